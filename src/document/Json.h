@@ -1,0 +1,191 @@
+#pragma once
+// Canonical JSON writing and strict, bounded JSON reading.
+//
+// The writer is our own so that the bytes are fully determined by the value: keys in
+// byte order at every depth, a fixed pretty-printed layout, doubles as their shortest
+// round-trip text, no optional escapes. Equal values always give identical bytes, which
+// is what change detection by byte comparison relies on. A value that JSON cannot hold
+// (a non-finite number, a string that is not UTF-8) makes encoding fail instead of
+// writing something unreadable.
+//
+// The reader parses with nlohmann-json after checking size and nesting depth, and the
+// typed mapper (JsonNode) turns every form error into one message naming the faulty
+// key path, for example "layers[2].tracks.posX[0].time: expected a number, found a string".
+
+#include "model/Enums.h"
+#include "model/Geometry.h"
+
+#include <nlohmann/json.hpp>
+
+#include <QString>
+#include <QUuid>
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace orvane {
+
+// Objects are std::map-backed, so members are kept in key byte order.
+using JsonValue = nlohmann::json;
+
+// ---------------------------------------------------------------------------------
+// Writing
+
+enum class JsonStyle {
+    pretty,  // two-space indentation, one member or element per line, "key" : value
+    compact, // no whitespace at all
+};
+
+struct JsonEncoded {
+    std::string text;  // the JSON text; empty on failure
+    std::string error; // why encoding failed; empty on success
+    bool ok() const { return error.empty(); }
+};
+
+// Encodes `value` canonically. Fails (empty text, non-empty error naming the key path) on
+// a non-finite number or a string or key that is not valid UTF-8.
+JsonEncoded encodeJson(const JsonValue& value, JsonStyle style = JsonStyle::pretty);
+
+// The shortest text that reads back as exactly `x` ("10", "0.1", "1e+21"; -0 as "0");
+// none for NaN and infinities.
+std::optional<std::string> jsonNumberText(double x);
+
+// ---------------------------------------------------------------------------------
+// Reading
+
+inline constexpr std::size_t kMaxJsonBytes = std::size_t{256} << 20; // 256 MB
+inline constexpr int kMaxJsonDepth = 64; // nested arrays and objects
+
+struct JsonParsed {
+    JsonValue value;
+    std::string error; // empty on success
+    bool ok() const { return error.empty(); }
+};
+
+// Strict RFC 8259 parse (no comments, no trailing text), refusing texts above
+// `maxBytes` and nesting deeper than kMaxJsonDepth before anything is built.
+JsonParsed parseJson(std::string_view text, std::size_t maxBytes = kMaxJsonBytes);
+
+// Reads a whole regular file (refusing more than `maxBytes`) and parses it.
+JsonParsed readJsonFile(const QString& path, std::size_t maxBytes = kMaxJsonBytes);
+
+// ---------------------------------------------------------------------------------
+// Identifiers
+
+// The 36-character 8-4-4-4-12 form in upper case, without braces.
+std::string uuidToText(const QUuid& id);
+// Accepts exactly the 36-character form, hexadecimal digits in either case.
+std::optional<QUuid> uuidFromText(std::string_view text);
+
+// ---------------------------------------------------------------------------------
+// Typed mapper
+
+// One form error of a decoded value: where (a key path such as "layers[0].name", empty
+// for the top-level value) and what.
+class JsonDecodeError : public std::runtime_error {
+public:
+    JsonDecodeError(std::string path, std::string problem);
+    const std::string& path() const { return path_; }
+    const std::string& problem() const { return problem_; }
+
+private:
+    std::string path_;
+    std::string problem_;
+};
+
+// The text of a key path: "a.b", "a[3]", and a["x y"] for keys that are not plain names.
+std::string jsonChildPath(const std::string& parent, std::string_view key);
+std::string jsonIndexPath(const std::string& parent, std::size_t index);
+
+// A read-only view of one value and its path. Every accessor either returns the value in
+// the asked form or throws JsonDecodeError naming this node's path.
+class JsonNode {
+public:
+    explicit JsonNode(const JsonValue& value, std::string path = {})
+        : value_(&value), path_(std::move(path)) {}
+
+    const JsonValue& raw() const { return *value_; }
+    const std::string& path() const { return path_; }
+    bool isNull() const { return value_->is_null(); }
+
+    double number() const;       // any JSON number
+    std::int64_t integer() const; // a number with a whole value that fits 64 bits
+    bool boolean() const;
+    std::string string() const;
+    QUuid identifier() const;    // a UUID string, either letter case
+    Point point() const;         // an array of exactly two numbers
+
+    template <class E>
+    E enumeration() const {
+        const std::string s = string();
+        if (auto e = enumFromString<E>(s)) return *e;
+        std::string expected = "expected one of";
+        const auto& names = EnumNames<E>::names;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            expected += i == 0 ? " \"" : ", \"";
+            expected += names[i];
+            expected += '"';
+        }
+        fail(expected + ", found \"" + s + "\"");
+    }
+
+    // The elements of an array; more than `maxCount` of them is an error.
+    std::vector<JsonNode> list(std::size_t maxCount = std::numeric_limits<std::size_t>::max()) const;
+    // The members of an object in key byte order; more than `maxCount` is an error.
+    std::vector<std::pair<std::string, JsonNode>> members(
+        std::size_t maxCount = std::numeric_limits<std::size_t>::max()) const;
+
+    // A key of this object that must be present and not null.
+    JsonNode required(std::string_view key) const;
+    // A key of this object that may be absent; null reads as absent.
+    std::optional<JsonNode> optional(std::string_view key) const;
+
+    void requireObject() const;
+    [[noreturn]] void fail(const std::string& problem) const;
+
+private:
+    const JsonValue* value_;
+    std::string path_;
+};
+
+// A whole decode: the mapped record, or the message of the first error (parse errors
+// and form errors alike, the latter as "path: problem").
+template <class T>
+struct JsonDecoded {
+    std::optional<T> value;
+    std::string error;
+    bool ok() const { return value.has_value(); }
+};
+
+// The message of a form error as shown to the user.
+std::string jsonErrorText(const JsonDecodeError& e);
+
+// Maps an already parsed value with `map(const JsonNode&) -> T`, catching form errors.
+template <class T, class Map>
+JsonDecoded<T> mapJson(const JsonValue& value, Map&& map) {
+    JsonDecoded<T> out;
+    try {
+        out.value.emplace(map(JsonNode(value)));
+    } catch (const JsonDecodeError& e) {
+        out.value.reset();
+        out.error = jsonErrorText(e);
+    }
+    return out;
+}
+
+// Parses `text` (bounded) and maps it; nothing of a partial result escapes.
+template <class T, class Map>
+JsonDecoded<T> decodeJson(std::string_view text, Map&& map) {
+    JsonParsed parsed = parseJson(text);
+    if (!parsed.ok()) return {std::nullopt, std::move(parsed.error)};
+    return mapJson<T>(parsed.value, std::forward<Map>(map));
+}
+
+} // namespace orvane
