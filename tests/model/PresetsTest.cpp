@@ -439,6 +439,9 @@ TEST(RandomDraws, SystemSourceStaysInRange) {
         const double x = Presets::randomNumber(src, 0.5, 0.98);
         EXPECT_GE(x, 0.5);
         EXPECT_LE(x, 0.98);
+        LayerModel layer;
+        Presets::random(layer);
+        EXPECT_NE(layer.colorMode(), ColorMode::radial);
     }
 }
 
