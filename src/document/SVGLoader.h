@@ -1,0 +1,99 @@
+#pragma once
+// Import of a guide outline from an SVG file.
+//
+// Every drawable shape of the file (path, polygon, polyline, rect, circle, ellipse,
+// line) becomes a polyline with the nested `transform` attributes applied; the longest
+// one, centred and scaled into the unit circle, becomes the guide. Fills, strokes,
+// styles, text, `use` references, the viewBox and units are not read. Arithmetic while
+// reading is in single precision, like the points it produces.
+//
+// SVG files are untrusted: the file size, the number of elements, path commands and
+// collected points are bounded before anything grows, numbers that are not finite count
+// as unreadable, and malformed text is skipped, never fatal.
+
+#include "model/Geometry.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace orvane {
+
+// A guide taken from a file: points in unit space (y down, as in the file) and whether
+// they form a closed outline (the closing point is then not repeated).
+struct ImportedGuide {
+    std::vector<Point> points;
+    bool closed = false;
+    friend bool operator==(const ImportedGuide&, const ImportedGuide&) = default;
+};
+
+// Centres `points` on their bounding box and scales them so the farthest lies at
+// distance 1. A last point within 1 % of the larger box side of the first (more than
+// three points) closes the outline and is dropped. None for fewer than 2 points or a
+// coordinate that is not finite.
+std::optional<ImportedGuide> normalizeGuide(std::span<const Point> points);
+
+namespace SVGLoader {
+
+struct PointF {
+    float x = 0;
+    float y = 0;
+    friend bool operator==(const PointF&, const PointF&) = default;
+};
+using Polyline = std::vector<PointF>;
+
+// A 2-D affine map (x, y) -> (a·x + c·y + tx, b·x + d·y + ty), single precision.
+struct Xform {
+    float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+    PointF apply(PointF p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
+    friend bool operator==(const Xform&, const Xform&) = default;
+};
+// m × l: l applied first, then m.
+Xform operator*(const Xform& m, const Xform& l);
+
+// Bounds on what one file may make the reader do.
+inline constexpr std::size_t kMaxFileBytes = std::size_t{64} << 20; // 64 MB
+inline constexpr std::size_t kMaxElements = 1'000'000;
+inline constexpr std::size_t kMaxPathCommands = 2'000'000; // over all paths of a file
+inline constexpr std::size_t kMaxPoints = 4'000'000;       // collected, over the file
+// Point totals above this are thinned before normalising.
+inline constexpr std::size_t kThinAbove = 6000;
+
+// A whole number text as a finite single-precision float: no surrounding spaces, no
+// units; none otherwise (non-finite values included).
+std::optional<float> readFloat(QStringView text);
+
+// The transform of a `transform` attribute: translate, scale, rotate (about the origin
+// or a point) and matrix, composed left to right; other functions change nothing.
+Xform parseTransform(QStringView text);
+
+// The polylines of a path's `d` data in the path's own coordinates. Curves are sampled
+// (cubics 16 points, quadratics 12, lines 8 per segment); arcs become straight lines.
+// Polylines of fewer than 2 points are left out. An input that would exceed the point or
+// command bounds gives no polylines at all.
+std::vector<Polyline> parsePathData(QStringView d);
+
+// The shapes of an SVG document (already read into memory), in document order, with
+// their transforms applied, thinned when large, centred and scaled into about ±0.95
+// with y pointing up. None when no shape of at least 2 points is found or a bound is
+// exceeded. After an XML error everything collected up to it is used.
+std::optional<std::vector<Polyline>> loadData(const QByteArray& bytes);
+
+// loadData of a file; none when the file cannot be read or exceeds kMaxFileBytes.
+std::optional<std::vector<Polyline>> load(const QString& path);
+
+// The longest polyline of loaded shapes (the first among equals), y pointing down again,
+// normalised; none when no polyline has 2 points.
+std::optional<ImportedGuide> guideFromPolylines(const std::vector<Polyline>& polylines);
+
+// The guide of an SVG file: guideFromPolylines(load(path)).
+std::optional<ImportedGuide> loadGuide(const QString& path);
+std::optional<ImportedGuide> loadGuideData(const QByteArray& bytes);
+
+} // namespace SVGLoader
+} // namespace orvane
