@@ -1,0 +1,70 @@
+#pragma once
+// Loading a sound file: decoding with the FFmpeg libraries, the mono mix, the waveform
+// peaks, the spectrum analysis and the player of the loaded track.
+
+#include "model/AudioRecords.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace orvane {
+
+// The longest sound that is decoded, in seconds: the project's 600 s limit plus a
+// margin. Anything after it is cut and never decoded.
+inline constexpr double kMaxSoundSeconds = 601;
+
+// Turns FFmpeg's own log off for the whole process (headless runs and tests call it).
+void silenceMediaLogs();
+
+// A whole sound file, decoded.
+struct DecodedSound {
+    int sampleRate = 0;
+    int channels = 0;               // of the file
+    std::vector<float> mono;        // the channels mixed in channel order, one per frame
+    std::vector<float> framePeaks;  // per frame: the largest absolute sample of any channel
+    // For listening: interleaved 16-bit samples, one or two channels.
+    std::shared_ptr<const std::vector<std::int16_t>> playback;
+    int playbackChannels = 0;
+    bool cut = false;               // longer than kMaxSoundSeconds; the rest was not decoded
+    std::int64_t frames() const { return static_cast<std::int64_t>(mono.size()); }
+};
+
+// The outcome of decoding or loading: a value, or a message saying why there is none.
+template <class T>
+struct AudioResult {
+    T value{};
+    QString error; // empty on success
+    bool ok() const { return error.isEmpty(); }
+};
+
+// Decodes the file at `path` (a local path, never a URL). Only a regular local file is
+// opened, through FFmpeg's file protocol alone, by audio demuxers only. Non-finite
+// samples read as 0, and levels beyond +-1e6 (only corrupt data has them) are held
+// there. Errors name the file: missing, not a regular file, unreadable, not a sound,
+// or without any sound in it.
+AudioResult<DecodedSound> decodeSoundFile(const QString& path);
+
+// Waveform peaks of decoded frames: bucket k holds the largest value of the frames u
+// with u * buckets / n == k (integer quotient), then every bucket is divided by the
+// loudest (taken as at least 0.0001) and capped at 1. `buckets` below 0 reads as 0.
+std::vector<float> waveformPeaks(std::span<const float> framePeaks, int buckets);
+
+// The spectrum of a mono sound (64 logarithmic bins per 512-sample hop). Empty when the
+// rate is not above 40 Hz (no bin lies between 20 Hz and half the rate), there are no
+// samples, or the transform cannot be set up.
+Spectrum analyzeSpectrum(std::span<const float> mono, double sampleRate);
+
+// Which audio output a loaded track's player uses.
+enum class PlayerOutput { defaultDevice, none };
+
+// Loads a sound file into a track: decoded, peaks (`buckets` of them), spectrum and a
+// player. `output` none gives a player that is a silent clock.
+AudioResult<std::unique_ptr<AudioTrack>> loadAudioTrack(const QString& path,
+                                                        int buckets = kWaveformBuckets,
+                                                        PlayerOutput output = PlayerOutput::defaultDevice);
+
+} // namespace orvane

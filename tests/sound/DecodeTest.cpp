@@ -1,0 +1,272 @@
+// Decoding real files through the FFmpeg libraries: formats, channel mixing, peaks,
+// the length bound and every kind of bad input.
+#include "SoundTestUtil.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <sys/stat.h>
+
+namespace orvane::test {
+namespace {
+
+using Decode = SoundFiles;
+
+TEST_F(Decode, FloatWavRoundTripIsExact) {
+    const auto samples = sines({440.0}, 0.5, 48000, 4800);
+    const auto r = decodeSoundFile(writeWav("a.wav", samples, 1, 48000));
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    EXPECT_EQ(r.value.sampleRate, 48000);
+    EXPECT_EQ(r.value.channels, 1);
+    EXPECT_EQ(r.value.mono, samples);
+    EXPECT_FALSE(r.value.cut);
+    EXPECT_EQ(r.value.playbackChannels, 1);
+    ASSERT_TRUE(r.value.playback);
+    EXPECT_EQ(r.value.playback->size(), samples.size());
+}
+
+TEST_F(Decode, ChannelsMixInChannelOrderAndPeaksTakeTheLoudest) {
+    // Three channels whose float sum depends on the order of addition.
+    const std::vector<float> frames{0.7f, -0.3f, 0.1f, 0.2f, 0.9f, -0.95f, 0.333f, 0.123f, 0.456f};
+    const auto r = decodeSoundFile(writeWav("c3.wav", frames, 3, 8000));
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    ASSERT_EQ(r.value.frames(), 3);
+    for (std::size_t i = 0; i < 3; ++i) {
+        float expect = 0;
+        for (std::size_t c = 0; c < 3; ++c) expect += frames[i * 3 + c] / 3.0f;
+        EXPECT_EQ(r.value.mono[i], expect) << i;
+        EXPECT_EQ(r.value.framePeaks[i],
+                  std::max({std::fabs(frames[i * 3]), std::fabs(frames[i * 3 + 1]), std::fabs(frames[i * 3 + 2])}));
+    }
+    EXPECT_EQ(r.value.playbackChannels, 2);
+}
+
+TEST_F(Decode, StereoMixesToTheMean) {
+    const auto samples = sines({300.0, 500.0}, 0.4, 44100, 44100);
+    const auto r = decodeSoundFile(writeWav("st.wav", samples, 2, 44100));
+    ASSERT_TRUE(r.ok());
+    ASSERT_EQ(r.value.frames(), 44100);
+    for (std::size_t i = 0; i < 44100; i += 997)
+        EXPECT_EQ(r.value.mono[i], samples[2 * i] / 2.0f + samples[2 * i + 1] / 2.0f);
+}
+
+TEST_F(Decode, NonFiniteSamplesReadAsSilence) {
+    const std::vector<float> s{0.5f, std::nanf(""), INFINITY, -0.25f};
+    const auto r = decodeSoundFile(writeWav("nan.wav", s, 1, 8000));
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.value.mono, (std::vector<float>{0.5f, 0.0f, 0.0f, -0.25f}));
+}
+
+TEST_F(Decode, CompressedFormatsLoad) {
+    if (!haveFfmpeg()) GTEST_SKIP() << "no ffmpeg command";
+    const auto samples = sines({440.0, 440.0}, 0.5, 44100, 2 * 44100);
+    const QString wav = writeWav("src.wav", samples, 2, 44100);
+    const struct Case {
+        const char* name;
+        QStringList args;
+    } cases[] = {
+        {"t.flac", {}},
+        {"t.ogg", {"-c:a", "libvorbis"}},
+        {"t.opus", {"-c:a", "libopus"}},
+        {"t.mp3", {"-c:a", "libmp3lame"}},
+        {"t.m4a", {"-c:a", "aac"}},
+        {"t51.flac", {"-af", "pan=5.1|FL=c0|FR=c1|FC=c0|LFE=c1|BL=c0|BR=c1"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = encode(wav, QString::fromLatin1(c.name), c.args);
+        ASSERT_FALSE(file.isEmpty());
+        const auto r = loadAudioTrack(file, kWaveformBuckets, PlayerOutput::none);
+        ASSERT_TRUE(r.ok()) << r.error.toStdString();
+        const AudioTrack& t = *r.value;
+        // Encoders add priming and padding: the length is close, not exact.
+        EXPECT_NEAR(t.duration, 2.0, 0.1);
+        EXPECT_EQ(t.peaks.size(), 3000u);
+        EXPECT_FLOAT_EQ(*std::max_element(t.peaks.begin(), t.peaks.end()), 1.0f);
+        ASSERT_GT(t.spectrum->frames, 0);
+        // The tone's energy sits in the bin holding 440 Hz.
+        const auto edges = t.spectrum->edges();
+        const int bin = static_cast<int>(std::upper_bound(edges.begin(), edges.end(), 440.0) - edges.begin()) - 1;
+        const std::int64_t mid = t.spectrum->frames / 2;
+        const float* row = t.spectrum->power.data() + mid * kSpectrumBins;
+        EXPECT_EQ(std::max_element(row, row + kSpectrumBins) - row, bin);
+        ASSERT_TRUE(t.player);
+    }
+}
+
+TEST_F(Decode, SurroundMixesAllChannels) {
+    if (!haveFfmpeg()) GTEST_SKIP() << "no ffmpeg command";
+    // Six channels, each a constant level: the mono mix is their mean.
+    const std::vector<float> levels{0.1f, -0.2f, 0.3f, 0.05f, -0.4f, 0.6f};
+    std::vector<float> s;
+    for (int i = 0; i < 4000; ++i) s.insert(s.end(), levels.begin(), levels.end());
+    const QString wav = writeWav("six.wav", s, 6, 8000);
+    const QString flac = encode(wav, "six.flac", {"-c:a", "flac", "-sample_fmt", "s32"});
+    ASSERT_FALSE(flac.isEmpty());
+    const auto r = decodeSoundFile(flac);
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    EXPECT_EQ(r.value.channels, 6);
+    float mean = 0;
+    for (float v : levels) mean += v / 6.0f;
+    EXPECT_NEAR(r.value.mono[2000], mean, 1e-6);
+    EXPECT_NEAR(r.value.framePeaks[2000], 0.6f, 1e-6);
+}
+
+TEST_F(Decode, LongSoundsAreCutAtTheLimit) {
+    const int rate = 4000;
+    const auto frames = static_cast<std::size_t>((kMaxSoundSeconds + 5) * rate);
+    std::vector<float> s(frames, 0.25f);
+    const auto r = loadAudioTrack(writeWav("long.wav", s, 1, rate), kWaveformBuckets, PlayerOutput::none);
+    ASSERT_TRUE(r.ok());
+    EXPECT_DOUBLE_EQ(r.value->duration, kMaxSoundSeconds);
+}
+
+TEST_F(Decode, BadInputFailsWithAMessage) {
+    const QString missing = path("missing.wav");
+    const QString empty = path("empty.wav");
+    QFile(empty).open(QIODevice::WriteOnly);
+    const QString garbage = path("garbage.mp3");
+    {
+        QFile f(garbage);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        std::uint32_t x = 12345;
+        QByteArray bytes;
+        for (int i = 0; i < 200000; ++i) {
+            x = x * 1664525u + 1013904223u;
+            bytes.append(static_cast<char>(x >> 24));
+        }
+        f.write(bytes);
+    }
+    const QString text = path("notes.txt");
+    {
+        QFile f(text);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("just some words, not a sound\n");
+    }
+    const QString playlist = path("list.m3u8");
+    {
+        QFile f(playlist);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10,\n" + QFile::encodeName(writeWav("seg.wav", sines({440}, 0.5, 8000, 8000), 1, 8000)) + "\n#EXT-X-ENDLIST\n");
+    }
+    const QString concat = path("list.ffconcat");
+    {
+        QFile f(concat);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("ffconcat version 1.0\nfile seg.wav\n");
+    }
+    const QString fifo = path("pipe.wav");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString unreadable = writeWav("locked.wav", sines({440}, 0.5, 8000, 800), 1, 8000);
+    QFile::setPermissions(unreadable, QFileDevice::WriteOwner);
+    const bool root = ::geteuid() == 0;
+
+    const struct Case {
+        QString file;
+        const char* message;
+    } cases[] = {
+        {missing, "does not exist"},
+        {dir_.path(), "not a regular file"},
+        {fifo, "not a regular file"},
+        {empty, "empty"},
+        {garbage, "not a sound file"},
+        {text, "not a sound file"},
+        {playlist, "not a sound file"},
+        {concat, "not a sound file"},
+        {root ? QString() : unreadable, "cannot be read"},
+    };
+    for (const auto& c : cases) {
+        if (c.file.isEmpty()) continue;
+        SCOPED_TRACE(c.file.toStdString());
+        const auto r = loadAudioTrack(c.file, kWaveformBuckets, PlayerOutput::none);
+        ASSERT_FALSE(r.ok());
+        EXPECT_FALSE(r.value);
+        EXPECT_TRUE(r.error.contains(QString::fromLatin1(c.message))) << r.error.toStdString();
+    }
+}
+
+TEST_F(Decode, TruncatedFilesNeverCrash) {
+    const auto samples = sines({440.0, 660.0}, 0.5, 44100, 44100);
+    const QString wav = writeWav("full.wav", samples, 2, 44100);
+    QStringList files{wav};
+    if (haveFfmpeg()) {
+        for (const char* name : {"full.flac", "full.ogg", "full.mp3", "full.m4a", "full.opus"}) {
+            const QString f = encode(wav, QString::fromLatin1(name), {});
+            if (!f.isEmpty()) files << f;
+        }
+    }
+    for (const QString& f : files) {
+        QFile in(f);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        const QByteArray whole = in.readAll();
+        for (double share : {0.02, 0.3, 0.77}) {
+            SCOPED_TRACE((f + QStringLiteral(" %1").arg(share)).toStdString());
+            QByteArray part = whole.left(static_cast<qsizetype>(whole.size() * share));
+            // Also damage the middle of what is left.
+            QByteArray damaged = part;
+            for (qsizetype i = damaged.size() / 2; i < damaged.size() / 2 + 300 && i < damaged.size(); ++i)
+                damaged[i] = static_cast<char>(i * 37);
+            for (const QByteArray& bytes : {part, damaged}) {
+                const QString cut = path(QStringLiteral("cut-") + QFileInfo(f).fileName());
+                QFile out(cut);
+                ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                out.write(bytes);
+                out.close();
+                const auto r = loadAudioTrack(cut, kWaveformBuckets, PlayerOutput::none);
+                if (r.ok()) {
+                    EXPECT_LE(r.value->duration, 1.1);
+                    for (float p : r.value->peaks) EXPECT_TRUE(p >= 0 && p <= 1);
+                    for (float p : r.value->spectrum->power) ASSERT_TRUE(std::isfinite(p));
+                } else {
+                    EXPECT_FALSE(r.error.isEmpty());
+                }
+            }
+        }
+    }
+}
+
+// --- Peaks -----------------------------------------------------------------------
+
+TEST(WaveformPeaks, BucketsByIntegerQuotientAndNormalise) {
+    const std::vector<float> frames{0.1f, 0.5f, 0.2f, 0.25f, 0.05f};
+    // 5 frames in 3 buckets: u * 3 / 5 -> 0, 0, 1, 1, 2.
+    EXPECT_EQ(waveformPeaks(frames, 3), (std::vector<float>{1.0f, 0.25f / 0.5f, 0.05f / 0.5f}));
+    // More buckets than frames leaves gaps at 0.
+    const auto wide = waveformPeaks(frames, 10);
+    EXPECT_EQ(wide, (std::vector<float>{0.2f, 0, 1.0f, 0, 0.4f, 0, 0.5f, 0, 0.1f, 0}));
+    EXPECT_TRUE(waveformPeaks(frames, 0).empty());
+    EXPECT_TRUE(waveformPeaks(frames, -4).empty());
+    // Silence stays at 0 (the divisor is at least 0.0001).
+    EXPECT_EQ(waveformPeaks(std::vector<float>(100, 0.0f), 4), std::vector<float>(4, 0.0f));
+    EXPECT_EQ(waveformPeaks(std::vector<float>(8, 0.00005f), 2), std::vector<float>(2, 0.5f));
+}
+
+TEST_F(Decode, LoadedTrackHas3000PeaksOfTheLouderChannel) {
+    // Left loud in the first half, right loud in the second.
+    std::vector<float> s;
+    for (int i = 0; i < 6000; ++i) {
+        s.push_back(i < 3000 ? 0.8f : 0.1f);
+        s.push_back(i < 3000 ? -0.2f : -0.4f);
+    }
+    const auto r = loadAudioTrack(writeWav("lr.wav", s, 2, 6000), kWaveformBuckets, PlayerOutput::none);
+    ASSERT_TRUE(r.ok());
+    ASSERT_EQ(r.value->peaks.size(), 3000u);
+    EXPECT_FLOAT_EQ(r.value->peaks.front(), 1.0f);
+    EXPECT_FLOAT_EQ(r.value->peaks.back(), 0.4f / 0.8f);
+    EXPECT_DOUBLE_EQ(r.value->duration, 1.0);
+    EXPECT_EQ(r.value->sampleRate, 6000);
+}
+
+TEST_F(Decode, TracksGetSerialsThatAreNeverReused) {
+    const QString f = writeWav("s.wav", sines({100}, 0.5, 8000, 800), 1, 8000);
+    std::uint64_t last = 0;
+    for (int i = 0; i < 3; ++i) {
+        const auto r = loadAudioTrack(f, 10, PlayerOutput::none);
+        ASSERT_TRUE(r.ok());
+        EXPECT_GT(r.value->serial, last);
+        last = r.value->serial;
+    }
+}
+
+} // namespace
+} // namespace orvane::test
