@@ -18,9 +18,6 @@ QByteArray svg(const std::string& body) {
     return QByteArray::fromStdString("<svg xmlns=\"http://www.w3.org/2000/svg\">" + body + "</svg>");
 }
 
-// The shapes of a document before normalising, read through a path element's data so
-// that tests of the XML walk can look at raw coordinates: the longest polyline, back in
-// file coordinates, is what the guide step receives.
 void expectPoint(PointF p, float x, float y, float tol = 1e-4f) {
     EXPECT_NEAR(p.x, x, tol);
     EXPECT_NEAR(p.y, y, tol);
@@ -484,8 +481,9 @@ TEST(SVGHostile, OverflowingArithmeticGivesNoGuideRatherThanBadPoints) {
         }
     }
     const auto h = loadGuideData(svg("<polyline points='-3e38,0 3e38,0 3e38,3e38'/>"));
-    if (h)
+    if (h) {
         for (const Point& p : h->points) EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
+    }
 }
 
 TEST(SVGFiles, LoadGuideFromFiles) {
