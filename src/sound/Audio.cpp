@@ -113,6 +113,11 @@ public:
     }
 
     std::vector<std::int16_t>& playback() { return playback_; }
+    void reserve(std::int64_t frames, int playbackChannels) {
+        out_.mono.reserve(static_cast<std::size_t>(frames));
+        out_.framePeaks.reserve(static_cast<std::size_t>(frames));
+        playback_.reserve(static_cast<std::size_t>(frames * playbackChannels));
+    }
 
 private:
     DecodedSound& out_;
@@ -212,10 +217,7 @@ AudioResult<DecodedSound> decodeSoundFile(const QString& path) {
         if (stream->duration > 0 && stream->time_base.den > 0) {
             const double seconds = static_cast<double>(stream->duration) * av_q2d(stream->time_base);
             const auto expected = std::min<std::int64_t>(saturatingTrunc<std::int64_t>(seconds * out.sampleRate) + 1, maxFrames);
-            if (expected > 0) {
-                out.mono.reserve(static_cast<std::size_t>(expected));
-                out.framePeaks.reserve(static_cast<std::size_t>(expected));
-            }
+            if (expected > 0) collector->reserve(expected, out.channels >= 2 ? 2 : 1);
         }
         SwrContext* a = nullptr;
         if (swr_alloc_set_opts2(&a, &reference, AV_SAMPLE_FMT_FLTP, out.sampleRate, const_cast<AVChannelLayout*>(&first->ch_layout),
