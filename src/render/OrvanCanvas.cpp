@@ -1,0 +1,446 @@
+#include "OrvanCanvas.h"
+
+#include "Look.h"
+#include "model/Animation.h"
+#include "model/Guides.h"
+#include "model/Numeric.h"
+#include "model/Presets.h"
+
+#include <QColor>
+#include <QPaintDevice>
+#include <QPainter>
+#include <QTransform>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace orvane {
+
+// --- Pure helpers ------------------------------------------------------------------
+
+namespace {
+
+constexpr double kOn = 0.001;
+constexpr int kLevels = 40;
+
+double valueOr(const LayerState& s, Param p, double fallback) {
+    const double* v = s.v.find(p);
+    return v ? *v : fallback;
+}
+
+bool afterglowOn(const ScreenLook& look) { return look.on && look.afterglow > kOn; }
+
+} // namespace
+
+int afterglowLevel(const LayerFrame& lf, const ScreenLook& look, int i) {
+    if (!afterglowOn(look)) return kLevels;
+    const int n = static_cast<int>(lf.pts->size());
+    const double u = clamp01((static_cast<double>(i) + 0.5) / std::max(n, 1));
+    const double p = easeInverse(lf.clipEase, u);
+    const double drawnAt = lf.clipStart + p * std::max(1e-6, lf.clipEnd - lf.clipStart);
+    const double age = lf.now - drawnAt;
+    if (!(age > 0)) return kLevels;
+    const double f = clamp01(look.fadeTo);
+    const double b = f + (1 - f) * std::exp2(-age / look.afterglow);
+    return static_cast<int>(std::clamp<long long>(saturatingRound<long long>(kLevels * b, kLevels), 0, kLevels));
+}
+
+std::vector<GlowSegment> afterglowSegments(const LayerFrame& lf, const ScreenLook& look, int a, int b) {
+    std::vector<GlowSegment> out;
+    if (!afterglowOn(look)) {
+        out.push_back({a, b, 1.0});
+        return out;
+    }
+    const int n = static_cast<int>(lf.pts->size());
+    const int step = n >= 400 ? n / 400 : 1;
+    int cur = afterglowLevel(lf, look, a);
+    int segStart = a;
+    for (long long i = static_cast<long long>(a) + step; i < b; i += step) {
+        const int L = afterglowLevel(lf, look, static_cast<int>(i));
+        if (L != cur) {
+            out.push_back({segStart, static_cast<int>(std::min<long long>(i + 1, b)), cur / double(kLevels)});
+            segStart = static_cast<int>(i);
+            cur = L;
+        }
+    }
+    out.push_back({segStart, b, cur / double(kLevels)});
+    return out;
+}
+
+int rainbowChunk(int n) { return n >= 140 ? n / 140 : 1; }
+
+Point placePoint(const LayerFrame& lf, const ViewMap& map, const ScreenLook& look, Size art, Point c) {
+    const LayerXf xf(lf.state);
+    Point p = xf.apply(c);
+    if (look.on && look.curve > kOn) {
+        const double hx = art.width / 2, hy = art.height / 2;
+        if (hx > 0 && hy > 0) {
+            const double s = 1 / (1 + 0.16 * look.curve * ((p.x / hx) * (p.x / hx) + (p.y / hy) * (p.y / hy)));
+            p = {p.x * s, p.y * s};
+        }
+    }
+    return map.apply(p);
+}
+
+// --- Stroke rasteriser ---------------------------------------------------------------
+
+namespace {
+
+// How a stroke is coloured: one colour, or a linear or radial gradient between two
+// colours (padded beyond its ends), positions in device pixels.
+struct Shading {
+    enum Kind { solid, linear, radial } kind = solid;
+    RGBA a, b;
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0; // linear: start and end; radial: centre in x0, y0
+    double radius = 0;
+
+    RGBA at(double px, double py) const {
+        if (kind == solid) return a;
+        double t = 0;
+        if (kind == linear) {
+            const double dx = x1 - x0, dy = y1 - y0;
+            const double l2 = dx * dx + dy * dy;
+            t = l2 > 0 ? ((px - x0) * dx + (py - y0) * dy) / l2 : 0;
+        } else {
+            t = radius > 0 ? std::hypot(px - x0, py - y0) / radius : 1;
+        }
+        t = clamp01(t);
+        return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
+    }
+};
+
+// A premultiplied ARGB scratch image over a rectangle of device pixels, and the
+// coverage buffer of the stroke being built. A stroke is a set of capsules (round-capped
+// segments) and discs whose coverages merge by maximum; finishing it blends the covered
+// pixels into the image at one opacity and clears the coverage again.
+class StrokeSurface {
+public:
+    StrokeSurface(int ox, int oy, int w, int h)
+        : ox_(ox), oy_(oy), w_(w), h_(h), img_(w, h, QImage::Format_ARGB32_Premultiplied),
+          cov_(img_.isNull() ? 0 : static_cast<std::size_t>(w) * h, 0) {
+        if (!img_.isNull()) img_.fill(Qt::transparent);
+    }
+
+    bool valid() const { return !img_.isNull(); }
+    QImage& image() { return img_; }
+    int originX() const { return ox_; }
+    int originY() const { return oy_; }
+
+    // A segment from a to b (device pixels) of the given width with round ends.
+    void capsule(double ax, double ay, double bx, double by, double width) {
+        if (!valid() || !(width > 0)) return;
+        if (!std::isfinite(ax) || !std::isfinite(ay) || !std::isfinite(bx) || !std::isfinite(by) ||
+            !std::isfinite(width))
+            return;
+        // Lines thinner than a pixel are drawn a pixel wide at proportionally less strength.
+        const double R = std::max(width, 1.0) / 2;
+        const double strength = std::min(width, 1.0);
+        const double reach = R + 0.5; // coverage ends at this distance from the segment
+        const double dx = bx - ax, dy = by - ay;
+        const double l2 = dx * dx + dy * dy;
+
+        const int y0 = clampRow(std::floor(std::min(ay, by) - reach - 0.5));
+        const int y1 = clampRow(std::ceil(std::max(ay, by) + reach - 0.5));
+        for (int y = y0; y <= y1 && y < h_; ++y) {
+            const double yc = oy_ + y + 0.5;
+            // The part of the segment within `reach` of this row, widened by `reach`.
+            double xlo, xhi;
+            if (dy == 0) {
+                if (std::abs(ay - yc) > reach) continue;
+                xlo = std::min(ax, bx);
+                xhi = std::max(ax, bx);
+            } else {
+                double t0 = (yc - reach - ay) / dy, t1 = (yc + reach - ay) / dy;
+                if (t0 > t1) std::swap(t0, t1);
+                t0 = std::max(t0, 0.0);
+                t1 = std::min(t1, 1.0);
+                if (t0 > t1) continue;
+                xlo = std::min(ax + t0 * dx, ax + t1 * dx);
+                xhi = std::max(ax + t0 * dx, ax + t1 * dx);
+            }
+            const int xa = clampCol(std::floor(xlo - reach - 0.5));
+            const int xb = clampCol(std::ceil(xhi + reach - 0.5));
+            std::uint8_t* row = cov_.data() + static_cast<std::size_t>(y) * w_;
+            const double py = yc - ay;
+            for (int x = xa; x <= xb && x < w_; ++x) {
+                const double px = ox_ + x + 0.5 - ax;
+                double t = l2 > 0 ? (px * dx + py * dy) / l2 : 0;
+                t = t < 0 ? 0 : t > 1 ? 1 : t;
+                const double ex = px - t * dx, ey = py - t * dy;
+                const double d2 = ex * ex + ey * ey;
+                if (d2 >= reach * reach) continue;
+                const double c = std::min(reach - std::sqrt(d2), 1.0) * strength;
+                const int v = static_cast<int>(c * 255 + 0.5);
+                mark(row, x, y, v);
+            }
+        }
+    }
+
+    // A filled disc of radius r around (cx, cy).
+    void disc(double cx, double cy, double r) { capsule(cx, cy, cx, cy, 2 * r); }
+
+    // Blends the stroke built so far at `alpha` with `shading`, and starts a new one.
+    void finish(const Shading& shading, double alpha) {
+        alpha = clamp01(alpha);
+        auto* bits = reinterpret_cast<std::uint32_t*>(img_.bits());
+        const qsizetype stride = img_.bytesPerLine() / 4;
+        for (const int idx : touched_) {
+            const int c = cov_[idx];
+            cov_[idx] = 0;
+            if (alpha <= 0) continue;
+            const int y = idx / w_, x = idx % w_;
+            const RGBA col = shading.kind == Shading::solid ? shading.a
+                                                            : shading.at(ox_ + x + 0.5, oy_ + y + 0.5);
+            const double sa = clamp01(col.a) * (c / 255.0) * alpha;
+            if (sa <= 0) continue;
+            std::uint32_t& px = bits[y * stride + x];
+            const double keep = 1 - sa;
+            const auto channel = [&](int shift, double src) {
+                const double v = src * 255 + ((px >> shift) & 0xff) * keep;
+                return std::min(255, static_cast<int>(v + 0.5));
+            };
+            const int A = channel(24, sa);
+            const int R = std::min(A, channel(16, clamp01(col.r) * sa));
+            const int G = std::min(A, channel(8, clamp01(col.g) * sa));
+            const int B = std::min(A, channel(0, clamp01(col.b) * sa));
+            px = (std::uint32_t(A) << 24) | (std::uint32_t(R) << 16) | (std::uint32_t(G) << 8) | std::uint32_t(B);
+        }
+        touched_.clear();
+    }
+
+private:
+    int clampRow(double v) const { return static_cast<int>(clampTo(v - oy_, 0, h_)); }
+    int clampCol(double v) const { return static_cast<int>(clampTo(v - ox_, 0, w_)); }
+
+    void mark(std::uint8_t* row, int x, int y, int v) {
+        if (v <= row[x]) return;
+        if (row[x] == 0) touched_.push_back(y * w_ + x);
+        row[x] = static_cast<std::uint8_t>(v);
+    }
+
+    int ox_, oy_, w_, h_;
+    QImage img_;
+    std::vector<std::uint8_t> cov_;
+    std::vector<int> touched_;
+};
+
+struct DevicePoint {
+    double x, y;
+};
+
+RGBA white() { return {1, 1, 1, 1}; }
+
+// The drawing of one layer call: the drawn points placed in device pixels and a
+// scratch surface over their bounds.
+class LayerPainter {
+public:
+    LayerPainter(const std::vector<DevicePoint>& dev, int start, StrokeSurface& surface, double scale)
+        : dev_(dev), start_(start), surface_(surface), scale_(scale) {}
+
+    // Adds the open polyline through points a...b-1 to the stroke being built.
+    void polyline(int a, int b, double width) {
+        const double w = width * scale_;
+        for (int i = a; i + 1 < b; ++i) {
+            const DevicePoint& p = at(i);
+            const DevicePoint& q = at(i + 1);
+            surface_.capsule(p.x, p.y, q.x, q.y, w);
+        }
+    }
+    void segment(int i, double width) { polyline(i, i + 2, width); }
+    void disc(int i, double radius) { surface_.disc(at(i).x, at(i).y, radius * scale_); }
+    void finish(const Shading& s, double alpha) { surface_.finish(s, alpha); }
+
+private:
+    const DevicePoint& at(int i) const { return dev_[static_cast<std::size_t>(i - start_)]; }
+
+    const std::vector<DevicePoint>& dev_;
+    int start_;
+    StrokeSurface& surface_;
+    double scale_;
+};
+
+} // namespace
+
+void drawLayer(QPainter& ctx, const ViewMap& map, const LayerFrame& lf, const ScreenLook& look, Size art,
+               bool core) {
+    const std::vector<Point>& pts = *lf.pts;
+    const int n = static_cast<int>(std::min<std::size_t>(pts.size(), INT32_MAX));
+    const int end = std::min(lf.end, n);
+    const int start = std::max(lf.start, 0);
+    const double op = clamp01(valueOr(lf.state, Param::opacity, 100) / 100);
+    if (static_cast<long long>(end) - start < 2 || op <= 0) return;
+    QPaintDevice* device = ctx.device();
+    if (!device) return;
+
+    // Everything is stroked in device pixels; the surface-to-device transform's scale
+    // turns widths and radii into pixels.
+    const QTransform T = ctx.deviceTransform();
+    const double scale = std::sqrt(std::abs(T.m11() * T.m22() - T.m12() * T.m21()));
+    const double alpha0 = clamp01(ctx.opacity()) * op;
+    const bool glow = afterglowOn(look);
+
+    const auto toDevice = [&](Point s) {
+        const QPointF d = T.map(QPointF(s.x, s.y));
+        return DevicePoint{d.x(), d.y()};
+    };
+    const auto place = [&](Point c) { return placePoint(lf, map, look, art, c); };
+
+    std::vector<DevicePoint> dev;
+    dev.reserve(static_cast<std::size_t>(end - start));
+    for (int i = start; i < end; ++i) dev.push_back(toDevice(place(pts[static_cast<std::size_t>(i)])));
+
+    const double lw = std::max(valueOr(lf.state, Param::strokeWidth, 3) * map.k, 0.25);
+    const double coreWidth = std::max(0.36 * lw, 0.35);
+    const double headR =
+        std::max(1.5, (0.6 * lf.headAlpha + 0.4) * map.k * valueOr(lf.state, Param::penSize, 14) / 2);
+    double reach = core ? coreWidth / 2 : std::max(lw, (0.4 + 2 * std::max(lf.cometFade, 0.0)) * lw) / 2;
+    if (!core && lf.headAlpha > 0) reach = std::max(reach, headR);
+    reach = reach * scale + 2;
+
+    // The scratch surface: the drawn points' bounds, widened by the widest mark, within
+    // the device.
+    double minX = dev[0].x, maxX = dev[0].x, minY = dev[0].y, maxY = dev[0].y;
+    for (const DevicePoint& p : dev) {
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
+        minX = std::isfinite(minX) ? std::min(minX, p.x) : p.x;
+        maxX = std::isfinite(maxX) ? std::max(maxX, p.x) : p.x;
+        minY = std::isfinite(minY) ? std::min(minY, p.y) : p.y;
+        maxY = std::isfinite(maxY) ? std::max(maxY, p.y) : p.y;
+    }
+    const double devW = device->width(), devH = device->height();
+    const int x0 = static_cast<int>(clampTo(std::floor(minX - reach), 0, devW));
+    const int y0 = static_cast<int>(clampTo(std::floor(minY - reach), 0, devH));
+    const int x1 = static_cast<int>(clampTo(std::ceil(maxX + reach), 0, devW));
+    const int y1 = static_cast<int>(clampTo(std::ceil(maxY + reach), 0, devH));
+    if (x1 <= x0 || y1 <= y0) return;
+
+    StrokeSurface surface(x0, y0, x1 - x0, y1 - y0);
+    if (!surface.valid()) return;
+    LayerPainter painter(dev, start, surface, scale);
+    const auto pieces = runs(start, end, lf.sub);
+
+    if (core) {
+        Shading s;
+        s.a = white();
+        for (const auto& [a, b] : pieces) {
+            if (b - a < 2) continue;
+            for (const GlowSegment& g : afterglowSegments(lf, look, a, b)) {
+                if (g.e - g.s < 2) continue;
+                painter.polyline(g.s, g.e, coreWidth);
+                painter.finish(s, alpha0 * g.f * g.f);
+            }
+        }
+    } else {
+        // The line.
+        if (lf.colorMode == ColorMode::rainbow) {
+            const int chunk = rainbowChunk(n);
+            for (const auto& [a, b] : pieces) {
+                if (b - a < 2) continue;
+                const int last = b - 1;
+                for (int i = a; i < last; i += chunk) {
+                    const int j = static_cast<int>(std::min<long long>(static_cast<long long>(i) + chunk, last));
+                    Shading s;
+                    s.a = look.tinted(hsbColor(static_cast<double>(i) / n, 0.85, 0.95, 1));
+                    painter.polyline(i, j + 1, lw);
+                    painter.finish(s, alpha0 * (glow ? afterglowLevel(lf, look, i) / double(kLevels) : 1.0));
+                    if (static_cast<long long>(i) + chunk > INT32_MAX) break;
+                }
+            }
+        } else {
+            Shading s;
+            s.a = lf.colorA;
+            s.b = lf.colorB;
+            if (lf.colorMode == ColorMode::linear || lf.colorMode == ColorMode::radial) {
+                const Rect bounds = orvanBounds(pts);
+                if (lf.colorMode == ColorMode::linear) {
+                    s.kind = Shading::linear;
+                    const DevicePoint p0 = toDevice(place({bounds.x, bounds.y}));
+                    const DevicePoint p1 = toDevice(place({bounds.x + bounds.width, bounds.y + bounds.height}));
+                    s.x0 = p0.x, s.y0 = p0.y, s.x1 = p1.x, s.y1 = p1.y;
+                } else {
+                    s.kind = Shading::radial;
+                    const DevicePoint c =
+                        toDevice(place({bounds.x + bounds.width / 2, bounds.y + bounds.height / 2}));
+                    s.x0 = c.x, s.y0 = c.y;
+                    s.radius = std::max(bounds.width, bounds.height) * 0.6 * std::abs(LayerXf(lf.state).sc) *
+                               map.k * scale;
+                }
+            }
+            if (glow) {
+                for (const auto& [a, b] : pieces) {
+                    if (b - a < 2) continue;
+                    for (const GlowSegment& g : afterglowSegments(lf, look, a, b)) {
+                        if (g.e - g.s < 2) continue;
+                        painter.polyline(g.s, g.e, lw);
+                        painter.finish(s, alpha0 * g.f);
+                    }
+                }
+            } else {
+                // All pieces as one path, stroked once.
+                for (const auto& [a, b] : pieces)
+                    if (b - a >= 2) painter.polyline(a, b, lw);
+                painter.finish(s, alpha0);
+            }
+        }
+
+        // The comet: a streak of single segments growing brighter and wider towards
+        // the pen, never bridging two stamp outlines.
+        if (lf.cometFrom && lf.cometFade > 0) {
+            const int from = std::max(*lf.cometFrom, start);
+            const int last = end - 1;
+            if (static_cast<long long>(end) - from >= 2) {
+                Shading s;
+                s.a = white();
+                for (int i = from; i < last; ++i) {
+                    if (lf.sub > 0 && (static_cast<long long>(i) + 1) % lf.sub == 0) continue;
+                    const double u = static_cast<double>(i - from) / (last - from);
+                    painter.segment(i, (0.4 + 2 * u * lf.cometFade) * lw);
+                    painter.finish(s, alpha0 * (0.06 + 0.9 * u * u) * lf.cometFade);
+                }
+            }
+        }
+
+        // The pen head at the newest drawn point.
+        if (lf.headAlpha > 0) {
+            Shading s;
+            s.a = white();
+            painter.disc(end - 1, headR);
+            painter.finish(s, alpha0 * lf.headAlpha);
+        }
+    }
+
+    // The layer's strokes carry the painter's opacity already: draw the scratch at 1,
+    // pixel for pixel.
+    ctx.save();
+    const double dpr = device->devicePixelRatio() > 0 ? device->devicePixelRatio() : 1.0;
+    ctx.resetTransform();
+    ctx.setOpacity(1);
+    QImage& img = surface.image();
+    img.setDevicePixelRatio(dpr);
+    ctx.drawImage(QPointF(surface.originX() / dpr, surface.originY() / dpr), img);
+    ctx.restore();
+}
+
+void renderFrame(QPainter& ctx, Size size, const FrameData& frame) {
+    const double w = size.width, h = size.height;
+    const ViewMap map = ViewMap::forSurface(w, h);
+
+    ctx.save();
+    ctx.setRenderHint(QPainter::Antialiasing);
+    const RGBA& bg = frame.background;
+    ctx.fillRect(QRectF(0, 0, w, h), QColor::fromRgbF(float(clamp01(bg.r)), float(clamp01(bg.g)),
+                                                      float(clamp01(bg.b)), float(clamp01(bg.a))));
+    ctx.restore();
+
+    const auto drawAll = [&](QPainter& p, bool core) {
+        for (const LayerFrame& lf : frame.layers) drawLayer(p, map, lf, frame.look, frame.art, core);
+    };
+    if (frame.look.active())
+        renderScreen(ctx, size, map, frame.look, frame.frameIndex, drawAll);
+    else
+        drawAll(ctx, false);
+}
+
+} // namespace orvane

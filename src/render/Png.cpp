@@ -1,0 +1,64 @@
+#include "Png.h"
+
+#include <QBuffer>
+#include <QColorSpace>
+#include <QFileInfo>
+#include <QImageWriter>
+#include <QSaveFile>
+
+#include <cstring>
+
+namespace orvane {
+
+namespace {
+
+// 72 dots per inch: one pixel per point.
+constexpr int kDotsPerMeter = 2835;
+// Qt maps PNG quality to the zlib level; fixed so the bytes never depend on defaults.
+constexpr int kQuality = 50;
+
+} // namespace
+
+QByteArray encodePNG(const QImage& image) {
+    if (image.isNull()) return {};
+    const QImage straight = image.convertToFormat(QImage::Format_ARGB32);
+    if (straight.isNull()) return {};
+    // A fresh image carries only pixels: no text keys, colour space or machine-dependent
+    // resolution of the source reaches the file.
+    QImage clean(straight.width(), straight.height(), QImage::Format_ARGB32);
+    if (clean.isNull()) return {};
+    const std::size_t rowBytes = static_cast<std::size_t>(straight.width()) * 4;
+    for (int y = 0; y < straight.height(); ++y) std::memcpy(clean.scanLine(y), straight.constScanLine(y), rowBytes);
+    clean.setDotsPerMeterX(kDotsPerMeter);
+    clean.setDotsPerMeterY(kDotsPerMeter);
+
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly)) return {};
+    QImageWriter writer(&buffer, "png");
+    writer.setQuality(kQuality);
+    if (!writer.write(clean)) return {};
+    buffer.close();
+    return bytes;
+}
+
+std::optional<QString> writeFileAtomically(const QString& path, const QByteArray& bytes) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return QStringLiteral("could not write %1: %2").arg(path, file.errorString());
+    if (file.write(bytes) != bytes.size()) {
+        const QString why = file.errorString();
+        file.cancelWriting();
+        return QStringLiteral("could not write %1: %2").arg(path, why);
+    }
+    if (!file.commit()) return QStringLiteral("could not write %1: %2").arg(path, file.errorString());
+    return std::nullopt;
+}
+
+std::optional<QString> writePNG(const QString& path, const QImage& image) {
+    const QByteArray bytes = encodePNG(image);
+    if (bytes.isEmpty()) return QStringLiteral("could not encode the image of %1 as PNG").arg(path);
+    return writeFileAtomically(path, bytes);
+}
+
+} // namespace orvane

@@ -1,0 +1,31 @@
+#pragma once
+// PNG output of frames: encoding with fixed settings, so equal images give equal bytes
+// on every machine, and atomic writing to a file.
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+#include <optional>
+
+namespace orvane {
+
+class ProjectModel;
+
+// The image as PNG bytes (8-bit RGBA, straight alpha): no time stamp, text or colour
+// profile chunks, a fixed resolution of 72 dpi and fixed compression. Empty for a null
+// image or when encoding fails.
+QByteArray encodePNG(const QImage& image);
+
+// Writes bytes to `path` atomically: the file holds either its old content or all of
+// `bytes`. Returns an error text naming the path, or none on success.
+std::optional<QString> writeFileAtomically(const QString& path, const QByteArray& bytes);
+
+// encodePNG then writeFileAtomically; an image that cannot be encoded is an error too.
+std::optional<QString> writePNG(const QString& path, const QImage& image);
+
+// The export frame at the project's playhead as PNG bytes; none when the frame cannot be
+// rendered or encoded.
+std::optional<QByteArray> snapshotPNG(ProjectModel& project);
+
+} // namespace orvane

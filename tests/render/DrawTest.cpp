@@ -1,0 +1,504 @@
+#include "render/OrvanCanvas.h"
+#include "render/Png.h"
+
+#include "model/Presets.h"
+
+#include <gtest/gtest.h>
+
+#include <QColorSpace>
+#include <QDir>
+#include <QFile>
+#include <QPainter>
+#include <QtEndian>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <numbers>
+#include <vector>
+
+using namespace orvane;
+
+namespace {
+
+// A premultiplied pixel as its four channels.
+struct Px {
+    int a, r, g, b;
+};
+
+Px px(const QImage& img, int x, int y) {
+    const auto v = reinterpret_cast<const std::uint32_t*>(img.constScanLine(y))[x];
+    return {int(v >> 24), int((v >> 16) & 0xff), int((v >> 8) & 0xff), int(v & 0xff)};
+}
+
+long long alphaSum(const QImage& img) {
+    long long s = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) s += px(img, x, y).a;
+    return s;
+}
+
+LayerFrame layerOf(std::vector<Point> pts, RGBA colour = {1, 1, 1, 1}, double width = 6) {
+    LayerFrame lf;
+    lf.end = static_cast<int>(pts.size());
+    lf.pts = std::make_shared<const PointList>(std::move(pts));
+    lf.colorA = lf.colorB = colour;
+    lf.state.set(Param::strokeWidth, width);
+    lf.state.set(Param::opacity, 100);
+    lf.clipStart = 0;
+    lf.clipEnd = 1;
+    lf.now = 1;
+    return lf;
+}
+
+// Evenly spaced points from a to b, both included.
+std::vector<Point> straight(Point a, Point b, int count) {
+    std::vector<Point> out;
+    for (int i = 0; i < count; ++i) {
+        const double t = count > 1 ? double(i) / (count - 1) : 0;
+        out.push_back({a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t});
+    }
+    return out;
+}
+
+// A transparent surface of w x h pixels whose art origin is its centre, 1 pixel per unit.
+struct Surface {
+    QImage img;
+    ViewMap map;
+    Surface(int w = 200, int h = 200) : img(w, h, QImage::Format_ARGB32_Premultiplied), map{1, w / 2.0, h / 2.0} {
+        img.fill(Qt::transparent);
+    }
+    // The pixel holding art point p.
+    Px at(Point p) const { return px(img, int(std::floor(map.cx + p.x)), int(std::floor(map.cy + p.y))); }
+    Surface& draw(const LayerFrame& lf, const ScreenLook& look = ScreenLook::clean, bool core = false) {
+        QPainter p(&img);
+        p.setRenderHint(QPainter::Antialiasing);
+        drawLayer(p, map, lf, look, Size{1080, 1080}, core);
+        return *this;
+    }
+};
+
+ScreenLook preset(std::string_view name) {
+    for (const auto& p : ScreenLook::presets())
+        if (p.name == name) return p.look;
+    ADD_FAILURE() << name;
+    return ScreenLook::clean;
+}
+
+// --- Layer drawing -----------------------------------------------------------------
+
+TEST(DrawLayer, DrawsNothingWithoutTwoPointsOrOpacity) {
+    struct Case {
+        const char* name;
+        int start, end;
+        double opacity;
+    };
+    const Case cases[] = {
+        {"one point", 0, 1, 100},     {"empty range", 5, 5, 100},       {"dissolved past end", 9, 10, 100},
+        {"opacity 0", 0, 10, 0},      {"negative opacity", 0, 10, -20}, {"start beyond end", 8, 3, 100},
+    };
+    for (const Case& c : cases) {
+        LayerFrame lf = layerOf(straight({-50, 0}, {50, 0}, 10));
+        lf.start = c.start;
+        lf.end = c.end;
+        lf.state.set(Param::opacity, c.opacity);
+        lf.headAlpha = 1;
+        lf.cometFrom = 0;
+        lf.cometFade = 1;
+        for (bool core : {false, true}) EXPECT_EQ(alphaSum(Surface().draw(lf, ScreenLook::clean, core).img), 0) << c.name;
+    }
+}
+
+TEST(DrawLayer, SolidLineHasItsColour) {
+    const RGBA colour{0.2, 0.6, 1.0, 1};
+    Surface s;
+    s.draw(layerOf(straight({-60, 0}, {60, 0}, 30), colour));
+    const Px mid = s.at({0, 0});
+    EXPECT_EQ(mid.a, 255);
+    EXPECT_EQ(mid.r, 51);
+    EXPECT_EQ(mid.g, 153);
+    EXPECT_EQ(mid.b, 255);
+    EXPECT_EQ(s.at({0, 10}).a, 0); // beyond the half width of 3
+    EXPECT_EQ(s.at({75, 0}).a, 0); // beyond the end
+    // The opacity parameter scales the whole line.
+    LayerFrame half = layerOf(straight({-60, 0}, {60, 0}, 30), colour);
+    half.state.set(Param::opacity, 50);
+    EXPECT_NEAR(Surface().draw(half).at({0, 0}).a, 128, 1);
+}
+
+TEST(DrawLayer, SelfCrossingLineIsNotDarkerWhereItCrosses) {
+    // An hourglass crossing itself at the origin, with sharp turns at its corners.
+    LayerFrame lf = layerOf({{-50, -50}, {50, 50}, {50, -50}, {-50, 50}}, {1, 1, 1, 1}, 8);
+    lf.state.set(Param::opacity, 50);
+    Surface s;
+    s.draw(lf);
+    const int elsewhere = s.at({25, 25}).a;
+    EXPECT_NEAR(elsewhere, 128, 1);
+    EXPECT_EQ(s.at({0, 0}).a, elsewhere);
+    EXPECT_EQ(s.at({50, 0}).a, elsewhere); // along the vertical edge
+    EXPECT_EQ(s.at({49, 49}).a, elsewhere); // at a corner, where two segments meet
+    // Also when the layer is drawn into a translucent painter.
+    Surface t;
+    {
+        QPainter p(&t.img);
+        p.setOpacity(0.5);
+        drawLayer(p, t.map, layerOf({{-50, -50}, {50, 50}, {50, -50}, {-50, 50}}, {1, 1, 1, 1}, 8),
+                  ScreenLook::clean, Size{1080, 1080}, false);
+    }
+    EXPECT_EQ(t.at({0, 0}).a, t.at({25, 25}).a);
+    EXPECT_NEAR(t.at({0, 0}).a, 128, 1);
+}
+
+TEST(DrawLayer, CometSkipsJoinsBetweenStampOutlines) {
+    // Two square outlines of four points each, far apart; the line itself is invisible.
+    LayerFrame lf = layerOf({{-80, -10}, {-60, -10}, {-60, 10}, {-80, 10}, {60, -10}, {80, -10}, {80, 10}, {60, 10}},
+                            {1, 1, 1, 0}, 4);
+    lf.sub = 4;
+    lf.cometFrom = 0;
+    lf.cometFade = 1;
+    Surface s;
+    s.draw(lf);
+    EXPECT_EQ(s.at({-10, 0}).a, 0) << "no streak from the first outline to the second";
+    EXPECT_GT(s.at({70, 10}).a, 170) << "the newest segment of the comet is bright";
+    EXPECT_GT(s.at({-60, 0}).a, 0) << "the first outline's own segments are drawn";
+    // Brighter towards the pen: the first segment is faint.
+    EXPECT_LT(s.at({-70, -10}).a, s.at({80, 0}).a);
+    EXPECT_LT(s.at({80, 0}).a, s.at({70, 10}).a);
+    // Without stamps the same points are one line and the streak bridges them.
+    lf.sub = 0;
+    EXPECT_GT(Surface().draw(lf).at({-10, 0}).a, 0);
+}
+
+TEST(DrawLayer, PenHeadSitsOnTheNewestPointWithItsRadius) {
+    LayerFrame lf = layerOf(straight({-80, 0}, {80, 0}, 81), {1, 1, 1, 0}, 2);
+    lf.end = 61; // newest drawn point: index 60 at x = 40
+    lf.headAlpha = 1;
+    lf.state.set(Param::penSize, 20); // r = (0.6 + 0.4) * 1 * 20 / 2 = 10
+    Surface s;
+    s.draw(lf);
+    const Px centre = s.at({40, 0});
+    EXPECT_EQ(centre.a, 255);
+    EXPECT_EQ(centre.r, 255);
+    EXPECT_EQ(centre.g, 255);
+    EXPECT_EQ(centre.b, 255);
+    EXPECT_EQ(s.at({40, 8.5}).a, 255);
+    EXPECT_EQ(s.at({40, -9}).a, 255);
+    EXPECT_EQ(s.at({40, 11.5}).a, 0);
+    EXPECT_EQ(s.at({52, 0}).a, 0);
+    EXPECT_EQ(s.at({0, 0}).a, 0) << "no head at older points";
+    // A fainter head is smaller and translucent: r = (0.3 + 0.4) * 10 = 7.
+    lf.headAlpha = 0.5;
+    Surface h;
+    h.draw(lf);
+    EXPECT_NEAR(h.at({40, 0}).a, 128, 1);
+    EXPECT_NEAR(h.at({40, 5.5}).a, 128, 1);
+    EXPECT_EQ(h.at({40, 8.5}).a, 0);
+    // The core call draws no head, only the thin line.
+    lf.headAlpha = 1;
+    Surface core;
+    core.draw(lf, ScreenLook::clean, true);
+    EXPECT_EQ(core.at({40, 3}).a, 0);
+    EXPECT_GT(core.at({0, 0}).a, 0);
+}
+
+TEST(DrawLayer, CoreDrawsThinWhiteLinesOnly) {
+    LayerFrame lf = layerOf(straight({-60, 0}, {60, 0}, 30), {1, 0, 0, 1}, 10);
+    lf.headAlpha = 1;
+    Surface main, core;
+    main.draw(lf);
+    core.draw(lf, ScreenLook::clean, true);
+    EXPECT_EQ(main.at({0, 4}).a, 255);
+    EXPECT_EQ(core.at({0, 4}).a, 0) << "core width 3.6 ends before 4";
+    const Px c = core.at({0, 0});
+    EXPECT_EQ(c.a, 255);
+    EXPECT_EQ(c.r, 255);
+    EXPECT_EQ(c.g, 255) << "the core ignores the colour";
+}
+
+TEST(DrawLayer, RainbowIsDrawnInChunksOfFixedHue) {
+    EXPECT_EQ(rainbowChunk(1400), 10);
+    EXPECT_EQ(rainbowChunk(100), 1);
+    EXPECT_EQ(rainbowChunk(139), 1);
+    EXPECT_EQ(rainbowChunk(140), 1);
+    EXPECT_EQ(rainbowChunk(280), 2);
+    EXPECT_EQ(rainbowChunk(0), 1);
+
+    // 1400 points one unit apart: chunks of 10 points, each in the hue of its first point.
+    LayerFrame lf = layerOf(straight({-700, 0}, {699, 0}, 1400), {1, 1, 1, 1}, 4);
+    lf.colorMode = ColorMode::rainbow;
+    Surface s(1420, 20);
+    s.draw(lf);
+    const auto expect = [&](int point, int chunkStart) {
+        const RGBA c = hsbColor(double(chunkStart) / 1400, 0.85, 0.95);
+        const Px p = s.at({-700 + point + 0.0, 0});
+        EXPECT_EQ(p.a, 255) << point;
+        EXPECT_NEAR(p.r, c.r * 255, 1) << point;
+        EXPECT_NEAR(p.g, c.g * 255, 1) << point;
+        EXPECT_NEAR(p.b, c.b * 255, 1) << point;
+    };
+    expect(3, 0);
+    expect(7, 0);
+    expect(13, 10);
+    expect(705, 700);
+    expect(1396, 1390);
+    // The hue follows a point's place on the whole curve, not the drawn part.
+    lf.end = 700;
+    Surface part(1420, 20);
+    part.draw(lf);
+    EXPECT_EQ(part.at({-700 + 305.0, 0}).g, s.at({-700 + 305.0, 0}).g);
+    EXPECT_EQ(part.at({-700 + 705.0, 0}).a, 0);
+}
+
+TEST(DrawLayer, AfterglowDimsOlderParts) {
+    ScreenLook look = ScreenLook::clean;
+    look.afterglow = 0.5;
+    look.fadeTo = 0;
+    LayerFrame lf = layerOf(straight({-90, 0}, {90, 0}, 181), {1, 1, 1, 1}, 4);
+    lf.clipStart = 0;
+    lf.clipEnd = 2;
+    lf.now = 2; // the first point is 2 s old, the last just drawn
+    const int oldest = afterglowLevel(lf, look, 0);
+    const int newest = afterglowLevel(lf, look, 180);
+    EXPECT_EQ(oldest, 3); // age 1.9945 s: 40 * 2^(-3.989) = 2.52
+    EXPECT_EQ(newest, 40);
+    Surface s;
+    s.draw(lf, look);
+    EXPECT_LT(s.at({-85, 0}).a, s.at({0, 0}).a);
+    EXPECT_LT(s.at({0, 0}).a, s.at({85, 0}).a);
+    EXPECT_EQ(s.at({89, 0}).a, 255);
+    // The core dims by the square of the brightness.
+    Surface core;
+    core.draw(lf, look, true);
+    EXPECT_LT(core.at({0, 0}).a, s.at({0, 0}).a);
+    // Off or without afterglow: full brightness everywhere.
+    look.on = false;
+    EXPECT_EQ(afterglowLevel(lf, look, 0), 40);
+    EXPECT_EQ(Surface().draw(lf, look).at({-85, 0}).a, 255);
+}
+
+TEST(DrawLayer, AfterglowSegmentsShareBoundaries) {
+    ScreenLook look = ScreenLook::clean;
+    look.afterglow = 1;
+    look.fadeTo = 0.3;
+    LayerFrame lf = layerOf(straight({-90, 0}, {90, 0}, 1000));
+    lf.clipStart = 0;
+    lf.clipEnd = 4;
+    lf.now = 4;
+    const auto segs = afterglowSegments(lf, look, 0, 1000);
+    ASSERT_GT(segs.size(), 2u);
+    EXPECT_EQ(segs.front().s, 0);
+    EXPECT_EQ(segs.back().e, 1000);
+    for (std::size_t i = 0; i + 1 < segs.size(); ++i) {
+        EXPECT_EQ(segs[i].e - 1, segs[i + 1].s) << i;
+        EXPECT_LT(segs[i].f, segs[i + 1].f) << "older parts are dimmer";
+    }
+    // Every sampled point lies in a segment at its own level (samples every 1000 / 400 = 2).
+    for (int i = 0; i < 1000; i += 2) {
+        const double f = afterglowLevel(lf, look, i) / 40.0;
+        bool found = false;
+        for (const auto& g : segs) found = found || (g.s <= i && i < g.e && g.f == f);
+        EXPECT_TRUE(found) << i;
+    }
+    // Points at one level share one segment.
+    lf.now = 0;
+    EXPECT_EQ(afterglowSegments(lf, look, 0, 1000), (std::vector<GlowSegment>{{0, 1000, 1.0}}));
+    look.afterglow = 0;
+    lf.now = 4;
+    EXPECT_EQ(afterglowSegments(lf, look, 10, 20), (std::vector<GlowSegment>{{10, 20, 1.0}}));
+}
+
+TEST(DrawLayer, CurvedGlassMovesOuterPointsInward) {
+    ScreenLook look = ScreenLook::clean;
+    look.curve = 1;
+    LayerFrame lf = layerOf(straight({400, -20}, {400, 20}, 20), {1, 1, 1, 1}, 4);
+    const ViewMap map{1, 540, 540};
+    const Size art{1080, 1080};
+    const Point curved = placePoint(lf, map, look, art, {400, 0});
+    const double expected = 400 / (1 + 0.16 * (400.0 / 540) * (400.0 / 540));
+    EXPECT_DOUBLE_EQ(curved.x, 540 + expected);
+    EXPECT_DOUBLE_EQ(curved.y, 540);
+    EXPECT_EQ(placePoint(lf, map, look, art, {0, 0}).x, 540) << "the centre stays";
+    look.on = false;
+    EXPECT_EQ(placePoint(lf, map, look, art, {400, 0}).x, 940);
+
+    look.on = true;
+    Surface s(1080, 1080);
+    s.draw(lf, look);
+    EXPECT_EQ(s.at({expected, 0}).a, 255);
+    EXPECT_EQ(s.at({400, 0}).a, 0);
+    EXPECT_EQ(Surface(1080, 1080).draw(lf).at({400, 0}).a, 255);
+}
+
+TEST(DrawLayer, GradientEndsHaveColoursAAndB) {
+    const RGBA a{1, 0, 0, 1}, b{0, 0, 1, 1};
+    LayerFrame lf = layerOf(straight({-80, -80}, {80, 80}, 50), a, 6);
+    lf.colorB = b;
+    lf.colorMode = ColorMode::linear;
+    Surface s;
+    s.draw(lf);
+    const Px first = s.at({-81, -81}), last = s.at({81, 81}), mid = s.at({0, 0});
+    EXPECT_EQ(first.r, 255);
+    EXPECT_EQ(first.b, 0);
+    EXPECT_EQ(last.r, 0);
+    EXPECT_EQ(last.b, 255);
+    EXPECT_NEAR(mid.r, 128, 2);
+    EXPECT_NEAR(mid.b, 128, 2);
+
+    // Radial: colour A at the centre of the bounds, B from 0.6 x the larger side out.
+    lf.pts = std::make_shared<const PointList>(straight({-90, 0}, {90, 0}, 50));
+    lf.colorMode = ColorMode::radial;
+    Surface r;
+    r.draw(lf);
+    EXPECT_NEAR(r.at({0, 0}).r, 255, 2);
+    EXPECT_NEAR(r.at({54, 0}).r, 128, 2); // radius 180 * 0.6 = 108
+    EXPECT_NEAR(r.at({54, 0}).b, 128, 2);
+}
+
+TEST(DrawLayer, DrawsInDevicePixelsOfAScaledSurface) {
+    // A surface with two pixels per unit: the same picture at twice the size.
+    LayerFrame lf = layerOf(straight({-40, 0}, {40, 0}, 9), {1, 1, 1, 1}, 4);
+    QImage img(400, 400, QImage::Format_ARGB32_Premultiplied);
+    img.setDevicePixelRatio(2);
+    img.fill(Qt::transparent);
+    {
+        QPainter p(&img);
+        drawLayer(p, ViewMap{1, 100, 100}, lf, ScreenLook::clean, Size{1080, 1080}, false);
+    }
+    EXPECT_EQ(px(img, 200, 200).a, 255);
+    EXPECT_EQ(px(img, 200, 203).a, 255); // 1.5 units below the line
+    EXPECT_EQ(px(img, 200, 206).a, 0);   // 3 units below
+    EXPECT_EQ(px(img, 260, 200).a, 255); // 30 units along
+}
+
+// --- Frames ------------------------------------------------------------------------
+
+FrameData sampleFrame() {
+    FrameData f;
+    f.background = {0.05, 0.05, 0.1, 1};
+    LayerFrame spiro;
+    std::vector<Point> pts;
+    for (int i = 0; i < 3000; ++i) {
+        const double t = i * 2 * std::numbers::pi / 600;
+        pts.push_back({300 * std::cos(t) + 120 * std::cos(t * 7.3), 300 * std::sin(t) - 120 * std::sin(t * 7.3)});
+    }
+    LayerFrame a = layerOf(pts, {0.3, 0.9, 1, 1}, 3);
+    a.end = 2500;
+    a.cometFrom = 2300;
+    a.cometFade = 0.8;
+    a.headAlpha = 0.8;
+    a.clipEnd = 3;
+    a.now = 2.5;
+    LayerFrame b = layerOf(pts, {1, 1, 1, 1}, 2);
+    b.colorMode = ColorMode::rainbow;
+    b.state.set(Param::scale, 60);
+    b.state.set(Param::rotation, 30);
+    b.state.set(Param::opacity, 70);
+    f.layers = {a, b};
+    return f;
+}
+
+QImage renderToImage(const FrameData& frame, int w = 360, int h = 360) {
+    QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    renderFrame(p, Size{double(w), double(h)}, frame);
+    return img;
+}
+
+TEST(RenderFrame, FillsTheBackgroundAndDrawsTheLayersOnTop) {
+    FrameData f = sampleFrame();
+    f.look = ScreenLook::clean;
+    const QImage img = renderToImage(f);
+    const Px corner = px(img, 0, 0);
+    EXPECT_EQ(corner.a, 255);
+    EXPECT_EQ(corner.r, 13);
+    EXPECT_EQ(corner.b, 26);
+    f.layers.clear();
+    const QImage empty = renderToImage(f);
+    EXPECT_NE(img, empty);
+    EXPECT_EQ(px(empty, 180, 180).r, 13);
+}
+
+TEST(RenderFrame, ActiveLookGoesThroughTheScreen) {
+    FrameData f;
+    f.background = {1, 1, 1, 1};
+    f.look = ScreenLook::clean;
+    f.look.scanlines = 1; // active; at 720 pixels k = 2/3 and rows start every 2 pixels
+    const QImage with = renderToImage(f, 720, 720);
+    EXPECT_LT(px(with, 100, 0).r, 200) << "scanline rows are darkened";
+    EXPECT_EQ(px(with, 100, 1).r, 255) << "the rows between stay";
+    f.look.on = false; // the same values, inactive
+    const QImage off = renderToImage(f, 720, 720);
+    EXPECT_EQ(px(off, 100, 0).r, 255);
+    EXPECT_EQ(px(off, 100, 1).r, 255);
+}
+
+TEST(RenderFrame, IdenticalInputGivesIdenticalPixels) {
+    FrameData f = sampleFrame();
+    f.look = preset("Phosphor");
+    f.look.afterglow = 1;
+    f.look.curve = 0.3;
+    f.frameIndex = 17;
+    const QImage a = renderToImage(f), b = renderToImage(f);
+    ASSERT_EQ(a.sizeInBytes(), b.sizeInBytes());
+    EXPECT_EQ(0, std::memcmp(a.constBits(), b.constBits(), a.sizeInBytes()));
+    f.look = ScreenLook::clean;
+    EXPECT_EQ(renderToImage(f), renderToImage(f));
+}
+
+// --- PNG ---------------------------------------------------------------------------
+
+// The chunk types of a PNG file in order.
+std::vector<std::string> chunks(const QByteArray& png) {
+    std::vector<std::string> out;
+    qsizetype at = 8;
+    while (at + 8 <= png.size()) {
+        const quint32 len = qFromBigEndian<quint32>(png.constData() + at);
+        std::string type(png.constData() + at + 4, 4);
+        if (out.empty() || out.back() != type) out.push_back(type); // runs of IDAT count once
+        at += 12 + qsizetype(len);
+    }
+    return out;
+}
+
+TEST(Png, EqualImagesGiveEqualBytesThatDecode) {
+    FrameData f = sampleFrame();
+    f.look = preset("Phosphor");
+    const QImage a = renderToImage(f);
+    QImage b = renderToImage(f);
+    b.setText("Comment", "made elsewhere");
+    b.setDotsPerMeterX(5000);
+    b.setColorSpace(QColorSpace(QColorSpace::SRgb));
+    const QByteArray pa = encodePNG(a), pb = encodePNG(b);
+    ASSERT_FALSE(pa.isEmpty());
+    EXPECT_EQ(pa, pb);
+    EXPECT_EQ(chunks(pa), (std::vector<std::string>{"IHDR", "pHYs", "IDAT", "IEND"}));
+    const QImage back = QImage::fromData(pa, "PNG");
+    ASSERT_FALSE(back.isNull());
+    EXPECT_EQ(back.size(), a.size());
+    EXPECT_EQ(back.convertToFormat(QImage::Format_ARGB32), a.convertToFormat(QImage::Format_ARGB32));
+    EXPECT_TRUE(encodePNG(QImage()).isEmpty());
+}
+
+TEST(Png, WritesAtomicallyAndReportsFailures) {
+    const QString dir = QDir::tempPath() + "/png-test";
+    ASSERT_TRUE(QDir().mkpath(dir));
+    QImage img(8, 4, QImage::Format_ARGB32_Premultiplied);
+    img.fill(QColor(10, 20, 30, 255));
+    const QString path = dir + "/frame.png";
+    EXPECT_EQ(writePNG(path, img), std::nullopt);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), encodePNG(img));
+    EXPECT_TRUE(QDir(dir).entryList(QDir::Files) == QStringList{"frame.png"}) << "no temporary file left";
+
+    const QString bad = dir + "/missing/frame.png";
+    const auto err = writePNG(bad, img);
+    ASSERT_TRUE(err.has_value());
+    EXPECT_TRUE(err->contains(bad)) << err->toStdString();
+    EXPECT_FALSE(QFile::exists(bad));
+    EXPECT_TRUE(writePNG(path, QImage()).has_value());
+}
+
+} // namespace
