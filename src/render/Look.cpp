@@ -163,27 +163,23 @@ std::array<int, 3> blurBoxRadii(double radius) {
     return out;
 }
 
-QImage blurred(const QImage& source, double radius, int threads) {
-    QImage src = source.format() == QImage::Format_ARGB32_Premultiplied
-                     ? source
-                     : source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    if (src.isNull()) return src;
-    const int w = src.width(), h = src.height();
-    // A blur far wider than the picture only dims it further towards nothing; capping
-    // the radius there bounds the padding and so the work.
-    const std::array<int, 3> radii = blurBoxRadii(std::min(radius, 4.0 * std::max(w, h)));
-    if (radii == std::array<int, 3>{0, 0, 0}) return src;
+namespace {
+
+// The factor a blur of this radius may shrink the picture by first: a power of two that
+// leaves at least 4 pixels of radius, at most 32.
+int blurReduction(double radius) {
+    int d = 1;
+    while (d < 32 && radius / (2 * d) >= 4) d *= 2;
+    return d;
+}
+
+// Three box passes across and three down over w x h samples of four floats each.
+std::vector<float> blurPlanes(const std::vector<float>& in, int w, int h, const std::array<int, 3>& radii,
+                              int threads) {
     const long long pad = static_cast<long long>(radii[0]) + radii[1] + radii[2];
-
-    QImage dst(w, h, QImage::Format_ARGB32_Premultiplied);
-    if (dst.isNull()) return src;
-    dst.setDevicePixelRatio(src.devicePixelRatio());
-    const int alphaByte = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? 3 : 0;
-
     const std::size_t rowFloats = static_cast<std::size_t>(w) * 4;
     std::vector<float> mid(rowFloats * h);
 
-    // Rows: bytes to floats, three horizontal passes, into `mid`.
     const long long paddedW = w + 2 * pad;
     parallelFor(h, workerCount(threads, h / 8), [&](int y0, int y1) {
         std::vector<float> a(paddedW * 4), b(paddedW * 4), sum(4);
@@ -191,15 +187,13 @@ QImage blurred(const QImage& source, double radius, int threads) {
             // The middle pass writes into `a`, so its padding is cleared again per row.
             std::fill(a.begin(), a.begin() + pad * 4, 0.0f);
             std::fill(a.begin() + (pad + w) * 4, a.end(), 0.0f);
-            const uchar* row = src.constScanLine(y);
-            float* data = a.data() + pad * 4;
-            for (std::size_t i = 0; i < rowFloats; ++i) data[i] = row[i];
+            std::memcpy(a.data() + pad * 4, in.data() + rowFloats * y, sizeof(float) * rowFloats);
             threePasses<4>(a.data(), b.data(), paddedW, 4, radii, sum.data());
             std::memcpy(mid.data() + rowFloats * y, b.data() + pad * 4, sizeof(float) * rowFloats);
         }
     });
 
-    // Column strips: three vertical passes, then back to bytes.
+    std::vector<float> out(rowFloats * h);
     const long long paddedH = h + 2 * pad;
     const int stripCols = static_cast<int>(
         std::clamp<long long>(static_cast<long long>(kStripBudget) / (paddedH * 4), 1, kStripWidth));
@@ -209,27 +203,112 @@ QImage blurred(const QImage& source, double radius, int threads) {
         std::vector<float> a(maxCh * paddedH), b(maxCh * paddedH), sum(maxCh);
         for (int s = s0; s < s1; ++s) {
             const int x0 = s * stripCols;
-            const int cols = std::min(stripCols, w - x0);
-            const int ch = cols * 4;
+            const int ch = std::min(stripCols, w - x0) * 4;
             std::fill(a.begin(), a.begin() + pad * ch, 0.0f);
             std::fill(a.begin() + (pad + h) * ch, a.begin() + paddedH * ch, 0.0f);
             for (int y = 0; y < h; ++y)
                 std::memcpy(a.data() + std::size_t(y + pad) * ch, mid.data() + rowFloats * y + std::size_t(x0) * 4,
                             sizeof(float) * ch);
             threePasses<0>(a.data(), b.data(), paddedH, ch, radii, sum.data());
-            for (int y = 0; y < h; ++y) {
-                uchar* out = dst.scanLine(y) + std::size_t(x0) * 4;
-                const float* v = b.data() + std::size_t(y + pad) * ch;
-                for (int x = 0; x < cols; ++x) {
-                    uchar px[4];
-                    for (int c = 0; c < 4; ++c) {
-                        const float f = v[x * 4 + c] + 0.5f;
-                        px[c] = static_cast<uchar>(f <= 0 ? 0 : f >= 255 ? 255 : int(f));
-                    }
-                    // Keep the pixel valid premultiplied: no colour above its alpha.
-                    const uchar alpha = px[alphaByte];
-                    for (int c = 0; c < 4; ++c) out[x * 4 + c] = c == alphaByte ? alpha : std::min(px[c], alpha);
+            for (int y = 0; y < h; ++y)
+                std::memcpy(out.data() + rowFloats * y + std::size_t(x0) * 4, b.data() + std::size_t(y + pad) * ch,
+                            sizeof(float) * ch);
+        }
+    });
+    return out;
+}
+
+// Four floats to one premultiplied pixel, rounded; no colour above its alpha.
+inline void storePixel(const float* v, uchar* out, int alphaByte) {
+    uchar px[4];
+    for (int c = 0; c < 4; ++c) {
+        const float f = v[c] + 0.5f;
+        px[c] = static_cast<uchar>(f <= 0 ? 0 : f >= 255 ? 255 : int(f));
+    }
+    const uchar alpha = px[alphaByte];
+    for (int c = 0; c < 4; ++c) out[c] = c == alphaByte ? alpha : std::min(px[c], alpha);
+}
+
+} // namespace
+
+QImage blurred(const QImage& source, double radius, int threads) {
+    QImage src = source.format() == QImage::Format_ARGB32_Premultiplied
+                     ? source
+                     : source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (src.isNull()) return src;
+    const int w = src.width(), h = src.height();
+    // A blur far wider than the picture only dims it further towards nothing; capping
+    // the radius there bounds the padding and so the work.
+    radius = std::min(radius, 4.0 * std::max(w, h));
+    if (blurBoxRadii(radius) == std::array<int, 3>{0, 0, 0}) return src;
+
+    QImage dst(w, h, QImage::Format_ARGB32_Premultiplied);
+    if (dst.isNull()) return src;
+    dst.setDevicePixelRatio(src.devicePixelRatio());
+    const int alphaByte = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? 3 : 0;
+
+    // A wide blur leaves no detail finer than a few pixels: it runs on a copy shrunk by
+    // d (each sample the mean of a d x d block, outside counting as transparent) and is
+    // stretched back bilinearly, so it costs less the wider it is.
+    const int d = blurReduction(radius);
+    const int sw = (w + d - 1) / d, sh = (h + d - 1) / d;
+    const std::size_t smallRow = static_cast<std::size_t>(sw) * 4;
+    std::vector<float> in(smallRow * sh, 0.0f);
+    const float inv = 1.0f / static_cast<float>(d * d);
+    parallelFor(sh, workerCount(threads, sh / 8), [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            float* acc = in.data() + smallRow * y;
+            for (int yy = y * d; yy < std::min(h, (y + 1) * d); ++yy) {
+                const uchar* row = src.constScanLine(yy);
+                for (int bx = 0; bx < sw; ++bx) {
+                    float* a = acc + std::size_t(bx) * 4;
+                    for (int x = bx * d; x < std::min(w, (bx + 1) * d); ++x)
+                        for (int c = 0; c < 4; ++c) a[c] += row[x * 4 + c];
                 }
+            }
+            if (d > 1)
+                for (std::size_t i = 0; i < smallRow; ++i) acc[i] *= inv;
+        }
+    });
+    const std::vector<float> out = blurPlanes(in, sw, sh, blurBoxRadii(radius / d), threads);
+
+    if (d == 1) {
+        parallelFor(h, workerCount(threads, h / 8), [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y) {
+                uchar* row = dst.scanLine(y);
+                const float* v = out.data() + smallRow * y;
+                for (int x = 0; x < w; ++x) storePixel(v + x * 4, row + x * 4, alphaByte);
+            }
+        });
+        return dst;
+    }
+    // Bilinear from sample centres; beyond the outermost centres the edge sample holds.
+    const auto locate = [d](int x, int n, int& i0, int& i1, float& t) {
+        const double u = (x + 0.5) / d - 0.5;
+        const double f = std::floor(u);
+        i0 = static_cast<int>(std::clamp(f, 0.0, double(n - 1)));
+        i1 = static_cast<int>(std::clamp(f + 1, 0.0, double(n - 1)));
+        t = static_cast<float>(u - f);
+    };
+    std::vector<int> xi0(w), xi1(w);
+    std::vector<float> xt(w);
+    for (int x = 0; x < w; ++x) locate(x, sw, xi0[x], xi1[x], xt[x]);
+    parallelFor(h, workerCount(threads, h / 8), [&](int y0, int y1) {
+        std::vector<float> line(smallRow);
+        for (int y = y0; y < y1; ++y) {
+            int j0, j1;
+            float ty;
+            locate(y, sh, j0, j1, ty);
+            const float* r0 = out.data() + smallRow * j0;
+            const float* r1 = out.data() + smallRow * j1;
+            for (std::size_t i = 0; i < smallRow; ++i) line[i] = r0[i] + (r1[i] - r0[i]) * ty;
+            uchar* row = dst.scanLine(y);
+            for (int x = 0; x < w; ++x) {
+                float v[4];
+                const float* a = line.data() + std::size_t(xi0[x]) * 4;
+                const float* b = line.data() + std::size_t(xi1[x]) * 4;
+                for (int c = 0; c < 4; ++c) v[c] = a[c] + (b[c] - a[c]) * xt[x];
+                storePixel(v, row + x * 4, alphaByte);
             }
         }
     });

@@ -232,21 +232,23 @@ TEST(Blur, RadiusZeroIsIdentity) {
 }
 
 TEST(Blur, KeepsEnergyAwayFromTheEdgesAndSpreadsEvenly) {
-    QImage img = transparentImage(200, 160);
+    // Shapes bright and large enough that rounding the faint far tail to 8 bits loses
+    // little, and far enough from the edges that little light leaves the picture.
+    QImage img = transparentImage(400, 320);
     {
         QPainter p(&img);
-        p.fillRect(QRect(90, 70, 12, 8), QColor(255, 128, 0));
-        p.fillRect(QRect(110, 80, 10, 10), QColor(0, 0, 200, 128));
+        p.fillRect(QRect(170, 140, 40, 30), QColor(255, 128, 0));
+        p.fillRect(QRect(215, 160, 30, 30), QColor(0, 0, 200, 128));
     }
     const auto before = channelSums(img);
-    for (double radius : {1.5, 4.0, 9.0}) {
+    for (double radius : {1.5, 4.0, 9.0, 17.0, 30.0}) {
         const QImage out = blurred(img, radius);
         ASSERT_EQ(out.size(), img.size());
         const auto after = channelSums(out);
         for (int c = 0; c < 4; ++c) EXPECT_NEAR(after[c], before[c], 0.02 * before[c] + 1) << radius << " " << c;
         // Light spreads out: the peak falls and a pixel beyond the square lights up.
-        EXPECT_LT(qAlpha(out.pixel(90, 70)), 255);
-        EXPECT_GT(qAlpha(out.pixel(88, 73)), 0);
+        EXPECT_LT(qAlpha(out.pixel(170, 140)), 255);
+        EXPECT_GT(qAlpha(out.pixel(167, 145)), 0);
         // Still a valid premultiplied picture.
         for (int y = 0; y < out.height(); ++y)
             for (int x = 0; x < out.width(); ++x) {
@@ -291,6 +293,8 @@ TEST(Blur, SameResultForAnyThreadCount) {
     const QImage one = blurred(img, 7.3, 1);
     for (int threads : {2, 3, 8, 0}) EXPECT_EQ(blurred(img, 7.3, threads), one) << threads;
     EXPECT_NE(one, img);
+    const QImage wide = blurred(img, 41, 1); // through a shrunk copy
+    for (int threads : {2, 5, 0}) EXPECT_EQ(blurred(img, 41, threads), wide) << threads;
 }
 
 TEST(Blur, AcceptsOtherFormats) {
