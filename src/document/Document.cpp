@@ -1,0 +1,383 @@
+#include "document/Document.h"
+
+#include "document/FileIO.h"
+
+#include <utility>
+
+namespace orvane {
+
+namespace {
+
+// --- Writing ------------------------------------------------------------------------
+
+std::string utf8(const QString& s) { return s.toStdString(); }
+
+JsonValue idJson(const QUuid& id) { return uuidToText(id); }
+
+template <class E>
+JsonValue enumJson(E e) {
+    return std::string(toString(e));
+}
+
+JsonValue rgbaJson(const RGBA& c) {
+    JsonValue v = JsonValue::object();
+    v["r"] = c.r;
+    v["g"] = c.g;
+    v["b"] = c.b;
+    v["a"] = c.a;
+    return v;
+}
+
+JsonValue pointJson(const Point& p) { return JsonValue::array({p.x, p.y}); }
+
+JsonValue keyJson(const Keyframe& k) {
+    JsonValue v = JsonValue::object();
+    v["id"] = idJson(k.id);
+    v["time"] = k.time;
+    v["value"] = k.value;
+    v["ease"] = enumJson(k.ease);
+    if (k.rgba) v["rgba"] = rgbaJson(*k.rgba);
+    if (k.bez) {
+        JsonValue list = JsonValue::array();
+        for (double h : *k.bez) list.push_back(h);
+        v["bez"] = std::move(list);
+    }
+    return v;
+}
+
+JsonValue markerJson(const Marker& m) {
+    JsonValue v = JsonValue::object();
+    v["id"] = idJson(m.id);
+    v["time"] = m.time;
+    return v;
+}
+
+JsonValue lookJson(const ScreenLook& l) {
+    JsonValue v = JsonValue::object();
+    v["on"] = l.on;
+    v["glow"] = l.glow;
+    v["glowSize"] = l.glowSize;
+    v["core"] = l.core;
+    v["afterglow"] = l.afterglow;
+    v["fadeTo"] = l.fadeTo;
+    v["grain"] = l.grain;
+    v["grainSize"] = l.grainSize;
+    v["scanlines"] = l.scanlines;
+    v["vignette"] = l.vignette;
+    v["curve"] = l.curve;
+    v["flicker"] = l.flicker;
+    v["tint"] = enumJson(l.tint);
+    v["tintAmount"] = l.tintAmount;
+    return v;
+}
+
+JsonValue bandJson(const AudioBand& b) {
+    JsonValue v = JsonValue::object();
+    v["id"] = idJson(b.id);
+    v["name"] = utf8(b.name);
+    v["low"] = b.low;
+    v["high"] = b.high;
+    v["gain"] = b.gain;
+    v["floor"] = b.floor;
+    v["attack"] = b.attack;
+    v["release"] = b.release;
+    return v;
+}
+
+JsonValue linkJson(const AudioLink& l) {
+    JsonValue v = JsonValue::object();
+    v["id"] = idJson(l.id);
+    v["band"] = idJson(l.band);
+    if (l.layer) v["layer"] = idJson(*l.layer);
+    v["param"] = l.param;
+    v["amount"] = l.amount;
+    return v;
+}
+
+JsonValue layerJson(const LayerData& l) {
+    JsonValue v = JsonValue::object();
+    v["id"] = idJson(l.id);
+    v["name"] = utf8(l.name);
+    v["visible"] = l.visible;
+    v["mode"] = enumJson(l.mode);
+    v["stampShape"] = enumJson(l.stampShape);
+    JsonValue base = JsonValue::object();
+    for (const auto& [k, x] : l.base) base[k] = x;
+    v["base"] = std::move(base);
+    JsonValue colors = JsonValue::object();
+    for (const auto& [k, c] : l.colors) colors[k] = rgbaJson(c);
+    v["colors"] = std::move(colors);
+    JsonValue tracks = JsonValue::object();
+    for (const auto& [k, keys] : l.tracks) {
+        JsonValue list = JsonValue::array();
+        for (const Keyframe& key : keys) list.push_back(keyJson(key));
+        tracks[k] = std::move(list);
+    }
+    v["tracks"] = std::move(tracks);
+    JsonValue loops = JsonValue::object();
+    for (const auto& [k, m] : l.loopModes) loops[k] = enumJson(m);
+    v["loopModes"] = std::move(loops);
+    v["guideType"] = enumJson(l.guideType);
+    v["spin"] = l.spin;
+    v["followTangent"] = l.followTangent;
+    v["decayType"] = enumJson(l.decayType);
+    JsonValue path = JsonValue::array();
+    for (const auto& entry : l.path) {
+        JsonValue e = JsonValue::array();
+        for (double x : entry) e.push_back(x);
+        path.push_back(std::move(e));
+    }
+    v["path"] = std::move(path);
+    v["pathClosed"] = l.pathClosed;
+    v["pathSmooth"] = l.pathSmooth;
+    v["colorMode"] = enumJson(l.colorMode);
+    v["penHead"] = l.penHead;
+    v["comet"] = l.comet;
+    v["clipStart"] = l.clipStart;
+    v["clipEnd"] = l.clipEnd;
+    v["clipEase"] = enumJson(l.clipEase);
+    v["dissolve"] = l.dissolve;
+    v["outStart"] = l.outStart;
+    v["outEnd"] = l.outEnd;
+    return v;
+}
+
+// --- Reading ------------------------------------------------------------------------
+
+RGBA rgbaFrom(const JsonNode& n) {
+    return RGBA{n.required("r").number(), n.required("g").number(), n.required("b").number(),
+                n.required("a").number()};
+}
+
+std::vector<double> numbersFrom(const JsonNode& n, std::size_t maxCount) {
+    std::vector<double> out;
+    const auto items = n.list(maxCount);
+    out.reserve(items.size());
+    for (const JsonNode& e : items) out.push_back(e.number());
+    return out;
+}
+
+Keyframe keyFrom(const JsonNode& n) {
+    Keyframe k;
+    k.id = n.required("id").identifier();
+    k.time = n.required("time").number();
+    k.value = n.required("value").number();
+    k.ease = n.required("ease").enumeration<Ease>();
+    if (auto c = n.optional("rgba")) k.rgba = rgbaFrom(*c);
+    if (auto b = n.optional("bez")) k.bez = numbersFrom(*b, kMaxFileHandles);
+    return k;
+}
+
+Marker markerFrom(const JsonNode& n) {
+    return Marker{n.required("id").identifier(), n.required("time").number()};
+}
+
+ScreenLook lookFrom(const JsonNode& n) {
+    ScreenLook l;
+    l.on = n.required("on").boolean();
+    l.glow = n.required("glow").number();
+    l.glowSize = n.required("glowSize").number();
+    l.core = n.required("core").number();
+    l.afterglow = n.required("afterglow").number();
+    l.fadeTo = n.required("fadeTo").number();
+    l.grain = n.required("grain").number();
+    l.grainSize = n.required("grainSize").number();
+    l.scanlines = n.required("scanlines").number();
+    l.vignette = n.required("vignette").number();
+    l.curve = n.required("curve").number();
+    l.flicker = n.required("flicker").number();
+    l.tint = n.required("tint").enumeration<PhosphorTint>();
+    l.tintAmount = n.required("tintAmount").number();
+    return l;
+}
+
+AudioBand bandFrom(const JsonNode& n) {
+    AudioBand b;
+    b.id = n.required("id").identifier();
+    b.name = QString::fromStdString(n.required("name").string());
+    b.low = n.required("low").number();
+    b.high = n.required("high").number();
+    b.gain = n.required("gain").number();
+    b.floor = n.required("floor").number();
+    b.attack = n.required("attack").number();
+    b.release = n.required("release").number();
+    return b;
+}
+
+AudioLink linkFrom(const JsonNode& n) {
+    AudioLink l;
+    l.id = n.required("id").identifier();
+    l.band = n.required("band").identifier();
+    if (auto layer = n.optional("layer")) l.layer = layer->identifier();
+    l.param = n.required("param").string();
+    l.amount = n.required("amount").number();
+    return l;
+}
+
+template <class T, class F>
+std::map<std::string, T> mapFrom(const JsonNode& n, std::size_t maxCount, F&& f) {
+    std::map<std::string, T> out;
+    for (const auto& [key, value] : n.members(maxCount)) out.emplace_hint(out.end(), key, f(value));
+    return out;
+}
+
+template <class T, class F>
+std::vector<T> listFrom(const JsonNode& n, std::size_t maxCount, F&& f) {
+    std::vector<T> out;
+    const auto items = n.list(maxCount);
+    out.reserve(items.size());
+    for (const JsonNode& e : items) out.push_back(f(e));
+    return out;
+}
+
+LayerData layerFrom(const JsonNode& n) {
+    LayerData l;
+    l.id = n.required("id").identifier();
+    l.name = QString::fromStdString(n.required("name").string());
+    l.visible = n.required("visible").boolean();
+    l.mode = n.required("mode").enumeration<LayerMode>();
+    l.stampShape = n.required("stampShape").enumeration<StampShape>();
+    l.base = mapFrom<double>(n.required("base"), kMaxFileParamEntries,
+                             [](const JsonNode& v) { return v.number(); });
+    l.colors = mapFrom<RGBA>(n.required("colors"), kMaxFileParamEntries, rgbaFrom);
+    l.tracks = mapFrom<KeyTrack>(n.required("tracks"), kMaxFileParamEntries, [](const JsonNode& v) {
+        return listFrom<Keyframe>(v, kMaxFileKeysPerTrack, keyFrom);
+    });
+    l.loopModes = mapFrom<LoopMode>(n.required("loopModes"), kMaxFileParamEntries,
+                                    [](const JsonNode& v) { return v.enumeration<LoopMode>(); });
+    l.guideType = n.required("guideType").enumeration<GuideType>();
+    l.spin = n.required("spin").number();
+    l.followTangent = n.required("followTangent").boolean();
+    l.decayType = n.required("decayType").enumeration<DecayType>();
+    l.path = listFrom<std::vector<double>>(n.required("path"), kMaxFilePathPoints, [](const JsonNode& v) {
+        return numbersFrom(v, kMaxFilePointNumbers);
+    });
+    l.pathClosed = n.required("pathClosed").boolean();
+    l.pathSmooth = n.required("pathSmooth").boolean();
+    l.colorMode = n.required("colorMode").enumeration<ColorMode>();
+    l.penHead = n.required("penHead").boolean();
+    l.comet = n.required("comet").boolean();
+    l.clipStart = n.required("clipStart").number();
+    l.clipEnd = n.required("clipEnd").number();
+    l.clipEase = n.required("clipEase").enumeration<Ease>();
+    l.dissolve = n.required("dissolve").boolean();
+    l.outStart = n.required("outStart").number();
+    l.outEnd = n.required("outEnd").number();
+    return l;
+}
+
+template <class T>
+JsonDecoded<T> decodeText(std::string_view text, T (*map)(const JsonNode&)) {
+    return decodeJson<T>(text, map);
+}
+
+template <class T>
+JsonDecoded<T> readFile(const QString& path, T (*map)(const JsonNode&)) {
+    QByteArray bytes;
+    std::string error;
+    if (!readFileBounded(path, kMaxJsonBytes, bytes, &error)) return {std::nullopt, error};
+    return decodeText<T>(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), map);
+}
+
+} // namespace
+
+JsonValue projectToJson(const ProjectData& p) {
+    JsonValue v = JsonValue::object();
+    v["version"] = p.version;
+    v["duration"] = p.duration;
+    v["loop"] = p.loop;
+    JsonValue markers = JsonValue::array();
+    for (const Marker& m : p.markers) markers.push_back(markerJson(m));
+    v["markers"] = std::move(markers);
+    v["exportResolution"] = p.exportResolution;
+    v["exportFPS"] = p.exportFPS;
+    v["exportProRes"] = p.exportProRes;
+    if (p.audioPath) v["audioPath"] = utf8(*p.audioPath);
+    JsonValue layers = JsonValue::array();
+    for (const LayerData& l : p.layers) layers.push_back(layerJson(l));
+    v["layers"] = std::move(layers);
+    if (p.canvasW) v["canvasW"] = *p.canvasW;
+    if (p.canvasH) v["canvasH"] = *p.canvasH;
+    if (p.background) v["background"] = rgbaJson(*p.background);
+    if (p.look) v["look"] = lookJson(*p.look);
+    if (p.exportScale) v["exportScale"] = *p.exportScale;
+    if (p.exportCodec) v["exportCodec"] = enumJson(*p.exportCodec);
+    if (p.bands) {
+        JsonValue list = JsonValue::array();
+        for (const AudioBand& b : *p.bands) list.push_back(bandJson(b));
+        v["bands"] = std::move(list);
+    }
+    if (p.links) {
+        JsonValue list = JsonValue::array();
+        for (const AudioLink& l : *p.links) list.push_back(linkJson(l));
+        v["links"] = std::move(list);
+    }
+    if (p.nodePositions) {
+        JsonValue map = JsonValue::object();
+        for (const auto& [k, pt] : *p.nodePositions) map[k] = pointJson(pt);
+        v["nodePositions"] = std::move(map);
+    }
+    if (p.audioOffset) v["audioOffset"] = *p.audioOffset;
+    return v;
+}
+
+ProjectData projectFromJson(const JsonNode& n) {
+    n.requireObject();
+    ProjectData p;
+    p.version = n.required("version").integer();
+    p.duration = n.required("duration").number();
+    p.loop = n.required("loop").boolean();
+    p.markers = listFrom<Marker>(n.required("markers"), kMaxFileMarkers, markerFrom);
+    p.exportResolution = n.required("exportResolution").integer();
+    p.exportFPS = n.required("exportFPS").integer();
+    p.exportProRes = n.required("exportProRes").boolean();
+    if (auto a = n.optional("audioPath")) p.audioPath = QString::fromStdString(a->string());
+    p.layers = listFrom<LayerData>(n.required("layers"), kMaxFileLayers, layerFrom);
+    if (auto w = n.optional("canvasW")) p.canvasW = w->integer();
+    if (auto h = n.optional("canvasH")) p.canvasH = h->integer();
+    if (auto b = n.optional("background")) p.background = rgbaFrom(*b);
+    if (auto l = n.optional("look")) p.look = lookFrom(*l);
+    if (auto s = n.optional("exportScale")) p.exportScale = s->number();
+    if (auto c = n.optional("exportCodec")) p.exportCodec = c->enumeration<VideoCodec>();
+    if (auto b = n.optional("bands")) p.bands = listFrom<AudioBand>(*b, kMaxFileBands, bandFrom);
+    if (auto l = n.optional("links")) p.links = listFrom<AudioLink>(*l, kMaxFileLinks, linkFrom);
+    if (auto np = n.optional("nodePositions"))
+        p.nodePositions = mapFrom<Point>(*np, kMaxFileNodePositions, [](const JsonNode& v) { return v.point(); });
+    if (auto o = n.optional("audioOffset")) p.audioOffset = o->number();
+    return p;
+}
+
+JsonValue sessionToJson(const SessionData& s) {
+    JsonValue v = JsonValue::object();
+    v["project"] = projectToJson(s.project);
+    if (s.filePath) v["filePath"] = utf8(*s.filePath);
+    v["dirty"] = s.dirty;
+    v["time"] = s.time;
+    return v;
+}
+
+SessionData sessionFromJson(const JsonNode& n) {
+    n.requireObject();
+    SessionData s;
+    s.project = projectFromJson(n.required("project"));
+    if (auto f = n.optional("filePath")) s.filePath = QString::fromStdString(f->string());
+    s.dirty = n.required("dirty").boolean();
+    s.time = n.required("time").number();
+    return s;
+}
+
+JsonEncoded encodeProjectChecked(const ProjectData& p) { return encodeJson(projectToJson(p), JsonStyle::pretty); }
+
+std::string encodeProject(const ProjectData& p) { return encodeProjectChecked(p).text; }
+
+JsonEncoded encodeSession(const SessionData& s) { return encodeJson(sessionToJson(s), JsonStyle::compact); }
+
+JsonDecoded<ProjectData> decodeProject(std::string_view text) { return decodeText<ProjectData>(text, projectFromJson); }
+
+JsonDecoded<SessionData> decodeSession(std::string_view text) { return decodeText<SessionData>(text, sessionFromJson); }
+
+JsonDecoded<ProjectData> readProjectFile(const QString& path) { return readFile<ProjectData>(path, projectFromJson); }
+
+JsonDecoded<SessionData> readSessionFile(const QString& path) { return readFile<SessionData>(path, sessionFromJson); }
+
+} // namespace orvane

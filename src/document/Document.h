@@ -1,0 +1,149 @@
+#pragma once
+// The project file: the plain coding records of a project (ProjectData, LayerData) and
+// of the session file (SessionData), their canonical encoding and their strict decoding.
+//
+// The records are kept apart from the observable model objects; Snapshot.h copies the
+// live project into a ProjectData and applies one back. The same encoding is the unit
+// of the project file, of every undo step and of the project inside the session file.
+//
+// Decoding is strict and names the faulty key path ("layers[1].clipEase: expected one of
+// ..."). What a file can make the program do is bounded: the text size (256 MB), the
+// nesting depth and the length of every list and map.
+
+#include "document/Json.h"
+#include "model/Animation.h"
+#include "model/AudioRecords.h"
+#include "model/CanvasPresets.h"
+#include "model/Enums.h"
+#include "model/Geometry.h"
+#include "model/ProjectModel.h"
+#include "model/ScreenLook.h"
+
+#include <QString>
+#include <QUuid>
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvane {
+
+// The format version written into every file. Reading does not interpret it.
+inline constexpr std::int64_t kProjectFormatVersion = 2;
+
+// Bounds on the lists and maps of a file, checked before anything is built from them.
+// They lie far beyond what the editor makes; only a broken or hostile file reaches them.
+inline constexpr std::size_t kMaxFileLayers = 10'000;
+inline constexpr std::size_t kMaxFileKeysPerTrack = 100'000;
+inline constexpr std::size_t kMaxFilePathPoints = 1'000'000;
+inline constexpr std::size_t kMaxFileMarkers = 100'000;
+inline constexpr std::size_t kMaxFileBands = 10'000;
+inline constexpr std::size_t kMaxFileLinks = 100'000;
+inline constexpr std::size_t kMaxFileNodePositions = 100'000;
+inline constexpr std::size_t kMaxFileParamEntries = 1'000; // entries of one parameter map
+inline constexpr std::size_t kMaxFileHandles = 1'000;      // numbers of one `bez` list
+inline constexpr std::size_t kMaxFilePointNumbers = 64;    // numbers of one path entry
+
+// One layer. Parameter maps are keyed by text: a file may hold keys that are not
+// parameter names; applying the record drops them.
+struct LayerData {
+    QUuid id;
+    QString name;
+    bool visible = true;
+    LayerMode mode = LayerMode::pen;
+    StampShape stampShape = StampShape::ellipse;
+    std::map<std::string, double> base;
+    std::map<std::string, RGBA> colors;
+    std::map<std::string, KeyTrack> tracks;
+    std::map<std::string, LoopMode> loopModes;
+    GuideType guideType = GuideType::circle;
+    double spin = 1;
+    bool followTangent = false;
+    DecayType decayType = DecayType::none;
+    // Each entry should be [x, y]; entries of another length are read and kept here,
+    // and dropped when the record is applied.
+    std::vector<std::vector<double>> path;
+    bool pathClosed = true;
+    bool pathSmooth = true;
+    ColorMode colorMode = ColorMode::solid;
+    bool penHead = true;
+    bool comet = false;
+    double clipStart = 0;
+    double clipEnd = 4;
+    Ease clipEase = Ease::linear;
+    bool dissolve = false;
+    double outStart = 5;
+    double outEnd = 9;
+
+    friend bool operator==(const LayerData&, const LayerData&) = default;
+};
+
+// A whole project. The optional fields are absent in files of older versions; applying
+// the record gives each its documented value.
+struct ProjectData {
+    std::int64_t version = kProjectFormatVersion;
+    double duration = 10;
+    bool loop = false;
+    std::vector<Marker> markers;
+    std::int64_t exportResolution = 1080;
+    std::int64_t exportFPS = 30;
+    bool exportProRes = false;
+    std::optional<QString> audioPath;
+    std::vector<LayerData> layers;
+    std::optional<std::int64_t> canvasW;
+    std::optional<std::int64_t> canvasH;
+    std::optional<RGBA> background;
+    std::optional<ScreenLook> look;
+    std::optional<double> exportScale;
+    std::optional<VideoCodec> exportCodec;
+    std::optional<std::vector<AudioBand>> bands;
+    std::optional<std::vector<AudioLink>> links;
+    std::optional<std::map<std::string, Point>> nodePositions;
+    std::optional<double> audioOffset;
+
+    friend bool operator==(const ProjectData&, const ProjectData&) = default;
+};
+
+// The session file: the project, its file, its dirty flag and its playhead.
+struct SessionData {
+    ProjectData project;
+    std::optional<QString> filePath;
+    bool dirty = false;
+    double time = 0;
+
+    friend bool operator==(const SessionData&, const SessionData&) = default;
+};
+
+// --- Mapping to and from JSON values ----------------------------------------------
+
+JsonValue projectToJson(const ProjectData& p);
+JsonValue sessionToJson(const SessionData& s);
+// Throw JsonDecodeError naming the key path of the first fault.
+ProjectData projectFromJson(const JsonNode& node);
+SessionData sessionFromJson(const JsonNode& node);
+
+// --- Bytes ------------------------------------------------------------------------
+
+// The canonical encoding of a project: keys in byte order at every depth, pretty
+// printed, doubles as their shortest round-trip text, identifiers in upper case. Equal
+// records give identical bytes. Empty when the record holds a number JSON cannot
+// represent (NaN, infinity); encodeProjectChecked then says where.
+std::string encodeProject(const ProjectData& p);
+JsonEncoded encodeProjectChecked(const ProjectData& p);
+
+// The session encoding: compact, same key order.
+JsonEncoded encodeSession(const SessionData& s);
+
+// Strict, bounded decoding of a whole text; the record or one message.
+JsonDecoded<ProjectData> decodeProject(std::string_view text);
+JsonDecoded<SessionData> decodeSession(std::string_view text);
+
+// Reads and decodes a file (a regular file of at most 256 MB).
+JsonDecoded<ProjectData> readProjectFile(const QString& path);
+JsonDecoded<SessionData> readSessionFile(const QString& path);
+
+} // namespace orvane

@@ -1,0 +1,46 @@
+#pragma once
+// The panels and the prompt that the file commands show, behind an interface: the
+// windowed program uses the Qt dialogs (editor/QtFilePanels.h), tests and the self test
+// a scripted stand-in that answers from a list and records what was asked.
+
+#include <QString>
+
+#include <deque>
+#include <optional>
+#include <vector>
+
+namespace orvane {
+
+// The answer to "Save changes to …?".
+enum class SaveChoice { save, cancel, dontSave };
+
+class FilePanels {
+public:
+    virtual ~FilePanels();
+    // A save panel for project files proposing `proposedName`; the chosen path, or none
+    // when cancelled.
+    virtual std::optional<QString> chooseSavePath(const QString& proposedName) = 0;
+    // An open panel for one project file; the chosen path, or none when cancelled.
+    virtual std::optional<QString> chooseOpenPath() = 0;
+    // The unsaved-changes prompt for the project named `displayName`.
+    virtual SaveChoice askSaveChanges(const QString& displayName) = 0;
+};
+
+// Answers from scripted queues; an empty text or an empty queue answers "cancel".
+// Records every question.
+class ScriptedFilePanels : public FilePanels {
+public:
+    std::deque<QString> savePaths;
+    std::deque<QString> openPaths;
+    std::deque<SaveChoice> choices;
+
+    std::vector<QString> proposedNames;  // one per save panel shown
+    int openPanelsShown = 0;
+    std::vector<QString> promptedNames;  // one per prompt shown
+
+    std::optional<QString> chooseSavePath(const QString& proposedName) override;
+    std::optional<QString> chooseOpenPath() override;
+    SaveChoice askSaveChanges(const QString& displayName) override;
+};
+
+} // namespace orvane

@@ -1,0 +1,129 @@
+#pragma once
+// Undo and redo by whole-project encodings, the housekeeping timer that turns changes
+// into undo steps, and the autosaved session file.
+//
+// No editing operation records undo steps itself. Every 0.3 s the housekeeping step
+// encodes the project and compares the bytes with the last committed encoding; a
+// difference becomes one undo step (200 kept). Nothing happens while a mouse button is
+// held or an export runs, so a drag of any length is one step. The same step writes the
+// session file (the project, its file, its dirty flag and its playhead) when a change is
+// pending and more than 2 s have passed since the last write.
+//
+// A project whose state cannot be encoded (a non-finite number somewhere) never stops
+// the history: housekeeping keeps the last good state committed and leaves the autosave
+// pending until the project can be encoded again.
+//
+// The history of a project is a child object of it (History::of), so it lives and dies
+// with the project. Session writes to the default location happen only after
+// setSessionEnabled(true), which only the application's shared project gets; every other
+// project (tests, headless runs, the self test) writes a session only where told.
+
+#include "document/Document.h"
+#include "document/Snapshot.h"
+#include "model/ProjectModel.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace orvane {
+
+class History : public QObject {
+    Q_OBJECT
+public:
+    // Seconds on a monotonic clock.
+    using Clock = std::function<double()>;
+    // Whether a mouse button is held right now.
+    using MouseProbe = std::function<bool()>;
+
+    static constexpr std::size_t kMaxUndoSteps = 200;
+    static constexpr int kHousekeepingIntervalMs = 300;
+    static constexpr double kAutosaveInterval = 2.0; // seconds, strictly more between writes
+
+    // The history of `project`, made on first use and owned by the project.
+    static History& of(ProjectModel& project);
+
+    explicit History(ProjectModel& project);
+    ~History() override;
+
+    ProjectModel& project() const { return project_; }
+
+    // Commits the current state and starts the repeating housekeeping timer (replacing
+    // one that runs).
+    void startHousekeeping();
+    // One housekeeping step.
+    void housekeeping(bool mouseDown);
+    // Both first run a housekeeping step, so a change not yet committed becomes a step
+    // of its own and is never lost.
+    void undo();
+    void redo();
+    // Empties both stacks and commits the current state.
+    void resetHistory();
+    // Commits the current state without recording a step (after the project was written
+    // to its file, so changes of the last moments do not become a step of their own).
+    void commitCurrent();
+
+    // Writes the session record atomically to `path`, or to the default location when
+    // none is given and session saving is enabled. True when a file was written.
+    bool saveSession(const std::optional<QString>& path = std::nullopt);
+    // Restores a session file; false (project untouched) when it cannot be read or
+    // decoded or its project has no layers.
+    bool restoreSession(const QString& path);
+
+    // "session.json" in the folder "Orvane" of the user's XDG data folder; the folder is
+    // created on every call (a failure is ignored).
+    static QString sessionURL();
+
+    // --- State (unobserved; `dirty`, `canUndo` and `canRedo` live in the project) ---
+    const std::deque<std::string>& undoStack() const { return undoStack_; }
+    const std::deque<std::string>& redoStack() const { return redoStack_; }
+    // None until startHousekeeping() or resetHistory() first runs. Empty text when the
+    // project could not be encoded at that moment.
+    const std::optional<std::string>& committed() const { return committed_; }
+    QTimer* houseTimer() const { return houseTimer_; }
+    bool needsAutosave() const { return needsAutosave_; }
+    double lastAutosave() const { return lastAutosave_; }
+    bool sessionEnabled() const { return sessionEnabled_; }
+    // Switched on once at start-up for the application's project; never off again.
+    void setSessionEnabled() { sessionEnabled_ = true; }
+    // Why the project could not be encoded at the last attempt; empty when it could.
+    const std::string& encodeError() const { return encodeError_; }
+
+    // --- Injection (tests, headless runs) ---
+    void setClock(Clock clock);
+    void setMouseProbe(MouseProbe probe);
+    // Replaces the default session location for this project.
+    void setSessionPath(const QString& path) { sessionPath_ = path; }
+    // The loader used when undo, redo and restore apply a record.
+    void setSoundLoader(SoundLoader loader) { soundLoader_ = std::move(loader); }
+    const SoundLoader& soundLoader() const { return soundLoader_; }
+
+    double now() const { return clock_(); }
+
+private:
+    // Encodes the live project; empty on failure (remembered in encodeError_).
+    std::string encodeNow();
+    void applyEntry(const ProjectData& data, std::string entry);
+
+    ProjectModel& project_;
+    std::deque<std::string> undoStack_;
+    std::deque<std::string> redoStack_;
+    std::optional<std::string> committed_;
+    QTimer* houseTimer_ = nullptr;
+    bool needsAutosave_ = false;
+    double lastAutosave_;
+    bool sessionEnabled_ = false;
+    std::string encodeError_;
+    Clock clock_;
+    MouseProbe mouseProbe_;
+    std::optional<QString> sessionPath_;
+    SoundLoader soundLoader_;
+};
+
+} // namespace orvane

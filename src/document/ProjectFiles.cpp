@@ -1,0 +1,124 @@
+#include "document/ProjectFiles.h"
+
+#include "document/Document.h"
+#include "document/FileIO.h"
+#include "document/History.h"
+#include "document/Snapshot.h"
+
+#include <QFileInfo>
+
+namespace orvane {
+
+QString displayName(const ProjectModel& project) {
+    if (!project.fileURL()) return QStringLiteral("Untitled");
+    return QFileInfo(*project.fileURL()).completeBaseName();
+}
+
+bool writeProject(ProjectModel& project, const QString& path, QString* error) {
+    const JsonEncoded encoded = encodeProjectChecked(snapshotProject(project));
+    if (!encoded.ok()) {
+        if (error)
+            *error = QStringLiteral("the project holds a number that cannot be saved (") +
+                     QString::fromStdString(encoded.error) + QStringLiteral(")");
+        return false;
+    }
+    std::string writeError;
+    if (!writeFileAtomically(path, QByteArrayView(encoded.text.data(), static_cast<qsizetype>(encoded.text.size())),
+                             &writeError)) {
+        if (error) *error = QString::fromStdString(writeError);
+        return false;
+    }
+    project.setFileURL(path);
+    project.setDirty(false);
+    History& history = History::of(project);
+    history.commitCurrent();
+    history.saveSession();
+    return true;
+}
+
+bool readProject(ProjectModel& project, const QString& path, QString* error) {
+    const auto decoded = readProjectFile(path);
+    if (!decoded.ok()) {
+        if (error) *error = QString::fromStdString(decoded.error);
+        return false;
+    }
+    History& history = History::of(project);
+    applyProject(project, *decoded.value, history.soundLoader());
+    project.setTime(project.duration());
+    project.setFileURL(path);
+    project.setDirty(false);
+    history.resetHistory();
+    history.saveSession();
+    return true;
+}
+
+void newProject(ProjectModel& project) {
+    History& history = History::of(project);
+    {
+        const ProjectModel fresh;
+        applyProject(project, snapshotProject(fresh), history.soundLoader());
+    }
+    if (!project.layers().empty()) project.setSelectedID(project.layers().front()->id());
+    project.setDuration(10);
+    project.setTime(10);
+    project.setMarkers({});
+    if (project.audio()) project.setAudio(nullptr);
+    project.setAudioOffset(0);
+    project.setFileURL(std::nullopt);
+    project.setDirty(false);
+    history.resetHistory();
+    history.saveSession();
+}
+
+namespace ProjectFiles {
+
+namespace {
+void reportSaveError(ProjectModel& project, const QString& description) {
+    project.setExportError(QStringLiteral("Could not save: ") + description);
+}
+} // namespace
+
+bool saveAs(ProjectModel& project, FilePanels& panels) {
+    const auto path =
+        panels.chooseSavePath(displayName(project) + QLatin1Char('.') + QLatin1String(kProjectExtension));
+    if (!path || path->isEmpty()) return false;
+    QString error;
+    if (!writeProject(project, *path, &error)) {
+        reportSaveError(project, error);
+        return false;
+    }
+    return true;
+}
+
+bool save(ProjectModel& project, FilePanels& panels) {
+    if (!project.fileURL()) return saveAs(project, panels);
+    QString error;
+    if (!writeProject(project, *project.fileURL(), &error)) {
+        reportSaveError(project, error);
+        return false;
+    }
+    return true;
+}
+
+bool confirmDiscard(ProjectModel& project, FilePanels& panels) {
+    if (!project.dirty()) return true;
+    switch (panels.askSaveChanges(displayName(project))) {
+    case SaveChoice::save: return save(project, panels);
+    case SaveChoice::dontSave: return true;
+    case SaveChoice::cancel: return false;
+    }
+    return false;
+}
+
+void open(ProjectModel& project, FilePanels& panels) {
+    if (!confirmDiscard(project, panels)) return;
+    const auto path = panels.chooseOpenPath();
+    if (!path || path->isEmpty()) return;
+    QString error;
+    if (!readProject(project, *path, &error))
+        project.setExportError(QStringLiteral("Could not open ") + QFileInfo(*path).fileName() +
+                               QStringLiteral(": ") + error);
+}
+
+} // namespace ProjectFiles
+} // namespace orvane

@@ -1,0 +1,211 @@
+#include "document/Snapshot.h"
+
+#include "model/Numeric.h"
+#include "sound/Audio.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace orvane {
+
+namespace {
+
+std::string paramKey(Param p) { return std::string(toString(p)); }
+
+int saturatingInt(std::int64_t v) {
+    return static_cast<int>(std::clamp<std::int64_t>(v, std::numeric_limits<int>::min(),
+                                                     std::numeric_limits<int>::max()));
+}
+
+SoundLoader& soundLoaderSlot() {
+    static SoundLoader loader = loadSoundForProject;
+    return loader;
+}
+
+} // namespace
+
+LayerData snapshotLayer(const LayerModel& layer) {
+    LayerData d;
+    d.id = layer.id();
+    d.name = layer.name();
+    d.visible = layer.visible();
+    d.mode = layer.mode();
+    d.stampShape = layer.stampShape();
+    layer.base().forEach([&](Param p, double v) { d.base.emplace(paramKey(p), v); });
+    layer.baseColors().forEach([&](Param p, const RGBA& c) { d.colors.emplace(paramKey(p), c); });
+    layer.tracks().forEach([&](Param p, const KeyTrack& keys) { d.tracks.emplace(paramKey(p), keys); });
+    layer.loopModes().forEach([&](Param p, LoopMode m) { d.loopModes.emplace(paramKey(p), m); });
+    d.guideType = layer.guideType();
+    d.spin = layer.spin();
+    d.followTangent = layer.followTangent();
+    d.decayType = layer.decayType();
+    const PointList& points = *layer.pathPoints();
+    d.path.reserve(points.size());
+    for (const Point& pt : points) d.path.push_back({pt.x, pt.y});
+    d.pathClosed = layer.pathClosed();
+    d.pathSmooth = layer.pathSmooth();
+    d.colorMode = layer.colorMode();
+    d.penHead = layer.penHead();
+    d.comet = layer.comet();
+    d.clipStart = layer.clipStart();
+    d.clipEnd = layer.clipEnd();
+    d.clipEase = layer.clipEase();
+    d.dissolve = layer.dissolve();
+    d.outStart = layer.outStart();
+    d.outEnd = layer.outEnd();
+    return d;
+}
+
+ProjectData snapshotProject(const ProjectModel& project) {
+    ProjectData d;
+    d.version = kProjectFormatVersion;
+    d.duration = project.duration();
+    d.loop = project.loop();
+    d.markers = project.markers();
+    std::stable_sort(d.markers.begin(), d.markers.end(),
+                     [](const Marker& a, const Marker& b) { return a.time < b.time; });
+    d.exportResolution = std::min(project.canvasW(), project.canvasH());
+    d.exportFPS = project.fps();
+    d.exportProRes = project.exportCodec() == VideoCodec::prores;
+    if (project.audio()) d.audioPath = project.audio()->path;
+    d.layers.reserve(project.layers().size());
+    for (const LayerPtr& l : project.layers()) d.layers.push_back(snapshotLayer(*l));
+    d.canvasW = project.canvasW();
+    d.canvasH = project.canvasH();
+    d.background = project.background();
+    d.look = project.look();
+    d.exportScale = project.exportScale();
+    d.exportCodec = project.exportCodec();
+    d.bands = project.bands();
+    d.links = project.links();
+    std::map<std::string, Point> nodes;
+    for (const auto& [k, p] : project.nodePositions()) nodes.emplace(k.toStdString(), p);
+    d.nodePositions = std::move(nodes);
+    if (project.audio()) d.audioOffset = project.audioOffset();
+    return d;
+}
+
+std::shared_ptr<LayerModel> makeLayer(const LayerData& data) {
+    auto layer = std::make_shared<LayerModel>(data.id);
+    layer->setName(data.name);
+    layer->setVisible(data.visible);
+    layer->setMode(data.mode);
+    layer->setStampShape(data.stampShape);
+
+    ParamMap<double> base = layer->base();
+    for (const auto& [key, v] : data.base)
+        if (const auto p = enumFromString<Param>(key); p && !isColor(*p)) base.set(*p, v);
+    layer->setBase(base);
+
+    ParamMap<RGBA> colors = layer->baseColors();
+    for (const auto& [key, c] : data.colors)
+        if (const auto p = enumFromString<Param>(key)) colors.set(*p, c);
+    layer->setBaseColors(colors);
+
+    ParamMap<KeyTrack> tracks;
+    for (const auto& [key, keys] : data.tracks)
+        if (const auto p = enumFromString<Param>(key); p && !keys.empty()) tracks.set(*p, keys);
+    layer->setTracks(tracks);
+
+    ParamMap<LoopMode> loops;
+    for (const auto& [key, m] : data.loopModes)
+        if (const auto p = enumFromString<Param>(key)) loops.set(*p, m);
+    layer->setLoopModes(loops);
+
+    layer->setGuideType(data.guideType);
+    layer->setSpin(data.spin);
+    layer->setFollowTangent(data.followTangent);
+    layer->setDecayType(data.decayType);
+
+    PointList path;
+    path.reserve(data.path.size());
+    for (const auto& entry : data.path)
+        if (entry.size() == 2) path.push_back(Point{entry[0], entry[1]});
+    layer->setPathPoints(std::move(path));
+
+    layer->setPathClosed(data.pathClosed);
+    layer->setPathSmooth(data.pathSmooth);
+    layer->setColorMode(data.colorMode);
+    layer->setPenHead(data.penHead);
+    layer->setComet(data.comet);
+    layer->setClipStart(data.clipStart);
+    layer->setClipEnd(data.clipEnd);
+    layer->setClipEase(data.clipEase);
+    layer->setDissolve(data.dissolve);
+    layer->setOutStart(data.outStart);
+    layer->setOutEnd(data.outEnd);
+    return layer;
+}
+
+std::shared_ptr<AudioTrack> loadSoundForProject(const QString& path) {
+    auto loaded = loadAudioTrack(path, kWaveformBuckets, PlayerOutput::defaultDevice);
+    if (!loaded.ok() || !loaded.value) return nullptr;
+    return std::shared_ptr<AudioTrack>(std::move(loaded.value));
+}
+
+void setDefaultSoundLoader(SoundLoader loader) {
+    soundLoaderSlot() = loader ? std::move(loader) : SoundLoader(loadSoundForProject);
+}
+
+const SoundLoader& defaultSoundLoader() { return soundLoaderSlot(); }
+
+void applyProject(ProjectModel& project, const ProjectData& data, const SoundLoader& loader) {
+    project.pause();
+
+    project.setDuration(data.duration);
+    project.setLoop(data.loop);
+    project.setMarkers(data.markers);
+
+    // Older files have only the shorter side: they open square.
+    if (data.canvasW && data.canvasH)
+        project.setCanvas(saturatingInt(*data.canvasW), saturatingInt(*data.canvasH));
+    else
+        project.setCanvas(saturatingInt(data.exportResolution), saturatingInt(data.exportResolution));
+
+    project.setBackground(data.background.value_or(RGBA{0, 0, 0, 1}));
+    project.setLook(data.look.value_or(ScreenLook::clean));
+    project.setExportScale(data.exportScale.value_or(1.0));
+    project.setExportCodec(data.exportCodec.value_or(data.exportProRes ? VideoCodec::prores : VideoCodec::h264));
+
+    project.setBands(data.bands.value_or(std::vector<AudioBand>{}));
+    project.setLinks(data.links.value_or(std::vector<AudioLink>{}));
+    std::map<QString, Point> nodes;
+    if (data.nodePositions)
+        for (const auto& [k, p] : *data.nodePositions) nodes.emplace(QString::fromStdString(k), p);
+    project.setNodePositions(std::move(nodes));
+
+    if (const auto& sel = project.selectedLinkID()) {
+        const auto& links = project.links();
+        if (std::none_of(links.begin(), links.end(), [&](const AudioLink& l) { return l.id == *sel; }))
+            project.setSelectedLinkID(std::nullopt);
+    }
+
+    project.setFpsUnchecked(static_cast<int>(std::clamp<std::int64_t>(data.exportFPS, 1, 60)));
+
+    std::vector<LayerPtr> layers;
+    layers.reserve(data.layers.size());
+    for (const LayerData& l : data.layers) layers.push_back(makeLayer(l));
+    project.setLayers(std::move(layers));
+
+    const auto& sel = project.selectedID();
+    if (!sel || !project.layer(*sel))
+        project.setSelectedID(project.layers().empty() ? std::nullopt
+                                                       : std::optional<QUuid>(project.layers().front()->id()));
+
+    if (!data.audioPath) {
+        if (project.audio()) project.setAudio(nullptr);
+    } else if (!project.audio() || project.audio()->path != *data.audioPath) {
+        const SoundLoader& load = loader ? loader : defaultSoundLoader();
+        project.setAudio(load ? load(*data.audioPath) : nullptr);
+    }
+
+    project.setAudioOffset(project.audio() ? data.audioOffset.value_or(0.0) : 0.0);
+
+    project.setTime(std::min(project.time(), project.duration()));
+    project.setPathEditing(false);
+    if (project.selectedKey() && !project.pickedKey()) project.setSelectedKey(std::nullopt);
+}
+
+std::string encodeLiveProject(const ProjectModel& project) { return encodeProject(snapshotProject(project)); }
+
+} // namespace orvane

@@ -1,0 +1,33 @@
+#pragma once
+// The file panels and the unsaved-changes prompt of the windowed program: QFileDialog
+// for choosing project files and a QMessageBox for "Save changes to …?".
+
+#include "document/FilePanels.h"
+
+#include <QString>
+
+class QMessageBox;
+class QWidget;
+
+namespace orvane {
+
+class QtFilePanels : public FilePanels {
+public:
+    // Dialogs are shown window-modal to `parent` when given, application-modal otherwise.
+    explicit QtFilePanels(QWidget* parent = nullptr) : parent_(parent) {}
+
+    std::optional<QString> chooseSavePath(const QString& proposedName) override;
+    std::optional<QString> chooseOpenPath() override;
+    SaveChoice askSaveChanges(const QString& displayName) override;
+
+    // The prompt itself, not yet shown: message, informative text and the buttons
+    // "Save", "Cancel", "Don’t Save" added in this order. Names are shown as plain text.
+    static QMessageBox* makeSaveChangesBox(const QString& displayName, QWidget* parent);
+    // The answer a closed prompt gives.
+    static SaveChoice choiceOf(const QMessageBox& box);
+
+private:
+    QWidget* parent_;
+};
+
+} // namespace orvane

@@ -1,0 +1,82 @@
+// The real unsaved-changes prompt, shown offscreen and answered by clicking its buttons.
+#include "editor/QtFilePanels.h"
+
+#include "TestApp.h"
+#include "document/ProjectFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+using namespace orvane;
+
+std::unique_ptr<QCoreApplication> orvaneMakeTestApp(int& argc, char** argv) {
+    return std::make_unique<QApplication>(argc, argv);
+}
+
+namespace {
+
+// Clicks the button labelled `label` of the next modal dialog, once it is shown.
+void clickWhenShown(const QString& label, QString* seenText, int attemptsLeft = 200) {
+    QTimer::singleShot(5, [=] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) {
+            if (attemptsLeft > 0) clickWhenShown(label, seenText, attemptsLeft - 1);
+            return;
+        }
+        *seenText = box->text() + QLatin1Char('|') + box->informativeText();
+        for (QAbstractButton* b : box->buttons())
+            if (b->text() == label) {
+                b->click();
+                return;
+            }
+        box->reject();
+    });
+}
+
+} // namespace
+
+TEST(QtFilePanels, PromptHasTheTextsAndButtonsInOrder) {
+    std::unique_ptr<QMessageBox> box(QtFilePanels::makeSaveChangesBox(QStringLiteral("<b>Spiral</b>"), nullptr));
+    EXPECT_EQ(box->text(), QStringLiteral("Save changes to \u201C<b>Spiral</b>\u201D?"));
+    EXPECT_EQ(box->textFormat(), Qt::PlainText);
+    EXPECT_EQ(box->informativeText(), QStringLiteral("Your changes will be lost if you don\u2019t save them."));
+    QStringList labels;
+    for (QAbstractButton* b : box->findChildren<QPushButton*>()) labels << b->text();
+    EXPECT_EQ(labels, (QStringList{QStringLiteral("Save"), QStringLiteral("Cancel"), QStringLiteral("Don\u2019t Save")}));
+    EXPECT_EQ(box->defaultButton()->text(), QStringLiteral("Save"));
+    EXPECT_EQ(box->escapeButton()->text(), QStringLiteral("Cancel"));
+}
+
+TEST(QtFilePanels, ClickingThePromptAnswersConfirmDiscard) {
+    struct Case {
+        QString click;
+        SaveChoice choice;
+        bool mayGoOn;
+    };
+    const Case cases[] = {
+        {QStringLiteral("Don\u2019t Save"), SaveChoice::dontSave, true},
+        {QStringLiteral("Cancel"), SaveChoice::cancel, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.click.toStdString());
+        QtFilePanels panels;
+        QString seen;
+        clickWhenShown(c.click, &seen);
+        EXPECT_EQ(panels.askSaveChanges(QStringLiteral("Spiral")), c.choice);
+        EXPECT_EQ(seen, QStringLiteral("Save changes to \u201CSpiral\u201D?|Your changes will be lost if you don\u2019t save them."));
+
+        ProjectModel project;
+        project.setDirty(true);
+        clickWhenShown(c.click, &seen);
+        EXPECT_EQ(ProjectFiles::confirmDiscard(project, panels), c.mayGoOn);
+        EXPECT_EQ(seen.section(QLatin1Char('|'), 0, 0), QStringLiteral("Save changes to \u201CUntitled\u201D?"));
+    }
+}
