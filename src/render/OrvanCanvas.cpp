@@ -15,6 +15,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <optional>
+#include <span>
+#include <thread>
 
 namespace orvane {
 
@@ -111,38 +114,48 @@ struct Shading {
     }
 };
 
-// A premultiplied ARGB scratch image over a rectangle of device pixels, and the
-// coverage buffer of the stroke being built. A stroke is a set of capsules (round-capped
-// segments) and discs whose coverages merge by maximum; finishing it blends the covered
-// pixels into the image at one opacity and clears the coverage again.
+// Premultiplied ARGB pixels over a rectangle of device pixels (a scratch image of its
+// own, or a region of the painter's own image), and the coverage buffer of the stroke
+// being built. A stroke is a set of capsules (round-capped segments) and discs whose
+// coverages merge by maximum; finishing it blends the covered pixels at one opacity and
+// clears the coverage again.
 class StrokeSurface {
 public:
-    StrokeSurface(int ox, int oy, int w, int h)
-        : ox_(ox), oy_(oy), w_(w), h_(h), img_(w, h, QImage::Format_ARGB32_Premultiplied),
-          cov_(img_.isNull() ? 0 : static_cast<std::size_t>(w) * h, 0) {
-        if (!img_.isNull()) img_.fill(Qt::transparent);
+    // Pixels `bits` (row stride in pixels) standing for the device pixels w x h from (ox, oy).
+    StrokeSurface(std::uint32_t* bits, qsizetype stride, int ox, int oy, int w, int h)
+        : ox_(ox), oy_(oy), w_(w), h_(h) {
+        bind(bits, stride);
     }
+    ~StrokeSurface() {
+        // Leave the shared coverage buffer clear for the next surface.
+        for (const int idx : touched_) cov_[static_cast<std::size_t>(idx)] = 0;
+    }
+    StrokeSurface(const StrokeSurface&) = delete;
+    StrokeSurface& operator=(const StrokeSurface&) = delete;
 
-    bool valid() const { return !img_.isNull(); }
-    QImage& image() { return img_; }
-    int originX() const { return ox_; }
-    int originY() const { return oy_; }
+    bool valid() const { return bits_ != nullptr; }
 
     // A segment from a to b (device pixels) of the given width with round ends.
     void capsule(double ax, double ay, double bx, double by, double width) {
         if (!valid() || !(width > 0)) return;
+        const double R = std::max(width, 1.0) / 2;
+        const double reach = R + 0.5; // coverage ends at this distance from the segment
+        if (std::max(ay, by) + reach < oy_ - 1 || std::min(ay, by) - reach > oy_ + h_ + 1) return;
         if (!std::isfinite(ax) || !std::isfinite(ay) || !std::isfinite(bx) || !std::isfinite(by) ||
             !std::isfinite(width))
             return;
         // Lines thinner than a pixel are drawn a pixel wide at proportionally less strength.
-        const double R = std::max(width, 1.0) / 2;
-        const double strength = std::min(width, 1.0);
-        const double reach = R + 0.5; // coverage ends at this distance from the segment
+        const float strength = static_cast<float>(std::min(width, 1.0)) * 255.0f;
         const double dx = bx - ax, dy = by - ay;
         const double l2 = dx * dx + dy * dy;
 
         const int y0 = clampRow(std::floor(std::min(ay, by) - reach - 0.5));
         const int y1 = clampRow(std::ceil(std::max(ay, by) + reach - 0.5));
+        // Per-pixel work in single precision, relative to a: exact enough for any
+        // surface we allocate, and the same on every machine.
+        const float fdx = static_cast<float>(dx), fdy = static_cast<float>(dy);
+        const float invL2 = l2 > 0 ? static_cast<float>(1 / l2) : 0.0f;
+        const float freach = static_cast<float>(reach);
         for (int y = y0; y <= y1 && y < h_; ++y) {
             const double yc = oy_ + y + 0.5;
             // The part of the segment within `reach` of this row, widened by `reach`.
@@ -161,19 +174,30 @@ public:
                 xhi = std::max(ax + t0 * dx, ax + t1 * dx);
             }
             const int xa = clampCol(std::floor(xlo - reach - 0.5));
-            const int xb = clampCol(std::ceil(xhi + reach - 0.5));
-            std::uint8_t* row = cov_.data() + static_cast<std::size_t>(y) * w_;
-            const double py = yc - ay;
-            for (int x = xa; x <= xb && x < w_; ++x) {
-                const double px = ox_ + x + 0.5 - ax;
-                double t = l2 > 0 ? (px * dx + py * dy) / l2 : 0;
-                t = t < 0 ? 0 : t > 1 ? 1 : t;
-                const double ex = px - t * dx, ey = py - t * dy;
-                const double d2 = ex * ex + ey * ey;
-                if (d2 >= reach * reach) continue;
-                const double c = std::min(reach - std::sqrt(d2), 1.0) * strength;
-                const int v = static_cast<int>(c * 255 + 0.5);
-                mark(row, x, y, v);
+            const int xb = std::min(clampCol(std::ceil(xhi + reach - 0.5)), w_ - 1);
+            if (xb < xa) continue;
+            const int span = xb - xa + 1;
+            if (static_cast<std::size_t>(span) > rowCov_.size()) rowCov_.resize(static_cast<std::size_t>(span));
+            std::uint8_t* out = rowCov_.data();
+            const float py = static_cast<float>(yc - ay);
+            const float px0 = static_cast<float>(ox_ + xa + 0.5 - ax);
+            const float pyd = py * fdy;
+            for (int k = 0; k < span; ++k) {
+                const float px = px0 + static_cast<float>(k);
+                float t = (px * fdx + pyd) * invL2;
+                t = t < 0.0f ? 0.0f : t > 1.0f ? 1.0f : t;
+                const float ex = px - t * fdx, ey = py - t * fdy;
+                float c = freach - std::sqrt(ex * ex + ey * ey);
+                c = c < 0.0f ? 0.0f : c > 1.0f ? 1.0f : c;
+                out[k] = static_cast<std::uint8_t>(c * strength + 0.5f);
+            }
+            std::uint8_t* row = cov_.data() + static_cast<std::size_t>(y) * stride_ + xa;
+            const int base = static_cast<int>(y * stride_ + xa);
+            for (int k = 0; k < span; ++k) {
+                const std::uint8_t v = out[k];
+                if (v <= row[k]) continue;
+                if (row[k] == 0) touched_.push_back(base + k);
+                row[k] = v;
             }
         }
     }
@@ -184,46 +208,76 @@ public:
     // Blends the stroke built so far at `alpha` with `shading`, and starts a new one.
     void finish(const Shading& shading, double alpha) {
         alpha = clamp01(alpha);
-        auto* bits = reinterpret_cast<std::uint32_t*>(img_.bits());
-        const qsizetype stride = img_.bytesPerLine() / 4;
-        for (const int idx : touched_) {
-            const int c = cov_[idx];
-            cov_[idx] = 0;
-            if (alpha <= 0) continue;
-            const int y = idx / w_, x = idx % w_;
-            const RGBA col = shading.kind == Shading::solid ? shading.a
-                                                            : shading.at(ox_ + x + 0.5, oy_ + y + 0.5);
-            const double sa = clamp01(col.a) * (c / 255.0) * alpha;
-            if (sa <= 0) continue;
-            std::uint32_t& px = bits[y * stride + x];
-            const double keep = 1 - sa;
-            const auto channel = [&](int shift, double src) {
-                const double v = src * 255 + ((px >> shift) & 0xff) * keep;
-                return std::min(255, static_cast<int>(v + 0.5));
-            };
-            const int A = channel(24, sa);
-            const int R = std::min(A, channel(16, clamp01(col.r) * sa));
-            const int G = std::min(A, channel(8, clamp01(col.g) * sa));
-            const int B = std::min(A, channel(0, clamp01(col.b) * sa));
-            px = (std::uint32_t(A) << 24) | (std::uint32_t(R) << 16) | (std::uint32_t(G) << 8) | std::uint32_t(B);
+        if (!(alpha > 0)) {
+            for (const int idx : touched_) cov_[static_cast<std::size_t>(idx)] = 0;
+            touched_.clear();
+            return;
+        }
+        if (shading.kind == Shading::solid) {
+            // One colour: the source at full coverage, premultiplied, once per stroke.
+            const RGBA& c = shading.a;
+            const float sa = static_cast<float>(clamp01(c.a) * alpha);
+            const float src[4] = {sa * 255.0f, static_cast<float>(clamp01(c.r)) * sa * 255.0f,
+                                  static_cast<float>(clamp01(c.g)) * sa * 255.0f,
+                                  static_cast<float>(clamp01(c.b)) * sa * 255.0f};
+            for (const int idx : touched_) {
+                const float f = cov_[static_cast<std::size_t>(idx)] * (1.0f / 255.0f);
+                cov_[static_cast<std::size_t>(idx)] = 0;
+                blend(bits_[idx], src, f, sa * f);
+            }
+        } else {
+            for (const int idx : touched_) {
+                const float f = cov_[static_cast<std::size_t>(idx)] * (1.0f / 255.0f);
+                cov_[static_cast<std::size_t>(idx)] = 0;
+                const int y = static_cast<int>(idx / stride_), x = static_cast<int>(idx - y * stride_);
+                const RGBA c = shading.at(ox_ + x + 0.5, oy_ + y + 0.5);
+                const float sa = static_cast<float>(clamp01(c.a) * alpha);
+                const float src[4] = {sa * 255.0f, static_cast<float>(clamp01(c.r)) * sa * 255.0f,
+                                      static_cast<float>(clamp01(c.g)) * sa * 255.0f,
+                                      static_cast<float>(clamp01(c.b)) * sa * 255.0f};
+                blend(bits_[idx], src, f, sa * f);
+            }
         }
         touched_.clear();
     }
 
 private:
+    // Source over: src (premultiplied, 0...255, alpha first) scaled by coverage f, with
+    // alpha a = f times the source alpha.
+    static void blend(std::uint32_t& px, const float* src, float f, float a) {
+        const float keep = 1.0f - a;
+        const auto ch = [&](int shift, float s) {
+            const float v = s * f + static_cast<float>((px >> shift) & 0xffu) * keep + 0.5f;
+            return v >= 255.0f ? 255u : static_cast<std::uint32_t>(v);
+        };
+        const std::uint32_t A = ch(24, src[0]);
+        const std::uint32_t R = std::min(A, ch(16, src[1]));
+        const std::uint32_t G = std::min(A, ch(8, src[2]));
+        const std::uint32_t B = std::min(A, ch(0, src[3]));
+        px = (A << 24) | (R << 16) | (G << 8) | B;
+    }
+
+    void bind(std::uint32_t* bits, qsizetype stride) {
+        bits_ = bits;
+        stride_ = stride;
+        // The coverage buffer is kept between surfaces of this thread, always clear
+        // outside a stroke, so that each layer does not allocate and clear its own.
+        static thread_local std::vector<std::uint8_t> shared;
+        // Indexed like the pixels (row stride `stride`), so a covered pixel's index serves both.
+        const std::size_t need = static_cast<std::size_t>(stride) * static_cast<std::size_t>(h_);
+        if (shared.size() < need) shared.resize(need, 0);
+        cov_ = std::span<std::uint8_t>(shared.data(), need);
+    }
+
     int clampRow(double v) const { return static_cast<int>(clampTo(v - oy_, 0, h_)); }
     int clampCol(double v) const { return static_cast<int>(clampTo(v - ox_, 0, w_)); }
 
-    void mark(std::uint8_t* row, int x, int y, int v) {
-        if (v <= row[x]) return;
-        if (row[x] == 0) touched_.push_back(y * w_ + x);
-        row[x] = static_cast<std::uint8_t>(v);
-    }
-
     int ox_, oy_, w_, h_;
-    QImage img_;
-    std::vector<std::uint8_t> cov_;
+    std::uint32_t* bits_ = nullptr;
+    qsizetype stride_ = 0;
+    std::span<std::uint8_t> cov_;
     std::vector<int> touched_;
+    std::vector<std::uint8_t> rowCov_;
 };
 
 struct DevicePoint {
@@ -232,39 +286,96 @@ struct DevicePoint {
 
 RGBA white() { return {1, 1, 1, 1}; }
 
-// The drawing of one layer call: the drawn points placed in device pixels and a
-// scratch surface over their bounds.
-class LayerPainter {
+// The strokes of one layer call, recorded first and painted afterwards: a stroke is a
+// list of parts (open polylines through drawn points, or discs) with one shading and
+// opacity. Widths are in device pixels.
+class StrokeList {
 public:
-    LayerPainter(const std::vector<DevicePoint>& dev, int start, StrokeSurface& surface, double scale)
-        : dev_(dev), start_(start), surface_(surface), scale_(scale) {}
+    explicit StrokeList(double scale) : scale_(scale) {}
 
     // Adds the open polyline through points a...b-1 to the stroke being built.
     void polyline(int a, int b, double width) {
-        const double w = width * scale_;
-        for (int i = a; i + 1 < b; ++i) {
-            const DevicePoint& p = at(i);
-            const DevicePoint& q = at(i + 1);
-            surface_.capsule(p.x, p.y, q.x, q.y, w);
-        }
+        parts_.push_back({a, b, width * scale_, false});
+        segments_ += static_cast<std::size_t>(std::max(b - a - 1, 0));
     }
     void segment(int i, double width) { polyline(i, i + 2, width); }
-    void disc(int i, double radius) { surface_.disc(at(i).x, at(i).y, radius * scale_); }
-    void finish(const Shading& s, double alpha) { surface_.finish(s, alpha); }
+    void disc(int i, double radius) {
+        parts_.push_back({i, i + 1, 2 * radius * scale_, true});
+        segments_ += 1;
+    }
+    void finish(const Shading& s, double alpha) {
+        strokes_.push_back({begin_, parts_.size(), s, alpha});
+        begin_ = parts_.size();
+    }
+
+    std::size_t segments() const { return segments_; }
+
+    // Paints every stroke, in order, into the pixels of `surface`.
+    void paint(StrokeSurface& surface, const std::vector<DevicePoint>& dev, int start) const {
+        const auto at = [&](int i) -> const DevicePoint& { return dev[static_cast<std::size_t>(i - start)]; };
+        for (const Stroke& st : strokes_) {
+            for (std::size_t k = st.partBegin; k < st.partEnd; ++k) {
+                const Part& p = parts_[k];
+                if (p.disc) {
+                    surface.disc(at(p.a).x, at(p.a).y, p.width / 2);
+                    continue;
+                }
+                for (int i = p.a; i + 1 < p.b; ++i) {
+                    const DevicePoint& u = at(i);
+                    const DevicePoint& v = at(i + 1);
+                    surface.capsule(u.x, u.y, v.x, v.y, p.width);
+                }
+            }
+            surface.finish(st.shading, st.alpha);
+        }
+    }
 
 private:
-    const DevicePoint& at(int i) const { return dev_[static_cast<std::size_t>(i - start_)]; }
-
-    const std::vector<DevicePoint>& dev_;
-    int start_;
-    StrokeSurface& surface_;
+    struct Part {
+        int a, b;
+        double width;
+        bool disc;
+    };
+    struct Stroke {
+        std::size_t partBegin, partEnd;
+        Shading shading;
+        double alpha;
+    };
     double scale_;
+    std::vector<Part> parts_;
+    std::vector<Stroke> strokes_;
+    std::size_t begin_ = 0;
+    std::size_t segments_ = 0;
 };
+
+// Paints the strokes into w x h device pixels from (ox, oy), held at `bits`, in bands of
+// rows on up to `threads` workers (0: one per core). Every pixel goes through the same
+// strokes in the same order whichever band holds it, so the result does not depend on
+// the number of workers.
+void paintInBands(const StrokeList& strokes, const std::vector<DevicePoint>& dev, int start, std::uint32_t* bits,
+                  qsizetype stride, int ox, int oy, int w, int h, int threads) {
+    int n = threads > 0 ? threads : static_cast<int>(std::thread::hardware_concurrency());
+    n = std::clamp(n, 1, 64);
+    // Small layers are not worth a thread: at least 32 rows and 2000 segments a band.
+    n = std::min({n, std::max(1, h / 32), std::max(1, static_cast<int>(std::min<std::size_t>(strokes.segments() / 2000, 64)))});
+    const auto band = [&](int k) {
+        const int r0 = static_cast<int>(static_cast<long long>(h) * k / n);
+        const int r1 = static_cast<int>(static_cast<long long>(h) * (k + 1) / n);
+        if (r1 <= r0) return;
+        StrokeSurface surface(bits + static_cast<qsizetype>(r0) * stride, stride, ox, oy + r0, w, r1 - r0);
+        strokes.paint(surface, dev, start);
+    };
+    std::vector<std::thread> pool;
+    pool.reserve(static_cast<std::size_t>(n - 1));
+    for (int k = 1; k < n; ++k) pool.emplace_back(band, k);
+    band(0);
+    for (auto& t : pool) t.join();
+}
 
 } // namespace
 
 void drawLayer(QPainter& ctx, const ViewMap& map, const LayerFrame& lf, const ScreenLook& look, Size art,
-               bool core) {
+               bool core, int threads) {
     const std::vector<Point>& pts = *lf.pts;
     const int n = static_cast<int>(std::min<std::size_t>(pts.size(), INT32_MAX));
     const int end = std::min(lf.end, n);
@@ -316,9 +427,26 @@ void drawLayer(QPainter& ctx, const ViewMap& map, const LayerFrame& lf, const Sc
     const int y1 = static_cast<int>(clampTo(std::ceil(maxY + reach), 0, devH));
     if (x1 <= x0 || y1 <= y0) return;
 
-    StrokeSurface surface(x0, y0, x1 - x0, y1 - y0);
-    if (!surface.valid()) return;
-    LayerPainter painter(dev, start, surface, scale);
+    // Into a plain premultiplied image painted over normally the strokes blend in place;
+    // otherwise into a scratch image that is then drawn with the painter's settings.
+    // Blending over is associative, so both give the same picture.
+    QImage* target = device->devType() == QInternal::Image ? static_cast<QImage*>(device) : nullptr;
+    const bool direct = target && target->format() == QImage::Format_ARGB32_Premultiplied &&
+                        ctx.compositionMode() == QPainter::CompositionMode_SourceOver && !ctx.hasClipping();
+    QImage scratch;
+    std::uint32_t* bits = nullptr;
+    qsizetype stride = 0;
+    if (direct) {
+        stride = target->bytesPerLine() / 4;
+        bits = reinterpret_cast<std::uint32_t*>(target->bits()) + y0 * stride + x0;
+    } else {
+        scratch = QImage(x1 - x0, y1 - y0, QImage::Format_ARGB32_Premultiplied);
+        if (scratch.isNull()) return;
+        scratch.fill(Qt::transparent);
+        stride = scratch.bytesPerLine() / 4;
+        bits = reinterpret_cast<std::uint32_t*>(scratch.bits());
+    }
+    StrokeList painter(scale);
     const auto pieces = runs(start, end, lf.sub);
 
     if (core) {
@@ -411,15 +539,16 @@ void drawLayer(QPainter& ctx, const ViewMap& map, const LayerFrame& lf, const Sc
         }
     }
 
+    paintInBands(painter, dev, start, bits, stride, x0, y0, x1 - x0, y1 - y0, threads);
+    if (direct) return;
     // The layer's strokes carry the painter's opacity already: draw the scratch at 1,
     // pixel for pixel.
     ctx.save();
     const double dpr = device->devicePixelRatio() > 0 ? device->devicePixelRatio() : 1.0;
     ctx.resetTransform();
     ctx.setOpacity(1);
-    QImage& img = surface.image();
-    img.setDevicePixelRatio(dpr);
-    ctx.drawImage(QPointF(surface.originX() / dpr, surface.originY() / dpr), img);
+    scratch.setDevicePixelRatio(dpr);
+    ctx.drawImage(QPointF(x0 / dpr, y0 / dpr), scratch);
     ctx.restore();
 }
 

@@ -55,9 +55,10 @@ Point placePoint(const LayerFrame& lf, const ViewMap& map, const ScreenLook& loo
 
 // Draws one layer into ctx. core false: the line, its comet and pen head; core true:
 // only the thin white hot core. The painter's state is left as it was; its opacity
-// multiplies the layer's.
+// multiplies the layer's. Large layers are rasterised in bands of rows on up to
+// `threads` workers (0: one per core); the pixels are the same for any count.
 void drawLayer(QPainter& ctx, const ViewMap& map, const LayerFrame& lf, const ScreenLook& look, Size art,
-               bool core);
+               bool core, int threads = 0);
 
 // Draws a whole frame onto a surface of `size` surface units: background, then the
 // layers, through the screen look when it is active.

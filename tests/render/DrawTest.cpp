@@ -370,6 +370,63 @@ TEST(DrawLayer, DrawsInDevicePixelsOfAScaledSurface) {
     EXPECT_EQ(px(img, 260, 200).a, 255); // 30 units along
 }
 
+// A dense self-crossing tangle, big enough to be drawn in bands of rows.
+LayerFrame tangleLayer(ColorMode mode) {
+    std::vector<Point> pts;
+    for (int i = 0; i < 30000; ++i) {
+        const double t = i * 30 * 2 * std::numbers::pi / 30000;
+        pts.push_back({150 * std::cos(t) + 60 * std::cos(t * 7.31), 150 * std::sin(t) - 60 * std::sin(t * 7.31)});
+    }
+    LayerFrame lf = layerOf(pts, {0.3, 0.9, 1, 1}, 2);
+    lf.colorB = {1, 0.2, 0.5, 0.8};
+    lf.colorMode = mode;
+    lf.state.set(Param::opacity, 60);
+    lf.cometFrom = 28000;
+    lf.headAlpha = 1;
+    return lf;
+}
+
+TEST(DrawLayer, SamePixelsForAnyNumberOfWorkers) {
+    for (ColorMode mode : {ColorMode::solid, ColorMode::linear, ColorMode::rainbow}) {
+        const LayerFrame lf = tangleLayer(mode);
+        const auto render = [&](int threads) {
+            Surface s(480, 480);
+            QPainter p(&s.img);
+            drawLayer(p, s.map, lf, ScreenLook::clean, Size{1080, 1080}, false, threads);
+            p.end();
+            return s.img;
+        };
+        const QImage one = render(1);
+        EXPECT_GT(alphaSum(one), 0);
+        EXPECT_EQ(one, render(3));
+        EXPECT_EQ(one, render(0));
+    }
+}
+
+TEST(DrawLayer, PainterWithClipOrBlendModeGetsTheSamePicture) {
+    // A clip sends the strokes through a scratch image drawn with the painter's
+    // settings; within the clip the picture matches the in-place one up to rounding.
+    const LayerFrame lf = tangleLayer(ColorMode::linear);
+    Surface plain(480, 480), clipped(480, 480);
+    plain.img.fill(QColor(20, 40, 60));
+    clipped.img.fill(QColor(20, 40, 60));
+    plain.draw(lf);
+    {
+        QPainter p(&clipped.img);
+        p.setClipRect(QRect(0, 0, 240, 480));
+        drawLayer(p, clipped.map, lf, ScreenLook::clean, Size{1080, 1080}, false);
+    }
+    int worst = 0;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 240; ++x) {
+            const Px a = px(plain.img, x, y), b = px(clipped.img, x, y);
+            worst = std::max({worst, std::abs(a.a - b.a), std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+        }
+    EXPECT_LE(worst, 3);
+    EXPECT_EQ(px(clipped.img, 390, 240).g, 40) << "nothing outside the clip";
+    EXPECT_NE(px(plain.img, 390, 240).g, 40);
+}
+
 // --- Frames ------------------------------------------------------------------------
 
 FrameData sampleFrame() {
