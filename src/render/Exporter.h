@@ -1,0 +1,77 @@
+#pragma once
+// Movie and PNG export.
+//
+// A movie export is long work on the main event loop: a state machine that renders,
+// converts and encodes one frame per turn of the loop (the encoders use threads of
+// their own), so the window stays responsive, its progress shows and Cancel is heard
+// between frames. Everything an export reads or reports lives in the project:
+// `isExporting`, `exportProgress`, `exportError` and `cancelExport`.
+//
+// Movies are QuickTime files written with the FFmpeg libraries: H.264 (libx264,
+// yuv420p), HEVC (libx265, tagged hvc1, its log off) or ProRes 422 HQ (prores_ks,
+// yuv422p10le at a fixed quantiser), BT.709 tagged, every packet carrying its duration
+// so the movie lasts exactly frames / fps. With a sound track the frames go first to a
+// temporary movie in a private per-user folder, and the sound is then added as PCM
+// while the frames are copied into the destination: it starts at the project's sound
+// offset (an empty edit before a later start) and is cut to the sample when the offset
+// is negative or the sound runs past the movie's end.
+
+#include "model/CanvasPresets.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace orvane {
+
+class ProjectModel;
+
+// The largest side in pixels a movie of the codec may have: 4096 for H.264, 8192 for
+// HEVC and ProRes.
+int maxMovieSide(VideoCodec codec);
+
+// The FFmpeg encoder behind a codec: "libx264", "libx265", "prores_ks".
+const char* movieEncoderName(VideoCodec codec);
+
+// None when this FFmpeg build has the codec's encoder; else a sentence naming it.
+std::optional<QString> missingEncoder(VideoCodec codec);
+
+// The description of an export size above `limit` pixels on a side.
+QString tooBigDescription(int limit);
+
+class Exporter : public QObject {
+    Q_OBJECT
+public:
+    // The one exporter of the process (it holds no state of its own: every export keeps
+    // its state with itself and reports through its project).
+    static Exporter& shared();
+
+    // The export frame at the project's playhead as PNG bytes; none when rendering or
+    // encoding fails.
+    std::optional<QByteArray> snapshotPNG(ProjectModel& project) const;
+
+    // Starts writing the project as a movie to `path` and returns at once. Frame i of
+    // round(fps x duration) (at least 1) shows the project at i / fps. `done` runs on the
+    // main thread when the export has ended; the outcome is in the project
+    // (`exportError` empty on success and after a clean cancel). Needs a running event
+    // loop. Does not test whether another export runs.
+    void exportVideo(ProjectModel& project, const QString& path, std::function<void()> done = {});
+
+    // exportVideo, then waits for its end in a local event loop.
+    void exportVideoAndWait(ProjectModel& project, const QString& path);
+
+    // The private folder of temporary movies (owner-only); empty when it cannot be made.
+    static QString temporaryFolder();
+
+signals:
+    // After every export, also a failed or cancelled one.
+    void exportFinished(const QString& path);
+
+private:
+    Exporter() = default;
+};
+
+} // namespace orvane
