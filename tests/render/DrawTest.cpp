@@ -2,6 +2,7 @@
 #include "render/Png.h"
 
 #include "model/Presets.h"
+#include "model/ProjectModel.h"
 
 #include <gtest/gtest.h>
 
@@ -502,6 +503,23 @@ TEST(RenderFrame, IdenticalInputGivesIdenticalPixels) {
     EXPECT_EQ(0, std::memcmp(a.constBits(), b.constBits(), a.sizeInBytes()));
     f.look = ScreenLook::clean;
     EXPECT_EQ(renderToImage(f), renderToImage(f));
+}
+
+TEST(ExportFrame, RendersTheProjectAtTheExportSize) {
+    auto project = ProjectModel::demo();
+    const PixelSize size = project->exportSize();
+    const QImage a = renderExportFrame(*project, project->time());
+    ASSERT_FALSE(a.isNull());
+    EXPECT_EQ(a.width(), size.w);
+    EXPECT_EQ(a.height(), size.h);
+    EXPECT_EQ(a.format(), QImage::Format_ARGB32_Premultiplied);
+    EXPECT_EQ(a, renderExportFrame(*project, project->time()));
+    const RGBA bg = project->background();
+    EXPECT_NEAR(px(a, 0, size.h / 2).a, bg.a * 255, 1);
+    // The PNG snapshot is that frame.
+    const auto png = snapshotPNG(*project);
+    ASSERT_TRUE(png.has_value());
+    EXPECT_EQ(*png, encodePNG(a));
 }
 
 // --- PNG ---------------------------------------------------------------------------
