@@ -1,8 +1,41 @@
-// Entry point. The window and the headless runs arrive with their layers; until then
-// the program reports what it is and that nothing else is available yet.
-#include <cstdio>
+// Entry point: keeps the arguments before Qt sees them and chooses the run.
+#include "CommandLine.h"
+#include "Headless.h"
+
+#include <QGuiApplication>
+
+using namespace orvane;
 
 int main(int argc, char** argv) {
-    std::fputs("Orvane 0.1.0: the window and headless runs are not available yet\n", stdout);
-    return argc > 1 ? 1 : 0;
+    const Args args(argc, argv);
+    const Run run = chooseRun(args);
+
+    // Qt gets only the program name: the flags are ours.
+    int qtArgc = 1;
+    char* qtArgv[] = {argv[0], nullptr};
+
+    switch (run.kind) {
+    case Run::Kind::frame: {
+        prepareHeadless();
+        QGuiApplication app(qtArgc, qtArgv);
+        return runFrame(args, run.path);
+    }
+    case Run::Kind::bench: {
+        prepareHeadless();
+        QGuiApplication app(qtArgc, qtArgv);
+        return runBench();
+    }
+    case Run::Kind::snapshot:
+        prepareHeadless();
+        printLine("error: the window snapshot is not available yet");
+        return 1;
+    case Run::Kind::selftest:
+        prepareHeadless();
+        printLine("error: the self test is not available yet");
+        return 1;
+    case Run::Kind::window:
+        printLine("error: the window is not available yet; render a frame with --frame PATH");
+        return 1;
+    }
+    return 1;
 }

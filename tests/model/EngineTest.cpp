@@ -241,7 +241,9 @@ TEST(ApplyGear, SetsUpTheRingAndWheel) {
         EXPECT_EQ(layer.loops(), c.loops) << c.ring << "/" << c.wheel;
         EXPECT_EQ(layer.samplesPerLoop(), c.samples) << c.ring << "/" << c.wheel;
         EXPECT_EQ(layer.spin(), c.spin);
-        if (c.ring != 60) EXPECT_EQ(layer.R0(), c.r0) << c.ring << "/" << c.wheel;
+        if (c.ring != 60) {
+            EXPECT_EQ(layer.R0(), c.r0) << c.ring << "/" << c.wheel;
+        }
     }
 }
 

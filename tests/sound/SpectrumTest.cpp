@@ -47,7 +47,9 @@ TEST(SpectrumAnalysis, PureToneAtABinCentreHasTheExpectedPower) {
     const float* row = s.power.data() + 40 * 64;
     EXPECT_NEAR(row[bin], 0.25 * 2048.0 * 2048.0, 0.25 * 2048.0 * 2048.0 * 1e-3);
     for (int b = 0; b < 64; ++b) {
-        if (b != bin) EXPECT_LT(row[b], row[bin] * 1e-6) << b;
+        if (b != bin) {
+            EXPECT_LT(row[b], row[bin] * 1e-6) << b;
+        }
     }
     EXPECT_EQ(s.peak, *std::max_element(s.power.begin(), s.power.end()));
 }

@@ -1,0 +1,207 @@
+#include "CommandLine.h"
+
+#include "model/Presets.h"
+#include "model/ProjectModel.h"
+#include "sound/Audio.h"
+#include "sound/AudioLinks.h"
+#include "sound/SampleAudio.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace orvane {
+
+Args::Args(int argc, char** argv) {
+    for (int i = 0; i < argc; ++i) args_.emplace_back(argv[i] ? argv[i] : "");
+}
+
+bool Args::has(std::string_view flag) const {
+    for (const std::string& a : args_)
+        if (a == flag) return true;
+    return false;
+}
+
+std::optional<std::string> Args::value(std::string_view flag) const {
+    for (std::size_t i = 0; i < args_.size(); ++i) {
+        if (args_[i] != flag) continue;
+        if (i + 1 < args_.size()) return args_[i + 1];
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<double> parseNumber(std::string_view text) {
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    double v = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+    if (!std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+std::optional<long long> parseInteger(std::string_view text) {
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    long long v = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+    return v;
+}
+
+Run chooseRun(const Args& args) {
+    std::optional<std::string> path = args.value("--snapshot");
+    if (!path) path = args.value("--frame");
+    if (path) return {args.has("--frame") ? Run::Kind::frame : Run::Kind::snapshot, *path};
+    if (args.has("--bench")) return {Run::Kind::bench, {}};
+    if (const auto dir = args.value("--selftest")) return {Run::Kind::selftest, *dir};
+    return {Run::Kind::window, {}};
+}
+
+PreferenceOverride preferenceFlags(const Args& args) {
+    PreferenceOverride prefs;
+    if (const auto side = args.value("--side")) prefs.sideTab = QString::fromStdString(*side);
+    if (const auto h = args.value("--panel-height"))
+        prefs.timelineHeight = parseNumber(*h);
+    return prefs;
+}
+
+namespace {
+
+// The demo beat as a track: 10 s at 120 beats a minute.
+std::shared_ptr<AudioTrack> demoBeat() {
+    auto loaded = loadAudioTrack(sampleBeat(10, 120), kWaveformBuckets, PlayerOutput::none);
+    return loaded.ok() ? std::shared_ptr<AudioTrack>(std::move(loaded.value)) : nullptr;
+}
+
+const PointList& flagPath() {
+    static const PointList points{{-0.9, -0.2}, {-0.45, -0.8}, {0, -0.35}, {0.45, -0.8},
+                                  {0.9, -0.2},  {0.5, 0.45},   {0, 0.9},   {-0.5, 0.45}};
+    return points;
+}
+
+void setUpCurvesPanel(ProjectModel& project) {
+    if (project.layers().empty()) return;
+    LayerModel& first = *project.layers().front();
+    Keyframe a{QUuid::createUuid(), 0.5, 0, Ease::custom, std::nullopt, std::vector<double>{0.35, 0, 0.7, 1.18}};
+    const Keyframe b{QUuid::createUuid(), 4, 90, Ease::easeInOut, std::nullopt, std::nullopt};
+    const Keyframe c{QUuid::createUuid(), 7, 60, Ease::linear, std::nullopt, std::nullopt};
+    first.setTrack(Param::rotation, {a, b, c});
+    first.setLoopMode(Param::rotation, LoopMode::continue_);
+    project.setGraphParam(Param::rotation);
+    project.setSelectedKey(KeyRef{first.id(), Param::rotation, a.id});
+}
+
+void setUpAudioPanel(ProjectModel& project) {
+    if (!project.audio()) project.setAudio(demoBeat());
+    const auto& presets = AudioBand::presets();
+    if (presets.size() < 7) return;
+    const AudioBand kick = addBand(project, presets[0]);
+    const AudioBand highs = addBand(project, presets[6]);
+    const auto& layers = project.layers();
+    // The links need a first and a second layer; with fewer, those that have no layer are left out.
+    if (!layers.empty()) link(project, kick.id, LinkTarget::layer(layers[0]->id(), Param::phase), 40.0);
+    link(project, kick.id, LinkTarget::screen(LookParam::glow), 1.0);
+    if (layers.size() >= 2) link(project, highs.id, LinkTarget::layer(layers[1]->id(), Param::scale), 12.0);
+    project.setSelectedLinkID(project.links().empty() ? std::nullopt : std::optional<QUuid>(project.links().front().id));
+}
+
+} // namespace
+
+std::unique_ptr<ProjectModel> demoProjectWithFlags(const Args& args) {
+    auto project = ProjectModel::demo();
+    ProjectModel& p = *project;
+
+    if (const auto v = args.value("--time"))
+        if (const auto t = parseNumber(*v)) p.setTime(std::min(std::max(*t, 0.0), p.duration()));
+
+    if (const auto v = args.value("--audio")) {
+        if (*v == "demo") {
+            p.setAudio(demoBeat());
+        } else {
+            auto loaded = loadAudioTrack(QString::fromStdString(*v), kWaveformBuckets, PlayerOutput::none);
+            p.setAudio(loaded.ok() ? std::shared_ptr<AudioTrack>(std::move(loaded.value)) : nullptr);
+        }
+    }
+
+    if (const auto v = args.value("--zoom"))
+        if (const auto z = parseNumber(*v)) p.setTimelineZoom(*z);
+
+    if (const auto v = args.value("--audio-start"))
+        if (const auto s = parseNumber(*v)) p.setAudioStart(*s);
+
+    if (const auto v = args.value("--stamp")) {
+        const auto n = parseInteger(*v);
+        const auto& stamps = Presets::stamps();
+        if (n && *n >= 0 && *n < static_cast<long long>(stamps.size())) {
+            const Preset& preset = stamps[static_cast<std::size_t>(*n)];
+            auto layer = std::make_shared<LayerModel>(QUuid::createUuid());
+            layer->setName(preset.name);
+            preset.apply(*layer);
+            layer->setClipStart(0);
+            layer->setClipEnd(4);
+            p.setLayers({layer});
+            p.setSelectedID(layer->id());
+            p.setMarkers({});
+        }
+    }
+
+    if (args.has("--path")) {
+        if (LayerPtr layer = p.selectedID() ? p.layerPtr(*p.selectedID()) : nullptr) {
+            layer->setGuideType(GuideType::path);
+            layer->setPathPoints(flagPath());
+            layer->setPathClosed(true);
+            layer->setPathSmooth(true);
+            layer->setGuideRadius(300);
+            layer->setR0(40);
+            layer->setFreq(30);
+            layer->setLoops(1);
+            layer->setSamplesPerLoop(1500);
+            layer->setTracks({});
+            p.setLayers({layer});
+            p.setPathEditing(args.has("--editing"));
+        }
+    }
+
+    if (const auto v = args.value("--select")) {
+        const auto n = parseInteger(*v);
+        if (n && *n >= 0 && *n < static_cast<long long>(p.layers().size()))
+            p.setSelectedID(p.layers()[static_cast<std::size_t>(*n)]->id());
+    }
+
+    if (const auto v = args.value("--canvas")) {
+        std::vector<long long> sides;
+        std::string_view rest = *v;
+        while (!rest.empty()) {
+            const std::size_t x = rest.find('x');
+            const std::string_view piece = rest.substr(0, x);
+            if (!piece.empty())
+                if (const auto n = parseInteger(piece)) sides.push_back(*n);
+            if (x == std::string_view::npos) break;
+            rest.remove_prefix(x + 1);
+        }
+        if (sides.size() == 2) {
+            const auto side = [](long long s) { return static_cast<int>(std::clamp<long long>(s, INT32_MIN, INT32_MAX)); };
+            p.setCanvas(side(sides[0]), side(sides[1]));
+        }
+    }
+
+    if (const auto v = args.value("--look")) {
+        const QString wanted = QString::fromStdString(*v).toLower();
+        for (const LookPreset& preset : ScreenLook::presets()) {
+            if (QString::fromUtf8(preset.name.data(), static_cast<qsizetype>(preset.name.size())).toLower() == wanted) {
+                p.setLook(preset.look);
+                break;
+            }
+        }
+    }
+
+    if (const auto v = args.value("--panel")) {
+        if (const auto mode = enumFromString<PanelMode>(*v)) {
+            p.setPanelMode(*mode);
+            if (*mode == PanelMode::curves) setUpCurvesPanel(p);
+            if (*mode == PanelMode::audio) setUpAudioPanel(p);
+        }
+    }
+    return project;
+}
+
+} // namespace orvane

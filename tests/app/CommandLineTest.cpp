@@ -1,0 +1,160 @@
+#include "app/CommandLine.h"
+#include "model/Presets.h"
+#include "model/ProjectModel.h"
+
+#include <gtest/gtest.h>
+
+using namespace orvane;
+
+namespace {
+Args argsOf(std::vector<std::string> a) {
+    a.insert(a.begin(), "orvane");
+    return Args(std::move(a));
+}
+} // namespace
+
+TEST(Args, FlagValueTakesWhateverFollowsTheFirstOccurrence) {
+    const Args a = argsOf({"--time", "--zoom", "--time", "3", "--last"});
+    EXPECT_EQ(a.value("--time"), "--zoom");
+    EXPECT_FALSE(a.value("--last").has_value());
+    EXPECT_FALSE(a.value("--missing").has_value());
+    EXPECT_TRUE(a.has("--last"));
+    EXPECT_FALSE(a.has("--Last"));
+}
+
+TEST(Args, Numbers) {
+    EXPECT_EQ(parseNumber("1.5e2"), 150);
+    EXPECT_EQ(parseNumber("-3"), -3);
+    EXPECT_FALSE(parseNumber("1,5"));
+    EXPECT_FALSE(parseNumber("nan"));
+    EXPECT_FALSE(parseNumber("inf"));
+    EXPECT_FALSE(parseNumber("1e999"));
+    EXPECT_FALSE(parseNumber("3s"));
+    EXPECT_FALSE(parseNumber(""));
+    EXPECT_EQ(parseInteger("+2"), 2);
+    EXPECT_EQ(parseInteger("-1"), -1);
+    EXPECT_FALSE(parseInteger("1.0"));
+}
+
+struct DispatchCase {
+    std::vector<std::string> args;
+    Run::Kind kind;
+    std::string path;
+};
+
+TEST(Dispatch, PrecedenceOfTheRuns) {
+    const DispatchCase cases[] = {
+        {{"--frame", "a.png", "--snapshot", "b.png"}, Run::Kind::frame, "b.png"},
+        {{"--snapshot"}, Run::Kind::window, ""},
+        {{"--snapshot", "s.png"}, Run::Kind::snapshot, "s.png"},
+        {{"--bench", "--selftest", "dir"}, Run::Kind::bench, ""},
+        {{"--selftest"}, Run::Kind::window, ""},
+        {{"--selftest", "dir"}, Run::Kind::selftest, "dir"},
+        {{"--frame", "f.png", "--bench"}, Run::Kind::frame, "f.png"},
+        {{}, Run::Kind::window, ""},
+    };
+    for (const auto& c : cases) {
+        const orvane::Run r = chooseRun(argsOf(c.args));
+        EXPECT_EQ(r.kind, c.kind) << ::testing::PrintToString(c.args);
+        EXPECT_EQ(r.path, c.path) << ::testing::PrintToString(c.args);
+    }
+}
+
+TEST(Preferences, SideAndPanelHeight) {
+    EXPECT_EQ(preferenceFlags(argsOf({})).sideTab, "layer");
+    EXPECT_EQ(preferenceFlags(argsOf({"--side", "canvas"})).sideTab, "canvas");
+    EXPECT_EQ(preferenceFlags(argsOf({"--panel-height", "320"})).timelineHeight, 320);
+    EXPECT_FALSE(preferenceFlags(argsOf({"--panel-height", "tall"})).timelineHeight);
+}
+
+TEST(SetupFlags, TimeIsClampedAndBadValuesIgnored) {
+    EXPECT_EQ(demoProjectWithFlags(argsOf({"--time", "-3"}))->time(), 0);
+    EXPECT_EQ(demoProjectWithFlags(argsOf({"--time", "99"}))->time(), 10);
+    EXPECT_EQ(demoProjectWithFlags(argsOf({"--time", "2.25"}))->time(), 2.25);
+    EXPECT_EQ(demoProjectWithFlags(argsOf({"--time", "soon"}))->time(), 10);
+    EXPECT_EQ(demoProjectWithFlags(argsOf({"--time", "nan"}))->time(), 10);
+    EXPECT_EQ(demoProjectWithFlags(argsOf({"--zoom", "0.5"}))->timelineZoom(), 0.5);
+}
+
+TEST(SetupFlags, Canvas) {
+    struct Case { const char* value; int w, h; };
+    const Case cases[] = {{"1920x1080", 1920, 1080}, {"1920X1080", 1080, 1080}, {"1920", 1080, 1080},
+                          {"1921x1081", 1920, 1080}, {"x640xx480x", 640, 480}, {"axb", 1080, 1080},
+                          {"99999999999999999999x5", 1080, 1080}};
+    for (const auto& c : cases) {
+        const auto p = demoProjectWithFlags(argsOf({"--canvas", c.value}));
+        EXPECT_EQ(p->canvasW(), c.w) << c.value;
+        EXPECT_EQ(p->canvasH(), c.h) << c.value;
+    }
+}
+
+TEST(SetupFlags, LookByNameInAnyCase) {
+    const auto p = demoProjectWithFlags(argsOf({"--look", "phosphor"}));
+    bool found = false;
+    for (const LookPreset& preset : ScreenLook::presets())
+        if (preset.name == "Phosphor") {
+            EXPECT_EQ(p->look(), preset.look);
+            found = true;
+        }
+    EXPECT_TRUE(found);
+    EXPECT_EQ(demoProjectWithFlags(argsOf({"--look", "nope"}))->look(), ScreenLook::clean);
+}
+
+TEST(SetupFlags, StampReplacesTheLayersAndSelectIsIgnoredOutsideTheList) {
+    const auto p = demoProjectWithFlags(argsOf({"--stamp", "2", "--select", "1"}));
+    ASSERT_EQ(p->layers().size(), 1u);
+    EXPECT_EQ(p->layers()[0]->name(), Presets::stamps()[2].name);
+    EXPECT_EQ(p->selectedID(), p->layers()[0]->id());
+    EXPECT_TRUE(p->markers().empty());
+    EXPECT_EQ(p->layers()[0]->clipEnd(), 4);
+    EXPECT_EQ(demoProjectWithFlags(argsOf({"--stamp", "999"}))->layers().size(), 3u);
+    EXPECT_EQ(demoProjectWithFlags(argsOf({"--stamp", "-1"}))->layers().size(), 3u);
+}
+
+TEST(SetupFlags, PathReshapesTheSelectedLayer) {
+    const auto p = demoProjectWithFlags(argsOf({"--select", "1", "--path", "--editing"}));
+    // --path runs before --select: the demo's first layer is the one reshaped
+    ASSERT_EQ(p->layers().size(), 1u);
+    const LayerModel& l = *p->layers()[0];
+    EXPECT_EQ(l.name(), QString::fromUtf8("Moir\u00E9 Bundle"));
+    EXPECT_EQ(l.guideType(), GuideType::path);
+    EXPECT_EQ(l.pathPoints()->size(), 8u);
+    EXPECT_EQ(l.samplesPerLoop(), 1500);
+    EXPECT_TRUE(l.tracks().empty());
+    EXPECT_TRUE(l.loopModes().contains(Param::colorA)); // loop modes stay
+    EXPECT_TRUE(p->pathEditing());
+    EXPECT_FALSE(demoProjectWithFlags(argsOf({"--path"}))->pathEditing());
+}
+
+TEST(SetupFlags, CurvesPanelSelectsTheFirstRotationKey) {
+    const auto p = demoProjectWithFlags(argsOf({"--panel", "curves"}));
+    EXPECT_EQ(p->panelMode(), PanelMode::curves);
+    EXPECT_EQ(p->graphParam(), Param::rotation);
+    ASSERT_TRUE(p->pickedKey());
+    EXPECT_EQ(p->pickedKey()->key.time, 0.5);
+    EXPECT_EQ(p->pickedKey()->key.bez, (std::vector<double>{0.35, 0, 0.7, 1.18}));
+    EXPECT_EQ(p->layers()[0]->loopMode(Param::rotation), LoopMode::continue_);
+    EXPECT_EQ(demoProjectWithFlags(argsOf({"--panel", "Curves"}))->panelMode(), PanelMode::timeline);
+}
+
+TEST(SetupFlags, AudioPanelWithOneLayerDoesNotCrash) {
+    const auto p = demoProjectWithFlags(argsOf({"--stamp", "0", "--panel", "audio"}));
+    EXPECT_EQ(p->panelMode(), PanelMode::audio);
+    EXPECT_EQ(p->bands().size(), 2u);
+    EXPECT_EQ(p->links().size(), 2u); // the link to a second layer is left out
+    ASSERT_TRUE(p->audio());
+    EXPECT_EQ(p->selectedLinkID(), p->links().front().id);
+}
+
+TEST(SetupFlags, AudioPanelKeepsAGivenSound) {
+    const auto p = demoProjectWithFlags(argsOf({"--audio", "demo", "--panel", "audio"}));
+    ASSERT_TRUE(p->audio());
+    EXPECT_NEAR(p->audio()->duration, 10, 0.01);
+    EXPECT_EQ(p->links().size(), 3u);
+}
+
+TEST(SetupFlags, UnreadableSoundLeavesNoSound) {
+    const auto p = demoProjectWithFlags(argsOf({"--audio", "/nonexistent/sound.wav", "--audio-start", "2"}));
+    EXPECT_FALSE(p->audio());
+    EXPECT_EQ(p->audioOffset(), 0);
+}

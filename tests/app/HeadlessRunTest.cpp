@@ -1,0 +1,75 @@
+// Runs the real executable the way a user or a script would.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace {
+
+struct Result {
+    int status = -1;
+    QString out;
+    QByteArray err;
+};
+
+Result runOrvane(const QStringList& args, const QString& dir) {
+    QProcess p;
+    p.setWorkingDirectory(dir);
+    p.start(QStringLiteral(ORVANE_EXE), args);
+    p.waitForFinished(120000);
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), p.readAllStandardError()};
+}
+
+class Headless : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST_F(Headless, FrameWritesThePngAndSaysSo) {
+    const Result r = runOrvane({"--frame", "demo.png", "--time", "4.5"}, dir.path());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "wrote demo.png (1080x1080)\n");
+    EXPECT_TRUE(r.err.isEmpty());
+    const QImage img(dir.filePath("demo.png"));
+    ASSERT_FALSE(img.isNull());
+    EXPECT_EQ(img.size(), QSize(1080, 1080));
+    // Something is drawn on the black background.
+    long lit = 0;
+    for (int y = 0; y < img.height(); y += 4)
+        for (int x = 0; x < img.width(); x += 4) lit += qGray(img.pixel(x, y)) > 40;
+    EXPECT_GT(lit, 100);
+}
+
+TEST_F(Headless, SameFlagsGiveTheSameBytes) {
+    const QStringList common{"--time", "7", "--look", "phosphor", "--canvas", "640x360"};
+    ASSERT_EQ(runOrvane(QStringList{"--frame", "a.png"} + common, dir.path()).status, 0);
+    const Result b = runOrvane(QStringList{"--frame", "b.png"} + common, dir.path());
+    EXPECT_EQ(b.out, "wrote b.png (640x360)\n");
+    QFile fa(dir.filePath("a.png")), fb(dir.filePath("b.png"));
+    ASSERT_TRUE(fa.open(QIODevice::ReadOnly) && fb.open(QIODevice::ReadOnly));
+    EXPECT_EQ(fa.readAll(), fb.readAll());
+}
+
+TEST_F(Headless, UnwritableFolderFailsCleanly) {
+    const Result r = runOrvane({"--frame", "missing/folder/x.png"}, dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.out.startsWith("error: ")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.endsWith("\n"));
+    EXPECT_EQ(r.out.count('\n'), 1);
+    EXPECT_TRUE(r.err.isEmpty());
+    EXPECT_FALSE(QFile::exists(dir.filePath("missing/folder/x.png")));
+}
+
+TEST_F(Headless, BenchPrintsOneLinePerLook) {
+    const Result r = runOrvane({"--bench", "--selftest", dir.path()}, dir.path());
+    EXPECT_EQ(r.status, 0);
+    const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 7);
+    EXPECT_TRUE(lines[0].startsWith("Clean        ")) << lines[0].toStdString();
+    for (const QString& line : lines) EXPECT_TRUE(line.endsWith(" ms a frame")) << line.toStdString();
+}
