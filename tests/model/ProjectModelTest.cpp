@@ -330,6 +330,24 @@ TEST(FrameClock, DeliversCallbacksOnTheEventLoop) {
     EXPECT_FALSE(clock.isRunning());
 }
 
+TEST(PlaybackLoop, PlayheadStaysOnTheFrameGridOfTheRealClock) {
+    ProjectModel p;
+    p.setFPS(10);
+    p.setTime(0);
+    std::vector<double> seen;
+    QObject::connect(&p, &ProjectModel::changed, [&](Field f) {
+        if (f == Field::time) seen.push_back(p.time());
+    });
+    QEventLoop loop;
+    QTimer::singleShot(550, &loop, &QEventLoop::quit);
+    p.play();
+    loop.exec();
+    p.pause();
+    ASSERT_GE(seen.size(), 3u); // about five frames in half a second
+    for (double t : seen) EXPECT_NEAR(t * 10, std::round(t * 10), 1e-9) << t;
+    for (std::size_t i = 1; i < seen.size(); ++i) EXPECT_GT(seen[i], seen[i - 1]);
+}
+
 // --- Key clipboard -----------------------------------------------------------------
 
 class Clipboard : public ::testing::Test {
