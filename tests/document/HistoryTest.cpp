@@ -1,0 +1,341 @@
+// Undo and redo by whole-project encodings, the housekeeping step and timer, and the
+// session file (written only where told, in the test's private HOME).
+#include "DocTestUtil.h"
+
+#include "document/Document.h"
+#include "document/History.h"
+#include "document/Snapshot.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cmath>
+#include <limits>
+
+using namespace orvane;
+using namespace orvane::testing;
+
+namespace {
+
+class HistoryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        project = ProjectModel::demo();
+        history = &History::of(*project);
+        history->setClock([this] { return clock; });
+        history->setSoundLoader(sound.loader());
+        sessionFile = dir.filePath(QStringLiteral("session.json"));
+    }
+
+    // Starts housekeeping with the timer stopped, so steps run only when called.
+    void start() {
+        history->startHousekeeping();
+        history->houseTimer()->stop();
+    }
+    LayerModel& first() { return *project->layers().front(); }
+
+    FakeSoundLoader sound;
+    std::unique_ptr<ProjectModel> project;
+    History* history = nullptr;
+    double clock = 1000;
+    QTemporaryDir dir;
+    QString sessionFile;
+};
+
+// Spins the event loop until `done` holds or `ms` pass.
+template <class F>
+bool spinUntil(F done, int ms) {
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done()) loop.quit();
+    });
+    poll.start(10);
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    if (!done()) loop.exec();
+    return done();
+}
+
+} // namespace
+
+TEST_F(HistoryTest, OneProjectOneHistory) {
+    EXPECT_EQ(&History::of(*project), history);
+    EXPECT_EQ(history->parent(), project.get());
+    EXPECT_FALSE(history->committed());
+    first().setR0(1);
+    history->housekeeping(false);
+    EXPECT_FALSE(project->canUndo()) << "nothing is recorded before housekeeping starts";
+}
+
+TEST_F(HistoryTest, HeldButtonAndExportDeferChangesToOneStep) {
+    start();
+    const double r0 = first().R0();
+    for (int i = 1; i <= 5; ++i) {
+        first().setR0(r0 + i);
+        history->housekeeping(true);
+    }
+    EXPECT_FALSE(project->canUndo());
+    project->setIsExporting(true);
+    first().setFreq(9);
+    history->housekeeping(false);
+    EXPECT_FALSE(project->canUndo());
+    EXPECT_FALSE(history->needsAutosave());
+    project->setIsExporting(false);
+    history->housekeeping(false);
+    EXPECT_TRUE(project->canUndo());
+    EXPECT_TRUE(project->dirty());
+    EXPECT_EQ(history->undoStack().size(), 1u);
+    history->housekeeping(false);
+    EXPECT_EQ(history->undoStack().size(), 1u) << "no change, no step";
+    history->undo();
+    EXPECT_EQ(first().R0(), r0);
+    EXPECT_NE(first().freq(), 9);
+}
+
+TEST_F(HistoryTest, KeepsTheNewest200Steps) {
+    start();
+    std::vector<std::string> states{*history->committed()};
+    for (int i = 1; i <= 205; ++i) {
+        first().setR0(i);
+        history->housekeeping(false);
+        states.push_back(*history->committed());
+    }
+    ASSERT_EQ(history->undoStack().size(), 200u);
+    EXPECT_EQ(history->undoStack().front(), states[5]);
+    EXPECT_EQ(history->undoStack().back(), states[204]);
+    int undone = 0;
+    while (project->canUndo()) {
+        history->undo();
+        ++undone;
+    }
+    EXPECT_EQ(undone, 200);
+    EXPECT_EQ(first().R0(), 5);
+    EXPECT_EQ(history->redoStack().size(), 200u);
+    int redone = 0;
+    while (project->canRedo()) {
+        history->redo();
+        ++redone;
+    }
+    EXPECT_EQ(redone, 200);
+    EXPECT_EQ(first().R0(), 205);
+    EXPECT_EQ(history->undoStack().size(), 200u);
+}
+
+TEST_F(HistoryTest, UndoCommitsAPendingEditFirstAndRedoBringsItBack) {
+    start();
+    const double r0 = first().R0();
+    history->undo();
+    EXPECT_EQ(first().R0(), r0) << "nothing to undo";
+    EXPECT_FALSE(project->canRedo());
+
+    first().setR0(r0 + 55); // not yet committed
+    history->undo();
+    EXPECT_EQ(first().R0(), r0);
+    EXPECT_TRUE(project->canRedo());
+    EXPECT_FALSE(project->canUndo());
+    EXPECT_TRUE(project->dirty());
+    history->redo();
+    EXPECT_EQ(first().R0(), r0 + 55);
+    EXPECT_TRUE(project->canUndo());
+    EXPECT_FALSE(project->canRedo());
+}
+
+TEST_F(HistoryTest, AnEditJustBeforeRedoIsKept) {
+    start();
+    first().setR0(10);
+    history->housekeeping(false);
+    history->undo();
+    ASSERT_TRUE(project->canRedo());
+    first().setName(QStringLiteral("edited just now"));
+    history->redo();
+    EXPECT_EQ(first().name(), QStringLiteral("edited just now"));
+    EXPECT_FALSE(project->canRedo()) << "the edit became a step and ended the redo branch";
+    history->undo();
+    EXPECT_NE(first().name(), QStringLiteral("edited just now"));
+}
+
+TEST_F(HistoryTest, UndoAndRedoReplaceLayersAndKeepStateTheyDoNotStore) {
+    start();
+    project->setTimelineZoom(3);
+    project->addLayer();
+    history->housekeeping(false);
+    const LayerModel* before = project->layers()[0].get();
+    history->undo();
+    EXPECT_EQ(project->layers().size(), 3u);
+    EXPECT_NE(project->layers()[0].get(), before);
+    EXPECT_EQ(project->timelineZoom(), 3);
+}
+
+TEST_F(HistoryTest, NoPhantomStepWhenASoundHasGoneMissing) {
+    project->setAudio(sound.loader()(QStringLiteral("/music/a.wav")));
+    start();
+    project->setAudio(sound.loader()(QStringLiteral("/music/b.wav")));
+    history->housekeeping(false);
+    ASSERT_EQ(history->undoStack().size(), 1u);
+    *sound.fail = true; // a.wav is gone by the time undo wants it back
+    history->undo();
+    EXPECT_FALSE(project->audio());
+    EXPECT_EQ(*history->committed(), bytesOf(*project));
+    history->housekeeping(false);
+    EXPECT_TRUE(history->undoStack().empty()) << "no step of its own after the undo";
+    EXPECT_TRUE(project->canRedo());
+}
+
+TEST_F(HistoryTest, UnencodableStateKeepsTheLastGoodOneAndTheAutosavePending) {
+    history->setSessionPath(sessionFile);
+    history->setSessionEnabled();
+    start();
+    const double r0 = first().R0();
+    first().setR0(r0 + 1);
+    history->housekeeping(false); // first change after quiet: written at once
+    ASSERT_TRUE(QFile::exists(sessionFile));
+    const std::string good = *history->committed();
+
+    clock += 1;
+    first().setR0(r0 + 2);
+    history->housekeeping(false); // too soon: pending
+    EXPECT_TRUE(history->needsAutosave());
+    first().setR0(std::numeric_limits<double>::quiet_NaN());
+    clock += 5;
+    history->housekeeping(false);
+    EXPECT_EQ(history->undoStack().size(), 2u);
+    EXPECT_NE(*history->committed(), "");
+    EXPECT_TRUE(history->needsAutosave()) << "the write waits for a state that can be written";
+    EXPECT_NE(history->encodeError().find("base.R0"), std::string::npos);
+    const auto onDisk = readSessionFile(sessionFile);
+    ASSERT_TRUE(onDisk.ok());
+    EXPECT_EQ(encodeProject(onDisk.value->project), good);
+
+    first().setR0(r0 + 3);
+    clock += 5;
+    history->housekeeping(false);
+    EXPECT_EQ(history->undoStack().size(), 3u);
+    EXPECT_FALSE(history->needsAutosave());
+    EXPECT_EQ(readSessionFile(sessionFile).value->project.layers[0].base.at("R0"), r0 + 3);
+    history->undo();
+    EXPECT_EQ(first().R0(), r0 + 2);
+}
+
+TEST_F(HistoryTest, AutosaveWaitsMoreThanTwoSecondsBetweenWrites) {
+    history->setSessionPath(sessionFile);
+    history->setSessionEnabled();
+    start();
+    const auto writtenR0 = [&] { return readSessionFile(sessionFile).value->project.layers[0].base.at("R0"); };
+    first().setR0(1);
+    history->housekeeping(false);
+    EXPECT_EQ(writtenR0(), 1);
+    EXPECT_EQ(history->lastAutosave(), clock);
+    const double t0 = clock;
+    struct Step {
+        double at;
+        double r0;
+        double written;
+    };
+    const Step steps[] = {{0.3, 2, 1}, {1.5, 3, 1}, {2.0, 3, 1}, {2.1, 3, 3}, {2.4, 4, 3}, {4.2, 4, 4}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.at);
+        clock = t0 + s.at;
+        first().setR0(s.r0);
+        history->housekeeping(false);
+        EXPECT_EQ(writtenR0(), s.written);
+    }
+}
+
+TEST_F(HistoryTest, SessionSavingIsOffUntilEnabledExceptWhereTold) {
+    const QString real = History::sessionURL();
+    EXPECT_TRUE(real.endsWith(QStringLiteral("/Orvane/session.json")));
+    EXPECT_TRUE(real.startsWith(QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")))) << "the test's private HOME";
+    EXPECT_TRUE(QFileInfo(QFileInfo(real).absolutePath()).isDir()) << "the folder is made when asked for";
+
+    start();
+    first().setR0(7);
+    history->housekeeping(false);
+    EXPECT_FALSE(history->saveSession());
+    EXPECT_FALSE(history->needsAutosave());
+    EXPECT_EQ(history->lastAutosave(), clock);
+    EXPECT_FALSE(QFile::exists(real));
+    EXPECT_FALSE(history->sessionEnabled());
+    EXPECT_TRUE(history->saveSession(sessionFile));
+    EXPECT_TRUE(QFile::exists(sessionFile));
+}
+
+TEST_F(HistoryTest, SessionRestoresProjectFileDirtyFlagAndPlayhead) {
+    start();
+    first().setR0(first().R0() + 55);
+    history->housekeeping(false);
+    project->setFileURL(QStringLiteral("/home/me/roundtrip.orvane"));
+    project->setTime(3.25);
+    ASSERT_TRUE(history->saveSession(sessionFile));
+
+    ProjectModel restored;
+    History& rh = History::of(restored);
+    EXPECT_TRUE(rh.restoreSession(sessionFile));
+    EXPECT_EQ(restored.layers()[0]->R0(), first().R0());
+    EXPECT_EQ(restored.time(), 3.25);
+    EXPECT_EQ(restored.fileURL(), QStringLiteral("/home/me/roundtrip.orvane"));
+    EXPECT_TRUE(restored.dirty());
+    EXPECT_EQ(restored.selectedID(), restored.layers()[0]->id());
+    EXPECT_FALSE(restored.canUndo());
+    EXPECT_EQ(*rh.committed(), bytesOf(restored));
+    EXPECT_EQ(bytesOf(restored), bytesOf(*project));
+}
+
+TEST_F(HistoryTest, SessionTimeIsClampedAndBadSessionsAreIgnored) {
+    const auto writeSession = [&](const SessionData& s) {
+        QFile f(sessionFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QByteArray::fromStdString(encodeSession(s).text));
+    };
+    SessionData s{snapshotProject(*project), std::nullopt, false, -1};
+    struct Case {
+        double time;
+        double expected;
+    };
+    for (const Case c : {Case{-1, 0}, Case{1e9, project->duration()}, Case{2, 2}}) {
+        s.time = c.time;
+        writeSession(s);
+        ProjectModel p;
+        p.setFileURL(QStringLiteral("/old.orvane"));
+        ASSERT_TRUE(History::of(p).restoreSession(sessionFile));
+        EXPECT_EQ(p.time(), c.expected);
+        EXPECT_FALSE(p.fileURL()) << "no filePath: untitled";
+        EXPECT_FALSE(p.dirty());
+    }
+
+    ProjectModel untouched;
+    const std::string before = bytesOf(untouched);
+    s.project.layers.clear();
+    writeSession(s);
+    EXPECT_FALSE(History::of(untouched).restoreSession(sessionFile));
+    EXPECT_FALSE(History::of(untouched).restoreSession(dir.filePath(QStringLiteral("missing.json"))));
+    QFile f(sessionFile);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("{\"project\": 5}");
+    f.close();
+    EXPECT_FALSE(History::of(untouched).restoreSession(sessionFile));
+    EXPECT_EQ(bytesOf(untouched), before);
+}
+
+TEST_F(HistoryTest, TimerRecordsOnlyOnceTheButtonIsReleased) {
+    bool held = true;
+    history->setMouseProbe([&] { return held; });
+    history->startHousekeeping();
+    ASSERT_NE(history->houseTimer(), nullptr);
+    EXPECT_EQ(history->houseTimer()->interval(), 300);
+    EXPECT_TRUE(history->houseTimer()->isActive());
+    first().setR0(42);
+    int ticks = 0;
+    QObject::connect(history->houseTimer(), &QTimer::timeout, [&] { ++ticks; });
+    spinUntil([&] { return ticks >= 2; }, 5000);
+    EXPECT_GE(ticks, 2);
+    EXPECT_FALSE(project->canUndo());
+    held = false;
+    EXPECT_TRUE(spinUntil([&] { return project->canUndo(); }, 5000));
+    EXPECT_EQ(history->undoStack().size(), 1u);
+}
