@@ -96,36 +96,42 @@ void ProjectModel::step(int frames) {
     seek(snap(time_ + static_cast<double>(frames) / frameRate()));
 }
 
-double ProjectModel::snap(double t, double pps) const {
+namespace {
+
+// The candidate nearest to t (the first on a tie) when it lies within seven points of
+// the timeline at `pps` points per second.
+template <class Candidates>
+std::optional<double> nearestWithinSevenPoints(double t, double pps, Candidates&& forEach) {
     std::optional<double> nearest;
     double best = std::numeric_limits<double>::infinity();
-    const auto consider = [&](double c) {
+    forEach([&](double c) {
         const double d = std::fabs(c - t);
         if (d < best) {
             best = d;
             nearest = c;
         }
-    };
-    for (const Marker& m : markers_) consider(m.time);
-    consider(time_);
-    if (nearest && best <= 7 / std::max(pps, 1e-6)) return clampToDuration(*nearest);
-    return snap(t);
+    });
+    if (nearest && best <= 7 / std::max(pps, 1e-6)) return nearest;
+    return std::nullopt;
+}
+
+} // namespace
+
+double ProjectModel::snap(double t, double pps) const {
+    const auto near = nearestWithinSevenPoints(t, pps, [this](auto&& consider) {
+        for (const Marker& m : markers_) consider(m.time);
+        consider(time_);
+    });
+    return near ? clampToDuration(*near) : snap(t);
 }
 
 double ProjectModel::snapAudioStart(double t, double pps) const {
-    std::optional<double> nearest;
-    double best = std::numeric_limits<double>::infinity();
-    const auto consider = [&](double c) {
-        const double d = std::fabs(c - t);
-        if (d < best) {
-            best = d;
-            nearest = c;
-        }
-    };
-    consider(0);
-    for (const Marker& m : markers_) consider(m.time);
-    consider(time_);
-    if (nearest && best <= 7 / std::max(pps, 1e-6)) return *nearest;
+    const auto near = nearestWithinSevenPoints(t, pps, [this](auto&& consider) {
+        consider(0);
+        for (const Marker& m : markers_) consider(m.time);
+        consider(time_);
+    });
+    if (near) return *near;
     const double f = frameRate();
     return roundHalfAway(t * f) / f;
 }
