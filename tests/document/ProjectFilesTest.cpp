@@ -1,0 +1,257 @@
+// The project as a document: display name, write, read, new project, and the File
+// menu flows through scripted panels.
+#include "DocTestUtil.h"
+
+#include "document/FileIO.h"
+#include "document/History.h"
+#include "document/ProjectFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <limits>
+
+using namespace orvane;
+using namespace orvane::testing;
+
+namespace {
+
+class ProjectFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        project = ProjectModel::demo();
+        History::of(*project).setSoundLoader(sound.loader());
+    }
+    QString path(const char* name) const { return dir.filePath(QString::fromUtf8(name)); }
+    static QByteArray contents(const QString& file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    FakeSoundLoader sound;
+    std::unique_ptr<ProjectModel> project;
+    ScriptedFilePanels panels;
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST(DisplayName, UntitledOrTheFileNameWithoutItsLastExtension) {
+    struct Case {
+        std::optional<QString> file;
+        QString name;
+    };
+    const Case cases[] = {
+        {std::nullopt, QStringLiteral("Untitled")},
+        {QStringLiteral("/home/me/Spiral.orvane"), QStringLiteral("Spiral")},
+        {QStringLiteral("/home/me/a.b.orvane"), QStringLiteral("a.b")},
+        {QStringLiteral("/home/me/plain"), QStringLiteral("plain")},
+    };
+    for (const Case& c : cases) {
+        ProjectModel p;
+        p.setFileURL(c.file);
+        EXPECT_EQ(displayName(p), c.name);
+    }
+}
+
+TEST_F(ProjectFilesTest, SaveAndReopenGivesTheSameBytes) {
+    project->setExportCodec(VideoCodec::hevc);
+    project->setDirty(true);
+    const std::string bytes1 = bytesOf(*project);
+    const QString file = path("roundtrip.orvane");
+    QString error;
+    ASSERT_TRUE(writeProject(*project, file, &error)) << error.toStdString();
+    EXPECT_EQ(contents(file).toStdString(), bytes1);
+    EXPECT_EQ(project->fileURL(), file);
+    EXPECT_FALSE(project->dirty());
+
+    ProjectModel e;
+    e.setDirty(true);
+    e.setTime(0);
+    History& eh = History::of(e);
+    eh.startHousekeeping();
+    e.layers()[0]->setR0(99);
+    eh.housekeeping(false);
+    ASSERT_TRUE(e.canUndo());
+    ASSERT_TRUE(readProject(e, file, &error)) << error.toStdString();
+    EXPECT_EQ(bytesOf(e), bytes1);
+    EXPECT_EQ(e.time(), e.duration());
+    EXPECT_EQ(e.fileURL(), file);
+    EXPECT_FALSE(e.dirty());
+    EXPECT_FALSE(e.canUndo());
+    EXPECT_FALSE(e.canRedo());
+    EXPECT_TRUE(eh.undoStack().empty());
+    EXPECT_TRUE(eh.redoStack().empty());
+    EXPECT_EQ(displayName(e), QStringLiteral("roundtrip"));
+}
+
+TEST_F(ProjectFilesTest, AnEditJustBeforeSavingNeverBecomesAStep) {
+    History& h = History::of(*project);
+    h.startHousekeeping();
+    h.houseTimer()->stop();
+    project->layers()[0]->setR0(5);
+    ASSERT_TRUE(writeProject(*project, path("quick.orvane")));
+    h.housekeeping(false);
+    EXPECT_FALSE(project->canUndo());
+    EXPECT_FALSE(project->dirty());
+}
+
+TEST_F(ProjectFilesTest, FailedWritesChangeNothingAndLeaveTheFileUntouched) {
+    const QString file = path("keep.orvane");
+    ASSERT_TRUE(writeFileAtomically(file, "previous content", nullptr));
+    project->setFileURL(file);
+    project->setDirty(true);
+
+    // A number that cannot be encoded.
+    project->layers()[0]->setBaseValue(Param::phase, std::numeric_limits<double>::infinity());
+    EXPECT_FALSE(ProjectFiles::save(*project, panels));
+    EXPECT_EQ(contents(file), "previous content");
+    ASSERT_TRUE(project->exportError());
+    EXPECT_EQ(*project->exportError(),
+              QStringLiteral("Could not save: the project holds a number that cannot be saved "
+                             "(layers[0].base.phase: cannot encode a number that is not finite)"));
+    EXPECT_TRUE(project->dirty());
+    EXPECT_TRUE(panels.proposedNames.empty()) << "a project with a file saves without a panel";
+
+    // A folder that cannot be made.
+    project->layers()[0]->setBaseValue(Param::phase, 0);
+    project->setExportError(std::nullopt);
+    QFile blocker(path("blocker"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    panels.savePaths = {path("blocker/inside/x.orvane")};
+    EXPECT_FALSE(ProjectFiles::saveAs(*project, panels));
+    ASSERT_TRUE(project->exportError());
+    EXPECT_TRUE(project->exportError()->startsWith(QStringLiteral("Could not save: ")));
+    EXPECT_EQ(project->fileURL(), file);
+    EXPECT_TRUE(project->dirty());
+}
+
+TEST_F(ProjectFilesTest, SaveAsProposesTheDisplayNameAndCancelChangesNothing) {
+    ProjectModel p;
+    EXPECT_FALSE(ProjectFiles::save(p, panels)); // untitled: a panel, cancelled
+    ASSERT_EQ(panels.proposedNames.size(), 1u);
+    EXPECT_EQ(panels.proposedNames[0], QStringLiteral("Untitled.orvane"));
+    EXPECT_FALSE(p.fileURL());
+    EXPECT_FALSE(p.exportError());
+
+    panels.savePaths = {path("N.orvane")};
+    EXPECT_TRUE(ProjectFiles::save(p, panels));
+    EXPECT_EQ(p.fileURL(), path("N.orvane"));
+    EXPECT_TRUE(ProjectFiles::save(p, panels));
+    EXPECT_EQ(panels.proposedNames.size(), 2u) << "the second save needs no panel";
+    EXPECT_FALSE(ProjectFiles::saveAs(p, panels));
+    EXPECT_EQ(panels.proposedNames.back(), QStringLiteral("N.orvane"));
+}
+
+TEST_F(ProjectFilesTest, ConfirmDiscardAsksOnlyWhenDirty) {
+    struct Case {
+        std::vector<SaveChoice> choices;
+        std::vector<QString> savePaths;
+        bool result;
+        bool written;
+    };
+    const Case cases[] = {
+        {{SaveChoice::dontSave}, {}, true, false},
+        {{SaveChoice::cancel}, {}, false, false},
+        {{SaveChoice::save}, {}, false, false}, // save panel cancelled
+        {{SaveChoice::save}, {QStringLiteral("saved.orvane")}, true, true},
+    };
+    for (const Case& c : cases) {
+        ProjectModel p;
+        ScriptedFilePanels scripted;
+        EXPECT_TRUE(ProjectFiles::confirmDiscard(p, scripted));
+        EXPECT_TRUE(scripted.promptedNames.empty()) << "a clean project is never prompted";
+
+        p.setDirty(true);
+        scripted.choices = {c.choices.begin(), c.choices.end()};
+        for (const QString& s : c.savePaths) scripted.savePaths.push_back(dir.filePath(s));
+        EXPECT_EQ(ProjectFiles::confirmDiscard(p, scripted), c.result);
+        EXPECT_EQ(scripted.promptedNames, std::vector<QString>{QStringLiteral("Untitled")});
+        EXPECT_EQ(!p.dirty(), c.written);
+        QFile::remove(dir.filePath(QStringLiteral("saved.orvane")));
+    }
+}
+
+TEST_F(ProjectFilesTest, OpenFailuresLeaveTheProjectAsItWas) {
+    History& h = History::of(*project);
+    h.startHousekeeping();
+    h.houseTimer()->stop();
+    project->layers()[0]->setR0(3);
+    h.housekeeping(false);
+    const std::string before = bytesOf(*project);
+
+    QFile bad(path("bad.orvane"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("this is not JSON");
+    bad.close();
+    panels.choices = {SaveChoice::dontSave, SaveChoice::dontSave, SaveChoice::cancel};
+    panels.openPaths = {path("bad.orvane"), path("missing.orvane")};
+    ProjectFiles::open(*project, panels);
+    ASSERT_TRUE(project->exportError());
+    EXPECT_TRUE(project->exportError()->startsWith(QStringLiteral("Could not open bad.orvane: not valid JSON: ")))
+        << project->exportError()->toStdString();
+    ProjectFiles::open(*project, panels);
+    EXPECT_EQ(*project->exportError(), QStringLiteral("Could not open missing.orvane: the file does not exist"));
+    ProjectFiles::open(*project, panels); // Cancel in the prompt: no panel at all
+    EXPECT_EQ(panels.openPanelsShown, 2);
+
+    EXPECT_EQ(bytesOf(*project), before);
+    EXPECT_TRUE(project->dirty());
+    EXPECT_TRUE(project->canUndo());
+    EXPECT_EQ(h.undoStack().size(), 1u);
+}
+
+TEST_F(ProjectFilesTest, OpenReadsTheChosenFile) {
+    auto other = fullProject(sound.loader());
+    ASSERT_TRUE(writeProject(*other, path("full.orvane")));
+    panels.openPaths = {path("full.orvane")};
+    ProjectFiles::open(*project, panels); // clean: no prompt
+    EXPECT_TRUE(panels.promptedNames.empty());
+    EXPECT_FALSE(project->exportError());
+    EXPECT_EQ(bytesOf(*project), bytesOf(*other));
+    EXPECT_EQ(project->time(), 12.5);
+    EXPECT_EQ(displayName(*project), QStringLiteral("full"));
+}
+
+TEST_F(ProjectFilesTest, NewProjectStartsFreshAndWritesTheSession) {
+    History& h = History::of(*project);
+    const QString session = path("session.json");
+    h.setSessionPath(session);
+    h.setSessionEnabled();
+    project->setAudio(sound.loader()(QStringLiteral("/a.wav")));
+    project->setAudioOffset(2);
+    project->setFileURL(QStringLiteral("/x.orvane"));
+    project->setDirty(true);
+    project->addMarker(1);
+    h.startHousekeeping();
+    h.houseTimer()->stop();
+
+    newProject(*project);
+    EXPECT_EQ(project->duration(), 10);
+    EXPECT_EQ(project->time(), 10);
+    ASSERT_EQ(project->layers().size(), 1u);
+    EXPECT_EQ(project->selectedID(), project->layers()[0]->id());
+    EXPECT_TRUE(project->markers().empty());
+    EXPECT_FALSE(project->audio());
+    EXPECT_EQ(project->audioOffset(), 0);
+    EXPECT_FALSE(project->fileURL());
+    EXPECT_FALSE(project->dirty());
+    EXPECT_FALSE(project->canUndo());
+    EXPECT_TRUE(h.undoStack().empty());
+    EXPECT_EQ(project->canvasW(), 1080);
+    EXPECT_EQ(project->look(), ScreenLook::clean);
+
+    const auto s = readSessionFile(session);
+    ASSERT_TRUE(s.ok()) << s.error;
+    EXPECT_FALSE(s.value->filePath);
+    EXPECT_FALSE(s.value->dirty);
+    EXPECT_EQ(s.value->project.layers.size(), 1u);
+
+    // Writing a file updates the session too.
+    ASSERT_TRUE(writeProject(*project, path("after.orvane")));
+    EXPECT_EQ(readSessionFile(session).value->filePath, path("after.orvane"));
+}
