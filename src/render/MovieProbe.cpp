@@ -367,47 +367,51 @@ SoundSamples readSound(const QString& path, double start, double duration, int r
     bool placed = false;
     double cursor = 0; // movie time of the next converted sample
     std::int64_t converted = 0;
-    FramePtr frame(av_frame_alloc()), mono(av_frame_alloc());
+    FramePtr frame(av_frame_alloc()), mixed(av_frame_alloc());
+    AVChannelLayout layout{};
     PacketPtr packet(av_packet_alloc());
     bool done = false;
 
+    int channels = 0;
     const auto take = [&](const AVFrame* in) {
         if (!swr) {
-            AVChannelLayout one{};
-            av_channel_layout_default(&one, 1);
+            // Same channels at the asked rate; the mix to mono is their mean.
+            channels = in->ch_layout.nb_channels;
             SwrContext* s = nullptr;
-            const int r = swr_alloc_set_opts2(&s, &one, AV_SAMPLE_FMT_FLT, rate, const_cast<AVChannelLayout*>(&in->ch_layout),
-                                              static_cast<AVSampleFormat>(in->format), in->sample_rate, 0, nullptr);
-            av_channel_layout_uninit(&one);
+            const int r = swr_alloc_set_opts2(&s, const_cast<AVChannelLayout*>(&in->ch_layout), AV_SAMPLE_FMT_FLTP, rate,
+                                              const_cast<AVChannelLayout*>(&in->ch_layout), static_cast<AVSampleFormat>(in->format),
+                                              in->sample_rate, 0, nullptr);
             swr.reset(s);
-            if (r < 0 || swr_init(s) < 0) {
+            if (r < 0 || channels <= 0 || swr_init(s) < 0) {
                 done = true;
                 return;
             }
+            av_channel_layout_copy(&layout, &in->ch_layout);
         }
         if (!placed && in) {
             const std::int64_t ts = in->best_effort_timestamp != AV_NOPTS_VALUE ? in->best_effort_timestamp : in->pts;
             cursor = ts != AV_NOPTS_VALUE ? static_cast<double>(ts) * av_q2d(stream->time_base) : 0.0;
             placed = true;
         }
-        av_frame_unref(mono.get());
-        mono->format = AV_SAMPLE_FMT_FLT;
-        mono->sample_rate = rate;
-        av_channel_layout_default(&mono->ch_layout, 1);
-        if (swr_convert_frame(swr.get(), mono.get(), in) < 0) {
+        av_frame_unref(mixed.get());
+        mixed->format = AV_SAMPLE_FMT_FLTP;
+        mixed->sample_rate = rate;
+        av_channel_layout_copy(&mixed->ch_layout, &layout);
+        if (swr_convert_frame(swr.get(), mixed.get(), in) < 0) {
             done = true;
             return;
         }
-        const auto* s = reinterpret_cast<const float*>(mono->data[0]);
-        for (int k = 0; k < mono->nb_samples && !done; ++k, ++converted) {
+        for (int k = 0; k < mixed->nb_samples && !done; ++k, ++converted) {
             const double t = cursor + static_cast<double>(converted) / rate;
             if (t >= end || converted >= cap) {
                 done = true;
                 break;
             }
             if (t < start) continue;
+            float sum = 0;
+            for (int c = 0; c < channels; ++c) sum += reinterpret_cast<const float*>(mixed->extended_data[c])[k];
             if (out.samples.empty()) out.firstTime = t;
-            out.samples.push_back(s[k]);
+            out.samples.push_back(sum / static_cast<float>(channels));
         }
     };
 
@@ -431,6 +435,7 @@ SoundSamples readSound(const QString& path, double start, double duration, int r
         }
         if (swr && !done) take(nullptr);
     }
+    av_channel_layout_uninit(&layout);
     return out;
 }
 

@@ -64,7 +64,8 @@ struct MovieInfo {
 // Everything above about the movie at `path`; on failure only `error` is set.
 MovieInfo probeMovie(const QString& path);
 
-// Decoded sound of the movie's first sound track, mixed to mono float at `rate`.
+// Decoded sound of the movie's first sound track at `rate`, mixed to mono float (the mean
+// of its channels).
 struct SoundSamples {
     QString error;              // empty on success (also when no sample fell in the range)
     double firstTime = 0;       // the movie time of samples[0]
