@@ -2,6 +2,8 @@
 
 #include "document/FileIO.h"
 
+#include <charconv>
+#include <cmath>
 #include <utility>
 
 namespace orvane {
@@ -214,6 +216,24 @@ AudioLink linkFrom(const JsonNode& n) {
     return l;
 }
 
+// The path list is the bulk of a large file: well-formed points are read straight from
+// the parsed value; only an entry that is not a list of numbers goes through the
+// path-naming mapper, which then reports it.
+std::vector<std::vector<double>> pathFrom(const JsonNode& n) {
+    const JsonValue& list = n.raw();
+    if (!list.is_array() || list.size() > kMaxFilePathPoints) n.list(kMaxFilePathPoints); // throws
+    std::vector<std::vector<double>> out;
+    out.reserve(list.size());
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const JsonValue& e = list[i];
+        if (e.is_array() && e.size() == 2 && e[0].is_number() && e[1].is_number())
+            out.push_back({e[0].get<double>(), e[1].get<double>()});
+        else
+            out.push_back(numbersFrom(JsonNode(e, jsonIndexPath(n.path(), i)), kMaxFilePointNumbers));
+    }
+    return out;
+}
+
 template <class T, class F>
 std::map<std::string, T> mapFrom(const JsonNode& n, std::size_t maxCount, F&& f) {
     std::map<std::string, T> out;
@@ -249,9 +269,7 @@ LayerData layerFrom(const JsonNode& n) {
     l.spin = n.required("spin").number();
     l.followTangent = n.required("followTangent").boolean();
     l.decayType = n.required("decayType").enumeration<DecayType>();
-    l.path = listFrom<std::vector<double>>(n.required("path"), kMaxFilePathPoints, [](const JsonNode& v) {
-        return numbersFrom(v, kMaxFilePointNumbers);
-    });
+    l.path = pathFrom(n.required("path"));
     l.pathClosed = n.required("pathClosed").boolean();
     l.pathSmooth = n.required("pathSmooth").boolean();
     l.colorMode = n.required("colorMode").enumeration<ColorMode>();
@@ -278,6 +296,305 @@ JsonDecoded<T> readFile(const QString& path, T (*map)(const JsonNode&)) {
     if (!readFileBounded(path, kMaxJsonBytes, bytes, &error)) return {std::nullopt, error};
     return decodeText<T>(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), map);
 }
+
+// The canonical text written straight from the records, without building a JSON value
+// first: the housekeeping step encodes the whole project several times a second. It
+// gives exactly the bytes of encodeJson(projectToJson(...)) (a test holds the two
+// together): keys in byte order (each record's keys are listed here in that order),
+// the same layout, numbers and escapes. It stops at the first value it cannot write;
+// the caller then asks the general writer where that value is.
+class RecordWriter {
+public:
+    explicit RecordWriter(JsonStyle style) : pretty_(style == JsonStyle::pretty) {}
+
+    std::string out;
+    bool ok = true;
+
+    void project(const ProjectData& p) {
+        begin('{');
+        if (p.audioOffset) number(key("audioOffset"), *p.audioOffset);
+        if (p.audioPath) text(key("audioPath"), p.audioPath->toStdString());
+        if (p.background) rgba(key("background"), *p.background);
+        if (p.bands) list(key("bands"), *p.bands, [this](const AudioBand& b) { band(b); });
+        if (p.canvasH) integer(key("canvasH"), *p.canvasH);
+        if (p.canvasW) integer(key("canvasW"), *p.canvasW);
+        number(key("duration"), p.duration);
+        if (p.exportCodec) name(key("exportCodec"), toString(*p.exportCodec));
+        integer(key("exportFPS"), p.exportFPS);
+        boolean(key("exportProRes"), p.exportProRes);
+        integer(key("exportResolution"), p.exportResolution);
+        if (p.exportScale) number(key("exportScale"), *p.exportScale);
+        list(key("layers"), p.layers, [this](const LayerData& l) { layer(l); });
+        if (p.links) list(key("links"), *p.links, [this](const AudioLink& l) { link(l); });
+        if (p.look) look(key("look"), *p.look);
+        boolean(key("loop"), p.loop);
+        list(key("markers"), p.markers, [this](const Marker& m) {
+            begin('{');
+            identifier(key("id"), m.id);
+            number(key("time"), m.time);
+            end('}');
+        });
+        if (p.nodePositions) {
+            key("nodePositions");
+            map(*p.nodePositions, [this](const Point& pt) {
+                begin('[');
+                item();
+                number(pt.x);
+                item();
+                number(pt.y);
+                end(']');
+            });
+        }
+        integer(key("version"), p.version);
+        end('}');
+    }
+
+    void session(const SessionData& s) {
+        begin('{');
+        boolean(key("dirty"), s.dirty);
+        if (s.filePath) text(key("filePath"), s.filePath->toStdString());
+        key("project");
+        project(s.project);
+        number(key("time"), s.time);
+        end('}');
+    }
+
+private:
+    // Open containers: whether each has had a member yet.
+    std::vector<char> open_;
+    bool pretty_;
+
+    void newline() {
+        if (!pretty_) return;
+        // A newline and the indentation of up to 31 levels in one append.
+        static const std::string lines = "\n" + std::string(62, ' ');
+        const std::size_t indent = open_.size() * 2;
+        if (indent < lines.size()) {
+            out.append(lines.data(), indent + 1);
+        } else {
+            out += '\n';
+            out.append(indent, ' ');
+        }
+    }
+    void begin(char c) {
+        out += c;
+        open_.push_back(false);
+    }
+    void end(char c) {
+        const bool any = open_.back();
+        open_.pop_back();
+        if (any) newline();
+        out += c;
+    }
+    // Starts the next member or element of the innermost container.
+    void item() {
+        if (open_.back()) out += ',';
+        open_.back() = true;
+        newline();
+    }
+    int key(std::string_view k) {
+        item();
+        out += '"';
+        out += k;
+        out += pretty_ ? "\" : " : "\":";
+        return 0;
+    }
+    void quotedKey(const std::string& k) {
+        item();
+        if (!appendString(k)) return;
+        out += pretty_ ? " : " : ":";
+    }
+    bool appendString(const std::string& s) {
+        bool plain = true;
+        for (const char ch : s) {
+            const unsigned char c = static_cast<unsigned char>(ch);
+            if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') {
+                plain = false;
+                break;
+            }
+        }
+        if (plain) {
+            out += '"';
+            out += s;
+            out += '"';
+            return true;
+        }
+        // Escapes and the UTF-8 check are the general writer's.
+        const JsonEncoded e = encodeJson(JsonValue(s), JsonStyle::compact);
+        if (!e.ok()) {
+            ok = false;
+            return false;
+        }
+        out += e.text;
+        return true;
+    }
+    void number(double x) {
+        if (!std::isfinite(x)) {
+            ok = false;
+            out += '0';
+            return;
+        }
+        if (x == 0) x = 0.0;
+        char buf[32];
+        const auto r = std::to_chars(buf, buf + sizeof buf, x);
+        out.append(buf, r.ptr);
+    }
+    void number(int, double x) { number(x); }
+    void integer(int, std::int64_t x) {
+        char buf[24];
+        const auto r = std::to_chars(buf, buf + sizeof buf, x);
+        out.append(buf, r.ptr);
+    }
+    void boolean(int, bool b) { out += b ? "true" : "false"; }
+    void name(int, std::string_view s) {
+        out += '"';
+        out += s;
+        out += '"';
+    }
+    void text(int, const std::string& s) { appendString(s); }
+    // The same text as uuidToText, without going through QString.
+    void identifier(int, const QUuid& id) {
+        static constexpr char hex[] = "0123456789ABCDEF";
+        char buf[38];
+        char* p = buf;
+        *p++ = '"';
+        const auto put = [&p](std::uint64_t v, int digits) {
+            for (int i = digits - 1; i >= 0; --i) *p++ = hex[(v >> (4 * i)) & 0xF];
+        };
+        put(id.data1, 8);
+        *p++ = '-';
+        put(id.data2, 4);
+        *p++ = '-';
+        put(id.data3, 4);
+        *p++ = '-';
+        put((std::uint64_t{id.data4[0]} << 8) | id.data4[1], 4);
+        *p++ = '-';
+        for (int i = 2; i < 8; ++i) put(id.data4[i], 2);
+        *p++ = '"';
+        out.append(buf, p);
+    }
+    void rgba(int, const RGBA& c) {
+        begin('{');
+        number(key("a"), c.a);
+        number(key("b"), c.b);
+        number(key("g"), c.g);
+        number(key("r"), c.r);
+        end('}');
+    }
+    template <class T, class F>
+    void list(int, const std::vector<T>& items, F&& f) {
+        begin('[');
+        for (const T& x : items) {
+            item();
+            f(x);
+        }
+        end(']');
+    }
+    template <class T, class F>
+    void map(const std::map<std::string, T>& entries, F&& f) {
+        begin('{');
+        for (const auto& [k, v] : entries) {
+            quotedKey(k);
+            f(v);
+        }
+        end('}');
+    }
+    void numbers(const std::vector<double>& xs) {
+        begin('[');
+        for (double x : xs) {
+            item();
+            number(x);
+        }
+        end(']');
+    }
+    void look(int, const ScreenLook& l) {
+        begin('{');
+        number(key("afterglow"), l.afterglow);
+        number(key("core"), l.core);
+        number(key("curve"), l.curve);
+        number(key("fadeTo"), l.fadeTo);
+        number(key("flicker"), l.flicker);
+        number(key("glow"), l.glow);
+        number(key("glowSize"), l.glowSize);
+        number(key("grain"), l.grain);
+        number(key("grainSize"), l.grainSize);
+        boolean(key("on"), l.on);
+        number(key("scanlines"), l.scanlines);
+        name(key("tint"), toString(l.tint));
+        number(key("tintAmount"), l.tintAmount);
+        number(key("vignette"), l.vignette);
+        end('}');
+    }
+    void band(const AudioBand& b) {
+        begin('{');
+        number(key("attack"), b.attack);
+        number(key("floor"), b.floor);
+        number(key("gain"), b.gain);
+        number(key("high"), b.high);
+        identifier(key("id"), b.id);
+        number(key("low"), b.low);
+        text(key("name"), b.name.toStdString());
+        number(key("release"), b.release);
+        end('}');
+    }
+    void link(const AudioLink& l) {
+        begin('{');
+        number(key("amount"), l.amount);
+        identifier(key("band"), l.band);
+        identifier(key("id"), l.id);
+        if (l.layer) identifier(key("layer"), *l.layer);
+        text(key("param"), l.param);
+        end('}');
+    }
+    void keyframe(const Keyframe& k) {
+        begin('{');
+        if (k.bez) {
+            key("bez");
+            numbers(*k.bez);
+        }
+        name(key("ease"), toString(k.ease));
+        identifier(key("id"), k.id);
+        if (k.rgba) rgba(key("rgba"), *k.rgba);
+        number(key("time"), k.time);
+        number(key("value"), k.value);
+        end('}');
+    }
+    void layer(const LayerData& l) {
+        begin('{');
+        key("base");
+        map(l.base, [this](double x) { number(x); });
+        name(key("clipEase"), toString(l.clipEase));
+        number(key("clipEnd"), l.clipEnd);
+        number(key("clipStart"), l.clipStart);
+        name(key("colorMode"), toString(l.colorMode));
+        key("colors");
+        map(l.colors, [this](const RGBA& c) { rgba(0, c); });
+        boolean(key("comet"), l.comet);
+        name(key("decayType"), toString(l.decayType));
+        boolean(key("dissolve"), l.dissolve);
+        boolean(key("followTangent"), l.followTangent);
+        name(key("guideType"), toString(l.guideType));
+        identifier(key("id"), l.id);
+        key("loopModes");
+        map(l.loopModes, [this](LoopMode m) { name(0, toString(m)); });
+        name(key("mode"), toString(l.mode));
+        text(key("name"), l.name.toStdString());
+        number(key("outEnd"), l.outEnd);
+        number(key("outStart"), l.outStart);
+        list(key("path"), l.path, [this](const std::vector<double>& e) { numbers(e); });
+        boolean(key("pathClosed"), l.pathClosed);
+        boolean(key("pathSmooth"), l.pathSmooth);
+        boolean(key("penHead"), l.penHead);
+        number(key("spin"), l.spin);
+        name(key("stampShape"), toString(l.stampShape));
+        key("tracks");
+        map(l.tracks, [this](const KeyTrack& keys) {
+            list(0, keys, [this](const Keyframe& k) { keyframe(k); });
+        });
+        boolean(key("visible"), l.visible);
+        end('}');
+    }
+};
 
 } // namespace
 
@@ -366,11 +683,32 @@ SessionData sessionFromJson(const JsonNode& n) {
     return s;
 }
 
-JsonEncoded encodeProjectChecked(const ProjectData& p) { return encodeJson(projectToJson(p), JsonStyle::pretty); }
+JsonEncoded encodeProjectChecked(const ProjectData& p) {
+    // Projects change little between encodings: start with room for the last one.
+    static thread_local std::size_t lastSize = 1 << 16;
+    RecordWriter w(JsonStyle::pretty);
+    w.out.reserve(lastSize + lastSize / 8);
+    w.project(p);
+    if (w.ok) {
+        lastSize = w.out.size();
+        return {std::move(w.out), {}};
+    }
+    // Rare: let the general writer say where the value is that cannot be written.
+    JsonEncoded e = encodeJson(projectToJson(p), JsonStyle::pretty);
+    if (e.ok()) e = {{}, "the project cannot be encoded"};
+    return e;
+}
 
 std::string encodeProject(const ProjectData& p) { return encodeProjectChecked(p).text; }
 
-JsonEncoded encodeSession(const SessionData& s) { return encodeJson(sessionToJson(s), JsonStyle::compact); }
+JsonEncoded encodeSession(const SessionData& s) {
+    RecordWriter w(JsonStyle::compact);
+    w.session(s);
+    if (w.ok) return {std::move(w.out), {}};
+    JsonEncoded e = encodeJson(sessionToJson(s), JsonStyle::compact);
+    if (e.ok()) e = {{}, "the session cannot be encoded"};
+    return e;
+}
 
 JsonDecoded<ProjectData> decodeProject(std::string_view text) { return decodeText<ProjectData>(text, projectFromJson); }
 

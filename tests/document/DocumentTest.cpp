@@ -187,6 +187,28 @@ TEST(ProjectFile, CanonicalBytesAreStableAndIdentifiersUpperCase) {
     EXPECT_EQ(encodeProject(*d.value), a);
 }
 
+TEST(ProjectFile, RecordWriterAgreesWithTheGeneralWriter) {
+    FakeSoundLoader sound;
+    auto p = fullProject(sound.loader());
+    ProjectData d = snapshotProject(*p);
+    d.layers[0].path.push_back({1, 2, 3});
+    d.layers[0].path.push_back({});
+    d.layers[0].base["we\"ird\u00E9\n"] = -0.0;
+    d.nodePositions->emplace("", Point{1e300, -1e-300});
+    (*d.links)[0].param = "tab\there";
+    EXPECT_EQ(encodeProject(d), encodeJson(projectToJson(d)).text);
+    SessionData s{d, QStringLiteral("/a/\u201Cb\u201D.orvane"), true, 1.5};
+    EXPECT_EQ(encodeSession(s).text, encodeJson(sessionToJson(s), JsonStyle::compact).text);
+    s.filePath.reset();
+    EXPECT_EQ(encodeSession(s).text, encodeJson(sessionToJson(s), JsonStyle::compact).text);
+    EXPECT_EQ(encodeProject(ProjectData{}), encodeJson(projectToJson(ProjectData{})).text);
+
+    // A string that is not UTF-8 cannot be written either.
+    (*d.links)[0].param = "\xFF";
+    EXPECT_EQ(encodeProject(d), "");
+    EXPECT_EQ(encodeProjectChecked(d).error, "links[0].param: cannot encode a string that is not UTF-8");
+}
+
 TEST(ProjectFile, ThreeNumberHandlesAndScreenLinksRoundTrip) {
     const JsonValue full = fullJson();
     const auto d = decodeValue(full);

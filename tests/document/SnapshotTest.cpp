@@ -350,6 +350,7 @@ TEST(Apply, PropertyEncodingOfAnAppliedEncodingIsUnchanged) {
         const auto decoded = decodeProject(bytes);
         ASSERT_TRUE(decoded.ok()) << decoded.error;
         EXPECT_EQ(encodeProject(*decoded.value), bytes) << "record level";
+        EXPECT_EQ(encodeJson(projectToJson(*decoded.value)).text, bytes) << "the general writer agrees";
         const auto q = projectFrom(bytes, sound.loader());
         ASSERT_EQ(bytesOf(*q), bytes);
     }
