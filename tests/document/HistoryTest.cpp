@@ -222,6 +222,21 @@ TEST_F(HistoryTest, UnencodableStateKeepsTheLastGoodOneAndTheAutosavePending) {
     EXPECT_EQ(first().R0(), r0 + 2);
 }
 
+TEST_F(HistoryTest, HistoryStartedOnAnUnencodableStateBeginsAtTheFirstGoodOne) {
+    first().setR0(std::numeric_limits<double>::infinity());
+    start();
+    EXPECT_EQ(*history->committed(), "");
+    history->housekeeping(false);
+    EXPECT_EQ(*history->committed(), "");
+    first().setR0(4);
+    history->housekeeping(false);
+    EXPECT_EQ(*history->committed(), bytesOf(*project));
+    EXPECT_FALSE(project->canUndo()) << "there is nothing good to go back to";
+    first().setR0(5);
+    history->housekeeping(false);
+    EXPECT_TRUE(project->canUndo());
+}
+
 TEST_F(HistoryTest, AutosaveWaitsMoreThanTwoSecondsBetweenWrites) {
     history->setSessionPath(sessionFile);
     history->setSessionEnabled();
