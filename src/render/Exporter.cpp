@@ -191,18 +191,20 @@ public:
         if (!sws_) return QStringLiteral("The frame converter cannot be made.");
         sws_setColorspaceDetails(sws_.get(), sws_getCoefficients(SWS_CS_DEFAULT), 1, sws_getCoefficients(SWS_CS_ITU709), 0, 0,
                                  1 << 16, 1 << 16);
+        ready_ = true;
         return {};
     }
 
     // Converts and encodes frame `index` (shown at index / fps).
     QString add(const QImage& image, std::int64_t index) {
+        if (!ready_) return QStringLiteral("The movie is not open.");
         if (image.width() != w_ || image.height() != h_ || image.format() != QImage::Format_ARGB32_Premultiplied)
-            return QStringLiteral("a frame came out at the wrong size.");
+            return QStringLiteral("A frame came out at the wrong size.");
         if (av_frame_make_writable(frame_.get()) < 0) return QStringLiteral("Out of memory.");
         const std::uint8_t* src[4] = {image.constBits(), nullptr, nullptr, nullptr};
         const int stride[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
         if (sws_scale(sws_.get(), src, stride, 0, h_, frame_->data, frame_->linesize) != h_)
-            return QStringLiteral("a frame could not be converted.");
+            return QStringLiteral("A frame could not be converted.");
         frame_->pts = index;
         const int r = avcodec_send_frame(enc_.get(), frame_.get());
         if (r < 0) return QStringLiteral("The encoder refused a frame: %1.").arg(errorText(r));
@@ -211,6 +213,8 @@ public:
 
     // Flushes the encoder and completes the file.
     QString finish() {
+        if (!ready_) return QStringLiteral("The movie is not open.");
+        ready_ = false;
         const int r = avcodec_send_frame(enc_.get(), nullptr);
         if (r < 0 && r != AVERROR_EOF) return QStringLiteral("The encoder cannot finish: %1.").arg(errorText(r));
         if (QString e = drain(); !e.isEmpty()) return e;
@@ -247,6 +251,7 @@ private:
     PacketPtr packet_;
     SwsPtr sws_;
     bool headerWritten_ = false;
+    bool ready_ = false; // open succeeded and finish has not run
 };
 
 // Where the sound goes in a movie: sample counts of the sound's own rate.
@@ -592,6 +597,20 @@ private:
 };
 
 } // namespace
+
+struct MovieFrameWriter::Impl {
+    VideoWriter writer;
+};
+
+MovieFrameWriter::MovieFrameWriter() : impl_(std::make_unique<Impl>()) {}
+MovieFrameWriter::~MovieFrameWriter() = default;
+QString MovieFrameWriter::open(const QString& path, VideoCodec codec, int width, int height, int fps) {
+    if (std::min(width, height) < 2 || std::max(width, height) > maxMovieSide(codec) || fps < 1)
+        return QStringLiteral("The movie size or frame rate is not usable.");
+    return impl_->writer.open(path, codec, width, height, fps);
+}
+QString MovieFrameWriter::add(const QImage& frame, std::int64_t index) { return impl_->writer.add(frame, index); }
+QString MovieFrameWriter::finish() { return impl_->writer.finish(); }
 
 Exporter& Exporter::shared() {
     static Exporter* exporter = new Exporter; // lives for the whole process

@@ -22,7 +22,11 @@
 #include <QObject>
 #include <QString>
 
+#include <QImage>
+
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace orvane {
@@ -41,6 +45,28 @@ std::optional<QString> missingEncoder(VideoCodec codec);
 
 // The description of an export size above `limit` pixels on a side.
 QString tooBigDescription(int limit);
+
+// The frame encoder of the movie export on its own: premultiplied ARGB frames of one
+// size into a silent QuickTime movie with the codec's settings. The exporter drives it
+// one frame per turn; benchmarks use it to time encoding alone. Every call returns an
+// error sentence, empty on success.
+class MovieFrameWriter {
+public:
+    MovieFrameWriter();
+    ~MovieFrameWriter(); // an unfinished movie is closed as it is
+    MovieFrameWriter(const MovieFrameWriter&) = delete;
+    MovieFrameWriter& operator=(const MovieFrameWriter&) = delete;
+
+    QString open(const QString& path, VideoCodec codec, int width, int height, int fps);
+    // Frame `index`, shown at index / fps.
+    QString add(const QImage& frame, std::int64_t index);
+    // Flushes the encoder and completes the file.
+    QString finish();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
 
 class Exporter : public QObject {
     Q_OBJECT

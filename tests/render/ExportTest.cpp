@@ -115,7 +115,9 @@ TEST_P(MovieCodecs, WritesExactLengthFramesAndTags) {
     EXPECT_EQ(v->colorPrimaries, "bt709");
     EXPECT_EQ(v->colorTransfer, "bt709");
     EXPECT_EQ(v->colorMatrix, "bt709");
-    if (c.codec == VideoCodec::prores) EXPECT_EQ(v->profile, "HQ");
+    if (c.codec == VideoCodec::prores) {
+        EXPECT_EQ(v->profile, "HQ");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(AllCodecs, MovieCodecs,

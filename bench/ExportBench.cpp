@@ -1,0 +1,94 @@
+// Movie export of the demo project against encoding alone: the full export renders every
+// frame on the main thread while the encoder's threads compress, so it should cost little
+// more than encoding the same number of ready frames with the same settings.
+//   orvane_bench --benchmark_filter=Export
+
+#include "model/ProjectModel.h"
+#include "model/ScreenLook.h"
+#include "render/Exporter.h"
+#include "render/OrvanCanvas.h"
+#include "sound/Audio.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sys/resource.h>
+
+#include <fstream>
+#include <string>
+
+using namespace orvane;
+
+namespace {
+
+// The demo as the speed target describes it: 10 s at 30 fps, 1080 x 1080, "Phosphor".
+std::unique_ptr<ProjectModel> demoProject(VideoCodec codec) {
+    auto p = ProjectModel::demo();
+    p->setCanvas(1080, 1080);
+    p->setDuration(10);
+    p->setFPS(30);
+    p->setLook(ScreenLook::presets()[1].look);
+    p->setExportCodec(codec);
+    return p;
+}
+
+// Resident memory now, in MiB (Linux).
+double residentMiB() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+void BM_ExportDemo(benchmark::State& state) {
+    silenceMediaLogs();
+    const auto codec = static_cast<VideoCodec>(state.range(0));
+    QTemporaryDir dir;
+    auto p = demoProject(codec);
+    double early = 0, middle = 0, late = 0;
+    QObject::connect(p.get(), &ProjectModel::changed, [&](ProjectModel::Field f) {
+        if (f != ProjectModel::Field::exportProgress) return;
+        if (early == 0 && p->exportProgress() >= 0.1) early = residentMiB();
+        if (middle == 0 && p->exportProgress() >= 0.5) middle = residentMiB();
+        if (p->exportProgress() >= 0.9 && late == 0) late = residentMiB();
+    });
+    for (auto _ : state) {
+        early = middle = late = 0;
+        Exporter::shared().exportVideoAndWait(*p, dir.filePath(QStringLiteral("demo.mov")));
+        if (p->exportError()) state.SkipWithError(p->exportError()->toStdString().c_str());
+    }
+    state.counters["fps"] = benchmark::Counter(300.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["rss10%MiB"] = early;
+    state.counters["rss50%MiB"] = middle;
+    state.counters["rss90%MiB"] = late;
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peakMiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// The same encoder settings fed 300 frames that were rendered beforehand (30 distinct
+// frames, each used ten times, so memory stays small).
+void BM_EncodeOnly(benchmark::State& state) {
+    silenceMediaLogs();
+    const auto codec = static_cast<VideoCodec>(state.range(0));
+    QTemporaryDir dir;
+    auto p = demoProject(codec);
+    std::vector<QImage> frames;
+    for (int i = 0; i < 30; ++i) frames.push_back(renderExportFrame(*p, i / 3.0));
+    for (auto _ : state) {
+        MovieFrameWriter writer;
+        QString e = writer.open(dir.filePath(QStringLiteral("encode.mov")), codec, 1080, 1080, 30);
+        for (int i = 0; i < 300 && e.isEmpty(); ++i) e = writer.add(frames[static_cast<std::size_t>(i % 30)], i);
+        if (e.isEmpty()) e = writer.finish();
+        if (!e.isEmpty()) state.SkipWithError(e.toStdString().c_str());
+    }
+    state.counters["fps"] = benchmark::Counter(300.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+} // namespace
+
+// 0: H.264, 2: ProRes.
+BENCHMARK(BM_ExportDemo)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_EncodeOnly)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1);
