@@ -1,8 +1,10 @@
 // Entry point: keeps the arguments before Qt sees them and chooses the run.
 #include "CommandLine.h"
 #include "Headless.h"
+#include "selftest/SelfTest.h"
 
 #include <QGuiApplication>
+#include <QTimer>
 
 using namespace orvane;
 
@@ -29,10 +31,19 @@ int main(int argc, char** argv) {
         prepareHeadless();
         printLine("error: the window snapshot is not available yet");
         return 1;
-    case Run::Kind::selftest:
+    case Run::Kind::selftest: {
         prepareHeadless();
-        printLine("error: the self test is not available yet");
-        return 1;
+        QGuiApplication app(qtArgc, qtArgv);
+        // Started from the running loop, so timers, the exporter and posted events are
+        // served while the checks wait.
+        int status = 1;
+        QTimer::singleShot(0, &app, [&] {
+            status = SelfTest::run(QString::fromStdString(run.path), printLine) ? 0 : 1;
+            app.exit(status);
+        });
+        app.exec();
+        return status;
+    }
     case Run::Kind::window:
         printLine("error: the window is not available yet; render a frame with --frame PATH");
         return 1;

@@ -1,0 +1,143 @@
+// Runs the built executable's self test the way a user would.
+#include "TestApp.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <set>
+
+namespace {
+
+struct Result {
+    int status = -1;
+    QStringList lines;
+    QByteArray err;
+};
+
+Result runSelfTest(const QString& folder, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(ORVANE_EXE), {QStringLiteral("--selftest"), folder});
+    p.waitForFinished(300000);
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    Result r{p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, out.split('\n'), p.readAllStandardError()};
+    // Every line ends in a newline: the split leaves one empty piece at the end.
+    EXPECT_TRUE(out.endsWith('\n'));
+    if (!r.lines.isEmpty() && r.lines.back().isEmpty()) r.lines.removeLast();
+    return r;
+}
+
+// "PASS" or "FAIL", two spaces, a name, two spaces, a detail that may be empty.
+const QRegularExpression kCheckLine(QStringLiteral("^(PASS|FAIL)  (.+?)  (.*)$"));
+
+QString failures(const QStringList& lines) {
+    return lines.filter(QRegularExpression(QStringLiteral("^FAIL"))).join('\n');
+}
+
+std::filesystem::path sessionFile() {
+    return orvaneTestRoot() / "home" / ".local" / "share" / "Orvane" / "session.json";
+}
+
+// A German locale for the child, compiled into a private folder (no system set-up
+// needed); empty when this system cannot build one.
+QString germanLocaleFolder(const QString& root) {
+    QDir().mkpath(root);
+    QProcess p;
+    p.start(QStringLiteral("localedef"),
+            {QStringLiteral("-i"), QStringLiteral("de_DE"), QStringLiteral("-f"), QStringLiteral("UTF-8"),
+             root + QStringLiteral("/de_DE.UTF-8")});
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit) return {};
+    return QFile::exists(root + QStringLiteral("/de_DE.UTF-8/LC_NUMERIC")) ? root : QString();
+}
+
+class SelfTestRun : public ::testing::Test {
+protected:
+    QTemporaryDir tmp;
+};
+
+} // namespace
+
+TEST_F(SelfTestRun, AllNinetyChecksPassAndTheFolderHoldsItsFiles) {
+    const QString folder = tmp.filePath(QStringLiteral("work/nested"));
+    const Result r = runSelfTest(folder);
+
+    EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+    ASSERT_EQ(r.lines.size(), 91) << r.lines.join('\n').toStdString();
+    std::set<QString> names;
+    for (int i = 0; i < 90; ++i) {
+        const auto m = kCheckLine.match(r.lines[i]);
+        ASSERT_TRUE(m.hasMatch()) << r.lines[i].toStdString();
+        EXPECT_TRUE(names.insert(m.captured(2)).second) << "twice: " << m.captured(2).toStdString();
+    }
+    EXPECT_TRUE(r.lines.front().startsWith(QStringLiteral("PASS  keyframe linear  ")));
+    EXPECT_TRUE(r.lines[89].startsWith(QStringLiteral("PASS  H.264 too big says so  ")));
+    EXPECT_EQ(r.lines.back(), QStringLiteral("ALL PASS")) << failures(r.lines).toStdString();
+    EXPECT_EQ(r.status, 0);
+
+    const QDir dir(folder);
+    for (const char* name : {"test.svg", "roundtrip.orvane", "session.json", "fps.orvane", "tone.wav", "lines.svg",
+                             "silent.mov", "stepped.mov", "sound.mov", "sound-late.mov", "sound-early.mov",
+                             "wide-hevc.mov"})
+        EXPECT_TRUE(dir.exists(QString::fromLatin1(name))) << name;
+    EXPECT_FALSE(dir.exists(QStringLiteral("too-big.mov")));
+    // The user's session file (HOME points into the test's own folder) is never written.
+    EXPECT_FALSE(std::filesystem::exists(sessionFile()));
+}
+
+TEST_F(SelfTestRun, AFolderThatCannotBeMadeFailsChecksButTheRunGoesOn) {
+    // The work folder would have to live inside a regular file.
+    const QString blocker = tmp.filePath(QStringLiteral("file"));
+    QFile f(blocker);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    const Result r = runSelfTest(blocker + QStringLiteral("/work"));
+
+    EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+    // Without "test.svg" there is no guide, so the curve on it is left out: 89 checks.
+    ASSERT_EQ(r.lines.size(), 90) << r.lines.join('\n').toStdString();
+    for (int i = 0; i < 89; ++i) EXPECT_TRUE(kCheckLine.match(r.lines[i]).hasMatch()) << r.lines[i].toStdString();
+    const auto line = [&r](const char* name) {
+        const QStringList found = r.lines.filter(QStringLiteral("  %1  ").arg(QLatin1String(name)));
+        return found.size() == 1 ? found.front() : QString();
+    };
+    EXPECT_EQ(line("svg import"), QStringLiteral("FAIL  svg import  "));
+    EXPECT_EQ(line("curve on svg path"), QString());
+    EXPECT_TRUE(line("save and open round trip").startsWith(QStringLiteral("FAIL")));
+    EXPECT_TRUE(line("movie").startsWith(QStringLiteral("FAIL  movie  video 0 audio 0 0.00s Export failed: ")));
+    // Checks after the failures still ran, and those that need no file passed.
+    EXPECT_EQ(line("svg drops points on a straight line"), QStringLiteral("PASS  svg drops points on a straight line  "));
+    EXPECT_TRUE(line("H.264 too big says so").startsWith(QStringLiteral("PASS")));
+    EXPECT_EQ(r.lines.back(), QStringLiteral("SOME FAILED"));
+    EXPECT_EQ(r.status, 1);
+}
+
+TEST_F(SelfTestRun, DetailsAreTheSameUnderAGermanLocale) {
+    const QString locales = germanLocaleFolder(tmp.filePath(QStringLiteral("locales")));
+    if (locales.isEmpty()) GTEST_SKIP() << "localedef cannot build de_DE.UTF-8 here";
+
+    const Result plain = runSelfTest(tmp.filePath(QStringLiteral("c")));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LOCPATH"), locales);
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("de_DE.UTF-8"));
+    env.insert(QStringLiteral("LANG"), QStringLiteral("de_DE.UTF-8"));
+    const Result german = runSelfTest(tmp.filePath(QStringLiteral("de")), env);
+
+    EXPECT_TRUE(german.err.isEmpty()) << german.err.toStdString();
+    ASSERT_EQ(german.lines.size(), plain.lines.size());
+    for (int i = 0; i < plain.lines.size(); ++i) {
+        // Real-time playback may stop on a different whole frame; its name still matches.
+        if (plain.lines[i].contains(QStringLiteral("  playback on whole frames  "))) {
+            EXPECT_EQ(german.lines[i].section("  ", 0, 1), plain.lines[i].section("  ", 0, 1));
+            continue;
+        }
+        EXPECT_EQ(german.lines[i], plain.lines[i]);
+    }
+    EXPECT_TRUE(german.lines.contains(QStringLiteral("PASS  sound stays on the timeline  9.90 / -9.90")))
+        << german.lines.join('\n').toStdString();
+}
