@@ -1,6 +1,6 @@
 #include "Exporter.h"
 
-#include "MediaFiles.h"
+#include "sound/MediaFiles.h"
 #include "OrvanCanvas.h"
 #include "Png.h"
 #include "model/Numeric.h"
@@ -88,14 +88,6 @@ int movieTimescale(int fps, int soundRate) {
     return soundRate > 0 ? soundRate : 1000;
 }
 
-bool makePrivateDir(const QString& dir) {
-    const QByteArray local = QFile::encodeName(dir);
-    if (::mkdir(local.constData(), 0700) != 0 && errno != EEXIST) return false;
-    struct stat st {};
-    if (::lstat(local.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) return false;
-    if ((st.st_mode & 0077) != 0 && ::chmod(local.constData(), 0700) != 0) return false;
-    return true;
-}
 
 struct OutputCloser {
     void operator()(AVFormatContext* c) const {
@@ -638,7 +630,7 @@ void Exporter::exportVideoAndWait(ProjectModel& project, const QString& path) {
 
 QString Exporter::temporaryFolder() {
     const QString dir = QDir::tempPath() + QStringLiteral("/orvane-movies-") + QString::number(::getuid());
-    return makePrivateDir(dir) ? dir : QString();
+    return media::makePrivateDir(dir) ? dir : QString();
 }
 
 } // namespace orvane

@@ -1,6 +1,6 @@
 #include "MovieProbe.h"
 
-#include "MediaFiles.h"
+#include "sound/MediaFiles.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>

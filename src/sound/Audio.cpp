@@ -1,5 +1,7 @@
 #include "Audio.h"
 
+#include "MediaFiles.h"
+
 #include "Player.h"
 #include "model/Numeric.h"
 
@@ -46,23 +48,11 @@ QString failure(const QString& path, const char* why) {
     return QStringLiteral("Cannot load the sound file \u201C%1\u201D: %2.").arg(fileName(path), QString::fromUtf8(why));
 }
 
-struct FormatCloser {
-    void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
-};
-struct CodecFreer {
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct FrameFreer {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-struct PacketFreer {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-struct SwrFreer {
-    void operator()(SwrContext* s) const { swr_free(&s); }
-};
-
-using FramePtr = std::unique_ptr<AVFrame, FrameFreer>;
+using media::CodecPtr;
+using media::FramePtr;
+using media::InputPtr;
+using media::PacketPtr;
+using media::SwrPtr;
 
 // Collects converted frames: the analysis copy (planar float in the file's own layout)
 // and the listening copy (16-bit, one or two channels).
@@ -165,14 +155,14 @@ AudioResult<DecodedSound> decodeSoundFile(const QString& path) {
     av_dict_set(&opts, "protocol_whitelist", "file", 0);
     av_dict_set(&opts, "format_whitelist", kAllowedDemuxers, 0);
     AVFormatContext* rawFmt = nullptr;
-    const QByteArray url = "file:" + local;
+    const QByteArray url = media::fileURL(path);
     const int opened = avformat_open_input(&rawFmt, url.constData(), nullptr, &opts);
     av_dict_free(&opts);
     if (opened < 0) {
         result.error = failure(path, "it is not a sound file");
         return result;
     }
-    std::unique_ptr<AVFormatContext, FormatCloser> fmt(rawFmt);
+    InputPtr fmt(rawFmt);
     if (avformat_find_stream_info(fmt.get(), nullptr) < 0) {
         result.error = failure(path, "it is not a sound file");
         return result;
@@ -186,7 +176,7 @@ AudioResult<DecodedSound> decodeSoundFile(const QString& path) {
     for (unsigned i = 0; i < fmt->nb_streams; ++i)
         if (static_cast<int>(i) != streamIndex) fmt->streams[i]->discard = AVDISCARD_ALL;
     AVStream* stream = fmt->streams[streamIndex];
-    std::unique_ptr<AVCodecContext, CodecFreer> dec(avcodec_alloc_context3(codec));
+    CodecPtr dec(avcodec_alloc_context3(codec));
     if (!dec || avcodec_parameters_to_context(dec.get(), stream->codecpar) < 0 ||
         avcodec_open2(dec.get(), codec, nullptr) < 0) {
         result.error = failure(path, "its sound cannot be decoded");
@@ -196,11 +186,11 @@ AudioResult<DecodedSound> decodeSoundFile(const QString& path) {
     DecodedSound& out = result.value;
     std::int64_t maxFrames = 0;
     std::unique_ptr<Collector> collector;
-    std::unique_ptr<SwrContext, SwrFreer> toAnalysis, toPlayback;
+    SwrPtr toAnalysis, toPlayback;
     AVChannelLayout reference{};
     bool playbackOk = true;
     FramePtr decoded(av_frame_alloc()), analysis(av_frame_alloc()), listening(av_frame_alloc());
-    std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
+    PacketPtr packet(av_packet_alloc());
     if (!decoded || !analysis || !listening || !packet) {
         result.error = failure(path, "out of memory");
         return result;

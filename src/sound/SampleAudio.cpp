@@ -1,5 +1,7 @@
 #include "SampleAudio.h"
 
+#include "MediaFiles.h"
+
 #include "Audio.h"
 #include "model/Numeric.h"
 
@@ -31,16 +33,6 @@ void put32(QByteArray& b, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) b.append(static_cast<char>((v >> (8 * i)) & 0xff));
 }
 
-// Makes `dir` if needed and checks that it is a real folder of ours that nobody else
-// can enter.
-bool makePrivateDir(const QString& dir) {
-    const QByteArray local = QFile::encodeName(dir);
-    if (::mkdir(local.constData(), 0700) != 0 && errno != EEXIST) return false;
-    struct stat st {};
-    if (::lstat(local.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) return false;
-    if ((st.st_mode & 0077) != 0 && ::chmod(local.constData(), 0700) != 0) return false;
-    return true;
-}
 
 } // namespace
 
@@ -128,7 +120,7 @@ QString generatedSoundFolder() {
     const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
     if (cache.isEmpty() || !QDir().mkpath(cache)) return {};
     const QString dir = cache + QStringLiteral("/Orvane");
-    return makePrivateDir(dir) ? dir : QString();
+    return media::makePrivateDir(dir) ? dir : QString();
 }
 
 QString sampleBeat(double seconds, double bpm) {

@@ -8,7 +8,10 @@ extern "C" {
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace orvane::media {
 
@@ -42,6 +45,15 @@ InputPtr openMovie(const QString& path, QString& error) {
     const int info = avformat_find_stream_info(input.get(), nullptr);
     if (info < 0) return fail(errorText(info));
     return input;
+}
+
+bool makePrivateDir(const QString& dir) {
+    const QByteArray local = QFile::encodeName(dir);
+    if (::mkdir(local.constData(), 0700) != 0 && errno != EEXIST) return false;
+    struct stat st {};
+    if (::lstat(local.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) return false;
+    if ((st.st_mode & 0077) != 0 && ::chmod(local.constData(), 0700) != 0) return false;
+    return true;
 }
 
 } // namespace orvane::media

@@ -1,6 +1,7 @@
 #pragma once
-// Small shared pieces of the movie writer and the movie probe: owners of FFmpeg
-// objects, FFmpeg error texts, and opening a movie only as a regular local file.
+// Small shared pieces of the sound decoder, the movie writer and the movie probe: owners
+// of FFmpeg objects, FFmpeg error texts, opening a movie only as a regular local file,
+// and private per-user folders for generated files.
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -52,5 +53,9 @@ QByteArray fileURL(const QString& path);
 // protocol, only the QuickTime demuxer; stream information is read. On failure returns
 // null and sets `error` to a sentence naming the file.
 InputPtr openMovie(const QString& path, QString& error);
+
+// Makes `dir` if needed (owner-only access) and checks that it is a real folder of ours
+// that nobody else can enter.
+bool makePrivateDir(const QString& dir);
 
 } // namespace orvane::media
