@@ -12,15 +12,23 @@ namespace orvane {
 QImage renderExportFrame(ProjectModel& project, double time) {
     const PixelSize size = project.exportSize();
     if (size.w < 1 || size.h < 1 || size.w > kMaxRenderSide || size.h > kMaxRenderSide) return {};
-    QImage image(size.w, size.h, QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull()) return {};
-    image.fill(Qt::transparent);
+    // The previous frame's pixels are drawn into again once whoever received them has let
+    // them go, so that a frame is not allocated and faulted in afresh each time; while
+    // they are still held, a new image is made (the receiver's copy never changes).
+    static thread_local QImage spare;
+    if (spare.size() != QSize(size.w, size.h) || spare.format() != QImage::Format_ARGB32_Premultiplied ||
+        !spare.isDetached())
+        spare = QImage(size.w, size.h, QImage::Format_ARGB32_Premultiplied);
+    if (spare.isNull()) return {};
     const FrameData frame = FrameData::build(project, time, true);
-    QPainter painter(&image);
+    // An opaque background covers every pixel anyway; otherwise nothing of an older frame
+    // may show through it.
+    if (!(frame.background.a >= 1)) spare.fill(Qt::transparent);
+    QPainter painter(&spare);
     painter.setRenderHint(QPainter::Antialiasing);
     renderFrame(painter, Size{double(size.w), double(size.h)}, frame);
     painter.end();
-    return image;
+    return spare;
 }
 
 std::optional<QByteArray> snapshotPNG(ProjectModel& project) {

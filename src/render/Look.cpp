@@ -1,5 +1,6 @@
 #include "Look.h"
 
+#include "Parallel.h"
 #include "model/Numeric.h"
 
 #include <QPainter>
@@ -7,10 +8,13 @@
 #include <QRadialGradient>
 #include <QSysInfo>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 namespace orvane {
@@ -52,30 +56,6 @@ namespace {
 // Beyond this standard deviation every box already spans any image we can allocate;
 // capping keeps the width arithmetic finite.
 constexpr double kMaxBlurRadius = 1e6;
-
-int workerCount(int requested, int jobs) {
-    int n = requested > 0 ? requested : static_cast<int>(std::thread::hardware_concurrency());
-    n = std::clamp(n, 1, 64);
-    return std::clamp(jobs, 1, n);
-}
-
-// f(begin, end) over [0, count), split into `threads` contiguous chunks. Each index is
-// computed the same way whichever chunk holds it.
-template <class F>
-void parallelFor(int count, int threads, const F& f) {
-    threads = std::min(threads, count);
-    if (threads <= 1) {
-        if (count > 0) f(0, count);
-        return;
-    }
-    const int chunk = (count + threads - 1) / threads;
-    std::vector<std::thread> pool;
-    pool.reserve(threads - 1);
-    for (int begin = chunk; begin < count; begin += chunk)
-        pool.emplace_back([&f, begin, count, chunk] { f(begin, std::min(begin + chunk, count)); });
-    f(0, std::min(chunk, count));
-    for (auto& t : pool) t.join();
-}
 
 // One box pass over n samples of `ch` consecutive floats each: out[i] is the mean of
 // in[i - r ... i + r], samples beyond either end counting as 0. O(n) for any r. CH > 0
@@ -142,6 +122,23 @@ void threePasses(float* a, float* b, long long padded, int ch, const std::array<
 
 constexpr int kStripWidth = 32;               // columns per vertical job
 constexpr std::size_t kStripBudget = 1 << 20; // floats per strip buffer, whatever the padding
+constexpr int kRowsPerJob = 8;                // rows per job of the row loops
+
+// Scratch floats of the calling thread, kept between calls so that a frame's passes do
+// not allocate and fault in fresh memory each time.
+float* scratch(int which, std::size_t n) {
+    static thread_local std::vector<float> buffers[3];
+    std::vector<float>& b = buffers[which];
+    if (b.size() < n) b.resize(n);
+    return b.data();
+}
+
+// Calls f(y0, y1) over [0, rows) in fixed jobs of kRowsPerJob rows.
+template <class F>
+void forRows(int rows, int threads, const F& f) {
+    const int jobs = (rows + kRowsPerJob - 1) / kRowsPerJob;
+    parallelFor(jobs, threads, [&](int j) { f(j * kRowsPerJob, std::min(rows, (j + 1) * kRowsPerJob)); });
+}
 
 } // namespace
 
@@ -173,49 +170,123 @@ int blurReduction(double radius) {
     return d;
 }
 
-// Three box passes across and three down over w x h samples of four floats each.
-std::vector<float> blurPlanes(const std::vector<float>& in, int w, int h, const std::array<int, 3>& radii,
-                              int threads) {
+// A picture as four floats a sample (the bytes of a premultiplied pixel, in memory
+// order), possibly shrunk by `d`: sample (x, y) is the mean of the d x d block of pixels
+// from (x·d, y·d), pixels outside the picture counting as transparent.
+struct Plane {
+    int w = 0, h = 0, d = 1;
+    float* v = nullptr;
+    std::size_t rowFloats() const { return static_cast<std::size_t>(w) * 4; }
+    float* row(int y) const { return v + rowFloats() * y; }
+};
+
+// The block means of d x d pixels of w x h premultiplied pixels into `out`.
+Plane shrinkImage(const uchar* bits, qsizetype bytesPerLine, int w, int h, int d, float* out, int threads) {
+    Plane p{(w + d - 1) / d, (h + d - 1) / d, d, out};
+    const float inv = 1.0f / static_cast<float>(d * d);
+    forRows(p.h, threads, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            float* acc = p.row(y);
+            if (d == 1) {
+                const uchar* row = bits + bytesPerLine * y;
+                for (std::size_t i = 0; i < p.rowFloats(); ++i) acc[i] = row[i];
+                continue;
+            }
+            std::fill(acc, acc + p.rowFloats(), 0.0f);
+            for (int yy = y * d; yy < std::min(h, (y + 1) * d); ++yy) {
+                const uchar* row = bits + bytesPerLine * yy;
+                for (int bx = 0; bx < p.w; ++bx) {
+                    float* a = acc + std::size_t(bx) * 4;
+                    for (int x = bx * d; x < std::min(w, (bx + 1) * d); ++x)
+                        for (int c = 0; c < 4; ++c) a[c] += row[x * 4 + c];
+                }
+            }
+            for (std::size_t i = 0; i < p.rowFloats(); ++i) acc[i] *= inv;
+        }
+    });
+    return p;
+}
+
+// The same picture shrunk by a further 2: each sample the mean of a 2 x 2 block, missing
+// samples past the edges counting as transparent.
+Plane halvePlane(const Plane& in, float* out, int threads) {
+    Plane p{(in.w + 1) / 2, (in.h + 1) / 2, in.d * 2, out};
+    forRows(p.h, threads, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            float* o = p.row(y);
+            const float* r0 = in.row(2 * y);
+            const float* r1 = 2 * y + 1 < in.h ? in.row(2 * y + 1) : nullptr;
+            for (int x = 0; x < p.w; ++x) {
+                const bool right = 2 * x + 1 < in.w;
+                for (int c = 0; c < 4; ++c) {
+                    float s = r0[8 * x + c];
+                    if (right) s += r0[8 * x + 4 + c];
+                    if (r1) {
+                        s += r1[8 * x + c];
+                        if (right) s += r1[8 * x + 4 + c];
+                    }
+                    o[4 * x + c] = s * 0.25f;
+                }
+            }
+        }
+    });
+    return p;
+}
+
+// Three box passes across and three down, in place.
+void blurPlane(const Plane& p, const std::array<int, 3>& radii, int threads) {
+    const int w = p.w, h = p.h;
     const long long pad = static_cast<long long>(radii[0]) + radii[1] + radii[2];
-    const std::size_t rowFloats = static_cast<std::size_t>(w) * 4;
-    std::vector<float> mid(rowFloats * h);
+    const std::size_t rowFloats = p.rowFloats();
 
     const long long paddedW = w + 2 * pad;
-    parallelFor(h, workerCount(threads, h / 8), [&](int y0, int y1) {
-        std::vector<float> a(paddedW * 4), b(paddedW * 4), sum(4);
+    forRows(h, threads, [&](int y0, int y1) {
+        float* a = scratch(0, paddedW * 4);
+        float* b = scratch(1, paddedW * 4);
+        float sum[4];
         for (int y = y0; y < y1; ++y) {
             // The middle pass writes into `a`, so its padding is cleared again per row.
-            std::fill(a.begin(), a.begin() + pad * 4, 0.0f);
-            std::fill(a.begin() + (pad + w) * 4, a.end(), 0.0f);
-            std::memcpy(a.data() + pad * 4, in.data() + rowFloats * y, sizeof(float) * rowFloats);
-            threePasses<4>(a.data(), b.data(), paddedW, 4, radii, sum.data());
-            std::memcpy(mid.data() + rowFloats * y, b.data() + pad * 4, sizeof(float) * rowFloats);
+            std::fill(a, a + pad * 4, 0.0f);
+            std::fill(a + (pad + w) * 4, a + paddedW * 4, 0.0f);
+            std::memcpy(a + pad * 4, p.row(y), sizeof(float) * rowFloats);
+            threePasses<4>(a, b, paddedW, 4, radii, sum);
+            std::memcpy(p.row(y), b + pad * 4, sizeof(float) * rowFloats);
         }
     });
 
-    std::vector<float> out(rowFloats * h);
     const long long paddedH = h + 2 * pad;
     const int stripCols = static_cast<int>(
         std::clamp<long long>(static_cast<long long>(kStripBudget) / (paddedH * 4), 1, kStripWidth));
     const int strips = (w + stripCols - 1) / stripCols;
-    parallelFor(strips, workerCount(threads, strips), [&](int s0, int s1) {
+    parallelFor(strips, threads, [&](int s) {
         const std::size_t maxCh = static_cast<std::size_t>(stripCols) * 4;
-        std::vector<float> a(maxCh * paddedH), b(maxCh * paddedH), sum(maxCh);
-        for (int s = s0; s < s1; ++s) {
-            const int x0 = s * stripCols;
-            const int ch = std::min(stripCols, w - x0) * 4;
-            std::fill(a.begin(), a.begin() + pad * ch, 0.0f);
-            std::fill(a.begin() + (pad + h) * ch, a.begin() + paddedH * ch, 0.0f);
-            for (int y = 0; y < h; ++y)
-                std::memcpy(a.data() + std::size_t(y + pad) * ch, mid.data() + rowFloats * y + std::size_t(x0) * 4,
-                            sizeof(float) * ch);
-            threePasses<0>(a.data(), b.data(), paddedH, ch, radii, sum.data());
-            for (int y = 0; y < h; ++y)
-                std::memcpy(out.data() + rowFloats * y + std::size_t(x0) * 4, b.data() + std::size_t(y + pad) * ch,
-                            sizeof(float) * ch);
-        }
+        float* a = scratch(0, maxCh * paddedH);
+        float* b = scratch(1, maxCh * paddedH);
+        float* sum = scratch(2, maxCh);
+        const int x0 = s * stripCols;
+        const int ch = std::min(stripCols, w - x0) * 4;
+        std::fill(a, a + pad * ch, 0.0f);
+        std::fill(a + (pad + h) * ch, a + paddedH * ch, 0.0f);
+        for (int y = 0; y < h; ++y)
+            std::memcpy(a + std::size_t(y + pad) * ch, p.row(y) + std::size_t(x0) * 4, sizeof(float) * ch);
+        threePasses<0>(a, b, paddedH, ch, radii, sum);
+        for (int y = 0; y < h; ++y)
+            std::memcpy(p.row(y) + std::size_t(x0) * 4, b + std::size_t(y + pad) * ch, sizeof(float) * ch);
     });
-    return out;
+}
+
+// Where output pixel x of n samples shrunk by d reads from: bilinear from sample
+// centres; beyond the outermost centres the edge sample holds.
+struct Lerp {
+    int i0 = 0, i1 = 0;
+    float t = 0;
+};
+Lerp locate(int x, int d, int n) {
+    if (d == 1) return {std::min(x, n - 1), std::min(x, n - 1), 0.0f};
+    const double u = (x + 0.5) / d - 0.5;
+    const double f = std::floor(u);
+    return {static_cast<int>(std::clamp(f, 0.0, double(n - 1))), static_cast<int>(std::clamp(f + 1, 0.0, double(n - 1))),
+            static_cast<float>(u - f)};
 }
 
 // Four floats to one premultiplied pixel, rounded; no colour above its alpha.
@@ -227,6 +298,16 @@ inline void storePixel(const float* v, uchar* out, int alphaByte) {
     }
     const uchar alpha = px[alphaByte];
     for (int c = 0; c < 4; ++c) out[c] = c == alphaByte ? alpha : std::min(px[c], alpha);
+}
+
+// The blur of a picture: shrunk when the radius allows (a wide blur leaves no detail
+// finer than a few pixels, so it runs on a copy shrunk by d and is stretched back
+// bilinearly, costing less the wider it is), then blurred.
+Plane blurredPlane(const QImage& src, double radius, int threads, float* storage) {
+    const int d = blurReduction(radius);
+    const Plane p = shrinkImage(src.constBits(), src.bytesPerLine(), src.width(), src.height(), d, storage, threads);
+    blurPlane(p, blurBoxRadii(radius / d), threads);
+    return p;
 }
 
 } // namespace
@@ -247,67 +328,25 @@ QImage blurred(const QImage& source, double radius, int threads) {
     dst.setDevicePixelRatio(src.devicePixelRatio());
     const int alphaByte = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? 3 : 0;
 
-    // A wide blur leaves no detail finer than a few pixels: it runs on a copy shrunk by
-    // d (each sample the mean of a d x d block, outside counting as transparent) and is
-    // stretched back bilinearly, so it costs less the wider it is.
     const int d = blurReduction(radius);
-    const int sw = (w + d - 1) / d, sh = (h + d - 1) / d;
-    const std::size_t smallRow = static_cast<std::size_t>(sw) * 4;
-    std::vector<float> in(smallRow * sh, 0.0f);
-    const float inv = 1.0f / static_cast<float>(d * d);
-    parallelFor(sh, workerCount(threads, sh / 8), [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            float* acc = in.data() + smallRow * y;
-            for (int yy = y * d; yy < std::min(h, (y + 1) * d); ++yy) {
-                const uchar* row = src.constScanLine(yy);
-                for (int bx = 0; bx < sw; ++bx) {
-                    float* a = acc + std::size_t(bx) * 4;
-                    for (int x = bx * d; x < std::min(w, (bx + 1) * d); ++x)
-                        for (int c = 0; c < 4; ++c) a[c] += row[x * 4 + c];
-                }
-            }
-            if (d > 1)
-                for (std::size_t i = 0; i < smallRow; ++i) acc[i] *= inv;
-        }
-    });
-    const std::vector<float> out = blurPlanes(in, sw, sh, blurBoxRadii(radius / d), threads);
+    std::vector<float> storage(static_cast<std::size_t>((w + d - 1) / d) * ((h + d - 1) / d) * 4);
+    const Plane out = blurredPlane(src, radius, threads, storage.data());
 
-    if (d == 1) {
-        parallelFor(h, workerCount(threads, h / 8), [&](int y0, int y1) {
-            for (int y = y0; y < y1; ++y) {
-                uchar* row = dst.scanLine(y);
-                const float* v = out.data() + smallRow * y;
-                for (int x = 0; x < w; ++x) storePixel(v + x * 4, row + x * 4, alphaByte);
-            }
-        });
-        return dst;
-    }
-    // Bilinear from sample centres; beyond the outermost centres the edge sample holds.
-    const auto locate = [d](int x, int n, int& i0, int& i1, float& t) {
-        const double u = (x + 0.5) / d - 0.5;
-        const double f = std::floor(u);
-        i0 = static_cast<int>(std::clamp(f, 0.0, double(n - 1)));
-        i1 = static_cast<int>(std::clamp(f + 1, 0.0, double(n - 1)));
-        t = static_cast<float>(u - f);
-    };
-    std::vector<int> xi0(w), xi1(w);
-    std::vector<float> xt(w);
-    for (int x = 0; x < w; ++x) locate(x, sw, xi0[x], xi1[x], xt[x]);
-    parallelFor(h, workerCount(threads, h / 8), [&](int y0, int y1) {
-        std::vector<float> line(smallRow);
+    std::vector<Lerp> xs(w);
+    for (int x = 0; x < w; ++x) xs[x] = locate(x, d, out.w);
+    forRows(h, threads, [&](int y0, int y1) {
+        float* line = scratch(0, out.rowFloats());
         for (int y = y0; y < y1; ++y) {
-            int j0, j1;
-            float ty;
-            locate(y, sh, j0, j1, ty);
-            const float* r0 = out.data() + smallRow * j0;
-            const float* r1 = out.data() + smallRow * j1;
-            for (std::size_t i = 0; i < smallRow; ++i) line[i] = r0[i] + (r1[i] - r0[i]) * ty;
+            const Lerp ly = locate(y, d, out.h);
+            const float* r0 = out.row(ly.i0);
+            const float* r1 = out.row(ly.i1);
+            for (std::size_t i = 0; i < out.rowFloats(); ++i) line[i] = r0[i] + (r1[i] - r0[i]) * ly.t;
             uchar* row = dst.scanLine(y);
             for (int x = 0; x < w; ++x) {
                 float v[4];
-                const float* a = line.data() + std::size_t(xi0[x]) * 4;
-                const float* b = line.data() + std::size_t(xi1[x]) * 4;
-                for (int c = 0; c < 4; ++c) v[c] = a[c] + (b[c] - a[c]) * xt[x];
+                const float* a = line + std::size_t(xs[x].i0) * 4;
+                const float* b = line + std::size_t(xs[x].i1) * 4;
+                for (int c = 0; c < 4; ++c) v[c] = a[c] + (b[c] - a[c]) * xs[x].t;
                 storePixel(v, row + x * 4, alphaByte);
             }
         }
@@ -318,6 +357,324 @@ QImage blurred(const QImage& source, double radius, int threads) {
 // --- Compositing -------------------------------------------------------------------
 
 namespace {
+
+constexpr double kOn = 0.001;
+// Tiles beyond this many per frame only come from a degenerate map scale.
+constexpr double kMaxGrainTiles = 1 << 20;
+
+// Four channels of one premultiplied pixel as floats 0...255, in memory order (blue,
+// green, red, alpha on little-endian machines).
+typedef float V4 __attribute__((vector_size(16)));
+
+constexpr int kAlpha = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? 3 : 0;
+
+inline V4 vmin(V4 a, V4 b) { return a < b ? a : b; }
+inline V4 vmax(V4 a, V4 b) { return a > b ? a : b; }
+inline V4 splat(float f) { return V4{f, f, f, f}; }
+
+#if defined(__SSE2__)
+inline V4 unpack(std::uint32_t px) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i v = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(px)), zero), zero);
+    return V4(_mm_cvtepi32_ps(v));
+}
+// Rounded to bytes, colours no higher than alpha.
+inline std::uint32_t pack(V4 v) {
+    v = vmin(vmax(v + 0.5f, splat(0)), splat(255));
+    v = vmin(v, splat(v[kAlpha]));
+    const __m128i i = _mm_cvttps_epi32(__m128(v));
+    const __m128i w = _mm_packs_epi32(i, i);
+    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(w, w)));
+}
+#else
+inline V4 unpack(std::uint32_t px) {
+    std::uint8_t b[4];
+    std::memcpy(b, &px, 4);
+    return V4{float(b[0]), float(b[1]), float(b[2]), float(b[3])};
+}
+inline std::uint32_t pack(V4 v) {
+    v = vmin(vmax(v + 0.5f, splat(0)), splat(255));
+    v = vmin(v, splat(v[kAlpha]));
+    const std::uint8_t b[4] = {std::uint8_t(v[0]), std::uint8_t(v[1]), std::uint8_t(v[2]), std::uint8_t(v[3])};
+    std::uint32_t px;
+    std::memcpy(&px, b, 4);
+    return px;
+}
+#endif
+
+// The composition modes, each as QPainter's raster engine defines them on premultiplied
+// pixels: the mode's result r from source s and destination d, then d + (r - d) × opacity.
+inline V4 blendPlus(V4 d, V4 s, float o) { return d + vmin(s, 255.0f - d) * o; }
+inline V4 blendOver(V4 d, V4 s, float o) { return s * o + d * (1.0f - s[kAlpha] * o * (1.0f / 255)); }
+inline V4 blendScreen(V4 d, V4 s, float o) { return d + (s - s * d * (1.0f / 255)) * o; }
+inline V4 blendOverlay(V4 d, V4 s, float o) {
+    const float da = d[kAlpha], sa = s[kAlpha];
+    const V4 temp = s * (255.0f - da) + d * (255.0f - sa);
+    const V4 low = 2.0f * s * d + temp;
+    const V4 high = sa * da - 2.0f * (da - d) * (sa - s) + temp;
+    const V4 r = (2.0f * d < da ? low : high) * (1.0f / 255);
+    return d + (r - d) * o;
+}
+// Black at this alpha, painted over.
+inline V4 darken(V4 d, float a) {
+    V4 r = d * (1.0f - a);
+    r[kAlpha] += 255.0f * a;
+    return r;
+}
+
+// The darkness of the vignette along one pixel row (dy2: the row's squared distance from
+// the centre), 0 up to 0.35 of the radius rising to `opacity` at it, combined with a
+// further black of alpha `under` painted first: out = 1 - (1 - under)(1 - vignette).
+void vignetteRow(float* out, int W, float dy2, float cx, float invR, float opacity, float under) {
+    const float range = 1.0f / 0.65f, keep = 1.0f - under;
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128 step = _mm_set_ps(3, 2, 1, 0);
+    for (; x + 4 <= W; x += 4) {
+        const __m128 dx = _mm_sub_ps(_mm_add_ps(_mm_set1_ps(static_cast<float>(x) + 0.5f), step), _mm_set1_ps(cx));
+        const __m128 dist = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_set1_ps(dy2)));
+        __m128 t = _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(dist, _mm_set1_ps(invR)), _mm_set1_ps(0.35f)), _mm_set1_ps(range));
+        t = _mm_min_ps(_mm_max_ps(t, _mm_setzero_ps()), _mm_set1_ps(1.0f));
+        const __m128 v = _mm_mul_ps(t, _mm_set1_ps(opacity));
+        _mm_storeu_ps(out + x, _mm_sub_ps(_mm_set1_ps(1.0f), _mm_mul_ps(_mm_set1_ps(keep), _mm_sub_ps(_mm_set1_ps(1.0f), v))));
+    }
+#endif
+    for (; x < W; ++x) {
+        const float dx = (static_cast<float>(x) + 0.5f) - cx;
+        float t = (std::sqrt(dx * dx + dy2) * invR - 0.35f) * range;
+        t = std::min(std::max(t, 0.0f), 1.0f);
+        out[x] = 1.0f - keep * (1.0f - t * opacity);
+    }
+}
+
+// One glow layer: the blurred plane and where each output pixel reads from it.
+struct GlowLayer {
+    Plane plane;
+    float opacity = 0;
+    std::vector<Lerp> xs, ys;
+};
+
+// The line layers of a frame, kept between frames so that they are neither allocated
+// nor faulted in again; cleared before use.
+QImage& layerImage(int which, const QSize& pixels, double density) {
+    static thread_local QImage images[2];
+    QImage& img = images[which];
+    if (img.size() != pixels || img.format() != QImage::Format_ARGB32_Premultiplied || !img.isDetached())
+        img = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    img.setDevicePixelRatio(density);
+    return img;
+}
+
+void clearImage(QImage& img, int threads) {
+    if (img.isNull()) return;
+    const qsizetype bpl = img.bytesPerLine();
+    uchar* bits = img.bits();
+    forRows(img.height(), threads, [&](int y0, int y1) { std::memset(bits + bpl * y0, 0, std::size_t(bpl) * (y1 - y0)); });
+}
+
+// The planes of the two glows, kept between frames.
+float* planeStorage(int which, std::size_t n) {
+    static thread_local std::vector<float> planes[4];
+    std::vector<float>& p = planes[which];
+    if (p.size() < n) p.resize(n);
+    return p.data();
+}
+
+// The fast path: every pass computed per pixel straight into the premultiplied image
+// behind ctx, in the passes' order, from the line pictures drawn once and the glows
+// blurred on shrunk copies. Device pixels are surface units × density.
+void renderScreenInto(QImage& target, double density, Size size, const ScreenPlan& plan, const DrawLines& drawLines,
+                      int threads) {
+    const double w = size.width, h = size.height;
+    const int W = std::min(target.width(), saturatingTrunc<int>(std::ceil(w * density)));
+    const int H = std::min(target.height(), saturatingTrunc<int>(std::ceil(h * density)));
+    if (W <= 0 || H <= 0) return;
+    const QSize pixels(W, H);
+
+    const auto draw = [&](int which, bool core) -> const QImage* {
+        QImage& img = layerImage(which, pixels, density);
+        if (img.isNull()) return nullptr;
+        clearImage(img, threads);
+        if (drawLines) {
+            QPainter p(&img);
+            p.setRenderHint(QPainter::Antialiasing);
+            drawLines(p, core);
+        }
+        return &img;
+    };
+    // The glow and main passes show the same lines: draw them once.
+    const QImage* lines = draw(0, false);
+    const QImage* core = plan.core ? draw(1, true) : nullptr;
+    if (!lines) return;
+
+    // Glows: both blurs start from one shrunk copy of the lines where their factors
+    // allow; the wider one shrinks that copy further.
+    std::vector<GlowLayer> glows;
+    if (plan.glow) {
+        const auto capped = [&](double r) { return std::min(r * density, 4.0 * std::max(W, H)); };
+        const double radii[2] = {capped(plan.wideRadius), capped(plan.tightRadius)};
+        const float opacities[2] = {float(std::min(plan.wideOpacity, 1.0)), float(std::min(plan.tightOpacity, 1.0))};
+        int d[2] = {blurReduction(radii[0]), blurReduction(radii[1])};
+        const int base = std::min(d[0], d[1]);
+        const auto planeFloats = [&](int f) { return std::size_t((W + f - 1) / f) * ((H + f - 1) / f) * 4; };
+        const Plane shrunk = shrinkImage(lines->constBits(), lines->bytesPerLine(), W, H, base,
+                                         planeStorage(2, planeFloats(base)), threads);
+        for (int g = 0; g < 2; ++g) {
+            if (blurBoxRadii(radii[g]) == std::array<int, 3>{0, 0, 0} || !(opacities[g] > 0)) continue;
+            // Halvings alternate between the glow's own storage and a spare one.
+            const std::size_t room = planeFloats(base * 2);
+            float* storage = planeStorage(g, d[g] == base ? planeFloats(base) : room);
+            float* spare = planeStorage(3, room);
+            Plane p = shrunk;
+            for (float* next = storage; p.d < d[g]; next = next == storage ? spare : storage)
+                p = halvePlane(p, next, threads);
+            if (p.v != storage) {
+                std::memcpy(storage, p.v, sizeof(float) * p.rowFloats() * p.h);
+                p.v = storage;
+            }
+            blurPlane(p, blurBoxRadii(radii[g] / p.d), threads);
+            GlowLayer layer{p, opacities[g], {}, {}};
+            layer.xs.resize(W);
+            layer.ys.resize(H);
+            for (int x = 0; x < W; ++x) layer.xs[x] = locate(x, p.d, p.w);
+            for (int y = 0; y < H; ++y) layer.ys[y] = locate(y, p.d, p.h);
+            glows.push_back(std::move(layer));
+        }
+    }
+
+    // Scanlines: the share of each pixel row under the dark bands.
+    std::vector<float> scan;
+    if (plan.scanlines && std::isfinite(plan.scanStep) && plan.scanStep > 0) {
+        scan.assign(H, 0.0f);
+        const double step = plan.scanStep * density, band = 0.45 * step;
+        for (int y = 0; y < H; ++y) {
+            double cover = 0;
+            const long long first = std::max(0LL, static_cast<long long>(std::floor((y - band) / step)));
+            for (long long i = first; static_cast<double>(i) * step < y + 1; ++i) {
+                const double top = static_cast<double>(i) * step;
+                if (!(top < h * density)) break;
+                cover += std::max(0.0, std::min(top + band, y + 1.0) - std::max(top, double(y)));
+            }
+            scan[y] = static_cast<float>(std::min(cover, 1.0) * plan.scanOpacity);
+        }
+    }
+
+    // Vignette: black from 0 at 0.35 of half the diagonal to its opacity at the rim.
+    const double vcx = w / 2 * density, vcy = h / 2 * density, vr = 0.5 * std::hypot(w, h) * density;
+    const bool vignette = plan.vignette && vr > 0 && std::isfinite(vr);
+
+    // Grain: which tile texel each pixel column and row reads. The tiles are squares of
+    // side T + 0.5 every T from the offset, later ones over earlier ones, each stretched
+    // smoothly over its square.
+    const double T = plan.grainTileSize, ox = plan.grainX, oy = plan.grainY;
+    const bool grain = plan.grain && T > 0 && std::isfinite(T) &&
+                       std::ceil((w - ox) / T) * std::ceil((h - oy) / T) <= kMaxGrainTiles;
+    // The tiling is stretched across once per frame: each tile row as it reads across the
+    // surface's columns; a surface row then blends two of them.
+    std::vector<Lerp> gy;
+    float* grainRows = nullptr;
+    if (grain) {
+        const QImage& t = GrainTiles::images()[plan.grainTile];
+        const double texel = GrainTiles::kSide / (T + 0.5);
+        const auto at = [&](int i, double origin) {
+            const double u = (i + 0.5) / density - origin;
+            const double local = u - std::floor(u / T) * T;
+            const double s = local * texel - 0.5;
+            const double f = std::floor(s);
+            const int last = GrainTiles::kSide - 1;
+            return Lerp{static_cast<int>(std::clamp(f, 0.0, double(last))),
+                        static_cast<int>(std::clamp(f + 1, 0.0, double(last))), static_cast<float>(s - f)};
+        };
+        std::vector<Lerp> gx(W);
+        gy.resize(H);
+        for (int x = 0; x < W; ++x) gx[x] = at(x, ox);
+        for (int y = 0; y < H; ++y) gy[y] = at(y, oy);
+        grainRows = planeStorage(3, std::size_t(GrainTiles::kSide) * W);
+        parallelFor(GrainTiles::kSide, threads, [&](int r) {
+            const uchar* row = t.constScanLine(r);
+            float* o = grainRows + std::size_t(r) * W;
+            for (int x = 0; x < W; ++x) {
+                const Lerp& lx = gx[x];
+                o[x] = row[lx.i0] + (float(row[lx.i1]) - row[lx.i0]) * lx.t;
+            }
+        });
+    }
+
+    const float mainOpacity = static_cast<float>(std::min(plan.mainOpacity, 1.0));
+    const float coreOpacity = static_cast<float>(std::min(plan.coreOpacity, 1.0));
+    const float vignetteOpacity = static_cast<float>(plan.vignetteOpacity);
+    const float grainOverlay = static_cast<float>(plan.grainOverlay), grainScreen = static_cast<float>(plan.grainScreen);
+    const float vx = static_cast<float>(vcx), invR = static_cast<float>(1 / vr);
+
+    forRows(H, threads, [&](int y0, int y1) {
+        float* lineBuf[2] = {nullptr, nullptr};
+        for (std::size_t g = 0; g < glows.size(); ++g) lineBuf[g] = scratch(int(g), glows[g].plane.rowFloats());
+        float* dark = scratch(2, static_cast<std::size_t>(W) * 2);
+        float* grey = dark + W;
+        for (int y = y0; y < y1; ++y) {
+            auto* out = reinterpret_cast<std::uint32_t*>(target.scanLine(y));
+            const auto* L = reinterpret_cast<const std::uint32_t*>(lines->constScanLine(y));
+            const auto* C = core ? reinterpret_cast<const std::uint32_t*>(core->constScanLine(y)) : nullptr;
+            // The glow rows, interpolated down the shrunk planes once per row.
+            for (std::size_t g = 0; g < glows.size(); ++g) {
+                const GlowLayer& gl = glows[g];
+                const Lerp& ly = gl.ys[y];
+                const float* r0 = gl.plane.row(ly.i0);
+                const float* r1 = gl.plane.row(ly.i1);
+                float* buf = lineBuf[g];
+                for (std::size_t i = 0; i < gl.plane.rowFloats(); ++i) buf[i] = r0[i] + (r1[i] - r0[i]) * ly.t;
+            }
+            // Scanline and vignette darkness, as one black painted over.
+            const float scanAlpha = scan.empty() ? 0.0f : scan[y];
+            const bool darken_ = vignette || scanAlpha > 0;
+            if (vignette) {
+                const float dy = static_cast<float>(y + 0.5 - vcy);
+                vignetteRow(dark, W, dy * dy, vx, invR, vignetteOpacity, scanAlpha);
+            } else if (darken_) {
+                std::fill(dark, dark + W, scanAlpha);
+            }
+            if (grain) {
+                const Lerp& ly = gy[y];
+                const float* t0 = grainRows + std::size_t(ly.i0) * W;
+                const float* t1 = grainRows + std::size_t(ly.i1) * W;
+                for (int x = 0; x < W; ++x) grey[x] = t0[x] + (t1[x] - t0[x]) * ly.t;
+            }
+            for (int x = 0; x < W; ++x) {
+                V4 d = unpack(out[x]);
+                for (std::size_t g = 0; g < glows.size(); ++g) {
+                    const Lerp& lx = glows[g].xs[x];
+                    V4 a, b;
+                    std::memcpy(&a, lineBuf[g] + std::size_t(lx.i0) * 4, sizeof a);
+                    std::memcpy(&b, lineBuf[g] + std::size_t(lx.i1) * 4, sizeof b);
+                    V4 s = vmin(vmax(a + (b - a) * lx.t, splat(0)), splat(255));
+                    s = vmin(s, splat(s[kAlpha]));
+                    d = blendPlus(d, s, glows[g].opacity);
+                }
+                if (L[x]) d = blendOver(d, unpack(L[x]), mainOpacity);
+                if (C && C[x]) d = blendPlus(d, unpack(C[x]), coreOpacity);
+                if (darken_) d = darken(d, dark[x]);
+                if (grain) {
+                    V4 s = splat(grey[x]);
+                    s[kAlpha] = 255;
+                    d = blendOverlay(d, s, grainOverlay);
+                    d = blendScreen(d, s, grainScreen);
+                }
+                out[x] = pack(d);
+            }
+        }
+    });
+}
+
+// Draws a finished layer into ctx with a blend mode and opacity, leaving ctx's own
+// settings as they were.
+void composite(QPainter& ctx, const QImage& layer, QPainter::CompositionMode mode, double opacity) {
+    if (layer.isNull() || !(opacity > 0)) return;
+    ctx.save();
+    ctx.setCompositionMode(mode);
+    ctx.setOpacity(ctx.opacity() * std::min(opacity, 1.0));
+    ctx.drawImage(QPointF(0, 0), layer);
+    ctx.restore();
+}
 
 // An offscreen layer covering the surface, transparent, at the surface's pixel density.
 QImage makeLayer(const QSize& pixels, double density) {
@@ -338,77 +695,11 @@ QImage drawnLayer(const QSize& pixels, double density, const DrawLines& drawLine
     return img;
 }
 
-// Draws a finished layer into ctx with a blend mode and opacity, leaving ctx's own
-// settings as they were.
-void composite(QPainter& ctx, const QImage& layer, QPainter::CompositionMode mode, double opacity) {
-    if (layer.isNull() || !(opacity > 0)) return;
-    ctx.save();
-    ctx.setCompositionMode(mode);
-    ctx.setOpacity(ctx.opacity() * std::min(opacity, 1.0));
-    ctx.drawImage(QPointF(0, 0), layer);
-    ctx.restore();
-}
-
-constexpr double kOn = 0.001;
-// Tiles beyond this many per frame only come from a degenerate map scale.
-constexpr double kMaxGrainTiles = 1 << 20;
-
-} // namespace
-
-ScreenPlan planScreen(const ScreenLook& look, double k, long long frameIndex) {
-    ScreenPlan plan;
-    // Draw order is fixed: flicker, then the grain tile and its two offsets.
-    SplitMix64 rng = frameRandom(frameIndex);
-    const double F = look.flicker > 0 ? 1 - rng.unit() * 0.28 * look.flicker : 1;
-    plan.flicker = F;
-    if (look.glow > kOn) {
-        const double R = (look.glowSize * 16 + 2.5) * k;
-        plan.glow = true;
-        plan.wideRadius = 3.2 * R;
-        plan.wideOpacity = std::min(0.55 * look.glow, 1.0) * F;
-        plan.tightRadius = R;
-        plan.tightOpacity = std::min(0.8 * look.glow, 1.0) * F;
-    }
-    plan.mainOpacity = F;
-    if (look.core > kOn) {
-        plan.core = true;
-        plan.coreOpacity = F * std::min(look.core, 1.0);
-    }
-    if (look.scanlines > kOn) {
-        plan.scanlines = true;
-        plan.scanStep = std::max(3 * k, 1.5);
-        plan.scanOpacity = std::min(0.6 * look.scanlines, 0.85);
-    }
-    if (look.vignette > kOn) {
-        plan.vignette = true;
-        plan.vignetteOpacity = std::min(0.85 * look.vignette, 0.95);
-    }
-    if (look.grain > kOn) {
-        plan.grain = true;
-        plan.grainTile = static_cast<int>(rng.next() % GrainTiles::kCount);
-        const double T = k * std::max(look.grainSize, 0.5) * GrainTiles::kSide;
-        plan.grainTileSize = T;
-        plan.grainX = -rng.unit() * T;
-        plan.grainY = -rng.unit() * T;
-        plan.grainOverlay = std::min(0.9 * look.grain, 1.0);
-        plan.grainScreen = std::min(0.16 * look.grain, 1.0);
-    }
-    return plan;
-}
-
-void renderScreen(QPainter& ctx, Size size, const ViewMap& map, const ScreenLook& look,
-                  long long frameIndex, const DrawLines& drawLines, int blurThreads) {
+// Any other painter (a widget, a transformed or clipped one, a translucent one): the
+// passes as offscreen layers composited by QPainter.
+void renderScreenPainter(QPainter& ctx, Size size, double density, const ScreenPlan& plan, const DrawLines& drawLines,
+                         int blurThreads) {
     const double w = size.width, h = size.height;
-    if (!(w > 0) || !(h > 0) || !std::isfinite(w) || !std::isfinite(h)) return;
-    const ScreenPlan plan = planScreen(look, map.k, frameIndex);
-
-    // Layers are made at the pixel density the surface reaches the device with, so
-    // compositing them back is pixel for pixel.
-    double density = ctx.device() ? ctx.device()->devicePixelRatio() : 1.0;
-    const QTransform xf = ctx.worldTransform();
-    if (xf.type() <= QTransform::TxScale)
-        density *= std::max(std::abs(xf.m11()), std::abs(xf.m22()));
-    if (!(density > 0) || !std::isfinite(density)) density = 1;
     const QSize pixels(saturatingTrunc<int>(std::ceil(w * density)), saturatingTrunc<int>(std::ceil(h * density)));
 
     // The glow and main passes show the same lines: draw them once.
@@ -465,6 +756,107 @@ void renderScreen(QPainter& ctx, Size size, const ViewMap& map, const ScreenLook
             composite(ctx, grain, QPainter::CompositionMode_Screen, plan.grainScreen);
         }
     }
+}
+
+// The image behind ctx when the fast path can draw into it directly: a plain
+// premultiplied image, painted over normally at full opacity without clipping, mapped by
+// a pure scale (its pixel density); else null.
+QImage* directTarget(QPainter& ctx, double& density) {
+    QPaintDevice* device = ctx.device();
+    if (!device || device->devType() != QInternal::Image) return nullptr;
+    auto* img = static_cast<QImage*>(device);
+    if (img->format() != QImage::Format_ARGB32_Premultiplied) return nullptr;
+    if (ctx.compositionMode() != QPainter::CompositionMode_SourceOver || ctx.hasClipping() || ctx.opacity() != 1)
+        return nullptr;
+    const QTransform t = ctx.deviceTransform();
+    if (t.type() > QTransform::TxScale || t.dx() != 0 || t.dy() != 0 || t.m11() != t.m22() || !(t.m11() > 0))
+        return nullptr;
+    density = t.m11();
+    return img;
+}
+
+} // namespace
+
+void compositeImage(QImage& dst, const QImage& src, Blend mode, double opacity) {
+    if (dst.format() != QImage::Format_ARGB32_Premultiplied || src.format() != QImage::Format_ARGB32_Premultiplied)
+        return;
+    const float o = static_cast<float>(clamp01(opacity));
+    const int W = std::min(dst.width(), src.width()), H = std::min(dst.height(), src.height());
+    for (int y = 0; y < H; ++y) {
+        auto* d = reinterpret_cast<std::uint32_t*>(dst.scanLine(y));
+        const auto* s = reinterpret_cast<const std::uint32_t*>(src.constScanLine(y));
+        for (int x = 0; x < W; ++x) {
+            const V4 a = unpack(d[x]), b = unpack(s[x]);
+            switch (mode) {
+            case Blend::plus: d[x] = pack(blendPlus(a, b, o)); break;
+            case Blend::screen: d[x] = pack(blendScreen(a, b, o)); break;
+            case Blend::overlay: d[x] = pack(blendOverlay(a, b, o)); break;
+            case Blend::over: d[x] = pack(blendOver(a, b, o)); break;
+            }
+        }
+    }
+}
+
+ScreenPlan planScreen(const ScreenLook& look, double k, long long frameIndex) {
+    ScreenPlan plan;
+    // Draw order is fixed: flicker, then the grain tile and its two offsets.
+    SplitMix64 rng = frameRandom(frameIndex);
+    const double F = look.flicker > 0 ? 1 - rng.unit() * 0.28 * look.flicker : 1;
+    plan.flicker = F;
+    if (look.glow > kOn) {
+        const double R = (look.glowSize * 16 + 2.5) * k;
+        plan.glow = true;
+        plan.wideRadius = 3.2 * R;
+        plan.wideOpacity = std::min(0.55 * look.glow, 1.0) * F;
+        plan.tightRadius = R;
+        plan.tightOpacity = std::min(0.8 * look.glow, 1.0) * F;
+    }
+    plan.mainOpacity = F;
+    if (look.core > kOn) {
+        plan.core = true;
+        plan.coreOpacity = F * std::min(look.core, 1.0);
+    }
+    if (look.scanlines > kOn) {
+        plan.scanlines = true;
+        plan.scanStep = std::max(3 * k, 1.5);
+        plan.scanOpacity = std::min(0.6 * look.scanlines, 0.85);
+    }
+    if (look.vignette > kOn) {
+        plan.vignette = true;
+        plan.vignetteOpacity = std::min(0.85 * look.vignette, 0.95);
+    }
+    if (look.grain > kOn) {
+        plan.grain = true;
+        plan.grainTile = static_cast<int>(rng.next() % GrainTiles::kCount);
+        const double T = k * std::max(look.grainSize, 0.5) * GrainTiles::kSide;
+        plan.grainTileSize = T;
+        plan.grainX = -rng.unit() * T;
+        plan.grainY = -rng.unit() * T;
+        plan.grainOverlay = std::min(0.9 * look.grain, 1.0);
+        plan.grainScreen = std::min(0.16 * look.grain, 1.0);
+    }
+    return plan;
+}
+
+void renderScreen(QPainter& ctx, Size size, const ViewMap& map, const ScreenLook& look,
+                  long long frameIndex, const DrawLines& drawLines, int blurThreads) {
+    const double w = size.width, h = size.height;
+    if (!(w > 0) || !(h > 0) || !std::isfinite(w) || !std::isfinite(h)) return;
+    const ScreenPlan plan = planScreen(look, map.k, frameIndex);
+
+    double density = 1;
+    if (QImage* target = directTarget(ctx, density)) {
+        renderScreenInto(*target, density, size, plan, drawLines, blurThreads);
+        return;
+    }
+    // Layers are made at the pixel density the surface reaches the device with, so
+    // compositing them back is pixel for pixel.
+    density = ctx.device() ? ctx.device()->devicePixelRatio() : 1.0;
+    const QTransform xf = ctx.worldTransform();
+    if (xf.type() <= QTransform::TxScale)
+        density *= std::max(std::abs(xf.m11()), std::abs(xf.m22()));
+    if (!(density > 0) || !std::isfinite(density)) density = 1;
+    renderScreenPainter(ctx, size, density, plan, drawLines, blurThreads);
 }
 
 } // namespace orvane

@@ -71,6 +71,15 @@ QImage blurred(const QImage& src, double radius, int threads = 0);
 // standard deviation (0 means the pass leaves its input unchanged).
 std::array<int, 3> blurBoxRadii(double radius);
 
+// The composition modes of the look's passes, computed here as QPainter's raster engine
+// computes CompositionMode_SourceOver, _Plus, _Screen and _Overlay on premultiplied
+// pixels at an opacity, without rounding between passes.
+enum class Blend { over, plus, screen, overlay };
+
+// Composites src into dst pixel for pixel from the top left (both premultiplied ARGB32;
+// other formats are left alone) with `mode` at `opacity` (0...1).
+void compositeImage(QImage& dst, const QImage& src, Blend mode, double opacity);
+
 // What renderScreen does for one frame: which passes run, their blur radii (surface
 // units), opacities and the grain placement. Pure: the same look, scale and frame index
 // always give the same plan.
@@ -110,7 +119,10 @@ using DrawLines = std::function<void(QPainter&, bool core)>;
 
 // Composites one frame's layers through the look into ctx, whose surface is `size`
 // surface units; only map.k is used. The background must already be filled: it is not
-// tinted, blurred or flickered. `blurThreads` as for blurred().
+// tinted, blurred or flickered. `blurThreads` as for blurred(); the pixels are the same
+// for any count. Into a plain premultiplied image painted at full opacity, unclipped and
+// only scaled, every pass after the line drawing is computed per pixel in one sweep;
+// other painters get the passes as QPainter layers.
 void renderScreen(QPainter& ctx, Size size, const ViewMap& map, const ScreenLook& look,
                   long long frameIndex, const DrawLines& drawLines, int blurThreads = 0);
 

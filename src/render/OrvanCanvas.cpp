@@ -1,6 +1,7 @@
 #include "OrvanCanvas.h"
 
 #include "Look.h"
+#include "Parallel.h"
 #include "model/Animation.h"
 #include "model/Guides.h"
 #include "model/Numeric.h"
@@ -17,7 +18,10 @@
 #include <cstring>
 #include <optional>
 #include <span>
-#include <thread>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace orvane {
 
@@ -114,30 +118,41 @@ struct Shading {
     }
 };
 
-// Premultiplied ARGB pixels over a rectangle of device pixels (a scratch image of its
+// Premultiplied ARGB pixels over a band of rows of device pixels (a scratch image of its
 // own, or a region of the painter's own image), and the coverage buffer of the stroke
 // being built. A stroke is a set of capsules (round-capped segments) and discs whose
 // coverages merge by maximum; finishing it blends the covered pixels at one opacity and
-// clears the coverage again.
+// clears the coverage again. Each row remembers the columns the stroke reached, so
+// finishing visits only those.
 class StrokeSurface {
 public:
     // Pixels `bits` (row stride in pixels) standing for the device pixels w x h from (ox, oy).
     StrokeSurface(std::uint32_t* bits, qsizetype stride, int ox, int oy, int w, int h)
-        : ox_(ox), oy_(oy), w_(w), h_(h) {
-        bind(bits, stride);
+        : ox_(ox), oy_(oy), w_(w), h_(h), bits_(bits), stride_(stride) {
+        // The coverage and row spans are kept between surfaces of this thread, always
+        // clear outside a stroke, so that each band does not allocate and clear its own.
+        static thread_local std::vector<std::uint8_t> cov;
+        static thread_local std::vector<int> lo, hi;
+        const std::size_t need = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+        if (cov.size() < need) cov.resize(need, 0);
+        if (lo.size() < static_cast<std::size_t>(h)) {
+            lo.resize(static_cast<std::size_t>(h), INT32_MAX);
+            hi.resize(static_cast<std::size_t>(h), -1);
+        }
+        cov_ = cov.data();
+        lo_ = lo.data();
+        hi_ = hi.data();
     }
-    ~StrokeSurface() {
-        // Leave the shared coverage buffer clear for the next surface.
-        for (const int idx : touched_) cov_[static_cast<std::size_t>(idx)] = 0;
-    }
+    ~StrokeSurface() { clear(); }
     StrokeSurface(const StrokeSurface&) = delete;
     StrokeSurface& operator=(const StrokeSurface&) = delete;
 
-    bool valid() const { return bits_ != nullptr; }
+    int top() const { return oy_; }
+    int bottom() const { return oy_ + h_; }
 
     // A segment from a to b (device pixels) of the given width with round ends.
     void capsule(double ax, double ay, double bx, double by, double width) {
-        if (!valid() || !(width > 0)) return;
+        if (!(width > 0)) return;
         const double R = std::max(width, 1.0) / 2;
         const double reach = R + 0.5; // coverage ends at this distance from the segment
         if (std::max(ay, by) + reach < oy_ - 1 || std::min(ay, by) - reach > oy_ + h_ + 1) return;
@@ -150,55 +165,50 @@ public:
         const double l2 = dx * dx + dy * dy;
 
         const int y0 = clampRow(std::floor(std::min(ay, by) - reach - 0.5));
-        const int y1 = clampRow(std::ceil(std::max(ay, by) + reach - 0.5));
+        const int y1 = std::min(clampRow(std::ceil(std::max(ay, by) + reach - 0.5)), h_ - 1);
+        // A short segment is covered by its bounding box row by row; a long one by the
+        // part of each row within reach of it.
+        const bool shortSeg = l2 <= 4 * reach * reach;
+        const int bxa = clampCol(std::floor(std::min(ax, bx) - reach - 0.5));
+        const int bxb = std::min(clampCol(std::ceil(std::max(ax, bx) + reach - 0.5)), w_ - 1);
         // Per-pixel work in single precision, relative to a: exact enough for any
         // surface we allocate, and the same on every machine.
         const float fdx = static_cast<float>(dx), fdy = static_cast<float>(dy);
         const float invL2 = l2 > 0 ? static_cast<float>(1 / l2) : 0.0f;
         const float freach = static_cast<float>(reach);
-        for (int y = y0; y <= y1 && y < h_; ++y) {
+        for (int y = y0; y <= y1; ++y) {
             const double yc = oy_ + y + 0.5;
-            // The part of the segment within `reach` of this row, widened by `reach`.
-            double xlo, xhi;
-            if (dy == 0) {
-                if (std::abs(ay - yc) > reach) continue;
-                xlo = std::min(ax, bx);
-                xhi = std::max(ax, bx);
-            } else {
-                double t0 = (yc - reach - ay) / dy, t1 = (yc + reach - ay) / dy;
-                if (t0 > t1) std::swap(t0, t1);
-                t0 = std::max(t0, 0.0);
-                t1 = std::min(t1, 1.0);
-                if (t0 > t1) continue;
-                xlo = std::min(ax + t0 * dx, ax + t1 * dx);
-                xhi = std::max(ax + t0 * dx, ax + t1 * dx);
+            int xa = bxa, xb = bxb;
+            if (!shortSeg) {
+                // The part of the segment within `reach` of this row, widened by `reach`.
+                double xlo, xhi;
+                if (dy == 0) {
+                    if (std::abs(ay - yc) > reach) continue;
+                    xlo = std::min(ax, bx);
+                    xhi = std::max(ax, bx);
+                } else {
+                    double t0 = (yc - reach - ay) / dy, t1 = (yc + reach - ay) / dy;
+                    if (t0 > t1) std::swap(t0, t1);
+                    t0 = std::max(t0, 0.0);
+                    t1 = std::min(t1, 1.0);
+                    if (t0 > t1) continue;
+                    xlo = std::min(ax + t0 * dx, ax + t1 * dx);
+                    xhi = std::max(ax + t0 * dx, ax + t1 * dx);
+                }
+                xa = clampCol(std::floor(xlo - reach - 0.5));
+                xb = std::min(clampCol(std::ceil(xhi + reach - 0.5)), w_ - 1);
             }
-            const int xa = clampCol(std::floor(xlo - reach - 0.5));
-            const int xb = std::min(clampCol(std::ceil(xhi + reach - 0.5)), w_ - 1);
             if (xb < xa) continue;
-            const int span = xb - xa + 1;
-            if (static_cast<std::size_t>(span) > rowCov_.size()) rowCov_.resize(static_cast<std::size_t>(span));
-            std::uint8_t* out = rowCov_.data();
             const float py = static_cast<float>(yc - ay);
             const float px0 = static_cast<float>(ox_ + xa + 0.5 - ax);
-            const float pyd = py * fdy;
-            for (int k = 0; k < span; ++k) {
-                const float px = px0 + static_cast<float>(k);
-                float t = (px * fdx + pyd) * invL2;
-                t = t < 0.0f ? 0.0f : t > 1.0f ? 1.0f : t;
-                const float ex = px - t * fdx, ey = py - t * fdy;
-                float c = freach - std::sqrt(ex * ex + ey * ey);
-                c = c < 0.0f ? 0.0f : c > 1.0f ? 1.0f : c;
-                out[k] = static_cast<std::uint8_t>(c * strength + 0.5f);
-            }
-            std::uint8_t* row = cov_.data() + static_cast<std::size_t>(y) * stride_ + xa;
-            const int base = static_cast<int>(y * stride_ + xa);
-            for (int k = 0; k < span; ++k) {
-                const std::uint8_t v = out[k];
-                if (v <= row[k]) continue;
-                if (row[k] == 0) touched_.push_back(base + k);
-                row[k] = v;
-            }
+            coverRow(cov_ + static_cast<std::size_t>(y) * w_ + xa, xb - xa + 1, px0, py, fdx, fdy, invL2, freach,
+                     strength);
+            lo_[y] = std::min(lo_[y], xa);
+            hi_[y] = std::max(hi_[y], xb);
+        }
+        if (y0 <= y1) {
+            yMin_ = std::min(yMin_, y0);
+            yMax_ = std::max(yMax_, y1);
         }
     }
 
@@ -209,39 +219,83 @@ public:
     void finish(const Shading& shading, double alpha) {
         alpha = clamp01(alpha);
         if (!(alpha > 0)) {
-            for (const int idx : touched_) cov_[static_cast<std::size_t>(idx)] = 0;
-            touched_.clear();
+            clear();
             return;
         }
-        if (shading.kind == Shading::solid) {
-            // One colour: the source at full coverage, premultiplied, once per stroke.
-            const RGBA& c = shading.a;
-            const float sa = static_cast<float>(clamp01(c.a) * alpha);
-            const float src[4] = {sa * 255.0f, static_cast<float>(clamp01(c.r)) * sa * 255.0f,
-                                  static_cast<float>(clamp01(c.g)) * sa * 255.0f,
-                                  static_cast<float>(clamp01(c.b)) * sa * 255.0f};
-            for (const int idx : touched_) {
-                const float f = cov_[static_cast<std::size_t>(idx)] * (1.0f / 255.0f);
-                cov_[static_cast<std::size_t>(idx)] = 0;
-                blend(bits_[idx], src, f, sa * f);
+        const bool solid = shading.kind == Shading::solid;
+        float src[4];
+        float sa = 0;
+        const auto prepare = [&](const RGBA& c) {
+            sa = static_cast<float>(clamp01(c.a) * alpha);
+            src[0] = sa * 255.0f;
+            src[1] = static_cast<float>(clamp01(c.r)) * sa * 255.0f;
+            src[2] = static_cast<float>(clamp01(c.g)) * sa * 255.0f;
+            src[3] = static_cast<float>(clamp01(c.b)) * sa * 255.0f;
+        };
+        // One colour: the source at full coverage, premultiplied, once per stroke.
+        if (solid) prepare(shading.a);
+        for (int y = yMin_; y <= yMax_; ++y) {
+            if (hi_[y] < lo_[y]) continue;
+            std::uint8_t* c = cov_ + static_cast<std::size_t>(y) * w_;
+            std::uint32_t* px = bits_ + static_cast<qsizetype>(y) * stride_;
+            for (int x = lo_[y]; x <= hi_[y]; ++x) {
+                if (!c[x]) continue;
+                const float f = c[x] * (1.0f / 255.0f);
+                c[x] = 0;
+                if (!solid) prepare(shading.at(ox_ + x + 0.5, oy_ + y + 0.5));
+                blend(px[x], src, f, sa * f);
             }
-        } else {
-            for (const int idx : touched_) {
-                const float f = cov_[static_cast<std::size_t>(idx)] * (1.0f / 255.0f);
-                cov_[static_cast<std::size_t>(idx)] = 0;
-                const int y = static_cast<int>(idx / stride_), x = static_cast<int>(idx - y * stride_);
-                const RGBA c = shading.at(ox_ + x + 0.5, oy_ + y + 0.5);
-                const float sa = static_cast<float>(clamp01(c.a) * alpha);
-                const float src[4] = {sa * 255.0f, static_cast<float>(clamp01(c.r)) * sa * 255.0f,
-                                      static_cast<float>(clamp01(c.g)) * sa * 255.0f,
-                                      static_cast<float>(clamp01(c.b)) * sa * 255.0f};
-                blend(bits_[idx], src, f, sa * f);
-            }
+            lo_[y] = INT32_MAX;
+            hi_[y] = -1;
         }
-        touched_.clear();
+        yMin_ = INT32_MAX;
+        yMax_ = -1;
     }
 
 private:
+    // Coverage of n pixels of one row by a capsule, merged by maximum into `out`: px0 and
+    // py are the first pixel's centre relative to the segment's start.
+    static void coverRow(std::uint8_t* out, int n, float px0, float py, float fdx, float fdy, float invL2,
+                         float freach, float strength) {
+        const float pyd = py * fdy;
+        int k = 0;
+#if defined(__SSE2__)
+        const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+        const __m128 vdx = _mm_set1_ps(fdx), vdy = _mm_set1_ps(fdy), vinv = _mm_set1_ps(invL2);
+        const __m128 vpy = _mm_set1_ps(py), vpyd = _mm_set1_ps(pyd), vreach = _mm_set1_ps(freach);
+        const __m128 vstr = _mm_set1_ps(strength), half = _mm_set1_ps(0.5f);
+        const __m128 step = _mm_set_ps(3, 2, 1, 0);
+        for (; k + 4 <= n; k += 4) {
+            const __m128 px = _mm_add_ps(_mm_set1_ps(px0 + static_cast<float>(k)), step);
+            __m128 t = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(px, vdx), vpyd), vinv);
+            t = _mm_min_ps(_mm_max_ps(t, zero), one);
+            const __m128 ex = _mm_sub_ps(px, _mm_mul_ps(t, vdx));
+            const __m128 ey = _mm_sub_ps(vpy, _mm_mul_ps(t, vdy));
+            __m128 c = _mm_sub_ps(vreach, _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(ex, ex), _mm_mul_ps(ey, ey))));
+            c = _mm_min_ps(_mm_max_ps(c, zero), one);
+            const __m128i v = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(c, vstr), half));
+            const __m128i w = _mm_packs_epi32(v, v);
+            const __m128i b = _mm_packus_epi16(w, w);
+            std::uint32_t cur;
+            std::memcpy(&cur, out + k, 4);
+            const std::uint32_t merged =
+                static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_max_epu8(b, _mm_cvtsi32_si128(static_cast<int>(cur)))));
+            std::memcpy(out + k, &merged, 4);
+        }
+#endif
+        for (; k < n; ++k) {
+            // px0 + k + 0 as the vector loop forms it, so both give the same value.
+            const float px = (px0 + static_cast<float>(k & ~3)) + static_cast<float>(k & 3);
+            float t = (px * fdx + pyd) * invL2;
+            t = std::min(std::max(t, 0.0f), 1.0f);
+            const float ex = px - t * fdx, ey = py - t * fdy;
+            float c = freach - std::sqrt(ex * ex + ey * ey);
+            c = std::min(std::max(c, 0.0f), 1.0f);
+            const auto v = static_cast<std::uint8_t>(c * strength + 0.5f);
+            out[k] = std::max(out[k], v);
+        }
+    }
+
     // Source over: src (premultiplied, 0...255, alpha first) scaled by coverage f, with
     // alpha a = f times the source alpha.
     static void blend(std::uint32_t& px, const float* src, float f, float a) {
@@ -257,16 +311,16 @@ private:
         px = (A << 24) | (R << 16) | (G << 8) | B;
     }
 
-    void bind(std::uint32_t* bits, qsizetype stride) {
-        bits_ = bits;
-        stride_ = stride;
-        // The coverage buffer is kept between surfaces of this thread, always clear
-        // outside a stroke, so that each layer does not allocate and clear its own.
-        static thread_local std::vector<std::uint8_t> shared;
-        // Indexed like the pixels (row stride `stride`), so a covered pixel's index serves both.
-        const std::size_t need = static_cast<std::size_t>(stride) * static_cast<std::size_t>(h_);
-        if (shared.size() < need) shared.resize(need, 0);
-        cov_ = std::span<std::uint8_t>(shared.data(), need);
+    // Drops a stroke that was never finished, leaving the buffers clear.
+    void clear() {
+        for (int y = yMin_; y <= yMax_; ++y) {
+            if (hi_[y] >= lo_[y])
+                std::memset(cov_ + static_cast<std::size_t>(y) * w_ + lo_[y], 0, static_cast<std::size_t>(hi_[y] - lo_[y] + 1));
+            lo_[y] = INT32_MAX;
+            hi_[y] = -1;
+        }
+        yMin_ = INT32_MAX;
+        yMax_ = -1;
     }
 
     int clampRow(double v) const { return static_cast<int>(clampTo(v - oy_, 0, h_)); }
@@ -275,9 +329,10 @@ private:
     int ox_, oy_, w_, h_;
     std::uint32_t* bits_ = nullptr;
     qsizetype stride_ = 0;
-    std::span<std::uint8_t> cov_;
-    std::vector<int> touched_;
-    std::vector<std::uint8_t> rowCov_;
+    std::uint8_t* cov_ = nullptr;
+    int* lo_ = nullptr;
+    int* hi_ = nullptr;
+    int yMin_ = INT32_MAX, yMax_ = -1;
 };
 
 struct DevicePoint {
@@ -286,21 +341,33 @@ struct DevicePoint {
 
 RGBA white() { return {1, 1, 1, 1}; }
 
+// Consecutive segments of a polyline are grouped this many at a time, with the rows
+// they reach, so that a band of rows skips the groups that cannot touch it.
+constexpr int kGroup = 32;
+
 // The strokes of one layer call, recorded first and painted afterwards: a stroke is a
 // list of parts (open polylines through drawn points, or discs) with one shading and
 // opacity. Widths are in device pixels.
 class StrokeList {
 public:
-    explicit StrokeList(double scale) : scale_(scale) {}
+    // Starts an empty list, keeping the storage of earlier ones.
+    void reset(double scale) {
+        scale_ = scale;
+        parts_.clear();
+        strokes_.clear();
+        groups_.clear();
+        begin_ = 0;
+        segments_ = 0;
+    }
 
     // Adds the open polyline through points a...b-1 to the stroke being built.
     void polyline(int a, int b, double width) {
-        parts_.push_back({a, b, width * scale_, false});
+        parts_.push_back({a, b, width * scale_, false, 0});
         segments_ += static_cast<std::size_t>(std::max(b - a - 1, 0));
     }
     void segment(int i, double width) { polyline(i, i + 2, width); }
     void disc(int i, double radius) {
-        parts_.push_back({i, i + 1, 2 * radius * scale_, true});
+        parts_.push_back({i, i + 1, 2 * radius * scale_, true, 0});
         segments_ += 1;
     }
     void finish(const Shading& s, double alpha) {
@@ -310,20 +377,50 @@ public:
 
     std::size_t segments() const { return segments_; }
 
+    // The rows each group of segments reaches, from the device points.
+    void measure(const std::vector<DevicePoint>& dev, int start) {
+        const auto at = [&](int i) -> const DevicePoint& { return dev[static_cast<std::size_t>(i - start)]; };
+        groups_.clear();
+        for (Part& p : parts_) {
+            p.group = groups_.size();
+            const double reach = std::max(p.width, 1.0) / 2 + 2;
+            const int last = p.disc ? p.a : p.b - 1;
+            for (int g = p.a; g <= last; g += kGroup) {
+                const int e = std::min(last, g + kGroup);
+                double lo = INFINITY, hi = -INFINITY;
+                for (int i = g; i <= e; ++i) {
+                    const double y = at(i).y;
+                    if (!std::isfinite(y)) continue;
+                    lo = std::min(lo, y);
+                    hi = std::max(hi, y);
+                }
+                groups_.push_back({static_cast<float>(lo - reach), static_cast<float>(hi + reach)});
+                if (p.disc) break;
+            }
+        }
+    }
+
     // Paints every stroke, in order, into the pixels of `surface`.
     void paint(StrokeSurface& surface, const std::vector<DevicePoint>& dev, int start) const {
         const auto at = [&](int i) -> const DevicePoint& { return dev[static_cast<std::size_t>(i - start)]; };
+        const float top = static_cast<float>(surface.top()), bottom = static_cast<float>(surface.bottom());
         for (const Stroke& st : strokes_) {
             for (std::size_t k = st.partBegin; k < st.partEnd; ++k) {
                 const Part& p = parts_[k];
                 if (p.disc) {
-                    surface.disc(at(p.a).x, at(p.a).y, p.width / 2);
+                    const Group& gr = groups_[p.group];
+                    if (gr.hi >= top && gr.lo <= bottom) surface.disc(at(p.a).x, at(p.a).y, p.width / 2);
                     continue;
                 }
-                for (int i = p.a; i + 1 < p.b; ++i) {
-                    const DevicePoint& u = at(i);
-                    const DevicePoint& v = at(i + 1);
-                    surface.capsule(u.x, u.y, v.x, v.y, p.width);
+                std::size_t g = p.group;
+                for (int s = p.a; s + 1 < p.b; s += kGroup, ++g) {
+                    if (groups_[g].hi < top || groups_[g].lo > bottom) continue;
+                    const int e = std::min(p.b - 1, s + kGroup);
+                    for (int i = s; i < e; ++i) {
+                        const DevicePoint& u = at(i);
+                        const DevicePoint& v = at(i + 1);
+                        surface.capsule(u.x, u.y, v.x, v.y, p.width);
+                    }
                 }
             }
             surface.finish(st.shading, st.alpha);
@@ -335,41 +432,40 @@ private:
         int a, b;
         double width;
         bool disc;
+        std::size_t group; // first group of its segments
     };
     struct Stroke {
         std::size_t partBegin, partEnd;
         Shading shading;
         double alpha;
     };
-    double scale_;
+    struct Group {
+        float lo, hi;
+    };
+    double scale_ = 1;
     std::vector<Part> parts_;
     std::vector<Stroke> strokes_;
+    std::vector<Group> groups_;
     std::size_t begin_ = 0;
     std::size_t segments_ = 0;
 };
 
 // Paints the strokes into w x h device pixels from (ox, oy), held at `bits`, in bands of
-// rows on up to `threads` workers (0: one per core). Every pixel goes through the same
-// strokes in the same order whichever band holds it, so the result does not depend on
-// the number of workers.
-void paintInBands(const StrokeList& strokes, const std::vector<DevicePoint>& dev, int start, std::uint32_t* bits,
+// rows shared out among up to `threads` workers (0: one per core). The bands are cut the
+// same way whatever the number of workers, and every pixel goes through the same strokes
+// in the same order whichever worker paints its band, so the result does not depend on it.
+void paintInBands(StrokeList& strokes, const std::vector<DevicePoint>& dev, int start, std::uint32_t* bits,
                   qsizetype stride, int ox, int oy, int w, int h, int threads) {
-    int n = threads > 0 ? threads : static_cast<int>(std::thread::hardware_concurrency());
-    n = std::clamp(n, 1, 64);
-    // Small layers are not worth a thread: at least 32 rows and 2000 segments a band.
-    n = std::min({n, std::max(1, h / 32), std::max(1, static_cast<int>(std::min<std::size_t>(strokes.segments() / 2000, 64)))});
-    const auto band = [&](int k) {
-        const int r0 = static_cast<int>(static_cast<long long>(h) * k / n);
-        const int r1 = static_cast<int>(static_cast<long long>(h) * (k + 1) / n);
-        if (r1 <= r0) return;
+    strokes.measure(dev, start);
+    constexpr int kBandRows = 32;
+    const int bands = (h + kBandRows - 1) / kBandRows;
+    // Small layers are not worth waking workers for.
+    if (strokes.segments() < 2000) threads = 1;
+    parallelFor(bands, threads, [&](int k) {
+        const int r0 = k * kBandRows, r1 = std::min(h, r0 + kBandRows);
         StrokeSurface surface(bits + static_cast<qsizetype>(r0) * stride, stride, ox, oy + r0, w, r1 - r0);
         strokes.paint(surface, dev, start);
-    };
-    std::vector<std::thread> pool;
-    pool.reserve(static_cast<std::size_t>(n - 1));
-    for (int k = 1; k < n; ++k) pool.emplace_back(band, k);
-    band(0);
-    for (auto& t : pool) t.join();
+    });
 }
 
 } // namespace
@@ -398,9 +494,36 @@ void drawLayer(QPainter& ctx, const ViewMap& map, const LayerFrame& lf, const Sc
     };
     const auto place = [&](Point c) { return placePoint(lf, map, look, art, c); };
 
-    std::vector<DevicePoint> dev;
-    dev.reserve(static_cast<std::size_t>(end - start));
-    for (int i = start; i < end; ++i) dev.push_back(toDevice(place(pts[static_cast<std::size_t>(i)])));
+    // The drawn points placed as placePoint places them, with the layer's placement
+    // worked out once, in parallel for long lines.
+    // Kept between calls of this thread: a long line's points are not allocated and
+    // faulted in afresh for every layer and pass.
+    static thread_local std::vector<DevicePoint> devStore;
+    std::vector<DevicePoint>& dev = devStore;
+    dev.resize(static_cast<std::size_t>(end - start));
+    {
+        const LayerXf xf(lf.state);
+        const bool curved = look.on && look.curve > kOn && art.width / 2 > 0 && art.height / 2 > 0;
+        const double hx = art.width / 2, hy = art.height / 2;
+        const bool plain = T.type() <= QTransform::TxScale;
+        const double m11 = T.m11(), m22 = T.m22(), tdx = T.dx(), tdy = T.dy();
+        constexpr int kJob = 8192;
+        const int count = end - start;
+        parallelFor((count + kJob - 1) / kJob, count > 4 * kJob ? threads : 1, [&](int j) {
+            const int i0 = start + j * kJob, i1 = std::min(end, i0 + kJob);
+            for (int i = i0; i < i1; ++i) {
+                Point p = xf.apply(pts[static_cast<std::size_t>(i)]);
+                if (curved) {
+                    const double f =
+                        1 / (1 + 0.16 * look.curve * ((p.x / hx) * (p.x / hx) + (p.y / hy) * (p.y / hy)));
+                    p = {p.x * f, p.y * f};
+                }
+                const Point sp = map.apply(p);
+                dev[static_cast<std::size_t>(i - start)] =
+                    plain ? DevicePoint{m11 * sp.x + tdx, m22 * sp.y + tdy} : toDevice(sp);
+            }
+        });
+    }
 
     const double lw = std::max(valueOr(lf.state, Param::strokeWidth, 3) * map.k, 0.25);
     const double coreWidth = std::max(0.36 * lw, 0.35);
@@ -446,7 +569,9 @@ void drawLayer(QPainter& ctx, const ViewMap& map, const LayerFrame& lf, const Sc
         stride = scratch.bytesPerLine() / 4;
         bits = reinterpret_cast<std::uint32_t*>(scratch.bits());
     }
-    StrokeList painter(scale);
+    static thread_local StrokeList strokeStore;
+    StrokeList& painter = strokeStore;
+    painter.reset(scale);
     const auto pieces = runs(start, end, lf.sub);
 
     if (core) {

@@ -1,0 +1,119 @@
+#include "Parallel.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
+namespace orvane {
+
+namespace {
+
+thread_local bool tInWorker = false;
+
+class Pool {
+public:
+    explicit Pool(int workers) {
+        threads_.reserve(static_cast<std::size_t>(workers));
+        for (int i = 0; i < workers; ++i) threads_.emplace_back([this] { work(); });
+    }
+    // The pool lives for the whole process (it is never destroyed), so its threads
+    // never outlive the objects they use.
+
+    int size() const { return static_cast<int>(threads_.size()); }
+
+    void run(int count, int helpers, const std::function<void(int)>& f) {
+        std::unique_lock submit(submit_, std::try_to_lock);
+        if (!submit.owns_lock()) {
+            for (int i = 0; i < count; ++i) f(i);
+            return;
+        }
+        {
+            std::lock_guard lk(m_);
+            fn_ = &f;
+            count_ = count;
+            next_.store(0, std::memory_order_relaxed);
+            slots_ = helpers;
+            busy_ = 0;
+            ++generation_;
+        }
+        wake_.notify_all();
+        for (int i; (i = next_.fetch_add(1, std::memory_order_relaxed)) < count;) f(i);
+        std::unique_lock lk(m_);
+        slots_ = 0; // late wakers stay out
+        done_.wait(lk, [this] { return busy_ == 0; });
+        fn_ = nullptr;
+    }
+
+private:
+    void work() {
+        tInWorker = true;
+        std::uint64_t seen = 0;
+        std::unique_lock lk(m_);
+        for (;;) {
+            wake_.wait(lk, [&] { return generation_ != seen; });
+            seen = generation_;
+            if (slots_ <= 0) continue;
+            --slots_;
+            ++busy_;
+            const std::function<void(int)>* f = fn_;
+            const int count = count_;
+            lk.unlock();
+            for (int i; (i = next_.fetch_add(1, std::memory_order_relaxed)) < count;) (*f)(i);
+            lk.lock();
+            if (--busy_ == 0) done_.notify_all();
+        }
+    }
+
+    std::vector<std::thread> threads_;
+    std::mutex submit_; // one job at a time
+    std::mutex m_;
+    std::condition_variable wake_, done_;
+    const std::function<void(int)>* fn_ = nullptr;
+    int count_ = 0;
+    std::atomic<int> next_{0};
+    int slots_ = 0;
+    int busy_ = 0;
+    std::uint64_t generation_ = 0;
+};
+
+// The processors this process may run on (its affinity mask where the system has one),
+// so that a process confined to two cores does not crowd them with eight threads.
+int cores() {
+    static const int n = [] {
+#if defined(__linux__)
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        if (sched_getaffinity(0, sizeof set, &set) == 0) return std::clamp(CPU_COUNT(&set), 1, 64);
+#endif
+        return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 64);
+    }();
+    return n;
+}
+
+Pool& pool() {
+    static Pool* p = new Pool(cores() - 1);
+    return *p;
+}
+
+} // namespace
+
+int parallelThreads(int threads) { return std::clamp(threads > 0 ? threads : cores(), 1, 64); }
+
+void parallelFor(int count, int threads, const std::function<void(int)>& f) {
+    const int n = std::min(parallelThreads(threads), count);
+    if (n <= 1 || tInWorker || cores() <= 1) {
+        for (int i = 0; i < count; ++i) f(i);
+        return;
+    }
+    Pool& p = pool();
+    p.run(count, std::min(n - 1, p.size()), f);
+}
+
+} // namespace orvane
