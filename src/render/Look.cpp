@@ -192,6 +192,21 @@ Plane shrinkImage(const uchar* bits, qsizetype bytesPerLine, int w, int h, int d
                 for (std::size_t i = 0; i < p.rowFloats(); ++i) acc[i] = row[i];
                 continue;
             }
+            if (d == 2 && 2 * y + 1 < h) {
+                // Whole 2 x 2 blocks: byte sums are exact, so adding them as integers
+                // first gives the same means as adding floats one by one.
+                const uchar* r0 = bits + bytesPerLine * (2 * y);
+                const uchar* r1 = r0 + bytesPerLine;
+                const int whole = w / 2;
+                for (int i = 0; i < whole * 4; ++i) {
+                    const int x = (i >> 2) * 8 + (i & 3);
+                    acc[i] = static_cast<float>(r0[x] + r0[x + 4] + r1[x] + r1[x + 4]) * inv;
+                }
+                if (whole < p.w)
+                    for (int c = 0; c < 4; ++c)
+                        acc[whole * 4 + c] = static_cast<float>(r0[whole * 8 + c] + r1[whole * 8 + c]) * inv;
+                continue;
+            }
             std::fill(acc, acc + p.rowFloats(), 0.0f);
             for (int yy = y * d; yy < std::min(h, (y + 1) * d); ++yy) {
                 const uchar* row = bits + bytesPerLine * yy;
@@ -237,20 +252,34 @@ Plane halvePlane(const Plane& in, float* out, int threads) {
 void blurPlane(const Plane& p, const std::array<int, 3>& radii, int threads) {
     const int w = p.w, h = p.h;
     const long long pad = static_cast<long long>(radii[0]) + radii[1] + radii[2];
-    const std::size_t rowFloats = p.rowFloats();
 
+    // Rows go through the passes four at a time, interleaved sample by sample, so that
+    // the running sums of sixteen channels advance side by side; each channel is summed
+    // exactly as it would be alone.
+    constexpr int kLanes = 4;
     const long long paddedW = w + 2 * pad;
     forRows(h, threads, [&](int y0, int y1) {
-        float* a = scratch(0, paddedW * 4);
-        float* b = scratch(1, paddedW * 4);
-        float sum[4];
-        for (int y = y0; y < y1; ++y) {
-            // The middle pass writes into `a`, so its padding is cleared again per row.
-            std::fill(a, a + pad * 4, 0.0f);
-            std::fill(a + (pad + w) * 4, a + paddedW * 4, 0.0f);
-            std::memcpy(a + pad * 4, p.row(y), sizeof(float) * rowFloats);
-            threePasses<4>(a, b, paddedW, 4, radii, sum);
-            std::memcpy(p.row(y), b + pad * 4, sizeof(float) * rowFloats);
+        float* a = scratch(0, paddedW * 4 * kLanes);
+        float* b = scratch(1, paddedW * 4 * kLanes);
+        float sum[4 * kLanes];
+        for (int y = y0; y < y1; y += kLanes) {
+            const int rows = std::min(kLanes, y1 - y);
+            // The middle pass writes into `a`, so its padding is cleared again each time.
+            std::fill(a, a + pad * 4 * kLanes, 0.0f);
+            std::fill(a + (pad + w) * 4 * kLanes, a + paddedW * 4 * kLanes, 0.0f);
+            for (int r = 0; r < kLanes; ++r) {
+                const float* src = r < rows ? p.row(y + r) : nullptr;
+                float* dst = a + pad * 4 * kLanes + r * 4;
+                for (int x = 0; x < w; ++x)
+                    for (int c = 0; c < 4; ++c) dst[x * 4 * kLanes + c] = src ? src[x * 4 + c] : 0.0f;
+            }
+            threePasses<4 * kLanes>(a, b, paddedW, 4 * kLanes, radii, sum);
+            for (int r = 0; r < rows; ++r) {
+                float* out = p.row(y + r);
+                const float* src = b + pad * 4 * kLanes + r * 4;
+                for (int x = 0; x < w; ++x)
+                    for (int c = 0; c < 4; ++c) out[x * 4 + c] = src[x * 4 * kLanes + c];
+            }
         }
     });
 
@@ -454,6 +483,133 @@ struct GlowLayer {
     std::vector<Lerp> xs, ys;
 };
 
+// --- The per-pixel sweep, two pixels at a time --------------------------------------
+
+// The helpers below pass 32-byte vectors by value; they are all inlined into sweepRow,
+// so no call between differently built code passes them. (The compiler's note on that
+// comes at the end of the file, so it stays off from here on.)
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+// Two pixels' channels side by side, in memory order.
+typedef float V8 __attribute__((vector_size(32)));
+typedef std::uint8_t B8 __attribute__((vector_size(8)));
+typedef std::int32_t I8 __attribute__((vector_size(32)));
+
+// One pixel row of the frame and what the passes add to it.
+struct SweepRow {
+    std::uint32_t* out = nullptr;
+    const std::uint32_t* lines = nullptr;
+    const std::uint32_t* core = nullptr; // null without a core pass
+    int width = 0;
+    int glows = 0;
+    const float* glow[2] = {nullptr, nullptr}; // the glow rows, shrunk, four floats a sample
+    const Lerp* glowAt[2] = {nullptr, nullptr};
+    float glowOpacity[2] = {0, 0};
+    const float* dark = nullptr; // alpha of black painted over, or null
+    const float* grey = nullptr; // grain value, or null
+    float mainOpacity = 1, coreOpacity = 0, grainOverlay = 0, grainScreen = 0;
+};
+
+typedef std::int32_t I4 __attribute__((vector_size(16)));
+
+#if defined(__SSE2__)
+[[gnu::always_inline]] inline V8 load2(const std::uint32_t* p) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i w = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
+    const V4 lo = V4(_mm_cvtepi32_ps(_mm_unpacklo_epi16(w, zero)));
+    const V4 hi = V4(_mm_cvtepi32_ps(_mm_unpackhi_epi16(w, zero)));
+    return __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7);
+}
+// Whole values 0...255 to the bytes of two pixels.
+[[gnu::always_inline]] inline void store2(V8 d, std::uint32_t* out) {
+    const I8 i = __builtin_convertvector(d, I8);
+    const I4 lo = __builtin_shufflevector(i, i, 0, 1, 2, 3), hi = __builtin_shufflevector(i, i, 4, 5, 6, 7);
+    const __m128i w = _mm_packs_epi32(__m128i(lo), __m128i(hi));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(w, w));
+}
+[[gnu::always_inline]] inline V4 load4(const float* p) { return V4(_mm_loadu_ps(p)); }
+#else
+[[gnu::always_inline]] inline V8 load2(const std::uint32_t* p) {
+    B8 b;
+    std::memcpy(&b, p, 8);
+    return __builtin_convertvector(b, V8);
+}
+[[gnu::always_inline]] inline void store2(V8 d, std::uint32_t* out) {
+    const B8 bytes = __builtin_convertvector(__builtin_convertvector(d, I8), B8);
+    std::memcpy(out, &bytes, 8);
+}
+[[gnu::always_inline]] inline V4 load4(const float* p) {
+    V4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+#endif
+[[gnu::always_inline]] inline V8 join(V4 a, V4 b) { return __builtin_shufflevector(a, b, 0, 1, 2, 3, 4, 5, 6, 7); }
+[[gnu::always_inline]] inline V8 pair(float a, float b) { return V8{a, a, a, a, b, b, b, b}; }
+[[gnu::always_inline]] inline V8 alphas(V8 v) {
+    return kAlpha == 3 ? __builtin_shufflevector(v, v, 3, 3, 3, 3, 7, 7, 7, 7)
+                       : __builtin_shufflevector(v, v, 0, 0, 0, 0, 4, 4, 4, 4);
+}
+[[gnu::always_inline]] inline V8 min8(V8 a, V8 b) { return a < b ? a : b; }
+[[gnu::always_inline]] inline V8 max8(V8 a, V8 b) { return a > b ? a : b; }
+
+// The passes in order on pixels x and x + 1 (the same pixel twice at an odd end, stored once).
+[[gnu::always_inline]] inline void sweepPair(const SweepRow& r, int x, int x1, std::uint32_t* out2, int n) {
+    const V8 alphaLane = kAlpha == 3 ? V8{0, 0, 0, 1, 0, 0, 0, 1} : V8{1, 0, 0, 0, 1, 0, 0, 0};
+    const V8 full = V8{} + 255.0f;
+    std::uint32_t px[2] = {r.out[x], r.out[x1]};
+    V8 d = load2(px);
+    for (int g = 0; g < r.glows; ++g) {
+        const Lerp& l0 = r.glowAt[g][x];
+        const Lerp& l1 = r.glowAt[g][x1];
+        const float* row = r.glow[g];
+        const V8 a = join(load4(row + std::size_t(l0.i0) * 4), load4(row + std::size_t(l1.i0) * 4));
+        const V8 b = join(load4(row + std::size_t(l0.i1) * 4), load4(row + std::size_t(l1.i1) * 4));
+        const V8 s = a + (b - a) * pair(l0.t, l1.t);
+        d = d + min8(s, full - d) * r.glowOpacity[g];
+    }
+    if (r.lines[x] | r.lines[x1]) {
+        const std::uint32_t l[2] = {r.lines[x], r.lines[x1]};
+        const V8 s = load2(l);
+        d = s * r.mainOpacity + d * (1.0f - alphas(s) * r.mainOpacity * (1.0f / 255));
+    }
+    if (r.core && (r.core[x] | r.core[x1])) {
+        const std::uint32_t c[2] = {r.core[x], r.core[x1]};
+        d = d + min8(load2(c), full - d) * r.coreOpacity;
+    }
+    if (r.dark) {
+        const V8 a = pair(r.dark[x], r.dark[x1]);
+        d = d * (1.0f - a) + alphaLane * (a * 255.0f);
+    }
+    if (r.grey) {
+        // The grain as an opaque grey: overlay, then screen.
+        const V8 g = pair(r.grey[x], r.grey[x1]);
+        const V8 s = g + alphaLane * (255.0f - g);
+        const V8 da = alphas(d);
+        const V8 temp = s * (255.0f - da);
+        const V8 low = 2.0f * s * d + temp;
+        const V8 high = 255.0f * da - 2.0f * (da - d) * (255.0f - s) + temp;
+        const V8 o = (2.0f * d < da ? low : high) * (1.0f / 255);
+        d = d + (o - d) * r.grainOverlay;
+        d = d + (s - s * d * (1.0f / 255)) * r.grainScreen;
+    }
+    // Rounded to bytes, colours no higher than alpha.
+    d = min8(max8(d + 0.5f, V8{}), full);
+    d = min8(d, alphas(d));
+    std::uint32_t res[2];
+    store2(d, res);
+    out2[0] = res[0];
+    if (n > 1) out2[1] = res[1];
+}
+
+// The whole row; built for the wider vector units too where the processor has them,
+// with the same operations lane by lane, so every build gives the same pixels.
+__attribute__((target_clones("avx2", "default"))) void sweepRow(const SweepRow& r) {
+    int x = 0;
+    for (; x + 1 < r.width; x += 2) sweepPair(r, x, x + 1, r.out + x, 2);
+    if (x < r.width) sweepPair(r, x, x, r.out + x, 1);
+}
+
 // The line layers of a frame, kept between frames so that they are neither allocated
 // nor faulted in again; cleared before use.
 QImage& layerImage(int which, const QSize& pixels, double density) {
@@ -639,28 +795,24 @@ void renderScreenInto(QImage& target, double density, Size size, const ScreenPla
                 const float* t1 = grainRows + std::size_t(ly.i1) * W;
                 for (int x = 0; x < W; ++x) grey[x] = t0[x] + (t1[x] - t0[x]) * ly.t;
             }
-            for (int x = 0; x < W; ++x) {
-                V4 d = unpack(out[x]);
-                for (std::size_t g = 0; g < glows.size(); ++g) {
-                    const Lerp& lx = glows[g].xs[x];
-                    V4 a, b;
-                    std::memcpy(&a, lineBuf[g] + std::size_t(lx.i0) * 4, sizeof a);
-                    std::memcpy(&b, lineBuf[g] + std::size_t(lx.i1) * 4, sizeof b);
-                    V4 s = vmin(vmax(a + (b - a) * lx.t, splat(0)), splat(255));
-                    s = vmin(s, splat(s[kAlpha]));
-                    d = blendPlus(d, s, glows[g].opacity);
-                }
-                if (L[x]) d = blendOver(d, unpack(L[x]), mainOpacity);
-                if (C && C[x]) d = blendPlus(d, unpack(C[x]), coreOpacity);
-                if (darken_) d = darken(d, dark[x]);
-                if (grain) {
-                    V4 s = splat(grey[x]);
-                    s[kAlpha] = 255;
-                    d = blendOverlay(d, s, grainOverlay);
-                    d = blendScreen(d, s, grainScreen);
-                }
-                out[x] = pack(d);
+            SweepRow row;
+            row.out = out;
+            row.lines = L;
+            row.core = C;
+            row.width = W;
+            row.glows = static_cast<int>(glows.size());
+            for (std::size_t g = 0; g < glows.size(); ++g) {
+                row.glow[g] = lineBuf[g];
+                row.glowAt[g] = glows[g].xs.data();
+                row.glowOpacity[g] = glows[g].opacity;
             }
+            row.dark = darken_ ? dark : nullptr;
+            row.grey = grain ? grey : nullptr;
+            row.mainOpacity = mainOpacity;
+            row.coreOpacity = coreOpacity;
+            row.grainOverlay = grainOverlay;
+            row.grainScreen = grainScreen;
+            sweepRow(row);
         }
     });
 }

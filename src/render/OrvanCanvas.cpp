@@ -19,7 +19,9 @@
 #include <optional>
 #include <span>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -118,6 +120,90 @@ struct Shading {
     }
 };
 
+// Coverage of n pixels of one row by a capsule, merged by maximum into `out`: px0 and py
+// are the first pixel's centre relative to the segment's start. Pixel k sits at
+// k + px0, formed the same way in every loop below, and every loop does the same
+// operations on it, so each gives the same bytes.
+struct CoverArgs {
+    float px0, py, fdx, fdy, invL2, reach, strength;
+};
+
+inline void coverTail(std::uint8_t* out, int k, int n, const CoverArgs& a) {
+    const float pyd = a.py * a.fdy;
+    for (; k < n; ++k) {
+        const float px = static_cast<float>(k) + a.px0;
+        float t = (px * a.fdx + pyd) * a.invL2;
+        t = std::min(std::max(t, 0.0f), 1.0f);
+        const float ex = px - t * a.fdx, ey = a.py - t * a.fdy;
+        float c = a.reach - std::sqrt(ex * ex + ey * ey);
+        c = std::min(std::max(c, 0.0f), 1.0f);
+        const auto v = static_cast<std::uint8_t>(c * a.strength + 0.5f);
+        out[k] = std::max(out[k], v);
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx2"))) void coverRowWide(std::uint8_t* out, int n, const CoverArgs& a) {
+    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
+    const __m256 vdx = _mm256_set1_ps(a.fdx), vdy = _mm256_set1_ps(a.fdy), vinv = _mm256_set1_ps(a.invL2);
+    const __m256 vpy = _mm256_set1_ps(a.py), vpyd = _mm256_set1_ps(a.py * a.fdy), vreach = _mm256_set1_ps(a.reach);
+    const __m256 vstr = _mm256_set1_ps(a.strength), half = _mm256_set1_ps(0.5f), vpx0 = _mm256_set1_ps(a.px0);
+    const __m256 step = _mm256_set_ps(7, 6, 5, 4, 3, 2, 1, 0);
+    int k = 0;
+    for (; k + 8 <= n; k += 8) {
+        const __m256 px = _mm256_add_ps(_mm256_add_ps(_mm256_set1_ps(static_cast<float>(k)), step), vpx0);
+        __m256 t = _mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(px, vdx), vpyd), vinv);
+        t = _mm256_min_ps(_mm256_max_ps(t, zero), one);
+        const __m256 ex = _mm256_sub_ps(px, _mm256_mul_ps(t, vdx));
+        const __m256 ey = _mm256_sub_ps(vpy, _mm256_mul_ps(t, vdy));
+        __m256 c = _mm256_sub_ps(vreach, _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(ex, ex), _mm256_mul_ps(ey, ey))));
+        c = _mm256_min_ps(_mm256_max_ps(c, zero), one);
+        const __m256i v = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(c, vstr), half));
+        const __m128i w = _mm_packs_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+        const __m128i b = _mm_packus_epi16(w, w);
+        const __m128i cur = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(out + k));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + k), _mm_max_epu8(b, cur));
+    }
+    coverTail(out, k, n, a);
+}
+#endif
+
+void coverRow(std::uint8_t* out, int n, const CoverArgs& a) {
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide) {
+        coverRowWide(out, n, a);
+        return;
+    }
+#endif
+    int k = 0;
+#if defined(__SSE2__)
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+    const __m128 vdx = _mm_set1_ps(a.fdx), vdy = _mm_set1_ps(a.fdy), vinv = _mm_set1_ps(a.invL2);
+    const __m128 vpy = _mm_set1_ps(a.py), vpyd = _mm_set1_ps(a.py * a.fdy), vreach = _mm_set1_ps(a.reach);
+    const __m128 vstr = _mm_set1_ps(a.strength), half = _mm_set1_ps(0.5f), vpx0 = _mm_set1_ps(a.px0);
+    const __m128 step = _mm_set_ps(3, 2, 1, 0);
+    for (; k + 4 <= n; k += 4) {
+        const __m128 px = _mm_add_ps(_mm_add_ps(_mm_set1_ps(static_cast<float>(k)), step), vpx0);
+        __m128 t = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(px, vdx), vpyd), vinv);
+        t = _mm_min_ps(_mm_max_ps(t, zero), one);
+        const __m128 ex = _mm_sub_ps(px, _mm_mul_ps(t, vdx));
+        const __m128 ey = _mm_sub_ps(vpy, _mm_mul_ps(t, vdy));
+        __m128 c = _mm_sub_ps(vreach, _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(ex, ex), _mm_mul_ps(ey, ey))));
+        c = _mm_min_ps(_mm_max_ps(c, zero), one);
+        const __m128i v = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(c, vstr), half));
+        const __m128i w = _mm_packs_epi32(v, v);
+        const __m128i b = _mm_packus_epi16(w, w);
+        std::uint32_t cur;
+        std::memcpy(&cur, out + k, 4);
+        const std::uint32_t merged =
+            static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_max_epu8(b, _mm_cvtsi32_si128(static_cast<int>(cur)))));
+        std::memcpy(out + k, &merged, 4);
+    }
+#endif
+    coverTail(out, k, n, a);
+}
+
 // Premultiplied ARGB pixels over a band of rows of device pixels (a scratch image of its
 // own, or a region of the painter's own image), and the coverage buffer of the stroke
 // being built. A stroke is a set of capsules (round-capped segments) and discs whose
@@ -176,6 +262,9 @@ public:
         const float fdx = static_cast<float>(dx), fdy = static_cast<float>(dy);
         const float invL2 = l2 > 0 ? static_cast<float>(1 / l2) : 0.0f;
         const float freach = static_cast<float>(reach);
+        // The rows' spans only bound where coverage is computed (widened by `reach`), so
+        // a multiplication serves instead of two divisions a row.
+        const double invDy = dy != 0 ? 1 / dy : 0;
         for (int y = y0; y <= y1; ++y) {
             const double yc = oy_ + y + 0.5;
             int xa = bxa, xb = bxb;
@@ -187,7 +276,7 @@ public:
                     xlo = std::min(ax, bx);
                     xhi = std::max(ax, bx);
                 } else {
-                    double t0 = (yc - reach - ay) / dy, t1 = (yc + reach - ay) / dy;
+                    double t0 = (yc - reach - ay) * invDy, t1 = (yc + reach - ay) * invDy;
                     if (t0 > t1) std::swap(t0, t1);
                     t0 = std::max(t0, 0.0);
                     t1 = std::min(t1, 1.0);
@@ -199,10 +288,14 @@ public:
                 xb = std::min(clampCol(std::ceil(xhi + reach - 0.5)), w_ - 1);
             }
             if (xb < xa) continue;
+            // Whole runs of eight pixels where the row has room: the pixels added lie
+            // beyond reach (coverage 0) and the vector loops need no single-pixel tail.
+            const int run = ((xb - xa + 1) + 7) & ~7;
+            if (xa + run <= w_) xb = xa + run - 1;
             const float py = static_cast<float>(yc - ay);
             const float px0 = static_cast<float>(ox_ + xa + 0.5 - ax);
-            coverRow(cov_ + static_cast<std::size_t>(y) * w_ + xa, xb - xa + 1, px0, py, fdx, fdy, invL2, freach,
-                     strength);
+            coverRow(cov_ + static_cast<std::size_t>(y) * w_ + xa, xb - xa + 1,
+                     CoverArgs{px0, py, fdx, fdy, invL2, freach, strength});
             lo_[y] = std::min(lo_[y], xa);
             hi_[y] = std::max(hi_[y], xb);
         }
@@ -223,7 +316,7 @@ public:
             return;
         }
         const bool solid = shading.kind == Shading::solid;
-        float src[4];
+        float src[4] = {0, 0, 0, 0};
         float sa = 0;
         const auto prepare = [&](const RGBA& c) {
             sa = static_cast<float>(clamp01(c.a) * alpha);
@@ -238,7 +331,42 @@ public:
             if (hi_[y] < lo_[y]) continue;
             std::uint8_t* c = cov_ + static_cast<std::size_t>(y) * w_;
             std::uint32_t* px = bits_ + static_cast<qsizetype>(y) * stride_;
-            for (int x = lo_[y]; x <= hi_[y]; ++x) {
+            int x = lo_[y];
+#if defined(__SSE2__)
+            // Four channels at a time, in the same order of operations as blend().
+            const __m128 inv255 = _mm_set1_ps(1.0f / 255.0f), one = _mm_set1_ps(1.0f);
+            const __m128 half = _mm_set1_ps(0.5f), top = _mm_set1_ps(255.0f);
+            const __m128i zero = _mm_setzero_si128();
+            __m128 s = _mm_set_ps(src[0], src[1], src[2], src[3]); // lanes B, G, R, A
+            __m128 vsa = _mm_set1_ps(sa);
+            const auto blendAt = [&](int x) {
+                const __m128 f = _mm_mul_ps(_mm_set1_ps(static_cast<float>(c[x])), inv255);
+                c[x] = 0;
+                const __m128 keep = _mm_sub_ps(one, _mm_mul_ps(vsa, f));
+                const __m128 d = _mm_cvtepi32_ps(
+                    _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(px[x])), zero), zero));
+                __m128 v = _mm_add_ps(_mm_add_ps(_mm_mul_ps(s, f), _mm_mul_ps(d, keep)), half);
+                v = _mm_min_ps(v, top);
+                const __m128i i = _mm_cvttps_epi32(v);
+                __m128i w = _mm_packs_epi32(i, i);
+                // Colours no higher than alpha (lane 3).
+                w = _mm_min_epi16(w, _mm_shufflelo_epi16(w, _MM_SHUFFLE(3, 3, 3, 3)));
+                px[x] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(w, w)));
+            };
+            if (solid) {
+                for (; x <= hi_[y]; ++x)
+                    if (c[x]) blendAt(x);
+            } else {
+                for (; x <= hi_[y]; ++x) {
+                    if (!c[x]) continue;
+                    prepare(shading.at(ox_ + x + 0.5, oy_ + y + 0.5));
+                    s = _mm_set_ps(src[0], src[1], src[2], src[3]);
+                    vsa = _mm_set1_ps(sa);
+                    blendAt(x);
+                }
+            }
+#endif
+            for (; x <= hi_[y]; ++x) {
                 if (!c[x]) continue;
                 const float f = c[x] * (1.0f / 255.0f);
                 c[x] = 0;
@@ -253,49 +381,6 @@ public:
     }
 
 private:
-    // Coverage of n pixels of one row by a capsule, merged by maximum into `out`: px0 and
-    // py are the first pixel's centre relative to the segment's start.
-    static void coverRow(std::uint8_t* out, int n, float px0, float py, float fdx, float fdy, float invL2,
-                         float freach, float strength) {
-        const float pyd = py * fdy;
-        int k = 0;
-#if defined(__SSE2__)
-        const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
-        const __m128 vdx = _mm_set1_ps(fdx), vdy = _mm_set1_ps(fdy), vinv = _mm_set1_ps(invL2);
-        const __m128 vpy = _mm_set1_ps(py), vpyd = _mm_set1_ps(pyd), vreach = _mm_set1_ps(freach);
-        const __m128 vstr = _mm_set1_ps(strength), half = _mm_set1_ps(0.5f);
-        const __m128 step = _mm_set_ps(3, 2, 1, 0);
-        for (; k + 4 <= n; k += 4) {
-            const __m128 px = _mm_add_ps(_mm_set1_ps(px0 + static_cast<float>(k)), step);
-            __m128 t = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(px, vdx), vpyd), vinv);
-            t = _mm_min_ps(_mm_max_ps(t, zero), one);
-            const __m128 ex = _mm_sub_ps(px, _mm_mul_ps(t, vdx));
-            const __m128 ey = _mm_sub_ps(vpy, _mm_mul_ps(t, vdy));
-            __m128 c = _mm_sub_ps(vreach, _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(ex, ex), _mm_mul_ps(ey, ey))));
-            c = _mm_min_ps(_mm_max_ps(c, zero), one);
-            const __m128i v = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(c, vstr), half));
-            const __m128i w = _mm_packs_epi32(v, v);
-            const __m128i b = _mm_packus_epi16(w, w);
-            std::uint32_t cur;
-            std::memcpy(&cur, out + k, 4);
-            const std::uint32_t merged =
-                static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_max_epu8(b, _mm_cvtsi32_si128(static_cast<int>(cur)))));
-            std::memcpy(out + k, &merged, 4);
-        }
-#endif
-        for (; k < n; ++k) {
-            // px0 + k + 0 as the vector loop forms it, so both give the same value.
-            const float px = (px0 + static_cast<float>(k & ~3)) + static_cast<float>(k & 3);
-            float t = (px * fdx + pyd) * invL2;
-            t = std::min(std::max(t, 0.0f), 1.0f);
-            const float ex = px - t * fdx, ey = py - t * fdy;
-            float c = freach - std::sqrt(ex * ex + ey * ey);
-            c = std::min(std::max(c, 0.0f), 1.0f);
-            const auto v = static_cast<std::uint8_t>(c * strength + 0.5f);
-            out[k] = std::max(out[k], v);
-        }
-    }
-
     // Source over: src (premultiplied, 0...255, alpha first) scaled by coverage f, with
     // alpha a = f times the source alpha.
     static void blend(std::uint32_t& px, const float* src, float f, float a) {
