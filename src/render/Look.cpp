@@ -363,6 +363,8 @@ QImage blurred(const QImage& source, double radius, int threads) {
 
     std::vector<Lerp> xs(w);
     for (int x = 0; x < w; ++x) xs[x] = locate(x, d, out.w);
+    uchar* const dstBits = dst.bits(); // not scanLine() from several threads
+    const qsizetype dstStride = dst.bytesPerLine();
     forRows(h, threads, [&](int y0, int y1) {
         float* line = scratch(0, out.rowFloats());
         for (int y = y0; y < y1; ++y) {
@@ -370,7 +372,7 @@ QImage blurred(const QImage& source, double radius, int threads) {
             const float* r0 = out.row(ly.i0);
             const float* r1 = out.row(ly.i1);
             for (std::size_t i = 0; i < out.rowFloats(); ++i) line[i] = r0[i] + (r1[i] - r0[i]) * ly.t;
-            uchar* row = dst.scanLine(y);
+            uchar* row = dstBits + dstStride * y;
             for (int x = 0; x < w; ++x) {
                 float v[4];
                 const float* a = line + std::size_t(xs[x].i0) * 4;
@@ -611,14 +613,23 @@ __attribute__((target_clones("avx2", "default"))) void sweepRow(const SweepRow& 
 }
 
 // The line layers of a frame, kept between frames so that they are neither allocated
-// nor faulted in again; cleared before use.
-QImage& layerImage(int which, const QSize& pixels, double density) {
-    static thread_local QImage images[2];
-    QImage& img = images[which];
-    if (img.size() != pixels || img.format() != QImage::Format_ARGB32_Premultiplied || !img.isDetached())
+// nor faulted in again. The sweep that reads them leaves them clear (`clean`), so the
+// next frame need not clear them again.
+struct LayerSlot {
+    QImage image;
+    bool clean = false;
+};
+
+LayerSlot& layerSlot(int which, const QSize& pixels, double density) {
+    static thread_local LayerSlot kept[2];
+    LayerSlot& slot = kept[which];
+    QImage& img = slot.image;
+    if (img.size() != pixels || img.format() != QImage::Format_ARGB32_Premultiplied || !img.isDetached()) {
         img = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        slot.clean = false;
+    }
     img.setDevicePixelRatio(density);
-    return img;
+    return slot;
 }
 
 void clearImage(QImage& img, int threads) {
@@ -647,10 +658,14 @@ void renderScreenInto(QImage& target, double density, Size size, const ScreenPla
     if (W <= 0 || H <= 0) return;
     const QSize pixels(W, H);
 
-    const auto draw = [&](int which, bool core) -> const QImage* {
-        QImage& img = layerImage(which, pixels, density);
+    LayerSlot* used[2] = {nullptr, nullptr};
+    const auto draw = [&](int which, bool core) -> QImage* {
+        LayerSlot& slot = layerSlot(which, pixels, density);
+        QImage& img = slot.image;
         if (img.isNull()) return nullptr;
-        clearImage(img, threads);
+        if (!slot.clean) clearImage(img, threads);
+        slot.clean = false;
+        used[which] = &slot;
         if (drawLines) {
             QPainter p(&img);
             p.setRenderHint(QPainter::Antialiasing);
@@ -659,8 +674,8 @@ void renderScreenInto(QImage& target, double density, Size size, const ScreenPla
         return &img;
     };
     // The glow and main passes show the same lines: draw them once.
-    const QImage* lines = draw(0, false);
-    const QImage* core = plan.core ? draw(1, true) : nullptr;
+    QImage* lines = draw(0, false);
+    QImage* core = plan.core ? draw(1, true) : nullptr;
     if (!lines) return;
 
     // Glows: both blurs start from one shrunk copy of the lines where their factors
@@ -762,15 +777,22 @@ void renderScreenInto(QImage& target, double density, Size size, const ScreenPla
     const float grainOverlay = static_cast<float>(plan.grainOverlay), grainScreen = static_cast<float>(plan.grainScreen);
     const float vx = static_cast<float>(vcx), invR = static_cast<float>(1 / vr);
 
+    // Row addresses are taken from the bits fetched here once: scanLine() on a shared
+    // image may not be called from several threads at a time.
+    uchar* const outBits = target.bits();
+    const qsizetype outStride = target.bytesPerLine();
+    uchar* const lineBits = lines->bits();
+    uchar* const coreBits = core ? core->bits() : nullptr;
+    const qsizetype layerStride = lines->bytesPerLine();
     forRows(H, threads, [&](int y0, int y1) {
         float* lineBuf[2] = {nullptr, nullptr};
         for (std::size_t g = 0; g < glows.size(); ++g) lineBuf[g] = scratch(int(g), glows[g].plane.rowFloats());
         float* dark = scratch(2, static_cast<std::size_t>(W) * 2);
         float* grey = dark + W;
         for (int y = y0; y < y1; ++y) {
-            auto* out = reinterpret_cast<std::uint32_t*>(target.scanLine(y));
-            const auto* L = reinterpret_cast<const std::uint32_t*>(lines->constScanLine(y));
-            const auto* C = core ? reinterpret_cast<const std::uint32_t*>(core->constScanLine(y)) : nullptr;
+            auto* out = reinterpret_cast<std::uint32_t*>(outBits + outStride * y);
+            const auto* L = reinterpret_cast<const std::uint32_t*>(lineBits + layerStride * y);
+            const auto* C = coreBits ? reinterpret_cast<const std::uint32_t*>(coreBits + layerStride * y) : nullptr;
             // The glow rows, interpolated down the shrunk planes once per row.
             for (std::size_t g = 0; g < glows.size(); ++g) {
                 const GlowLayer& gl = glows[g];
@@ -813,8 +835,14 @@ void renderScreenInto(QImage& target, double density, Size size, const ScreenPla
             row.grainOverlay = grainOverlay;
             row.grainScreen = grainScreen;
             sweepRow(row);
+            // The line rows are read for the last time: clear them for the next frame
+            // while they are at hand.
+            std::memset(lineBits + layerStride * y, 0, std::size_t(layerStride));
+            if (coreBits) std::memset(coreBits + layerStride * y, 0, std::size_t(layerStride));
         }
     });
+    for (LayerSlot* slot : used)
+        if (slot) slot->clean = true;
 }
 
 // Draws a finished layer into ctx with a blend mode and opacity, leaving ctx's own

@@ -542,7 +542,7 @@ private:
 void paintInBands(StrokeList& strokes, const std::vector<DevicePoint>& dev, int start, std::uint32_t* bits,
                   qsizetype stride, int ox, int oy, int w, int h, int threads) {
     strokes.measure(dev, start);
-    constexpr int kBandRows = 32;
+    constexpr int kBandRows = 16;
     const int bands = (h + kBandRows - 1) / kBandRows;
     // Small layers are not worth waking workers for.
     if (strokes.segments() < 2000) threads = 1;
