@@ -690,18 +690,27 @@ void renderScreenInto(QImage& target, double density, Size size, const ScreenPla
         const auto planeFloats = [&](int f) { return std::size_t((W + f - 1) / f) * ((H + f - 1) / f) * 4; };
         const Plane shrunk = shrinkImage(lines->constBits(), lines->bytesPerLine(), W, H, base,
                                          planeStorage(2, planeFloats(base)), threads);
+        // The wide glow (never shrunk less than the tight one) comes first, in the passes'
+        // order: it shrinks the shared copy further into storage of its own, so the tight
+        // one, when it needs no further shrinking, can blur the copy itself.
         for (int g = 0; g < 2; ++g) {
             if (blurBoxRadii(radii[g]) == std::array<int, 3>{0, 0, 0} || !(opacities[g] > 0)) continue;
-            // Halvings alternate between the glow's own storage and a spare one.
-            const std::size_t room = planeFloats(base * 2);
-            float* storage = planeStorage(g, d[g] == base ? planeFloats(base) : room);
-            float* spare = planeStorage(3, room);
             Plane p = shrunk;
-            for (float* next = storage; p.d < d[g]; next = next == storage ? spare : storage)
-                p = halvePlane(p, next, threads);
-            if (p.v != storage) {
-                std::memcpy(storage, p.v, sizeof(float) * p.rowFloats() * p.h);
-                p.v = storage;
+            if (g == 0 && d[0] == base && d[1] == base) {
+                // Both glows at the shared copy's factor: the first blurs a copy of it.
+                p.v = planeStorage(g, planeFloats(base));
+                std::memcpy(p.v, shrunk.v, sizeof(float) * planeFloats(base));
+            } else if (d[g] != base) {
+                // Halvings alternate between the glow's own storage and a spare one.
+                const std::size_t room = planeFloats(base * 2);
+                float* storage = planeStorage(g, room);
+                float* spare = planeStorage(3, room);
+                for (float* next = storage; p.d < d[g]; next = next == storage ? spare : storage)
+                    p = halvePlane(p, next, threads);
+                if (p.v != storage) {
+                    std::memcpy(storage, p.v, sizeof(float) * p.rowFloats() * p.h);
+                    p.v = storage;
+                }
             }
             blurPlane(p, blurBoxRadii(radii[g] / p.d), threads);
             GlowLayer layer{p, opacities[g], {}, {}};
