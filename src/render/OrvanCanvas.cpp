@@ -353,18 +353,29 @@ public:
                 w = _mm_min_epi16(w, _mm_shufflelo_epi16(w, _MM_SHUFFLE(3, 3, 3, 3)));
                 px[x] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(w, w)));
             };
-            if (solid) {
-                for (; x <= hi_[y]; ++x)
-                    if (c[x]) blendAt(x);
-            } else {
-                for (; x <= hi_[y]; ++x) {
-                    if (!c[x]) continue;
+            const auto blendOne = [&](int x) {
+                if (!solid) {
                     prepare(shading.at(ox_ + x + 0.5, oy_ + y + 0.5));
                     s = _mm_set_ps(src[0], src[1], src[2], src[3]);
                     vsa = _mm_set1_ps(sa);
-                    blendAt(x);
+                }
+                blendAt(x);
+            };
+            // A row's span reaches from the stroke's leftmost to its rightmost pixel and
+            // may be mostly uncovered: sixteen coverage bytes are tested at once and only
+            // the covered pixels visited.
+            const int end = hi_[y] + 1;
+            const __m128i zero8 = _mm_setzero_si128();
+            for (; x + 16 <= end; x += 16) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + x));
+                unsigned mask = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero8))) & 0xffffu;
+                while (mask) {
+                    blendOne(x + __builtin_ctz(mask));
+                    mask &= mask - 1;
                 }
             }
+            for (; x < end; ++x)
+                if (c[x]) blendOne(x);
 #endif
             for (; x <= hi_[y]; ++x) {
                 if (!c[x]) continue;
