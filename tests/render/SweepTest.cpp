@@ -196,3 +196,27 @@ TEST(ExportFrame, ReusedBufferNeverChangesAHeldFrame) {
     EXPECT_EQ(renderExportFrame(*project, 2.0), firstCopy);
     EXPECT_EQ(renderExportFrame(*project, 8.0), secondCopy);
 }
+
+TEST(RenderFrame, OpaqueBackgroundFilledOnWorkersMatchesQPainter) {
+    // A plain image gets the background written by rows; a clipped painter has QPainter
+    // fill it. Both give the same bytes, at a pixel density of 1 and of 2.
+    for (const double density : {1.0, 2.0}) {
+        SCOPED_TRACE(density);
+        FrameData frame;
+        frame.background = {0.13, 0.52, 0.91, 1};
+        const int w = int(173 * density), h = int(91 * density);
+        const auto renderInto = [&](bool clipped) {
+            QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
+            img.setDevicePixelRatio(density);
+            img.fill(Qt::red);
+            QPainter p(&img);
+            if (clipped) p.setClipRect(QRectF(0, 0, 173, 91));
+            renderFrame(p, Size{173, 91}, frame);
+            p.end();
+            return img;
+        };
+        const QImage fast = renderInto(false), painted = renderInto(true);
+        EXPECT_EQ(fast, painted);
+        EXPECT_EQ(qAlpha(fast.pixel(w - 1, h - 1)), 255);
+    }
+}
