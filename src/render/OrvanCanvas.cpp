@@ -559,6 +559,12 @@ void paintInBands(StrokeList& strokes, const std::vector<DevicePoint>& dev, int 
     if (strokes.segments() < 2000) threads = 1;
     parallelFor(bands, threads, [&](int k) {
         const int r0 = k * kBandRows, r1 = std::min(h, r0 + kBandRows);
+        // The strokes reach the band's pixels in no useful order: fetch them into the
+        // cache in one sequential sweep first rather than one miss at a time.
+        for (int r = r0; r < r1; ++r) {
+            const char* row = reinterpret_cast<const char*>(bits + static_cast<qsizetype>(r) * stride);
+            for (int b = 0; b < w * 4; b += 64) __builtin_prefetch(row + b, 1, 3);
+        }
         StrokeSurface surface(bits + static_cast<qsizetype>(r0) * stride, stride, ox, oy + r0, w, r1 - r0);
         strokes.paint(surface, dev, start);
     });
