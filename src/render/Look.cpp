@@ -622,10 +622,15 @@ struct LayerSlot {
 
 LayerSlot& layerSlot(int which, const QSize& pixels, double density) {
     static thread_local LayerSlot kept[2];
+    static thread_local LargeBuffer memory[2];
     LayerSlot& slot = kept[which];
     QImage& img = slot.image;
     if (img.size() != pixels || img.format() != QImage::Format_ARGB32_Premultiplied || !img.isDetached()) {
-        img = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        img = QImage();
+        const std::size_t bytes = std::size_t(pixels.width()) * 4 * std::size_t(std::max(pixels.height(), 0));
+        if (void* p = pixels.isEmpty() ? nullptr : memory[which].reserve(bytes))
+            img = QImage(static_cast<uchar*>(p), pixels.width(), pixels.height(), qsizetype(pixels.width()) * 4,
+                         QImage::Format_ARGB32_Premultiplied);
         slot.clean = false;
     }
     img.setDevicePixelRatio(density);
@@ -639,12 +644,10 @@ void clearImage(QImage& img, int threads) {
     forRows(img.height(), threads, [&](int y0, int y1) { std::memset(bits + bpl * y0, 0, std::size_t(bpl) * (y1 - y0)); });
 }
 
-// The planes of the two glows, kept between frames.
+// The planes of the two glows, kept between frames; null when the memory cannot be had.
 float* planeStorage(int which, std::size_t n) {
-    static thread_local std::vector<float> planes[4];
-    std::vector<float>& p = planes[which];
-    if (p.size() < n) p.resize(n);
-    return p.data();
+    static thread_local LargeBuffer planes[4];
+    return static_cast<float*>(planes[which].reserve(n * sizeof(float)));
 }
 
 // The fast path: every pass computed per pixel straight into the premultiplied image
@@ -681,13 +684,28 @@ void renderScreenInto(QImage& target, double density, Size size, const ScreenPla
     // Glows: both blurs start from one shrunk copy of the lines where their factors
     // allow; the wider one shrinks that copy further.
     std::vector<GlowLayer> glows;
-    if (plan.glow) {
+    const auto planeFloats = [&](int f) { return std::size_t((W + f - 1) / f) * ((H + f - 1) / f) * 4; };
+    bool glowOn = plan.glow;
+    double radii[2] = {0, 0};
+    float opacities[2] = {0, 0};
+    int d[2] = {1, 1}, base = 1;
+    std::size_t room = 0;
+    if (glowOn) {
         const auto capped = [&](double r) { return std::min(r * density, 4.0 * std::max(W, H)); };
-        const double radii[2] = {capped(plan.wideRadius), capped(plan.tightRadius)};
-        const float opacities[2] = {float(std::min(plan.wideOpacity, 1.0)), float(std::min(plan.tightOpacity, 1.0))};
-        int d[2] = {blurReduction(radii[0]), blurReduction(radii[1])};
-        const int base = std::min(d[0], d[1]);
-        const auto planeFloats = [&](int f) { return std::size_t((W + f - 1) / f) * ((H + f - 1) / f) * 4; };
+        radii[0] = capped(plan.wideRadius);
+        radii[1] = capped(plan.tightRadius);
+        opacities[0] = float(std::min(plan.wideOpacity, 1.0));
+        opacities[1] = float(std::min(plan.tightOpacity, 1.0));
+        d[0] = blurReduction(radii[0]);
+        d[1] = blurReduction(radii[1]);
+        base = std::min(d[0], d[1]);
+        room = planeFloats(base * 2);
+        // All the storage first: without it there is no glow rather than a failed frame.
+        if (!planeStorage(2, planeFloats(base)) || !planeStorage(0, d[0] == base ? planeFloats(base) : room) ||
+            !planeStorage(3, room))
+            glowOn = false;
+    }
+    if (glowOn) {
         const Plane shrunk = shrinkImage(lines->constBits(), lines->bytesPerLine(), W, H, base,
                                          planeStorage(2, planeFloats(base)), threads);
         // The wide glow (never shrunk less than the tight one) comes first, in the passes'
@@ -698,12 +716,12 @@ void renderScreenInto(QImage& target, double density, Size size, const ScreenPla
             Plane p = shrunk;
             if (g == 0 && d[0] == base && d[1] == base) {
                 // Both glows at the shared copy's factor: the first blurs a copy of it.
-                p.v = planeStorage(g, planeFloats(base));
+                p.v = planeStorage(0, planeFloats(base));
                 std::memcpy(p.v, shrunk.v, sizeof(float) * planeFloats(base));
             } else if (d[g] != base) {
-                // Halvings alternate between the glow's own storage and a spare one.
-                const std::size_t room = planeFloats(base * 2);
-                float* storage = planeStorage(g, room);
+                // Only the wide glow shrinks further. Halvings alternate between its own
+                // storage and a spare one.
+                float* storage = planeStorage(0, room);
                 float* spare = planeStorage(3, room);
                 for (float* next = storage; p.d < d[g]; next = next == storage ? spare : storage)
                     p = halvePlane(p, next, threads);
@@ -747,8 +765,10 @@ void renderScreenInto(QImage& target, double density, Size size, const ScreenPla
     // side T + 0.5 every T from the offset, later ones over earlier ones, each stretched
     // smoothly over its square.
     const double T = plan.grainTileSize, ox = plan.grainX, oy = plan.grainY;
+    // (Without memory for the stretched tile rows there is no grain rather than a failed frame.)
     const bool grain = plan.grain && T > 0 && std::isfinite(T) &&
-                       std::ceil((w - ox) / T) * std::ceil((h - oy) / T) <= kMaxGrainTiles;
+                       std::ceil((w - ox) / T) * std::ceil((h - oy) / T) <= kMaxGrainTiles &&
+                       planeStorage(3, std::size_t(GrainTiles::kSide) * W);
     // The tiling is stretched across once per frame: each tile row as it reads across the
     // surface's columns; a surface row then blends two of them.
     std::vector<Lerp> gy;

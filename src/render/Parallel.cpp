@@ -5,10 +5,12 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <cstdlib>
 #include <vector>
 
 #if defined(__linux__)
 #include <sched.h>
+#include <sys/mman.h>
 #endif
 
 namespace orvane {
@@ -103,6 +105,28 @@ Pool& pool() {
 }
 
 } // namespace
+
+namespace {
+constexpr std::size_t kHugePage = std::size_t(2) << 20;
+}
+
+LargeBuffer::~LargeBuffer() { std::free(data_); }
+
+void* LargeBuffer::reserve(std::size_t bytes) {
+    if (bytes <= size_ && data_) return data_;
+    std::free(data_);
+    data_ = nullptr;
+    size_ = 0;
+    const std::size_t rounded = (std::max<std::size_t>(bytes, 1) + kHugePage - 1) / kHugePage * kHugePage;
+    if (rounded < bytes) return nullptr;
+    data_ = std::aligned_alloc(kHugePage, rounded);
+    if (!data_) return nullptr;
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    ::madvise(data_, rounded, MADV_HUGEPAGE);
+#endif
+    size_ = rounded;
+    return data_;
+}
 
 int parallelThreads(int threads) { return std::clamp(threads > 0 ? threads : cores(), 1, 64); }
 

@@ -2,6 +2,7 @@
 // A small pool of worker threads shared by the drawing and compositing code, so that a
 // frame's many short parallel loops do not each start and join their own threads.
 
+#include <cstddef>
 #include <functional>
 
 namespace orvane {
@@ -12,6 +13,25 @@ namespace orvane {
 // result depend on the index only. Called from inside a pooled job, or while another
 // thread's job runs, the loop simply runs on the calling thread.
 void parallelFor(int count, int threads, const std::function<void(int)>& f);
+
+// Large buffers for pictures and their working copies: aligned for huge pages and backed
+// by them where the system allows, which saves most of the cost of first touching
+// megabytes of fresh memory and of walking their page tables. Contents are unspecified.
+class LargeBuffer {
+public:
+    LargeBuffer() = default;
+    ~LargeBuffer();
+    LargeBuffer(const LargeBuffer&) = delete;
+    LargeBuffer& operator=(const LargeBuffer&) = delete;
+
+    // At least `bytes` bytes, reallocated (contents lost) when it has fewer; null when
+    // the memory cannot be had.
+    void* reserve(std::size_t bytes);
+
+private:
+    void* data_ = nullptr;
+    std::size_t size_ = 0;
+};
 
 // The number of threads parallelFor uses for `threads` (0: one per core), at least 1.
 int parallelThreads(int threads);
