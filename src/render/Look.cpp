@@ -446,12 +446,6 @@ inline V4 blendOverlay(V4 d, V4 s, float o) {
     const V4 r = (2.0f * d < da ? low : high) * (1.0f / 255);
     return d + (r - d) * o;
 }
-// Black at this alpha, painted over.
-inline V4 darken(V4 d, float a) {
-    V4 r = d * (1.0f - a);
-    r[kAlpha] += 255.0f * a;
-    return r;
-}
 
 // The darkness of the vignette along one pixel row (dy2: the row's squared distance from
 // the centre), 0 up to 0.35 of the radius rising to `opacity` at it, combined with a
