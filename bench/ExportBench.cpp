@@ -1,7 +1,9 @@
 // Movie export of the demo project against encoding alone: the full export renders every
-// frame on the main thread while the encoder's threads compress, so it should cost little
-// more than encoding the same number of ready frames with the same settings.
-//   orvane_bench --benchmark_filter=Export
+// frame on the main thread while the encoder thread converts and compresses the previous
+// ones, so it should cost little more than encoding the same number of ready frames with
+// the same settings. Times and frames a second are wall-clock: most of the work runs on
+// threads other than the main one.
+//   orvane_bench --benchmark_filter='ExportDemo|EncodeOnly' --benchmark_repetitions=3
 
 #include "model/ProjectModel.h"
 #include "model/ScreenLook.h"
@@ -90,5 +92,5 @@ void BM_EncodeOnly(benchmark::State& state) {
 } // namespace
 
 // 0: H.264, 2: ProRes.
-BENCHMARK(BM_ExportDemo)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_EncodeOnly)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ExportDemo)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_EncodeOnly)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();

@@ -27,7 +27,12 @@ extern "C" {
 #include <QtEndian>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <cmath>
 #include <cstring>
 #include <numeric>
@@ -179,6 +184,8 @@ public:
         // machine. Premultiplied colour read as straight colour is the frame over black,
         // which is what a movie without alpha shows.
         const AVPixelFormat src = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? AV_PIX_FMT_BGRA : AV_PIX_FMT_ARGB;
+        // One converter on one thread: the library's own slice threads have been seen to
+        // give different pixels from run to run, and the movie must not depend on timing.
         sws_.reset(sws_getContext(w, h, src, w, h, pix, SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr, nullptr));
         if (!sws_) return QStringLiteral("The frame converter cannot be made.");
         sws_setColorspaceDetails(sws_.get(), sws_getCoefficients(SWS_CS_DEFAULT), 1, sws_getCoefficients(SWS_CS_ITU709), 0, 0,
@@ -409,6 +416,120 @@ private:
     std::int64_t written_ = 0;
 };
 
+// Converts and encodes a movie's frames on a thread of its own, fed through a short
+// queue of finished frames: the main thread renders the next frame while this one is
+// encoded. It only takes immutable images and gives back an error text; the frames are
+// written in the order they arrive, exactly as the writer would write them on the main
+// thread. The queue is short so that memory stays flat however long the movie.
+class EncoderThread {
+public:
+    explicit EncoderThread(std::unique_ptr<VideoWriter> writer) : writer_(std::move(writer)) {
+        thread_ = std::thread([this] { run(); });
+    }
+
+    // Stops after the frame being encoded and closes the movie as it is.
+    ~EncoderThread() {
+        {
+            std::lock_guard lock(mutex_);
+            abandon_ = true;
+        }
+        work_.notify_all();
+        thread_.join();
+    }
+
+    EncoderThread(const EncoderThread&) = delete;
+    EncoderThread& operator=(const EncoderThread&) = delete;
+
+    // Hands frame `index` over. False when the queue stayed full for `wait`, or the
+    // encoder has stopped (see error()).
+    bool offer(const QImage& image, std::int64_t index, std::chrono::milliseconds wait) {
+        std::unique_lock lock(mutex_);
+        if (!room_.wait_for(lock, wait, [&] { return queue_.size() < kDepth || stopped_; }) || stopped_) return false;
+        queue_.push_back(Item{image, index});
+        lock.unlock();
+        work_.notify_one();
+        return true;
+    }
+
+    // After the queued frames, flushes the encoder and completes the file.
+    void finish() {
+        {
+            std::lock_guard lock(mutex_);
+            finishing_ = true;
+        }
+        work_.notify_one();
+    }
+
+    // True once the movie is complete or the encoder has failed; waits up to `wait`.
+    bool stopped(std::chrono::milliseconds wait) {
+        std::unique_lock lock(mutex_);
+        return room_.wait_for(lock, wait, [&] { return stopped_; });
+    }
+
+    // The encoder's failure; empty while it works and after a completed movie.
+    QString error() {
+        std::lock_guard lock(mutex_);
+        return error_;
+    }
+
+private:
+    // Frames waiting for the encoder, besides the one it works on.
+    static constexpr std::size_t kDepth = 2;
+
+    struct Item {
+        QImage image;
+        std::int64_t index = 0;
+    };
+
+    void run() {
+        for (;;) {
+            std::unique_lock lock(mutex_);
+            work_.wait(lock, [&] { return abandon_ || finishing_ || !queue_.empty(); });
+            if (abandon_) break;
+            QString e;
+            bool last = false;
+            if (!queue_.empty()) {
+                Item item = std::move(queue_.front());
+                queue_.pop_front();
+                lock.unlock();
+                room_.notify_all();
+                e = writer_->add(item.image, item.index);
+                item.image = QImage(); // the renderer may draw into these pixels again
+                lock.lock();
+            } else {
+                lock.unlock();
+                e = writer_->finish();
+                last = true;
+                lock.lock();
+            }
+            if (!e.isEmpty() || last) {
+                error_ = e;
+                stopped_ = true;
+                queue_.clear();
+                lock.unlock();
+                room_.notify_all();
+                break;
+            }
+        }
+        // Closing the encoder waits for its own threads: done here, not on the main thread.
+        writer_.reset();
+    }
+
+    std::unique_ptr<VideoWriter> writer_;
+    std::mutex mutex_;
+    std::condition_variable work_; // for the encoder thread: a frame, the end, or abandon
+    std::condition_variable room_; // for the main thread: room in the queue, or stopped
+    std::deque<Item> queue_;
+    bool finishing_ = false;
+    bool abandon_ = false;
+    bool stopped_ = false;
+    QString error_;
+    std::thread thread_; // last: starts after everything it uses exists
+};
+
+// How long one turn of the event loop waits for the encoder before it lets other work run.
+constexpr std::chrono::milliseconds kEncoderWait{3};
+
 // One movie export, stepped by the event loop.
 class ExportJob : public QObject {
 public:
@@ -417,7 +538,7 @@ public:
 
     ~ExportJob() override {
         // Whatever happens, no temporary movie outlives its export.
-        writer_.reset();
+        encoder_.reset();
         muxer_.reset();
         if (!temp_.isEmpty()) QFile::remove(temp_);
     }
@@ -474,48 +595,69 @@ private:
         } else {
             QFile::remove(path_);
         }
-        writer_ = std::make_unique<VideoWriter>();
-        if (QString e = writer_->open(target, codec_, w_, h_, fps_); !e.isEmpty()) {
-            writer_.reset();
+        auto writer = std::make_unique<VideoWriter>();
+        if (QString e = writer->open(target, codec_, w_, h_, fps_); !e.isEmpty()) {
+            writer.reset();
             fail(kFailed + e);
             return end();
         }
+        encoder_ = std::make_unique<EncoderThread>(std::move(writer));
         next(&ExportJob::frame);
     }
 
+    // Renders frame index_ (once) and hands it to the encoder; when the encoder's queue
+    // is full the rendered frame waits for a later turn.
     void frame() {
         if (cancelled()) {
             // The movie is thrown away, so the encoder's queued frames are not finished.
-            writer_.reset();
+            encoder_.reset();
             if (!withSound_) QFile::remove(path_);
             return end();
         }
-        const double t = static_cast<double>(index_) / fps_;
-        const QImage image = renderExportFrame(*project_, t);
-        QString e = image.isNull() ? QStringLiteral("The frame at %1 s could not be rendered.").arg(t) : writer_->add(image, index_);
-        if (!e.isEmpty()) {
-            writer_.reset();
-            fail(kFailed + e);
-            return end();
+        if (QString e = encoder_->error(); !e.isEmpty()) return encoderFailed(e);
+        if (pending_.isNull()) {
+            const double t = static_cast<double>(index_) / fps_;
+            pending_ = renderExportFrame(*project_, t);
+            if (pending_.isNull()) {
+                encoder_.reset();
+                fail(kFailed + QStringLiteral("The frame at %1 s could not be rendered.").arg(t));
+                return end();
+            }
         }
+        if (!encoder_->offer(pending_, index_, kEncoderWait)) {
+            if (QString e = encoder_->error(); !e.isEmpty()) return encoderFailed(e);
+            return next(&ExportJob::frame);
+        }
+        pending_ = QImage();
         ++index_;
         project_->setExportProgress(static_cast<double>(index_) / static_cast<double>(frames_));
-        next(index_ < frames_ ? &ExportJob::frame : &ExportJob::finishVideo);
+        if (index_ < frames_) return next(&ExportJob::frame);
+        encoder_->finish();
+        next(&ExportJob::finishVideo);
     }
 
+    // Waits, a turn at a time, for the encoder to complete the movie.
     void finishVideo() {
-        QString e = writer_->finish();
-        writer_.reset();
-        if (!e.isEmpty()) {
-            fail(kFailed + e);
+        if (cancelled()) {
+            encoder_.reset();
+            if (!withSound_) QFile::remove(path_);
             return end();
         }
-        if (cancelled()) {
-            if (!withSound_) QFile::remove(path_);
+        if (!encoder_->stopped(kEncoderWait)) return next(&ExportJob::finishVideo);
+        const QString e = encoder_->error();
+        encoder_.reset();
+        if (!e.isEmpty()) {
+            fail(kFailed + e);
             return end();
         }
         if (!withSound_) return end();
         next(&ExportJob::openMux);
+    }
+
+    void encoderFailed(const QString& e) {
+        encoder_.reset();
+        fail(kFailed + e);
+        end();
     }
 
     void openMux() {
@@ -584,7 +726,8 @@ private:
     std::int64_t frames_ = 1;
     std::int64_t index_ = 0;
     bool withSound_ = false;
-    std::unique_ptr<VideoWriter> writer_;
+    QImage pending_; // rendered, not yet taken by the encoder
+    std::unique_ptr<EncoderThread> encoder_;
     std::unique_ptr<SoundMuxer> muxer_;
 };
 

@@ -1,10 +1,12 @@
 #pragma once
 // Movie and PNG export.
 //
-// A movie export is long work on the main event loop: a state machine that renders,
-// converts and encodes one frame per turn of the loop (the encoders use threads of
-// their own), so the window stays responsive, its progress shows and Cancel is heard
-// between frames. Everything an export reads or reports lives in the project:
+// A movie export is long work on the main event loop: a state machine that renders one
+// frame per turn of the loop, so the window stays responsive, its progress shows and
+// Cancel is heard between frames. Each rendered frame, an immutable image, goes through
+// a short queue to an encoder thread that converts and encodes it (with threads of its
+// own) while the next frame renders; the movie is the same as if every frame were
+// encoded on the main thread. Everything an export reads or reports lives in the project:
 // `isExporting`, `exportProgress`, `exportError` and `cancelExport`.
 //
 // Movies are QuickTime files written with the FFmpeg libraries: H.264 (libx264,
