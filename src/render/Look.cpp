@@ -8,7 +8,9 @@
 #include <QRadialGradient>
 #include <QSysInfo>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -598,12 +600,113 @@ typedef std::int32_t I4 __attribute__((vector_size(16)));
     if (n > 1) out2[1] = res[1];
 }
 
-// The whole row; built for the wider vector units too where the processor has them,
-// with the same operations lane by lane, so every build gives the same pixels.
-__attribute__((target_clones("avx2", "default"))) void sweepRow(const SweepRow& r) {
+#if defined(__x86_64__) || defined(__i386__)
+// Four pixels' channels side by side, for processors with 64-byte vectors; the code
+// using them is built for those processors only and chosen when the machine has them.
+typedef float V16 __attribute__((vector_size(64)));
+#define ORVANE_WIDE __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx2")))
+// The bytes of four pixels as floats. (The masked forms, all lanes on, say the same as
+// the plain ones without the compiler's false note on their unset inputs.)
+ORVANE_WIDE [[gnu::always_inline]] inline V16 widen(__m128i b) {
+    return V16(_mm512_maskz_cvtepi32_ps(0xffff, _mm512_maskz_cvtepu8_epi32(0xffff, b)));
+}
+ORVANE_WIDE [[gnu::always_inline]] inline V16 load4px(const std::uint32_t* p) {
+    return widen(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+// Whole values 0...255 to the bytes of four pixels.
+ORVANE_WIDE [[gnu::always_inline]] inline void store4px(V16 d, std::uint32_t* out) {
+    const __m128i bytes = _mm512_maskz_cvtepi32_epi8(0xffff, _mm512_maskz_cvttps_epi32(0xffff, __m512(d)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+}
+[[gnu::always_inline]] inline V16 join4(V4 a, V4 b, V4 c, V4 d) {
+    return __builtin_shufflevector(join(a, b), join(c, d), 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+}
+// Each of four values across its pixel's four channels.
+ORVANE_WIDE [[gnu::always_inline]] inline V16 spread(V4 v) {
+    const __m512i at = _mm512_set_epi32(3, 3, 3, 3, 2, 2, 2, 2, 1, 1, 1, 1, 0, 0, 0, 0);
+    return V16(_mm512_maskz_permutexvar_ps(0xffff, at, _mm512_maskz_broadcast_f32x4(0xffff, __m128(v))));
+}
+[[gnu::always_inline]] inline V16 alphas4(V16 v) {
+    return kAlpha == 3 ? __builtin_shufflevector(v, v, 3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15)
+                       : __builtin_shufflevector(v, v, 0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12);
+}
+[[gnu::always_inline]] inline V16 min16(V16 a, V16 b) { return a < b ? a : b; }
+[[gnu::always_inline]] inline V16 max16(V16 a, V16 b) { return a > b ? a : b; }
+
+// The passes on pixels x...x+3: sweepPair's operations, lane by lane, four pixels wide.
+ORVANE_WIDE [[gnu::always_inline]] inline void sweepQuad(const SweepRow& r, int x) {
+    const V4 alphaOne = kAlpha == 3 ? V4{0, 0, 0, 1} : V4{1, 0, 0, 0};
+    const V16 alphaLane = join4(alphaOne, alphaOne, alphaOne, alphaOne);
+    const V16 full = V16{} + 255.0f;
+    V16 d = load4px(r.out + x);
+    for (int g = 0; g < r.glows; ++g) {
+        const Lerp* l = r.glowAt[g] + x;
+        const float* row = r.glow[g];
+        const V16 a = join4(load4(row + std::size_t(l[0].i0) * 4), load4(row + std::size_t(l[1].i0) * 4),
+                            load4(row + std::size_t(l[2].i0) * 4), load4(row + std::size_t(l[3].i0) * 4));
+        const V16 b = join4(load4(row + std::size_t(l[0].i1) * 4), load4(row + std::size_t(l[1].i1) * 4),
+                            load4(row + std::size_t(l[2].i1) * 4), load4(row + std::size_t(l[3].i1) * 4));
+        const V16 s = a + (b - a) * spread(V4{l[0].t, l[1].t, l[2].t, l[3].t});
+        d = d + min16(s, full - d) * r.glowOpacity[g];
+    }
+    const __m128i lines = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r.lines + x));
+    if (!_mm_testz_si128(lines, lines)) {
+        const V16 s = widen(lines);
+        d = s * r.mainOpacity + d * (1.0f - alphas4(s) * r.mainOpacity * (1.0f / 255));
+    }
+    if (r.core) {
+        const __m128i core = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r.core + x));
+        if (!_mm_testz_si128(core, core)) d = d + min16(widen(core), full - d) * r.coreOpacity;
+    }
+    if (r.dark) {
+        const V16 a = spread(load4(r.dark + x));
+        d = d * (1.0f - a) + alphaLane * (a * 255.0f);
+    }
+    if (r.grey) {
+        const V16 g = spread(load4(r.grey + x));
+        const V16 s = g + alphaLane * (255.0f - g);
+        const V16 da = alphas4(d);
+        const V16 temp = s * (255.0f - da);
+        const V16 low = 2.0f * s * d + temp;
+        const V16 high = 255.0f * da - 2.0f * (da - d) * (255.0f - s) + temp;
+        const V16 o = (2.0f * d < da ? low : high) * (1.0f / 255);
+        d = d + (o - d) * r.grainOverlay;
+        d = d + (s - s * d * (1.0f / 255)) * r.grainScreen;
+    }
+    d = min16(max16(d + 0.5f, V16{}), full);
+    d = min16(d, alphas4(d));
+    store4px(d, r.out + x);
+}
+#endif
+
+// The whole row, two or four pixels at a time; built for the wider vector units too
+// where the processor has them, with the same operations lane by lane, so every build
+// gives the same pixels.
+__attribute__((target_clones("avx2", "default"))) void sweepRowPairs(const SweepRow& r) {
     int x = 0;
     for (; x + 1 < r.width; x += 2) sweepPair(r, x, x + 1, r.out + x, 2);
     if (x < r.width) sweepPair(r, x, x, r.out + x, 1);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+ORVANE_WIDE void sweepRowQuads(const SweepRow& r) {
+    int x = 0;
+    for (; x + 3 < r.width; x += 4) sweepQuad(r, x);
+    for (; x + 1 < r.width; x += 2) sweepPair(r, x, x + 1, r.out + x, 2);
+    if (x < r.width) sweepPair(r, x, x, r.out + x, 1);
+}
+#endif
+
+void sweepRow(const SweepRow& r) {
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool quads = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                              __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl");
+    if (quads) {
+        sweepRowQuads(r);
+        return;
+    }
+#endif
+    sweepRowPairs(r);
 }
 
 // The line layers of a frame, kept between frames so that they are neither allocated
