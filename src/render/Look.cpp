@@ -63,7 +63,7 @@ constexpr double kMaxBlurRadius = 1e6;
 // in[i - r ... i + r], samples beyond either end counting as 0. O(n) for any r. CH > 0
 // fixes the sample width at compile time (the row passes), else `ch` gives it.
 template <int CH>
-void boxPass(const float* __restrict in, float* __restrict out, long long n, int ch, int r,
+[[gnu::always_inline]] inline void boxPass(const float* __restrict in, float* __restrict out, long long n, int ch, int r,
              float* __restrict sum) {
     if constexpr (CH > 0) ch = CH;
     if (r <= 0) {
@@ -116,10 +116,23 @@ void boxPass(const float* __restrict in, float* __restrict out, long long n, int
 // stays there for the next pass, so the line is blurred as if it lay on an endless
 // transparent plane. a holds the padded input; the result is in b.
 template <int CH>
-void threePasses(float* a, float* b, long long padded, int ch, const std::array<int, 3>& radii, float* sum) {
+[[gnu::always_inline]] inline void threePassesOf(float* a, float* b, long long padded, int ch,
+                                                 const std::array<int, 3>& radii, float* sum) {
     boxPass<CH>(a, b, padded, ch, radii[0], sum);
     boxPass<CH>(b, a, padded, ch, radii[1], sum);
     boxPass<CH>(a, b, padded, ch, radii[2], sum);
+}
+
+// The passes of the rows (sixteen channels a sample) and of the column strips, each
+// built for the wider vector units too: the same operations lane by lane, so every build
+// gives the same result.
+__attribute__((target_clones("avx512f", "avx2", "default"))) void threePassesRows(
+    float* a, float* b, long long padded, const std::array<int, 3>& radii, float* sum) {
+    threePassesOf<16>(a, b, padded, 16, radii, sum);
+}
+__attribute__((target_clones("avx512f", "avx2", "default"))) void threePassesStrip(
+    float* a, float* b, long long padded, int ch, const std::array<int, 3>& radii, float* sum) {
+    threePassesOf<0>(a, b, padded, ch, radii, sum);
 }
 
 constexpr int kStripWidth = 32;               // columns per vertical job
@@ -275,7 +288,8 @@ void blurPlane(const Plane& p, const std::array<int, 3>& radii, int threads) {
                 for (int x = 0; x < w; ++x)
                     for (int c = 0; c < 4; ++c) dst[x * 4 * kLanes + c] = src ? src[x * 4 + c] : 0.0f;
             }
-            threePasses<4 * kLanes>(a, b, paddedW, 4 * kLanes, radii, sum);
+            static_assert(4 * kLanes == 16);
+            threePassesRows(a, b, paddedW, radii, sum);
             for (int r = 0; r < rows; ++r) {
                 float* out = p.row(y + r);
                 const float* src = b + pad * 4 * kLanes + r * 4;
@@ -300,7 +314,7 @@ void blurPlane(const Plane& p, const std::array<int, 3>& radii, int threads) {
         std::fill(a + (pad + h) * ch, a + paddedH * ch, 0.0f);
         for (int y = 0; y < h; ++y)
             std::memcpy(a + std::size_t(y + pad) * ch, p.row(y) + std::size_t(x0) * 4, sizeof(float) * ch);
-        threePasses<0>(a, b, paddedH, ch, radii, sum);
+        threePassesStrip(a, b, paddedH, ch, radii, sum);
         for (int y = 0; y < h; ++y)
             std::memcpy(p.row(y) + std::size_t(x0) * 4, b + std::size_t(y + pad) * ch, sizeof(float) * ch);
     });
