@@ -213,7 +213,26 @@ Plane shrinkImage(const uchar* bits, qsizetype bytesPerLine, int w, int h, int d
                 const uchar* r0 = bits + bytesPerLine * (2 * y);
                 const uchar* r1 = r0 + bytesPerLine;
                 const int whole = w / 2;
-                for (int i = 0; i < whole * 4; ++i) {
+                int i = 0;
+#if defined(__SSE2__)
+                // Two blocks at a time: sixteen bytes of each row widened and summed as
+                // integers, the same sums as below.
+                const __m128i zero = _mm_setzero_si128();
+                const __m128 vinv = _mm_set1_ps(inv);
+                for (; i + 8 <= whole * 4; i += 8) {
+                    const int x = i * 2;
+                    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + x));
+                    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + x));
+                    // Words: the two rows' bytes added, first and second pair of pixels.
+                    const __m128i lo = _mm_add_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero));
+                    const __m128i hi = _mm_add_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero));
+                    const __m128i s0 = _mm_add_epi16(lo, _mm_srli_si128(lo, 8));
+                    const __m128i s1 = _mm_add_epi16(hi, _mm_srli_si128(hi, 8));
+                    _mm_storeu_ps(acc + i, _mm_mul_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(s0, zero)), vinv));
+                    _mm_storeu_ps(acc + i + 4, _mm_mul_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(s1, zero)), vinv));
+                }
+#endif
+                for (; i < whole * 4; ++i) {
                     const int x = (i >> 2) * 8 + (i & 3);
                     acc[i] = static_cast<float>(r0[x] + r0[x + 4] + r1[x] + r1[x + 4]) * inv;
                 }
