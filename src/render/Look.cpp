@@ -507,6 +507,14 @@ void vignetteRow(float* out, int W, float dy2, float cx, float invR, float opaci
     }
 }
 
+// out[i] = a[i] + (b[i] - a[i]) × t: a row between two rows. Built for the wider vector
+// units too, the same operations lane by lane.
+__attribute__((target_clones("avx512f", "avx2", "default"))) void lerpRow(const float* __restrict a,
+                                                                         const float* __restrict b, float t,
+                                                                         float* __restrict out, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) out[i] = a[i] + (b[i] - a[i]) * t;
+}
+
 // One glow layer: the blurred plane and where each output pixel reads from it.
 struct GlowLayer {
     Plane plane;
@@ -959,7 +967,7 @@ void renderScreenInto(QImage& target, double density, Size size, const ScreenPla
                 const float* r0 = gl.plane.row(ly.i0);
                 const float* r1 = gl.plane.row(ly.i1);
                 float* buf = lineBuf[g];
-                for (std::size_t i = 0; i < gl.plane.rowFloats(); ++i) buf[i] = r0[i] + (r1[i] - r0[i]) * ly.t;
+                lerpRow(r0, r1, ly.t, buf, gl.plane.rowFloats());
             }
             // Scanline and vignette darkness, as one black painted over.
             const float scanAlpha = scan.empty() ? 0.0f : scan[y];
@@ -974,7 +982,7 @@ void renderScreenInto(QImage& target, double density, Size size, const ScreenPla
                 const Lerp& ly = gy[y];
                 const float* t0 = grainRows + std::size_t(ly.i0) * W;
                 const float* t1 = grainRows + std::size_t(ly.i1) * W;
-                for (int x = 0; x < W; ++x) grey[x] = t0[x] + (t1[x] - t0[x]) * ly.t;
+                lerpRow(t0, t1, ly.t, grey, std::size_t(W));
             }
             SweepRow row;
             row.out = out;
