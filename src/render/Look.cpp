@@ -301,19 +301,26 @@ void blurPlane(const Plane& p, const std::array<int, 3>& radii, int threads) {
             // The middle pass writes into `a`, so its padding is cleared again each time.
             std::fill(a, a + pad * 4 * kLanes, 0.0f);
             std::fill(a + (pad + w) * 4 * kLanes, a + paddedW * 4 * kLanes, 0.0f);
-            for (int r = 0; r < kLanes; ++r) {
-                const float* src = r < rows ? p.row(y + r) : nullptr;
-                float* dst = a + pad * 4 * kLanes + r * 4;
-                for (int x = 0; x < w; ++x)
-                    for (int c = 0; c < 4; ++c) dst[x * 4 * kLanes + c] = src ? src[x * 4 + c] : 0.0f;
+            // Sample by sample, the rows' four floats side by side (missing rows as 0).
+            const float* src[kLanes];
+            for (int r = 0; r < kLanes; ++r) src[r] = r < rows ? p.row(y + r) : nullptr;
+            for (int x = 0; x < w; ++x) {
+                float* dst = a + (pad + x) * 4 * kLanes;
+                for (int r = 0; r < kLanes; ++r) {
+                    if (src[r])
+                        std::memcpy(dst + r * 4, src[r] + std::size_t(x) * 4, 4 * sizeof(float));
+                    else
+                        std::fill(dst + r * 4, dst + r * 4 + 4, 0.0f);
+                }
             }
             static_assert(4 * kLanes == 16);
             threePassesRows(a, b, paddedW, radii, sum);
-            for (int r = 0; r < rows; ++r) {
-                float* out = p.row(y + r);
-                const float* src = b + pad * 4 * kLanes + r * 4;
-                for (int x = 0; x < w; ++x)
-                    for (int c = 0; c < 4; ++c) out[x * 4 + c] = src[x * 4 * kLanes + c];
+            float* out[kLanes];
+            for (int r = 0; r < rows; ++r) out[r] = p.row(y + r);
+            for (int x = 0; x < w; ++x) {
+                const float* from = b + (pad + x) * 4 * kLanes;
+                for (int r = 0; r < rows; ++r)
+                    std::memcpy(out[r] + std::size_t(x) * 4, from + r * 4, 4 * sizeof(float));
             }
         }
     });
