@@ -142,40 +142,52 @@ inline void coverTail(std::uint8_t* out, int k, int n, const CoverArgs& a) {
     }
 }
 
+// The rows of one capsule: where each starts, how many pixels, and its first pixel's
+// centre relative to the segment's start.
+struct CoverRow {
+    std::uint8_t* out;
+    int n;
+    float px0, py;
+};
+struct CoverShape {
+    float fdx, fdy, invL2, reach, strength;
+};
+
 #if defined(__x86_64__) || defined(__i386__)
-__attribute__((target("avx2"))) void coverRowWide(std::uint8_t* out, int n, const CoverArgs& a) {
+// Several rows of one capsule eight pixels at a time, its constants set up once.
+__attribute__((target("avx2"))) void coverRowsWide(const CoverRow* rows, int count, const CoverShape& sh) {
     const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
-    const __m256 vdx = _mm256_set1_ps(a.fdx), vdy = _mm256_set1_ps(a.fdy), vinv = _mm256_set1_ps(a.invL2);
-    const __m256 vpy = _mm256_set1_ps(a.py), vpyd = _mm256_set1_ps(a.py * a.fdy), vreach = _mm256_set1_ps(a.reach);
-    const __m256 vstr = _mm256_set1_ps(a.strength), half = _mm256_set1_ps(0.5f), vpx0 = _mm256_set1_ps(a.px0);
+    const __m256 vdx = _mm256_set1_ps(sh.fdx), vdy = _mm256_set1_ps(sh.fdy), vinv = _mm256_set1_ps(sh.invL2);
+    const __m256 vreach = _mm256_set1_ps(sh.reach), vstr = _mm256_set1_ps(sh.strength), half = _mm256_set1_ps(0.5f);
     const __m256 step = _mm256_set_ps(7, 6, 5, 4, 3, 2, 1, 0);
-    int k = 0;
-    for (; k + 8 <= n; k += 8) {
-        const __m256 px = _mm256_add_ps(_mm256_add_ps(_mm256_set1_ps(static_cast<float>(k)), step), vpx0);
-        __m256 t = _mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(px, vdx), vpyd), vinv);
-        t = _mm256_min_ps(_mm256_max_ps(t, zero), one);
-        const __m256 ex = _mm256_sub_ps(px, _mm256_mul_ps(t, vdx));
-        const __m256 ey = _mm256_sub_ps(vpy, _mm256_mul_ps(t, vdy));
-        __m256 c = _mm256_sub_ps(vreach, _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(ex, ex), _mm256_mul_ps(ey, ey))));
-        c = _mm256_min_ps(_mm256_max_ps(c, zero), one);
-        const __m256i v = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(c, vstr), half));
-        const __m128i w = _mm_packs_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
-        const __m128i b = _mm_packus_epi16(w, w);
-        const __m128i cur = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(out + k));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + k), _mm_max_epu8(b, cur));
+    for (int j = 0; j < count; ++j) {
+        const CoverRow& row = rows[j];
+        const CoverArgs a{row.px0, row.py, sh.fdx, sh.fdy, sh.invL2, sh.reach, sh.strength};
+        const __m256 vpy = _mm256_set1_ps(a.py), vpyd = _mm256_set1_ps(a.py * a.fdy), vpx0 = _mm256_set1_ps(a.px0);
+        std::uint8_t* out = row.out;
+        int k = 0;
+        for (; k + 8 <= row.n; k += 8) {
+            const __m256 px = _mm256_add_ps(_mm256_add_ps(_mm256_set1_ps(static_cast<float>(k)), step), vpx0);
+            __m256 t = _mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(px, vdx), vpyd), vinv);
+            t = _mm256_min_ps(_mm256_max_ps(t, zero), one);
+            const __m256 ex = _mm256_sub_ps(px, _mm256_mul_ps(t, vdx));
+            const __m256 ey = _mm256_sub_ps(vpy, _mm256_mul_ps(t, vdy));
+            __m256 c =
+                _mm256_sub_ps(vreach, _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(ex, ex), _mm256_mul_ps(ey, ey))));
+            c = _mm256_min_ps(_mm256_max_ps(c, zero), one);
+            const __m256i v = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(c, vstr), half));
+            const __m128i w = _mm_packs_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+            const __m128i b = _mm_packus_epi16(w, w);
+            const __m128i cur = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(out + k));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + k), _mm_max_epu8(b, cur));
+        }
+        if (k < row.n) coverTail(out, k, row.n, a);
     }
-    coverTail(out, k, n, a);
 }
 #endif
 
+// One row without the wider vector units.
 void coverRow(std::uint8_t* out, int n, const CoverArgs& a) {
-#if defined(__x86_64__) || defined(__i386__)
-    static const bool wide = __builtin_cpu_supports("avx2");
-    if (wide) {
-        coverRowWide(out, n, a);
-        return;
-    }
-#endif
     int k = 0;
 #if defined(__SSE2__)
     const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
@@ -202,6 +214,21 @@ void coverRow(std::uint8_t* out, int n, const CoverArgs& a) {
     }
 #endif
     coverTail(out, k, n, a);
+}
+
+// coverRow over several rows of one capsule.
+void coverRows(const CoverRow* rows, int count, const CoverShape& sh) {
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide) {
+        coverRowsWide(rows, count, sh);
+        return;
+    }
+#endif
+    for (int j = 0; j < count; ++j) {
+        const CoverRow& row = rows[j];
+        coverRow(row.out, row.n, CoverArgs{row.px0, row.py, sh.fdx, sh.fdy, sh.invL2, sh.reach, sh.strength});
+    }
 }
 
 // Premultiplied ARGB pixels over a band of rows of device pixels (a scratch image of its
@@ -265,6 +292,12 @@ public:
         // The rows' spans only bound where coverage is computed (widened by `reach`), so
         // a multiplication serves instead of two divisions a row.
         const double invDy = dy != 0 ? 1 / dy : 0;
+        // The rows' coverage is computed in batches, the capsule's constants set up once
+        // a batch; rows are distinct, so their order does not matter.
+        constexpr int kBatch = 32;
+        CoverRow batch[kBatch];
+        int batched = 0;
+        const CoverShape shape{fdx, fdy, invL2, freach, strength};
         for (int y = y0; y <= y1; ++y) {
             const double yc = oy_ + y + 0.5;
             int xa = bxa, xb = bxb;
@@ -294,11 +327,15 @@ public:
             if (xa + run <= w_) xb = xa + run - 1;
             const float py = static_cast<float>(yc - ay);
             const float px0 = static_cast<float>(ox_ + xa + 0.5 - ax);
-            coverRow(cov_ + static_cast<std::size_t>(y) * w_ + xa, xb - xa + 1,
-                     CoverArgs{px0, py, fdx, fdy, invL2, freach, strength});
+            batch[batched++] = CoverRow{cov_ + static_cast<std::size_t>(y) * w_ + xa, xb - xa + 1, px0, py};
+            if (batched == kBatch) {
+                coverRows(batch, batched, shape);
+                batched = 0;
+            }
             lo_[y] = std::min(lo_[y], xa);
             hi_[y] = std::max(hi_[y], xb);
         }
+        if (batched > 0) coverRows(batch, batched, shape);
         if (y0 <= y1) {
             yMin_ = std::min(yMin_, y0);
             yMax_ = std::max(yMax_, y1);
