@@ -3,7 +3,7 @@
 // ones, so it should cost little more than encoding the same number of ready frames with
 // the same settings. Times and frames a second are wall-clock: most of the work runs on
 // threads other than the main one.
-//   orvane_bench --benchmark_filter='ExportDemo|EncodeOnly' --benchmark_repetitions=3
+//   orvane_bench --benchmark_filter='ExportDemo|EncodeOnly|RenderOnly' --benchmark_repetitions=3
 
 #include "model/ProjectModel.h"
 #include "model/ScreenLook.h"
@@ -89,8 +89,22 @@ void BM_EncodeOnly(benchmark::State& state) {
     state.counters["fps"] = benchmark::Counter(300.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// Rendering alone: the export's 300 frames of the demo, one after another, nothing encoded.
+// With encoding alone this bounds what overlapping the two can reach.
+void BM_RenderOnly(benchmark::State& state) {
+    auto p = demoProject(VideoCodec::h264);
+    for (auto _ : state) {
+        for (int i = 0; i < 300; ++i) {
+            const QImage frame = renderExportFrame(*p, i / 30.0);
+            benchmark::DoNotOptimize(frame.constBits());
+        }
+    }
+    state.counters["fps"] = benchmark::Counter(300.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
 } // namespace
 
 // 0: H.264, 2: ProRes.
 BENCHMARK(BM_ExportDemo)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_EncodeOnly)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_RenderOnly)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();

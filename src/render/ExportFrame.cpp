@@ -9,25 +9,31 @@
 
 namespace orvane {
 
-QImage renderExportFrame(ProjectModel& project, double time) {
-    const PixelSize size = project.exportSize();
-    if (size.w < 1 || size.h < 1 || size.w > kMaxRenderSide || size.h > kMaxRenderSide) return {};
-    // The previous frame's pixels are drawn into again once whoever received them has let
-    // them go, so that a frame is not allocated and faulted in afresh each time; while
-    // they are still held, a new image is made (the receiver's copy never changes).
-    static thread_local QImage spare;
-    if (spare.size() != QSize(size.w, size.h) || spare.format() != QImage::Format_ARGB32_Premultiplied ||
-        !spare.isDetached())
-        spare = QImage(size.w, size.h, QImage::Format_ARGB32_Premultiplied);
-    if (spare.isNull()) return {};
-    const FrameData frame = FrameData::build(project, time, true);
+bool renderExportFrame(const FrameData& frame, int w, int h, QImage& image) {
+    if (w < 1 || h < 1 || w > kMaxRenderSide || h > kMaxRenderSide) {
+        image = QImage();
+        return false;
+    }
+    // Pixels drawn into again once whoever received them has let them go, so that a
+    // frame is not allocated and faulted in afresh each time; while they are still held,
+    // a new image is made (the receiver's copy never changes).
+    if (image.size() != QSize(w, h) || image.format() != QImage::Format_ARGB32_Premultiplied || !image.isDetached())
+        image = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull()) return false;
     // An opaque background covers every pixel anyway; otherwise nothing of an older frame
     // may show through it.
-    if (!(frame.background.a >= 1)) spare.fill(Qt::transparent);
-    QPainter painter(&spare);
+    if (!(frame.background.a >= 1)) image.fill(Qt::transparent);
+    QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
-    renderFrame(painter, Size{double(size.w), double(size.h)}, frame);
+    renderFrame(painter, Size{double(w), double(h)}, frame);
     painter.end();
+    return true;
+}
+
+QImage renderExportFrame(ProjectModel& project, double time) {
+    const PixelSize size = project.exportSize();
+    static thread_local QImage spare;
+    if (!renderExportFrame(FrameData::build(project, time, true), size.w, size.h, spare)) return {};
     return spare;
 }
 

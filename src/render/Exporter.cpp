@@ -1,7 +1,9 @@
 #include "Exporter.h"
 
 #include "sound/MediaFiles.h"
+#include "Frame.h"
 #include "OrvanCanvas.h"
+#include "Parallel.h"
 #include "Png.h"
 #include "model/Numeric.h"
 #include "model/ProjectModel.h"
@@ -31,6 +33,7 @@ extern "C" {
 #include <climits>
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <cmath>
@@ -126,6 +129,93 @@ QString writeHeader(AVFormatContext* out, int timescale, const QString& path) {
     return {};
 }
 
+// The encoder's picture format for a codec.
+AVPixelFormat moviePixelFormat(VideoCodec codec) {
+    return codec == VideoCodec::prores ? AV_PIX_FMT_YUV422P10LE : AV_PIX_FMT_YUV420P;
+}
+
+// Pictures in the encoder's format, handed out for converting into and taken back once
+// sent. A picture the encoder still holds (it keeps references to frames it has not
+// finished) stays in stock until it lets go, so nothing is ever copied or written while
+// in use; new pictures are made only while all the stocked ones are held. Shared by the
+// threads of an export.
+class FrameStock {
+public:
+    FrameStock(AVPixelFormat pix, int w, int h) : pix_(pix), w_(w), h_(h) {}
+
+    // A picture nobody else holds; null when the memory cannot be had.
+    FramePtr take() {
+        {
+            std::lock_guard lock(mutex_);
+            for (auto it = free_.begin(); it != free_.end(); ++it) {
+                if (av_frame_is_writable(it->get())) {
+                    FramePtr f = std::move(*it);
+                    free_.erase(it);
+                    return f;
+                }
+            }
+        }
+        FramePtr f(av_frame_alloc());
+        if (!f) return nullptr;
+        f->format = pix_;
+        f->width = w_;
+        f->height = h_;
+        f->color_primaries = AVCOL_PRI_BT709;
+        f->color_trc = AVCOL_TRC_BT709;
+        f->colorspace = AVCOL_SPC_BT709;
+        f->color_range = AVCOL_RANGE_MPEG;
+        if (av_frame_get_buffer(f.get(), 0) < 0) return nullptr;
+        return f;
+    }
+
+    void give(FramePtr f) {
+        if (!f) return;
+        std::lock_guard lock(mutex_);
+        free_.push_back(std::move(f));
+    }
+
+private:
+    const AVPixelFormat pix_;
+    const int w_, h_;
+    std::mutex mutex_;
+    std::vector<FramePtr> free_;
+};
+
+// Turns premultiplied ARGB images into the encoder's format. One per thread: a converter
+// works on one whole picture at a time, so the result never depends on timing (the
+// library's own slice threads have been seen to give different pixels from run to run).
+class FrameConverter {
+public:
+    QString open(int w, int h, AVPixelFormat pix) {
+        w_ = w;
+        h_ = h;
+        // QImage's 32-bit pixels are 0xAARRGGBB words: B, G, R, A bytes on a little-endian
+        // machine. Premultiplied colour read as straight colour is the frame over black,
+        // which is what a movie without alpha shows.
+        const AVPixelFormat src = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? AV_PIX_FMT_BGRA : AV_PIX_FMT_ARGB;
+        sws_.reset(sws_getContext(w, h, src, w, h, pix, SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr, nullptr));
+        if (!sws_) return QStringLiteral("The frame converter cannot be made.");
+        sws_setColorspaceDetails(sws_.get(), sws_getCoefficients(SWS_CS_DEFAULT), 1, sws_getCoefficients(SWS_CS_ITU709), 0, 0,
+                                 1 << 16, 1 << 16);
+        return {};
+    }
+
+    QString convert(const QImage& image, AVFrame* out) {
+        if (!sws_) return QStringLiteral("The frame converter cannot be made.");
+        if (image.width() != w_ || image.height() != h_ || image.format() != QImage::Format_ARGB32_Premultiplied)
+            return QStringLiteral("A frame came out at the wrong size.");
+        const std::uint8_t* src[4] = {image.constBits(), nullptr, nullptr, nullptr};
+        const int stride[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
+        if (sws_scale(sws_.get(), src, stride, 0, h_, out->data, out->linesize) != h_)
+            return QStringLiteral("A frame could not be converted.");
+        return {};
+    }
+
+private:
+    int w_ = 0, h_ = 0;
+    SwsPtr sws_;
+};
+
 // Encodes frames into a QuickTime movie of one video track.
 class VideoWriter {
 public:
@@ -138,11 +228,10 @@ public:
         if (QString e = openOutput(out_, path); !e.isEmpty()) return e;
         stream_ = avformat_new_stream(out_.get(), nullptr);
         enc_.reset(avcodec_alloc_context3(encoder));
-        frame_.reset(av_frame_alloc());
         packet_.reset(av_packet_alloc());
-        if (!stream_ || !enc_ || !frame_ || !packet_) return QStringLiteral("Out of memory.");
+        if (!stream_ || !enc_ || !packet_) return QStringLiteral("Out of memory.");
 
-        const AVPixelFormat pix = codec == VideoCodec::prores ? AV_PIX_FMT_YUV422P10LE : AV_PIX_FMT_YUV420P;
+        const AVPixelFormat pix = moviePixelFormat(codec);
         enc_->width = w;
         enc_->height = h;
         enc_->time_base = AVRational{1, fps};
@@ -172,40 +261,34 @@ public:
         if (QString e = writeHeader(out_.get(), movieTimescale(fps, 0), path); !e.isEmpty()) return e;
         headerWritten_ = true;
 
-        frame_->format = pix;
-        frame_->width = w;
-        frame_->height = h;
-        frame_->color_primaries = AVCOL_PRI_BT709;
-        frame_->color_trc = AVCOL_TRC_BT709;
-        frame_->colorspace = AVCOL_SPC_BT709;
-        frame_->color_range = AVCOL_RANGE_MPEG;
-        if (av_frame_get_buffer(frame_.get(), 0) < 0) return QStringLiteral("Out of memory.");
-        // QImage's 32-bit pixels are 0xAARRGGBB words: B, G, R, A bytes on a little-endian
-        // machine. Premultiplied colour read as straight colour is the frame over black,
-        // which is what a movie without alpha shows.
-        const AVPixelFormat src = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? AV_PIX_FMT_BGRA : AV_PIX_FMT_ARGB;
-        // One converter on one thread: the library's own slice threads have been seen to
-        // give different pixels from run to run, and the movie must not depend on timing.
-        sws_.reset(sws_getContext(w, h, src, w, h, pix, SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr, nullptr));
-        if (!sws_) return QStringLiteral("The frame converter cannot be made.");
-        sws_setColorspaceDetails(sws_.get(), sws_getCoefficients(SWS_CS_DEFAULT), 1, sws_getCoefficients(SWS_CS_ITU709), 0, 0,
-                                 1 << 16, 1 << 16);
+        stock_ = std::make_shared<FrameStock>(pix, w, h);
+        if (QString e = converter_.open(w, h, pix); !e.isEmpty()) return e;
         ready_ = true;
         return {};
     }
 
-    // Converts and encodes frame `index` (shown at index / fps).
+    // The pictures this writer encodes from; converted ones go back through encode().
+    std::shared_ptr<FrameStock> stock() const { return stock_; }
+
+    // Converts and encodes frame `index` (shown at index / fps) on the calling thread.
     QString add(const QImage& image, std::int64_t index) {
         if (!ready_) return QStringLiteral("The movie is not open.");
-        if (image.width() != w_ || image.height() != h_ || image.format() != QImage::Format_ARGB32_Premultiplied)
-            return QStringLiteral("A frame came out at the wrong size.");
-        if (av_frame_make_writable(frame_.get()) < 0) return QStringLiteral("Out of memory.");
-        const std::uint8_t* src[4] = {image.constBits(), nullptr, nullptr, nullptr};
-        const int stride[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
-        if (sws_scale(sws_.get(), src, stride, 0, h_, frame_->data, frame_->linesize) != h_)
-            return QStringLiteral("A frame could not be converted.");
-        frame_->pts = index;
-        const int r = avcodec_send_frame(enc_.get(), frame_.get());
+        FramePtr frame = stock_->take();
+        if (!frame) return QStringLiteral("Out of memory.");
+        if (QString e = converter_.convert(image, frame.get()); !e.isEmpty()) {
+            stock_->give(std::move(frame));
+            return e;
+        }
+        return encode(std::move(frame), index);
+    }
+
+    // Encodes frame `index`, already converted into a picture of stock(), and gives the
+    // picture back to the stock.
+    QString encode(FramePtr frame, std::int64_t index) {
+        if (!ready_) return QStringLiteral("The movie is not open.");
+        frame->pts = index;
+        const int r = avcodec_send_frame(enc_.get(), frame.get());
+        stock_->give(std::move(frame));
         if (r < 0) return QStringLiteral("The encoder refused a frame: %1.").arg(errorText(r));
         return drain();
     }
@@ -246,9 +329,9 @@ private:
     OutputPtr out_;
     AVStream* stream_ = nullptr;
     CodecPtr enc_;
-    FramePtr frame_;
     PacketPtr packet_;
-    SwsPtr sws_;
+    std::shared_ptr<FrameStock> stock_;
+    FrameConverter converter_;
     bool headerWritten_ = false;
     bool ready_ = false; // open succeeded and finish has not run
 };
@@ -416,86 +499,136 @@ private:
     std::int64_t written_ = 0;
 };
 
-// Converts and encodes a movie's frames on a thread of its own, fed through a short
-// queue of finished frames: the main thread renders the next frame while this one is
-// encoded. It only takes immutable images and gives back an error text; the frames are
-// written in the order they arrive, exactly as the writer would write them on the main
-// thread. The queue is short so that memory stays flat however long the movie.
-class EncoderThread {
+// Renders, converts and encodes a movie's frames off the main thread. The main thread
+// hands over frame snapshots (immutable: the project at each frame's time); render
+// threads each draw whole frames, one at a time, and convert them into the encoder's
+// format; one encoder thread takes the converted frames strictly in order and writes
+// them. Whole frames in parallel keep every core busy beside the encoder's own threads
+// without the render threads waiting on each other, and a frame's pixels do not depend
+// on which thread drew it, so the movie is the same as if every frame were rendered and
+// encoded on the main thread. At most a few frames are in flight, so memory stays flat
+// however long the movie.
+class FramePipeline {
 public:
-    explicit EncoderThread(std::unique_ptr<VideoWriter> writer) : writer_(std::move(writer)) {
-        thread_ = std::thread([this] { run(); });
+    FramePipeline(std::unique_ptr<VideoWriter> writer, int w, int h, VideoCodec codec, int fps, int renderers)
+        : writer_(std::move(writer)), stock_(writer_->stock()), w_(w), h_(h), pix_(moviePixelFormat(codec)), fps_(fps),
+          depth_(static_cast<std::size_t>(renderers) + 2) {
+        encoder_ = std::thread([this] { encodeLoop(); });
+        for (int i = 0; i < renderers; ++i) renderers_.emplace_back([this] { renderLoop(); });
     }
 
-    // Stops after the frame being encoded and closes the movie as it is.
-    ~EncoderThread() {
+    // Stops after the frames being worked on and closes the movie as it is.
+    ~FramePipeline() {
         {
             std::lock_guard lock(mutex_);
             abandon_ = true;
         }
-        work_.notify_all();
-        thread_.join();
+        jobs_.notify_all();
+        done_.notify_all();
+        for (std::thread& t : renderers_) t.join();
+        encoder_.join();
     }
 
-    EncoderThread(const EncoderThread&) = delete;
-    EncoderThread& operator=(const EncoderThread&) = delete;
+    FramePipeline(const FramePipeline&) = delete;
+    FramePipeline& operator=(const FramePipeline&) = delete;
 
-    // Hands frame `index` over. False when the queue stayed full for `wait`, or the
-    // encoder has stopped (see error()).
-    bool offer(const QImage& image, std::int64_t index, std::chrono::milliseconds wait) {
+    // Hands frame `index` over. False when the pipeline stayed full for `wait`, or it has
+    // stopped (see error()); the frame then stays with the caller.
+    bool offer(FrameData& frame, std::int64_t index, std::chrono::milliseconds wait) {
         std::unique_lock lock(mutex_);
-        if (!room_.wait_for(lock, wait, [&] { return queue_.size() < kDepth || stopped_; }) || stopped_) return false;
-        queue_.push_back(Item{image, index});
+        if (!room_.wait_for(lock, wait, [&] { return inFlight_ < depth_ || stopped_; }) || stopped_) return false;
+        waiting_.push_back(Job{std::move(frame), index});
+        ++inFlight_;
         lock.unlock();
-        work_.notify_one();
+        jobs_.notify_one();
         return true;
     }
 
-    // After the queued frames, flushes the encoder and completes the file.
+    // After the frames handed over, flushes the encoder and completes the file.
     void finish() {
         {
             std::lock_guard lock(mutex_);
             finishing_ = true;
         }
-        work_.notify_one();
+        done_.notify_all();
     }
 
-    // True once the movie is complete or the encoder has failed; waits up to `wait`.
+    // True once the movie is complete or something has failed; waits up to `wait`.
     bool stopped(std::chrono::milliseconds wait) {
         std::unique_lock lock(mutex_);
         return room_.wait_for(lock, wait, [&] { return stopped_; });
     }
 
-    // The encoder's failure; empty while it works and after a completed movie.
+    // The first failure, in frame order; empty while it works and after a completed movie.
     QString error() {
         std::lock_guard lock(mutex_);
         return error_;
     }
 
 private:
-    // Frames waiting for the encoder, besides the one it works on.
-    static constexpr std::size_t kDepth = 2;
-
-    struct Item {
-        QImage image;
+    struct Job {
+        FrameData frame;
         std::int64_t index = 0;
     };
+    // A frame ready for the encoder, or why it is not.
+    struct Converted {
+        FramePtr picture;
+        QString error;
+    };
 
-    void run() {
+    void renderLoop() {
+        const InlineLoops inlineLoops;
+        FrameConverter converter;
+        const QString broken = converter.open(w_, h_, pix_);
+        QImage image;
         for (;;) {
             std::unique_lock lock(mutex_);
-            work_.wait(lock, [&] { return abandon_ || finishing_ || !queue_.empty(); });
+            jobs_.wait(lock, [&] { return abandon_ || stopped_ || !waiting_.empty(); });
+            if (abandon_ || stopped_) return;
+            Job job = std::move(waiting_.front());
+            waiting_.pop_front();
+            lock.unlock();
+
+            Converted out;
+            if (!renderExportFrame(job.frame, w_, h_, image)) {
+                out.error = QStringLiteral("The frame at %1 s could not be rendered.").arg(static_cast<double>(job.index) / fps_);
+            } else if (!broken.isEmpty()) {
+                out.error = broken;
+            } else if (!(out.picture = stock_->take())) {
+                out.error = QStringLiteral("Out of memory.");
+            } else if (QString e = converter.convert(image, out.picture.get()); !e.isEmpty()) {
+                stock_->give(std::move(out.picture));
+                out.error = e;
+            }
+            const std::int64_t index = job.index;
+            job = Job{}; // the snapshot's curves go back to whoever shares them
+
+            lock.lock();
+            converted_.emplace(index, std::move(out));
+            const bool next = index == nextToEncode_;
+            lock.unlock();
+            if (next) done_.notify_one();
+        }
+    }
+
+    void encodeLoop() {
+        QString e;
+        bool last = false;
+        for (;;) {
+            std::unique_lock lock(mutex_);
+            done_.wait(lock, [&] {
+                return abandon_ || converted_.count(nextToEncode_) > 0 || (finishing_ && inFlight_ == 0);
+            });
             if (abandon_) break;
-            QString e;
-            bool last = false;
-            if (!queue_.empty()) {
-                Item item = std::move(queue_.front());
-                queue_.pop_front();
+            if (auto it = converted_.find(nextToEncode_); it != converted_.end()) {
+                Converted item = std::move(it->second);
+                converted_.erase(it);
+                const std::int64_t index = nextToEncode_++;
                 lock.unlock();
-                room_.notify_all();
-                e = writer_->add(item.image, item.index);
-                item.image = QImage(); // the renderer may draw into these pixels again
+                e = item.error.isEmpty() ? writer_->encode(std::move(item.picture), index) : item.error;
                 lock.lock();
+                --inFlight_;
+                room_.notify_all();
             } else {
                 lock.unlock();
                 e = writer_->finish();
@@ -505,9 +638,9 @@ private:
             if (!e.isEmpty() || last) {
                 error_ = e;
                 stopped_ = true;
-                queue_.clear();
                 lock.unlock();
                 room_.notify_all();
+                jobs_.notify_all();
                 break;
             }
         }
@@ -516,16 +649,30 @@ private:
     }
 
     std::unique_ptr<VideoWriter> writer_;
+    std::shared_ptr<FrameStock> stock_;
+    const int w_, h_;
+    const AVPixelFormat pix_;
+    const int fps_;
+    const std::size_t depth_; // frames handed over and not yet encoded, at most
     std::mutex mutex_;
-    std::condition_variable work_; // for the encoder thread: a frame, the end, or abandon
-    std::condition_variable room_; // for the main thread: room in the queue, or stopped
-    std::deque<Item> queue_;
+    std::condition_variable jobs_; // for render threads: a frame to draw, or stop
+    std::condition_variable done_; // for the encoder thread: the next frame converted, the end, or stop
+    std::condition_variable room_; // for the main thread: room for a frame, or stopped
+    std::deque<Job> waiting_;
+    std::map<std::int64_t, Converted> converted_;
+    std::int64_t nextToEncode_ = 0;
+    std::size_t inFlight_ = 0;
     bool finishing_ = false;
     bool abandon_ = false;
     bool stopped_ = false;
     QString error_;
-    std::thread thread_; // last: starts after everything it uses exists
+    std::thread encoder_;
+    std::vector<std::thread> renderers_; // last: they start after everything they use exists
 };
+
+// Render threads of a movie export: every core but the one the encoder thread mostly
+// waits on; the encoder's own threads share the cores with them.
+int exportRenderers() { return std::max(1, parallelThreads(0) - 1); }
 
 // How long one turn of the event loop waits for the encoder before it lets other work run.
 constexpr std::chrono::milliseconds kEncoderWait{3};
@@ -538,7 +685,7 @@ public:
 
     ~ExportJob() override {
         // Whatever happens, no temporary movie outlives its export.
-        encoder_.reset();
+        pipeline_.reset();
         muxer_.reset();
         if (!temp_.isEmpty()) QFile::remove(temp_);
     }
@@ -601,51 +748,43 @@ private:
             fail(kFailed + e);
             return end();
         }
-        encoder_ = std::make_unique<EncoderThread>(std::move(writer));
+        pipeline_ = std::make_unique<FramePipeline>(std::move(writer), w_, h_, codec_, fps_, exportRenderers());
         next(&ExportJob::frame);
     }
 
-    // Renders frame index_ (once) and hands it to the encoder; when the encoder's queue
-    // is full the rendered frame waits for a later turn.
+    // Takes the snapshot of frame index_ (once) and hands it to the pipeline; when the
+    // pipeline is full the snapshot waits for a later turn.
     void frame() {
         if (cancelled()) {
             // The movie is thrown away, so the encoder's queued frames are not finished.
-            encoder_.reset();
+            pipeline_.reset();
             if (!withSound_) QFile::remove(path_);
             return end();
         }
-        if (QString e = encoder_->error(); !e.isEmpty()) return encoderFailed(e);
-        if (pending_.isNull()) {
-            const double t = static_cast<double>(index_) / fps_;
-            pending_ = renderExportFrame(*project_, t);
-            if (pending_.isNull()) {
-                encoder_.reset();
-                fail(kFailed + QStringLiteral("The frame at %1 s could not be rendered.").arg(t));
-                return end();
-            }
-        }
-        if (!encoder_->offer(pending_, index_, kEncoderWait)) {
-            if (QString e = encoder_->error(); !e.isEmpty()) return encoderFailed(e);
+        if (QString e = pipeline_->error(); !e.isEmpty()) return encoderFailed(e);
+        if (!pending_) pending_ = FrameData::build(*project_, static_cast<double>(index_) / fps_, true);
+        if (!pipeline_->offer(*pending_, index_, kEncoderWait)) {
+            if (QString e = pipeline_->error(); !e.isEmpty()) return encoderFailed(e);
             return next(&ExportJob::frame);
         }
-        pending_ = QImage();
+        pending_.reset();
         ++index_;
         project_->setExportProgress(static_cast<double>(index_) / static_cast<double>(frames_));
         if (index_ < frames_) return next(&ExportJob::frame);
-        encoder_->finish();
+        pipeline_->finish();
         next(&ExportJob::finishVideo);
     }
 
     // Waits, a turn at a time, for the encoder to complete the movie.
     void finishVideo() {
         if (cancelled()) {
-            encoder_.reset();
+            pipeline_.reset();
             if (!withSound_) QFile::remove(path_);
             return end();
         }
-        if (!encoder_->stopped(kEncoderWait)) return next(&ExportJob::finishVideo);
-        const QString e = encoder_->error();
-        encoder_.reset();
+        if (!pipeline_->stopped(kEncoderWait)) return next(&ExportJob::finishVideo);
+        const QString e = pipeline_->error();
+        pipeline_.reset();
         if (!e.isEmpty()) {
             fail(kFailed + e);
             return end();
@@ -655,7 +794,7 @@ private:
     }
 
     void encoderFailed(const QString& e) {
-        encoder_.reset();
+        pipeline_.reset();
         fail(kFailed + e);
         end();
     }
@@ -726,8 +865,8 @@ private:
     std::int64_t frames_ = 1;
     std::int64_t index_ = 0;
     bool withSound_ = false;
-    QImage pending_; // rendered, not yet taken by the encoder
-    std::unique_ptr<EncoderThread> encoder_;
+    std::optional<FrameData> pending_; // not yet taken by the pipeline
+    std::unique_ptr<FramePipeline> pipeline_;
     std::unique_ptr<SoundMuxer> muxer_;
 };
 

@@ -1,13 +1,13 @@
 #pragma once
 // Movie and PNG export.
 //
-// A movie export is long work on the main event loop: a state machine that renders one
-// frame per turn of the loop, so the window stays responsive, its progress shows and
-// Cancel is heard between frames. Each rendered frame, an immutable image, goes through
-// a short queue to an encoder thread that converts and encodes it (with threads of its
-// own) while the next frame renders; the movie is the same as if every frame were
-// encoded on the main thread. Everything an export reads or reports lives in the project:
-// `isExporting`, `exportProgress`, `exportError` and `cancelExport`.
+// A movie export is long work on the main event loop: a state machine that takes one
+// frame snapshot per turn of the loop, so the window stays responsive, its progress
+// shows and Cancel is heard between frames. The snapshots go to render threads that draw
+// and convert whole frames side by side, and an encoder thread encodes them in order;
+// the movie is the same as if every frame were rendered and encoded on the main thread.
+// Everything an export reads or reports lives in the project: `isExporting`,
+// `exportProgress`, `exportError` and `cancelExport`.
 //
 // Movies are QuickTime files written with the FFmpeg libraries: H.264 (libx264,
 // yuv420p), HEVC (libx265, tagged hvc1, its log off) or ProRes 422 HQ (prores_ks,
@@ -49,9 +49,9 @@ std::optional<QString> missingEncoder(VideoCodec codec);
 QString tooBigDescription(int limit);
 
 // The frame encoder of the movie export on its own: premultiplied ARGB frames of one
-// size into a silent QuickTime movie with the codec's settings. The exporter drives it
-// one frame per turn; benchmarks use it to time encoding alone. Every call returns an
-// error sentence, empty on success.
+// size into a silent QuickTime movie with the codec's settings, converted and encoded on
+// the calling thread; benchmarks and tests use it to time and check encoding alone.
+// Every call returns an error sentence, empty on success.
 class MovieFrameWriter {
 public:
     MovieFrameWriter();

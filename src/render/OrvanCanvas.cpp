@@ -590,10 +590,12 @@ private:
 void paintInBands(StrokeList& strokes, const std::vector<DevicePoint>& dev, int start, std::uint32_t* bits,
                   qsizetype stride, int ox, int oy, int w, int h, int threads) {
     strokes.measure(dev, start);
-    constexpr int kBandRows = 16;
-    const int bands = (h + kBandRows - 1) / kBandRows;
     // Small layers are not worth waking workers for.
     if (strokes.segments() < 2000) threads = 1;
+    // Bands of a few rows share the work out and keep each worker's pixels in its cache;
+    // on one thread a single band visits every segment only once.
+    const int kBandRows = parallelLoopsInline(threads) ? std::max(h, 1) : 16;
+    const int bands = (h + kBandRows - 1) / kBandRows;
     parallelFor(bands, threads, [&](int k) {
         const int r0 = k * kBandRows, r1 = std::min(h, r0 + kBandRows);
         // The strokes reach the band's pixels in no useful order: fetch them into the

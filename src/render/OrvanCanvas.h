@@ -69,4 +69,9 @@ void renderFrame(QPainter& ctx, Size size, const FrameData& frame);
 // export size is outside 1...kMaxRenderSide on a side or cannot be allocated.
 QImage renderExportFrame(ProjectModel& project, double time);
 
+// A frame snapshot rendered as the export renders it, at w x h pixels, into `image`
+// (remade when it is not a premultiplied ARGB image of that size held by nobody else).
+// False, with `image` null, when the size is outside 1...kMaxRenderSide or cannot be had.
+bool renderExportFrame(const FrameData& frame, int w, int h, QImage& image);
+
 } // namespace orvane

@@ -128,11 +128,16 @@ void* LargeBuffer::reserve(std::size_t bytes) {
     return data_;
 }
 
+InlineLoops::InlineLoops() : was_(tInWorker) { tInWorker = true; }
+InlineLoops::~InlineLoops() { tInWorker = was_; }
+
 int parallelThreads(int threads) { return std::clamp(threads > 0 ? threads : cores(), 1, 64); }
+
+bool parallelLoopsInline(int threads) { return parallelThreads(threads) <= 1 || tInWorker || cores() <= 1; }
 
 void parallelFor(int count, int threads, const std::function<void(int)>& f) {
     const int n = std::min(parallelThreads(threads), count);
-    if (n <= 1 || tInWorker || cores() <= 1) {
+    if (n <= 1 || parallelLoopsInline(threads)) {
         for (int i = 0; i < count; ++i) f(i);
         return;
     }

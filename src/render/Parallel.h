@@ -33,6 +33,25 @@ private:
     std::size_t size_ = 0;
 };
 
+// While one lives, parallelFor on this thread runs its loops on this thread alone. For
+// threads that each work on a whole picture of their own (several frames of a movie at
+// once): they gain nothing from splitting their loops, and would only wait on each
+// other for the pool.
+class InlineLoops {
+public:
+    InlineLoops();
+    ~InlineLoops();
+    InlineLoops(const InlineLoops&) = delete;
+    InlineLoops& operator=(const InlineLoops&) = delete;
+
+private:
+    bool was_;
+};
+
+// True when parallelFor called on this thread with `threads` would run every index on
+// this thread itself.
+bool parallelLoopsInline(int threads);
+
 // The number of threads parallelFor uses for `threads` (0: one per core), at least 1.
 int parallelThreads(int threads);
 

@@ -1,7 +1,8 @@
-// The movie export renders on the main thread while an encoder thread converts and
-// encodes: its movie must be byte for byte the movie of encoding every frame in turn on
-// one thread. ProRes shows it: its encoder gives the same bytes for the same frames every
-// time, while libx264's frame threads do not repeat their bytes even for one input.
+// The movie export renders and converts frames on several threads at once while an
+// encoder thread encodes them in order: its movie must be byte for byte the movie of
+// rendering and encoding every frame in turn on one thread. ProRes shows it: its encoder
+// gives the same bytes for the same frames every time, while libx264's frame threads do
+// not repeat their bytes even for one input.
 
 #include "model/ProjectModel.h"
 #include "model/ScreenLook.h"
