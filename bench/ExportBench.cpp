@@ -70,6 +70,24 @@ void BM_ExportDemo(benchmark::State& state) {
     state.counters["peakMiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
+// A large movie: 3840 x 2160 ProRes, 2 s. Render threads are fewer here so that their
+// working memory stays within bounds; peak memory shows it.
+void BM_ExportLarge(benchmark::State& state) {
+    silenceMediaLogs();
+    QTemporaryDir dir;
+    auto p = demoProject(VideoCodec::prores);
+    p->setCanvas(3840, 2160);
+    p->setDuration(2);
+    for (auto _ : state) {
+        Exporter::shared().exportVideoAndWait(*p, dir.filePath(QStringLiteral("large.mov")));
+        if (p->exportError()) state.SkipWithError(p->exportError()->toStdString().c_str());
+    }
+    state.counters["fps"] = benchmark::Counter(60.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peakMiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
 // The same encoder settings fed 300 frames that were rendered beforehand (30 distinct
 // frames, each used ten times, so memory stays small).
 void BM_EncodeOnly(benchmark::State& state) {
@@ -107,4 +125,5 @@ void BM_RenderOnly(benchmark::State& state) {
 // 0: H.264, 2: ProRes.
 BENCHMARK(BM_ExportDemo)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_EncodeOnly)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_ExportLarge)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_RenderOnly)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();

@@ -39,6 +39,7 @@ extern "C" {
 #include <cmath>
 #include <cstring>
 #include <numeric>
+#include <optional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -512,9 +513,9 @@ class FramePipeline {
 public:
     FramePipeline(std::unique_ptr<VideoWriter> writer, int w, int h, VideoCodec codec, int fps, int renderers)
         : writer_(std::move(writer)), stock_(writer_->stock()), w_(w), h_(h), pix_(moviePixelFormat(codec)), fps_(fps),
-          depth_(static_cast<std::size_t>(renderers) + 2) {
+          renderers_(std::max(renderers, 1)), depth_(static_cast<std::size_t>(renderers_) + 2) {
         encoder_ = std::thread([this] { encodeLoop(); });
-        for (int i = 0; i < renderers; ++i) renderers_.emplace_back([this] { renderLoop(); });
+        for (int i = 0; i < renderers_; ++i) renderThreads_.emplace_back([this] { renderLoop(); });
     }
 
     // Stops after the frames being worked on and closes the movie as it is.
@@ -525,7 +526,7 @@ public:
         }
         jobs_.notify_all();
         done_.notify_all();
-        for (std::thread& t : renderers_) t.join();
+        for (std::thread& t : renderThreads_) t.join();
         encoder_.join();
     }
 
@@ -577,7 +578,10 @@ private:
     };
 
     void renderLoop() {
-        const InlineLoops inlineLoops;
+        // Several render threads each keep to their own frame; a lone one shares its
+        // loops out among the pool's workers instead.
+        std::optional<InlineLoops> inlineLoops;
+        if (renderers_ > 1) inlineLoops.emplace();
         FrameConverter converter;
         const QString broken = converter.open(w_, h_, pix_);
         QImage image;
@@ -653,6 +657,7 @@ private:
     const int w_, h_;
     const AVPixelFormat pix_;
     const int fps_;
+    const int renderers_;
     const std::size_t depth_; // frames handed over and not yet encoded, at most
     std::mutex mutex_;
     std::condition_variable jobs_; // for render threads: a frame to draw, or stop
@@ -667,12 +672,20 @@ private:
     bool stopped_ = false;
     QString error_;
     std::thread encoder_;
-    std::vector<std::thread> renderers_; // last: they start after everything they use exists
+    std::vector<std::thread> renderThreads_; // last: they start after everything they use exists
 };
 
 // Render threads of a movie export: every core but the one the encoder thread mostly
-// waits on; the encoder's own threads share the cores with them.
-int exportRenderers() { return std::max(1, parallelThreads(0) - 1); }
+// waits on (the encoder's own threads share the cores with them), as far as their
+// working memory allows: each keeps about 32 bytes a pixel of pictures and look planes
+// while it lives, so large movies render on fewer threads, a single one using the pool.
+int exportRenderers(int w, int h) {
+    constexpr double kBytesPerPixel = 32;
+    constexpr double kBudget = 768.0 * 1024 * 1024;
+    const double perThread = kBytesPerPixel * std::max(w, 1) * std::max(h, 1);
+    const int byMemory = static_cast<int>(std::clamp(kBudget / perThread, 1.0, 64.0));
+    return std::clamp(parallelThreads(0) - 1, 1, byMemory);
+}
 
 // How long one turn of the event loop waits for the encoder before it lets other work run.
 constexpr std::chrono::milliseconds kEncoderWait{3};
@@ -748,7 +761,7 @@ private:
             fail(kFailed + e);
             return end();
         }
-        pipeline_ = std::make_unique<FramePipeline>(std::move(writer), w_, h_, codec_, fps_, exportRenderers());
+        pipeline_ = std::make_unique<FramePipeline>(std::move(writer), w_, h_, codec_, fps_, exportRenderers(w_, h_));
         next(&ExportJob::frame);
     }
 
