@@ -105,19 +105,46 @@ struct Shading {
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0; // linear: start and end; radial: centre in x0, y0
     double radius = 0;
 
-    RGBA at(double px, double py) const {
-        if (kind == solid) return a;
-        double t = 0;
-        if (kind == linear) {
-            const double dx = x1 - x0, dy = y1 - y0;
-            const double l2 = dx * dx + dy * dy;
-            t = l2 > 0 ? ((px - x0) * dx + (py - y0) * dy) / l2 : 0;
-        } else {
-            t = radius > 0 ? std::hypot(px - x0, py - y0) / radius : 1;
-        }
+    // The colour at gradient position t (clamped to 0...1).
+    RGBA mix(double t) const {
         t = clamp01(t);
         return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
     }
+};
+
+// The colour of a shading at device pixels: the gradient's constants worked out once
+// for all the pixels of a stroke.
+class ShadingSampler {
+public:
+    explicit ShadingSampler(const Shading& s) : s_(s) {
+        if (s.kind == Shading::linear) {
+            const double dx = s.x1 - s.x0, dy = s.y1 - s.y0;
+            const double l2 = dx * dx + dy * dy;
+            if (l2 > 0) {
+                gx_ = dx / l2;
+                gy_ = dy / l2;
+            }
+        } else if (s.kind == Shading::radial && s.radius > 0) {
+            inv_ = 1 / s.radius;
+        }
+    }
+
+    RGBA at(double px, double py) const {
+        switch (s_.kind) {
+        case Shading::solid: return s_.a;
+        case Shading::linear: return s_.mix((px - s_.x0) * gx_ + (py - s_.y0) * gy_);
+        case Shading::radial: {
+            if (!(s_.radius > 0)) return s_.mix(1);
+            const double dx = px - s_.x0, dy = py - s_.y0;
+            return s_.mix(std::sqrt(dx * dx + dy * dy) * inv_);
+        }
+        }
+        return s_.a;
+    }
+
+private:
+    const Shading& s_;
+    double gx_ = 0, gy_ = 0, inv_ = 0;
 };
 
 // Coverage of n pixels of one row by a capsule, merged by maximum into `out`: px0 and py
@@ -353,6 +380,7 @@ public:
             return;
         }
         const bool solid = shading.kind == Shading::solid;
+        const ShadingSampler sampler(shading);
         float src[4] = {0, 0, 0, 0};
         float sa = 0;
         const auto prepare = [&](const RGBA& c) {
@@ -392,7 +420,7 @@ public:
             };
             const auto blendOne = [&](int x) {
                 if (!solid) {
-                    prepare(shading.at(ox_ + x + 0.5, oy_ + y + 0.5));
+                    prepare(sampler.at(ox_ + x + 0.5, oy_ + y + 0.5));
                     s = _mm_set_ps(src[0], src[1], src[2], src[3]);
                     vsa = _mm_set1_ps(sa);
                 }
@@ -418,7 +446,7 @@ public:
                 if (!c[x]) continue;
                 const float f = c[x] * (1.0f / 255.0f);
                 c[x] = 0;
-                if (!solid) prepare(shading.at(ox_ + x + 0.5, oy_ + y + 0.5));
+                if (!solid) prepare(sampler.at(ox_ + x + 0.5, oy_ + y + 0.5));
                 blend(px[x], src, f, sa * f);
             }
             lo_[y] = INT32_MAX;
