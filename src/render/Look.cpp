@@ -749,7 +749,7 @@ void sweepRow(const SweepRow& r) {
 #if defined(__x86_64__) || defined(__i386__)
     static const bool quads = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
                               __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl");
-    if (quads) {
+    if (quads && wideVectorsAllowed()) {
         sweepRowQuads(r);
         return;
     }

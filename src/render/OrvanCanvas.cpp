@@ -247,7 +247,7 @@ void coverRow(std::uint8_t* out, int n, const CoverArgs& a) {
 void coverRows(const CoverRow* rows, int count, const CoverShape& sh) {
 #if defined(__x86_64__) || defined(__i386__)
     static const bool wide = __builtin_cpu_supports("avx2");
-    if (wide) {
+    if (wide && wideVectorsAllowed()) {
         coverRowsWide(rows, count, sh);
         return;
     }

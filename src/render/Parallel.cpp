@@ -128,6 +128,13 @@ void* LargeBuffer::reserve(std::size_t bytes) {
     return data_;
 }
 
+namespace {
+std::atomic<bool> gWideVectors{true};
+}
+
+bool wideVectorsAllowed() { return gWideVectors.load(std::memory_order_relaxed); }
+void allowWideVectors(bool allowed) { gWideVectors.store(allowed, std::memory_order_relaxed); }
+
 InlineLoops::InlineLoops() : was_(tInWorker) { tInWorker = true; }
 InlineLoops::~InlineLoops() { tInWorker = was_; }
 

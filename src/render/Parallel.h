@@ -1,6 +1,7 @@
 #pragma once
 // A small pool of worker threads shared by the drawing and compositing code, so that a
-// frame's many short parallel loops do not each start and join their own threads.
+// frame's many short parallel loops do not each start and join their own threads; with
+// the large buffers and the choice of vector units that code shares.
 
 #include <cstddef>
 #include <functional>
@@ -51,6 +52,12 @@ private:
 // True when parallelFor called on this thread with `threads` would run every index on
 // this thread itself.
 bool parallelLoopsInline(int threads);
+
+// Whether drawing may take its paths for the wider vector units (AVX2, AVX-512) where the
+// processor has them. Those paths give the same pixels as the narrower ones; turning
+// them off lets a test check that on a machine that has them. On by default.
+bool wideVectorsAllowed();
+void allowWideVectors(bool allowed);
 
 // The number of threads parallelFor uses for `threads` (0: one per core), at least 1.
 int parallelThreads(int threads);

@@ -1,8 +1,10 @@
 #include "render/OrvanCanvas.h"
+#include "render/Parallel.h"
 #include "render/Png.h"
 
 #include "model/Presets.h"
 #include "model/ProjectModel.h"
+#include "model/ScreenLook.h"
 
 #include <gtest/gtest.h>
 
@@ -520,6 +522,40 @@ TEST(ExportFrame, RendersTheProjectAtTheExportSize) {
     const auto png = snapshotPNG(*project);
     ASSERT_TRUE(png.has_value());
     EXPECT_EQ(*png, encodePNG(a));
+}
+
+// The paths for the wider vector units must give the pixels of the narrower ones, which
+// machines without those units take: the demo through every look, drawn both ways.
+TEST(ExportFrame, NarrowVectorPathsGiveTheSamePixels) {
+    struct Restore {
+        ~Restore() { allowWideVectors(true); }
+    } restore;
+    auto project = ProjectModel::demo();
+    project->setCanvas(331, 217);
+    project->setTime(4.4);
+    for (const auto& preset : ScreenLook::presets()) {
+        SCOPED_TRACE(std::string(preset.name));
+        project->setLook(preset.look);
+        allowWideVectors(true);
+        const QImage wide = renderExportFrame(*project, project->time()).copy();
+        allowWideVectors(false);
+        const QImage narrow = renderExportFrame(*project, project->time()).copy();
+        ASSERT_FALSE(wide.isNull());
+        EXPECT_GT(alphaSum(wide), 0);
+        EXPECT_EQ(wide, narrow);
+    }
+    for (ColorMode mode : {ColorMode::solid, ColorMode::linear, ColorMode::radial, ColorMode::rainbow}) {
+        const LayerFrame lf = tangleLayer(mode);
+        const auto render = [&](bool wideVectors) {
+            allowWideVectors(wideVectors);
+            Surface s(480, 480);
+            QPainter p(&s.img);
+            drawLayer(p, s.map, lf, ScreenLook::clean, Size{1080, 1080}, false);
+            p.end();
+            return s.img;
+        };
+        EXPECT_EQ(render(true), render(false)) << int(mode);
+    }
 }
 
 // --- PNG ---------------------------------------------------------------------------
