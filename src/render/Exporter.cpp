@@ -676,15 +676,16 @@ private:
 };
 
 // Render threads of a movie export: every core but the one the encoder thread mostly
-// waits on (the encoder's own threads share the cores with them), as far as their
-// working memory allows: each keeps about 32 bytes a pixel of pictures and look planes
-// while it lives, so large movies render on fewer threads, a single one using the pool.
+// waits on (the encoder's own threads share the cores with them), and at least two, so
+// that a core the encoder leaves idle finds a frame to draw; as far as their working
+// memory allows: each keeps about 32 bytes a pixel of pictures and look planes while it
+// lives, so large movies render on fewer threads, a single one using the pool.
 int exportRenderers(int w, int h) {
     constexpr double kBytesPerPixel = 32;
     constexpr double kBudget = 768.0 * 1024 * 1024;
     const double perThread = kBytesPerPixel * std::max(w, 1) * std::max(h, 1);
     const int byMemory = static_cast<int>(std::clamp(kBudget / perThread, 1.0, 64.0));
-    return std::clamp(parallelThreads(0) - 1, 1, byMemory);
+    return std::clamp(std::max(2, parallelThreads(0) - 1), 1, byMemory);
 }
 
 // How long one turn of the event loop waits for the encoder before it lets other work run.
