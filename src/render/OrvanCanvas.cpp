@@ -621,11 +621,14 @@ void paintInBands(StrokeList& strokes, const std::vector<DevicePoint>& dev, int 
     // Small layers are not worth waking workers for.
     if (strokes.segments() < 2000) threads = 1;
     // Bands of a few rows share the work out and keep each worker's pixels in its cache;
-    // on one thread a single band visits every segment only once.
-    const int kBandRows = parallelLoopsInline(threads) ? std::max(h, 1) : 16;
-    const int bands = (h + kBandRows - 1) / kBandRows;
+    // on one thread tall bands visit each segment fewer times. A band's coverage takes a
+    // byte a pixel, kept by the thread: tall bands stay within a few megabytes.
+    constexpr int kInlineBandBytes = 4 << 20;
+    const int bandRows =
+        parallelLoopsInline(threads) ? std::max(16, std::min(h, kInlineBandBytes / std::max(w, 1))) : 16;
+    const int bands = (h + bandRows - 1) / bandRows;
     parallelFor(bands, threads, [&](int k) {
-        const int r0 = k * kBandRows, r1 = std::min(h, r0 + kBandRows);
+        const int r0 = k * bandRows, r1 = std::min(h, r0 + bandRows);
         // The strokes reach the band's pixels in no useful order: fetch them into the
         // cache in one sequential sweep first rather than one miss at a time.
         for (int r = r0; r < r1; ++r) {
