@@ -688,8 +688,8 @@ int exportRenderers(int w, int h) {
     return std::clamp(std::max(2, parallelThreads(0) - 1), 1, byMemory);
 }
 
-// How long one turn of the event loop waits for the encoder before it lets other work run.
-constexpr std::chrono::milliseconds kEncoderWait{3};
+// How long one turn of the event loop waits for the pipeline before it lets other work run.
+constexpr std::chrono::milliseconds kPipelineWait{3};
 
 // One movie export, stepped by the event loop.
 class ExportJob : public QObject {
@@ -775,10 +775,10 @@ private:
             if (!withSound_) QFile::remove(path_);
             return end();
         }
-        if (QString e = pipeline_->error(); !e.isEmpty()) return encoderFailed(e);
+        if (QString e = pipeline_->error(); !e.isEmpty()) return pipelineFailed(e);
         if (!pending_) pending_ = FrameData::build(*project_, static_cast<double>(index_) / fps_, true);
-        if (!pipeline_->offer(*pending_, index_, kEncoderWait)) {
-            if (QString e = pipeline_->error(); !e.isEmpty()) return encoderFailed(e);
+        if (!pipeline_->offer(*pending_, index_, kPipelineWait)) {
+            if (QString e = pipeline_->error(); !e.isEmpty()) return pipelineFailed(e);
             return next(&ExportJob::frame);
         }
         pending_.reset();
@@ -796,7 +796,7 @@ private:
             if (!withSound_) QFile::remove(path_);
             return end();
         }
-        if (!pipeline_->stopped(kEncoderWait)) return next(&ExportJob::finishVideo);
+        if (!pipeline_->stopped(kPipelineWait)) return next(&ExportJob::finishVideo);
         const QString e = pipeline_->error();
         pipeline_.reset();
         if (!e.isEmpty()) {
@@ -807,7 +807,7 @@ private:
         next(&ExportJob::openMux);
     }
 
-    void encoderFailed(const QString& e) {
+    void pipelineFailed(const QString& e) {
         pipeline_.reset();
         fail(kFailed + e);
         end();
