@@ -222,8 +222,6 @@ class VideoWriter {
 public:
     QString open(const QString& path, VideoCodec codec, int w, int h, int fps) {
         path_ = path;
-        w_ = w;
-        h_ = h;
         const AVCodec* encoder = avcodec_find_encoder_by_name(movieEncoderName(codec));
         if (!encoder) return *missingEncoder(codec);
         if (QString e = openOutput(out_, path); !e.isEmpty()) return e;
@@ -260,7 +258,6 @@ public:
         stream_->time_base = enc_->time_base;
         stream_->avg_frame_rate = enc_->framerate;
         if (QString e = writeHeader(out_.get(), movieTimescale(fps, 0), path); !e.isEmpty()) return e;
-        headerWritten_ = true;
 
         stock_ = std::make_shared<FrameStock>(pix, w, h);
         if (QString e = converter_.open(w, h, pix); !e.isEmpty()) return e;
@@ -302,7 +299,6 @@ public:
         if (r < 0 && r != AVERROR_EOF) return QStringLiteral("The encoder cannot finish: %1.").arg(errorText(r));
         if (QString e = drain(); !e.isEmpty()) return e;
         const int t = av_write_trailer(out_.get());
-        headerWritten_ = false;
         if (t < 0) return QStringLiteral("Cannot complete the movie \u201C%1\u201D: %2.").arg(fileName(path_), errorText(t));
         const int c = avio_closep(&out_->pb);
         if (c < 0) return QStringLiteral("Cannot complete the movie \u201C%1\u201D: %2.").arg(fileName(path_), errorText(c));
@@ -326,14 +322,12 @@ private:
     }
 
     QString path_;
-    int w_ = 0, h_ = 0;
     OutputPtr out_;
     AVStream* stream_ = nullptr;
     CodecPtr enc_;
     PacketPtr packet_;
     std::shared_ptr<FrameStock> stock_;
     FrameConverter converter_;
-    bool headerWritten_ = false;
     bool ready_ = false; // open succeeded and finish has not run
 };
 
