@@ -17,10 +17,6 @@
 
 using namespace orvane;
 
-std::unique_ptr<QCoreApplication> orvaneMakeTestApp(int& argc, char** argv) {
-    return std::make_unique<QApplication>(argc, argv);
-}
-
 namespace {
 
 // Clicks the button labelled `label` of the next modal dialog, once it is shown.
