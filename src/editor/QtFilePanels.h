@@ -15,10 +15,14 @@ class QtFilePanels : public FilePanels {
 public:
     // Dialogs are shown window-modal to `parent` when given, application-modal otherwise.
     explicit QtFilePanels(QWidget* parent = nullptr) : parent_(parent) {}
+    void setParentWidget(QWidget* parent) { parent_ = parent; }
 
     std::optional<QString> chooseSavePath(const QString& proposedName) override;
     std::optional<QString> chooseOpenPath() override;
     SaveChoice askSaveChanges(const QString& displayName) override;
+    std::optional<QString> choosePNGSavePath(const QString& proposedName) override;
+    std::optional<QString> chooseMovieSavePath(const QString& proposedName) override;
+    std::optional<SVGChoice> chooseSVGSavePath(const QString& proposedName) override;
 
     // The prompt itself, not yet shown: message, informative text and the buttons
     // "Save", "Cancel", "Don’t Save" added in this order. Names are shown as plain text.
