@@ -117,7 +117,8 @@ CurvePaths curveSamples(const LayerModel& layer, Param p, const CurvePlot& plot,
     CurvePaths paths;
     if (!plot.range.finite || !(width >= 0)) return paths;
     const std::int64_t end = saturatingTrunc<std::int64_t>(std::floor(width));
-    const std::int64_t from = std::max<std::int64_t>(0, saturatingTrunc<std::int64_t>(std::floor(left) - 1, 0));
+    const std::int64_t edge = std::max<std::int64_t>(0, saturatingTrunc<std::int64_t>(std::floor(left) - 1, 0));
+    const std::int64_t from = edge / kDashBlock * kDashBlock;
     const std::int64_t to = std::min(end, saturatingTrunc<std::int64_t>(std::ceil(right) + 1, end));
     if (to < from) return paths;
 
@@ -134,6 +135,23 @@ CurvePaths curveSamples(const LayerModel& layer, Param p, const CurvePlot& plot,
         (t <= split ? paths.solid : paths.after).emplace_back(x, plot.y(v));
     }
     return paths;
+}
+
+std::vector<IndexRun> dashRuns(std::span<const QPointF> after) {
+    std::vector<IndexRun> runs;
+    const auto block = [](const QPointF& q) { return std::floor(q.x() / static_cast<double>(kDashBlock)); };
+    std::size_t begin = 0;
+    for (std::size_t i = 1; i < after.size(); ++i) {
+        const bool onBoundary = block(after[i]) * static_cast<double>(kDashBlock) == after[i].x();
+        if (onBoundary || block(after[i]) != block(after[i - 1])) {
+            // A boundary sample closes this run and opens the next; a jump over a
+            // boundary (sparse samples) just starts afresh.
+            runs.push_back({begin, onBoundary ? i + 1 : i});
+            begin = i;
+        }
+    }
+    if (begin < after.size()) runs.push_back({begin, after.size()});
+    return runs;
 }
 
 } // namespace orvane::curves

@@ -105,8 +105,12 @@ std::optional<std::size_t> keyIndexOf(std::span<const Keyframe> keys, const QUui
 // The time of the last key; 0 for an empty track.
 double lastKeyTime(std::span<const Keyframe> keys);
 
-// The curve of parameter `p` sampled once per whole point between `left` and `right`
-// (one point beyond each, for lines crossing the edge), within 0...floor(width).
+// The dashed part restarts its pattern at every multiple of this many points, so a strip
+// painted alone (after a scroll or a partial update) dashes exactly like the whole.
+inline constexpr std::int64_t kDashBlock = 128;
+
+// The curve of parameter `p` sampled once per whole point from the dash block holding
+// `left` - 1 to `right` + 1 (lines crossing the edges), within 0...floor(width).
 // Samples up to the last key's time form `solid`; later ones form `after`, the part
 // the loop mode draws. Empty when the range is not finite.
 struct CurvePaths {
@@ -115,5 +119,14 @@ struct CurvePaths {
 };
 CurvePaths curveSamples(const LayerModel& layer, Param p, const CurvePlot& plot, double width,
                         double left, double right);
+
+// The dashed part cut at the dash blocks: [begin, end) index ranges of `after`; a sample
+// on a block boundary ends one run and starts the next.
+struct IndexRun {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    friend bool operator==(const IndexRun&, const IndexRun&) = default;
+};
+std::vector<IndexRun> dashRuns(std::span<const QPointF> after);
 
 } // namespace orvane::curves

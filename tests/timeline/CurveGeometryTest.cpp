@@ -237,8 +237,9 @@ TEST_F(CurveSamplesTest, SolidUpToTheLastKeyThenTheLoopedPart) {
 TEST_F(CurveSamplesTest, OnlyTheExposedStripIsSampled) {
     const CurvePaths paths = curveSamples(layer, Param::posX, plot, 300, 150, 160);
     EXPECT_TRUE(paths.solid.empty());
-    ASSERT_EQ(paths.after.size(), 13u); // 149...161: one point beyond each edge
-    EXPECT_EQ(paths.after.front().x(), 149);
+    // From the start of the dash block holding 149 to one point beyond the right edge.
+    ASSERT_EQ(paths.after.size(), 34u);
+    EXPECT_EQ(paths.after.front().x(), 128);
     EXPECT_EQ(paths.after.back().x(), 161);
     // Past the canvas's right edge nothing is sampled.
     EXPECT_EQ(curveSamples(layer, Param::posX, plot, 300, 299, 400).after.back().x(), 300);
@@ -264,4 +265,17 @@ TEST_F(CurveSamplesTest, WithoutKeysTheWholeCurveIsAfterTime0) {
     const CurvePaths paths = curveSamples(flat, Param::scale, plot, 10, 0, 10);
     EXPECT_EQ(paths.solid.size(), 1u); // t = 0 only
     EXPECT_EQ(paths.after.size(), 10u);
+}
+
+TEST_F(CurveSamplesTest, DashRunsRestartAtEveryBlock) {
+    const CurvePaths paths = curveSamples(layer, Param::posX, plot, 300, 0, 300);
+    ASSERT_EQ(paths.after.front().x(), 101);
+    // x 101...128, 128...256, 256...300: boundary samples end one run and open the next.
+    const std::vector<IndexRun> expected{{0, 28}, {27, 156}, {155, 200}};
+    EXPECT_EQ(dashRuns(paths.after), expected);
+    // A strip painted alone dashes the same: its runs start on the same boundaries.
+    const CurvePaths strip = curveSamples(layer, Param::posX, plot, 300, 200, 220);
+    ASSERT_EQ(strip.after.front().x(), 128);
+    EXPECT_EQ(dashRuns(strip.after), (std::vector<IndexRun>{{0, 94}})); // x 128...221
+    EXPECT_TRUE(dashRuns({}).empty());
 }
