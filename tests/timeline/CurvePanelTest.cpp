@@ -225,3 +225,15 @@ TEST(CurvePanelLayout, ColumnCanvasAndContentSizes) {
     EXPECT_EQ(contentWidth(std::numeric_limits<double>::quiet_NaN(), 100), 14);
     EXPECT_EQ(columnWidth(std::numeric_limits<double>::infinity()), 16777215);
 }
+
+TEST_F(CurvePanelTest, DeletingTheLastKeyOfTheShownParameterMovesOn) {
+    project.setGraphParam(Param::scale);
+    for (const Keyframe& k : KeyTrack(*layer->track(Param::scale)))
+        applyCurveEdit(project, *layer, Param::scale, DeleteKey{k.id});
+    EXPECT_FALSE(layer->isAnimated(Param::scale));
+    EXPECT_EQ(shownParam(project, *layer), Param::R0); // the next shapeable parameter
+    for (const Keyframe& k : KeyTrack(*layer->track(Param::R0)))
+        applyCurveEdit(project, *layer, Param::R0, DeleteKey{k.id});
+    EXPECT_EQ(shownParam(project, *layer), std::nullopt); // only colours left: the empty state
+    ASSERT_EQ(paramRows(*layer, std::nullopt).size(), 1u);
+}
