@@ -71,10 +71,15 @@ public:
 
     bool editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,
                      const QModelIndex& index) override {
-        if (event->type() != QEvent::MouseButtonRelease) return false;
+        const auto type = event->type();
+        if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease &&
+            type != QEvent::MouseButtonDblClick)
+            return false;
         const auto* me = static_cast<QMouseEvent*>(event);
         if (me->button() != Qt::LeftButton || !LayersPanel::eyeRect(option.rect).contains(me->position().toPoint()))
             return false;
+        // The eye is a button of its own: its press neither selects nor starts a drag.
+        if (type != QEvent::MouseButtonRelease) return true;
         // The layer is looked up by id when the click lands: rows never hold layer objects.
         if (LayerModel* layer = project_.layer(QUuid(index.data(kIdRole).toString())))
             layer->setVisible(!layer->visible());
