@@ -20,12 +20,15 @@ StudioCanvas::StudioCanvas(ProjectModel& project, QWidget* parent)
     : QWidget(parent), project_(project), pending_(new Coalescer(this, [this] { render(); })) {
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     using F = ProjectModel::Field;
-    // Everything the frame snapshot reads.
-    watch(this, project_,
-          {F::layers, F::time, F::audio, F::audioOffset, F::canvasW, F::canvasH, F::background, F::look,
-           F::bands, F::links, F::fps},
-          [this] { render(); });
     connect(&project_, &ProjectModel::changed, this, [this](ProjectModel::Field f) {
+        switch (f) { // everything the frame snapshot reads
+        case F::layers: case F::time: case F::audio: case F::audioOffset: case F::canvasW: case F::canvasH:
+        case F::background: case F::look: case F::bands: case F::links: case F::fps:
+            pending_->request();
+            break;
+        default:
+            break;
+        }
         if (f == F::layers) followLayers();
         if (f == F::layers || f == F::pathEditing || f == F::selectedID) updateEditor();
     });
