@@ -1,7 +1,8 @@
 #include "TestApp.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 
+// The key handling tests drive real widgets.
 std::unique_ptr<QCoreApplication> orvaneMakeTestApp(int& argc, char** argv) {
-    return std::make_unique<QGuiApplication>(argc, argv);
+    return std::make_unique<QApplication>(argc, argv);
 }
