@@ -21,9 +21,11 @@ namespace orvane::KeyHandling {
 
 namespace {
 
-// Windows whose keys are their own: dialogs and side windows.
+// Windows whose keys are their own: dialogs and side windows (marked, or the guide window
+// by its title).
 bool leftAlone(const QWidget* window) {
-    return !window || qobject_cast<const QDialog*>(window) || window->property(kSideWindowProperty).toBool();
+    return !window || qobject_cast<const QDialog*>(window) || window->property(kSideWindowProperty).toBool() ||
+           window->windowTitle() == QStringLiteral("Guide for Your AI");
 }
 
 class KeyFilter : public QObject {
@@ -69,6 +71,8 @@ private:
         // the key press that follows is swallowed.
         if (!keyRules(widget, event)) return false;
         handled_ = press;
+        // The key press follows at once; should it never come, forget the override.
+        QTimer::singleShot(0, this, [this] { handled_.reset(); });
         event->accept();
         return true;
     }

@@ -22,7 +22,8 @@ class ProjectModel;
 namespace KeyHandling {
 
 // A window with this dynamic property set to true is a side window: the keys and their
-// rules leave it alone (its own text can be copied, its buttons pressed with Space).
+// rules leave it alone (its own text can be copied, its buttons pressed with Space). A
+// window titled "Guide for Your AI" counts as one too.
 inline constexpr char kSideWindowProperty[] = "orvaneSideWindow";
 
 // Installs the filter, the click rule, the first-active-window rule and the delayed end of

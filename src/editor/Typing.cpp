@@ -58,6 +58,7 @@ void endTyping() {
 }
 
 void endTypingLater() {
+    if (!qApp) return;
     QTimer::singleShot(0, qApp, [] { endTyping(); });
 }
 

@@ -185,6 +185,18 @@ protected:
 
     bool typing() const { return typedText(&w->window).has_value(); }
 
+    // Shows `window` active with a key spy holding its focus; null when it did not activate.
+    static KeySpy* showFocusedSpy(QWidget& window) {
+        auto* spy = new KeySpy;
+        (new QVBoxLayout(&window))->addWidget(spy);
+        window.show();
+        window.activateWindow();
+        if (!QTest::qWaitForWindowActive(&window)) return nullptr;
+        turn();
+        spy->setFocus();
+        return spy;
+    }
+
     std::unique_ptr<TestWindow> w;
 };
 
@@ -387,13 +399,8 @@ TEST_F(Keys, ClickRuleCommitsANumberInAWindowThatIsNotActive) {
 
 TEST_F(Keys, PopupsDialogsAndSideWindowsAreLeftAlone) {
     QDialog dialog(&w->window);
-    auto* spy = new KeySpy;
-    (new QVBoxLayout(&dialog))->addWidget(spy);
-    dialog.show();
-    dialog.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
-    turn();
-    spy->setFocus();
+    KeySpy* spy = showFocusedSpy(dialog);
+    ASSERT_TRUE(spy);
     key(Qt::Key_Space);
     key(Qt::Key_M);
     EXPECT_EQ(spy->presses, 2);
@@ -403,13 +410,8 @@ TEST_F(Keys, PopupsDialogsAndSideWindowsAreLeftAlone) {
 
     QWidget side;
     side.setProperty(KeyHandling::kSideWindowProperty, true);
-    auto* sideSpy = new KeySpy;
-    (new QVBoxLayout(&side))->addWidget(sideSpy);
-    side.show();
-    side.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&side));
-    turn();
-    sideSpy->setFocus();
+    KeySpy* sideSpy = showFocusedSpy(side);
+    ASSERT_TRUE(sideSpy);
     pickMiddleKey();
     key(Qt::Key_C, Qt::ControlModifier);
     key(Qt::Key_Space);
@@ -417,6 +419,15 @@ TEST_F(Keys, PopupsDialogsAndSideWindowsAreLeftAlone) {
     EXPECT_FALSE(project().keyClipboard().has_value());
     EXPECT_FALSE(project().isPlaying());
     side.hide();
+
+    QWidget guide;
+    guide.setWindowTitle("Guide for Your AI");
+    KeySpy* guideSpy = showFocusedSpy(guide);
+    ASSERT_TRUE(guideSpy);
+    key(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(guideSpy->presses, 1);
+    EXPECT_FALSE(project().keyClipboard().has_value());
+    guide.hide();
 
     w->show();
     w->spy->setFocus();
