@@ -5,6 +5,7 @@
 #include "app/KeyHandling.h"
 #include "editor/NumberField.h"
 #include "editor/Typing.h"
+#include "model/Numeric.h"
 #include "model/ProjectModel.h"
 
 #include <gtest/gtest.h>
@@ -51,7 +52,7 @@ struct TestWindow {
     explicit TestWindow(ProjectModel& project) {
         auto* layout = new QVBoxLayout(&window);
         number = new NumberField([&project] { return double(project.fps()); },
-                                 [&project](double v) { project.setFPS(int(std::lround(v))); }, 80);
+                                 [&project](double v) { project.setFPS(saturatingRound<int>(v)); }, 80);
         name = new QLineEdit;
         name->setPlaceholderText("Name");
         name->setText("Pattern");
