@@ -4,6 +4,7 @@
 #include "WindowRun.h"
 #include "selftest/SelfTest.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QTimer>
 
@@ -33,7 +34,8 @@ int main(int argc, char** argv) {
         return runSnapshot(args, run.path);
     case Run::Kind::selftest: {
         prepareHeadless();
-        QGuiApplication app(qtArgc, qtArgv);
+        // The keyboard checks drive real widgets.
+        QApplication app(qtArgc, qtArgv);
         // Started from the running loop, so timers, the exporter and posted events are
         // served while the checks wait.
         int status = 1;

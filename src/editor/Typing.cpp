@@ -36,9 +36,11 @@ bool endTyping(QWidget* window) {
     QWidget* focus = window->focusWidget();
     if (!isTextEditor(focus)) return false;
     const bool hadFocus = focus->hasFocus();
-    focus->clearFocus();
+    // The window itself takes the focus, so that activating it again later does not hand
+    // the focus back to its first field.
+    window->setFocus(Qt::OtherFocusReason);
     // A window that is not the active one keeps only a remembered focus widget, and
-    // clearing it sends no focus-out; send one so the edit ends the same way.
+    // moving it sends no focus-out; send one so the edit ends the same way.
     if (!hadFocus) {
         QFocusEvent out(QEvent::FocusOut, Qt::OtherFocusReason);
         QCoreApplication::sendEvent(focus, &out);
@@ -56,6 +58,7 @@ void endTyping() {
 }
 
 void endTypingLater() {
+    if (!qApp) return;
     QTimer::singleShot(0, qApp, [] { endTyping(); });
 }
 

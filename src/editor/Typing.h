@@ -24,9 +24,10 @@ bool isTextControl(const QWidget* widget);
 // window's focus widget is not a text-editing widget. Null window: nothing.
 std::optional<QString> typedText(const QWidget* window);
 
-// Ends typing in one window: when its focus widget is a text-editing widget, that widget
-// loses the focus the way leaving it does (so a number field commits what was typed),
-// even when the window is not the active one. Returns whether typing was ended.
+// Ends typing in one window: when its focus widget is a text-editing widget, the window
+// itself takes the focus and the field loses it the way leaving it does (so a number field
+// commits what was typed), even when the window is not the active one. Returns whether
+// typing was ended.
 bool endTyping(QWidget* window);
 
 // Ends typing in every top-level window of the application.

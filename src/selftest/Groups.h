@@ -41,6 +41,8 @@ void waitOnLoop(int ms);
 
 void modelChecks(Context& cx);       // 37 checks
 void canvasFileChecks(Context& cx);  // 20 checks
+// Needs a QApplication and a turning event loop: it posts real key and mouse events.
+void keyboardChecks(Context& cx);    // 8 checks
 void soundLookChecks(Context& cx);   // 23 checks
 void movieChecks(Context& cx);       // 10 checks
 

@@ -147,7 +147,7 @@ bool run(const QString& dir, const Printer& print) {
     Context cx{dir, report};
     modelChecks(cx);
     canvasFileChecks(cx);
-    // The keyboard checks will come here, between the timing and the sound checks.
+    keyboardChecks(cx);
     soundLookChecks(cx);
     movieChecks(cx);
     return report.finish();

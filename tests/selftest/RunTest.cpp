@@ -63,20 +63,35 @@ protected:
 
 } // namespace
 
-TEST_F(SelfTestRun, AllNinetyChecksPassAndTheFolderHoldsItsFiles) {
+TEST_F(SelfTestRun, AllNinetyEightChecksPassAndTheFolderHoldsItsFiles) {
     const QString folder = tmp.filePath(QStringLiteral("work/nested"));
     const Result r = runSelfTest(folder);
 
     EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
-    ASSERT_EQ(r.lines.size(), 91) << r.lines.join('\n').toStdString();
+    ASSERT_EQ(r.lines.size(), 99) << r.lines.join('\n').toStdString();
     std::set<QString> names;
-    for (int i = 0; i < 90; ++i) {
+    for (int i = 0; i < 98; ++i) {
         const auto m = kCheckLine.match(r.lines[i]);
         ASSERT_TRUE(m.hasMatch()) << r.lines[i].toStdString();
         EXPECT_TRUE(names.insert(m.captured(2)).second) << "twice: " << m.captured(2).toStdString();
     }
     EXPECT_TRUE(r.lines.front().startsWith(QStringLiteral("PASS  keyframe linear  ")));
-    EXPECT_TRUE(r.lines[89].startsWith(QStringLiteral("PASS  H.264 too big says so  ")));
+    EXPECT_TRUE(r.lines[97].startsWith(QStringLiteral("PASS  H.264 too big says so  ")));
+    // The keyboard group follows the timing check, in its order, with its one detail.
+    const auto timing = r.lines.indexOf(QRegularExpression(QStringLiteral("PASS  playback on whole frames  .*")));
+    ASSERT_EQ(timing, 56);
+    const QStringList keyboard{
+        QStringLiteral("PASS  space plays when nothing is being typed  "),
+        QStringLiteral("PASS  space in a number field commits and plays  "),
+        QStringLiteral("PASS  space types in a name  "),
+        QStringLiteral("PASS  space after typing a number commits it and plays  typed true fps 12 playing true"),
+        QStringLiteral("PASS  space again pauses  "),
+        QStringLiteral("PASS  space while typing a name doesn't play  "),
+        QStringLiteral("PASS  clicking outside a field ends typing  "),
+        QStringLiteral("PASS  then space plays  "),
+    };
+    EXPECT_EQ(r.lines.mid(timing + 1, 8), keyboard);
+    EXPECT_TRUE(r.lines[timing + 9].startsWith(QStringLiteral("PASS  audio loads  ")));
     EXPECT_EQ(r.lines.back(), QStringLiteral("ALL PASS")) << failures(r.lines).toStdString();
     EXPECT_EQ(r.status, 0);
 
@@ -99,9 +114,9 @@ TEST_F(SelfTestRun, AFolderThatCannotBeMadeFailsChecksButTheRunGoesOn) {
     const Result r = runSelfTest(blocker + QStringLiteral("/work"));
 
     EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
-    // Without "test.svg" there is no guide, so the curve on it is left out: 89 checks.
-    ASSERT_EQ(r.lines.size(), 90) << r.lines.join('\n').toStdString();
-    for (int i = 0; i < 89; ++i) EXPECT_TRUE(kCheckLine.match(r.lines[i]).hasMatch()) << r.lines[i].toStdString();
+    // Without "test.svg" there is no guide, so the curve on it is left out: 97 checks.
+    ASSERT_EQ(r.lines.size(), 98) << r.lines.join('\n').toStdString();
+    for (int i = 0; i < 97; ++i) EXPECT_TRUE(kCheckLine.match(r.lines[i]).hasMatch()) << r.lines[i].toStdString();
     const auto line = [&r](const char* name) {
         const QStringList found = r.lines.filter(QStringLiteral("  %1  ").arg(QLatin1String(name)));
         return found.size() == 1 ? found.front() : QString();
@@ -113,6 +128,7 @@ TEST_F(SelfTestRun, AFolderThatCannotBeMadeFailsChecksButTheRunGoesOn) {
     // Checks after the failures still ran, and those that need no file passed.
     EXPECT_EQ(line("svg drops points on a straight line"), QStringLiteral("PASS  svg drops points on a straight line  "));
     EXPECT_TRUE(line("H.264 too big says so").startsWith(QStringLiteral("PASS")));
+    EXPECT_EQ(line("then space plays"), QStringLiteral("PASS  then space plays  "));
     EXPECT_EQ(r.lines.back(), QStringLiteral("SOME FAILED"));
     EXPECT_EQ(r.status, 1);
 }

@@ -1,0 +1,180 @@
+#include "KeyHandling.h"
+
+#include "KeyRules.h"
+
+#include "editor/Typing.h"
+#include "model/ProjectModel.h"
+#include "sound/AudioLinks.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QTimer>
+#include <QWindow>
+
+#include <algorithm>
+#include <optional>
+
+namespace orvane::KeyHandling {
+
+namespace {
+
+// Windows whose keys are their own: dialogs and side windows (marked, or the guide window
+// by its title).
+bool leftAlone(const QWidget* window) {
+    return !window || qobject_cast<const QDialog*>(window) || window->property(kSideWindowProperty).toBool() ||
+           window->windowTitle() == QStringLiteral("Guide for Your AI");
+}
+
+class KeyFilter : public QObject {
+public:
+    KeyFilter(ProjectModel& project, QObject* parent) : QObject(parent), project_(&project) {}
+
+    bool eventFilter(QObject* object, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::ShortcutOverride:
+        case QEvent::KeyPress:
+            if (auto* widget = qobject_cast<QWidget*>(object))
+                return filterKey(widget, static_cast<QKeyEvent*>(event));
+            return false;
+        case QEvent::MouseButtonPress:
+            if (auto* widget = qobject_cast<QWidget*>(object)) {
+                if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) clickRule(widget);
+            }
+            return false;
+        default:
+            return false;
+        }
+    }
+
+private:
+    // Key identity of a press, so the key press that follows a handled shortcut override
+    // is swallowed without acting twice.
+    struct Press {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        quint64 timestamp;
+        bool operator==(const Press&) const = default;
+    };
+
+    bool filterKey(QWidget* widget, QKeyEvent* event) {
+        const Press press{event->key(), event->modifiers(), event->timestamp()};
+        if (event->type() == QEvent::KeyPress) {
+            const bool handledAsOverride = handled_ == press;
+            handled_.reset();
+            if (handledAsOverride) return true;
+            return keyRules(widget, event);
+        }
+        // A shortcut override: taking the key here keeps a menu shortcut from firing, and
+        // the key press that follows is swallowed.
+        if (!keyRules(widget, event)) return false;
+        handled_ = press;
+        // The key press follows at once; should it never come, forget the override.
+        QTimer::singleShot(0, this, [this] { handled_.reset(); });
+        event->accept();
+        return true;
+    }
+
+    // Runs the key rules; returns whether the key was taken (swallowed).
+    bool keyRules(QWidget* widget, QKeyEvent* event) {
+        if (!project_) return false;
+        if (QApplication::activePopupWidget() || QApplication::activeModalWidget()) return false;
+        QWidget* window = widget->window();
+        if (leftAlone(window)) return false;
+
+        const auto typed = typedText(window);
+        const auto decision = KeyRules::decide(event->key(), event->modifiers(), typed);
+        ProjectModel& project = *project_;
+        switch (decision.command) {
+        case KeyRules::Command::none:
+            return false;
+        case KeyRules::Command::playPause:
+            if (decision.endTyping) endTyping(window);
+            if (!event->isAutoRepeat()) {
+                if (project.isPlaying())
+                    project.pause();
+                else
+                    project.play();
+            }
+            return true;
+        case KeyRules::Command::stepFrames: {
+            project.pause();
+            const double start = project.snap(project.time());
+            project.seek(start + static_cast<double>(decision.frames) / std::max(project.fps(), 1));
+            return true;
+        }
+        case KeyRules::Command::remove: {
+            if (const auto link = project.selectedLinkID(); link && project.panelMode() == PanelMode::audio) {
+                unlink(project, *link);
+                return true;
+            }
+            const auto picked = project.pickedKey();
+            if (!picked) return false;
+            picked->layer->removeKey(picked->param, picked->key.id, project.time());
+            project.setSelectedKey(std::nullopt);
+            return true;
+        }
+        case KeyRules::Command::addMarker:
+            project.addMarker(project.time());
+            return true;
+        case KeyRules::Command::copyKey: {
+            const auto picked = project.pickedKey();
+            if (!picked) return false;
+            project.copyKeys(*picked->layer, picked->param, picked->key.id);
+            return true;
+        }
+        case KeyRules::Command::pasteKeys:
+            return project.pasteKeysAtPlayhead();
+        }
+        return false;
+    }
+
+    // A left click on anything but a text field ends typing in its window; the click
+    // itself always goes on to its widget.
+    static void clickRule(QWidget* hit) {
+        QWidget* window = hit->window();
+        if (!typedText(window)) return;
+        if (!isTextControl(hit)) endTyping(window);
+    }
+
+    QPointer<ProjectModel> project_;
+    std::optional<Press> handled_;
+};
+
+KeyFilter* g_filter = nullptr;
+QMetaObject::Connection g_firstWindow;
+
+QWidget* widgetOf(QWindow* window) {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->windowHandle() == window) return w;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+bool isInstalled() { return g_filter != nullptr; }
+
+void install(ProjectModel& project) {
+    if (g_filter || !qApp) return;
+    g_filter = new KeyFilter(project, qApp);
+    qApp->installEventFilter(g_filter);
+
+    // The first window to become active may have handed the focus to its first field on
+    // its own; that field is not being typed in. Checked a turn later, once the window
+    // has placed its focus.
+    g_firstWindow = QObject::connect(qApp, &QGuiApplication::focusWindowChanged, g_filter, [](QWindow* window) {
+        if (!window) return;
+        QObject::disconnect(g_firstWindow);
+        QPointer<QWidget> widget = widgetOf(window);
+        QTimer::singleShot(0, g_filter, [widget] {
+            if (widget) endTyping(widget.data());
+        });
+    });
+
+    QTimer::singleShot(400, g_filter, [] { endTyping(); });
+}
+
+} // namespace orvane::KeyHandling

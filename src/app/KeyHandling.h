@@ -1,0 +1,36 @@
+#pragma once
+// The application-wide keys and the focus rules around typing.
+//
+// One event filter on the application object decides for every key press whether the user
+// is typing (the key goes to the field) or commanding (the key goes to the project), by
+// the rules of KeyRules.h: Space plays and pauses, the arrows step one or ten frames, M
+// adds a marker, Delete removes the picked keyframe or the selected sound link, Ctrl+C and
+// Ctrl+V copy and paste keyframes. A shortcut of a menu that would take the same key sees
+// it only when the rules let it continue. Open popups and menus, modal dialogs, dialog
+// windows and side windows (the guide window) are left alone.
+//
+// Around it: a left click outside a text field ends typing in its window; the first window
+// to become active loses a text focus it got on its own; and typing ends in every window
+// 0.4 s after installing.
+
+class QWidget;
+
+namespace orvane {
+
+class ProjectModel;
+
+namespace KeyHandling {
+
+// A window with this dynamic property set to true is a side window: the keys and their
+// rules leave it alone (its own text can be copied, its buttons pressed with Space). A
+// window titled "Guide for Your AI" counts as one too.
+inline constexpr char kSideWindowProperty[] = "orvaneSideWindow";
+
+// Installs the filter, the click rule, the first-active-window rule and the delayed end of
+// typing, acting on `project` (which must outlive the application object, or the rules do
+// nothing once it is gone). Needs a QApplication. Only the first call in a process acts.
+void install(ProjectModel& project);
+bool isInstalled();
+
+} // namespace KeyHandling
+} // namespace orvane

@@ -1,0 +1,455 @@
+// The application-wide keys on a real window offscreen: a number field bound to the frame
+// rate, a name field, grey space, and a focusable widget that is no text field. Keys are
+// real key clicks (with their shortcut override, as the window system sends them), so the
+// window's own menu shortcuts compete with the rules as they would in the program.
+#include "app/KeyHandling.h"
+#include "editor/NumberField.h"
+#include "editor/Typing.h"
+#include "model/Numeric.h"
+#include "model/ProjectModel.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <memory>
+
+using namespace orvane;
+
+namespace {
+
+// Counts the key presses that reach it.
+class KeySpy : public QWidget {
+public:
+    KeySpy() {
+        setFocusPolicy(Qt::StrongFocus);
+        setFixedSize(40, 20);
+    }
+    int presses = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        // Key clicks with modifiers press the modifier keys first; those are not counted.
+        const int k = e->key();
+        if (k != Qt::Key_Shift && k != Qt::Key_Control && k != Qt::Key_Alt && k != Qt::Key_Meta) ++presses;
+        e->accept();
+    }
+};
+
+// The editor-like window: number field, name field, grey space, a focusable non-text
+// widget, and menu actions on Space, Delete, Ctrl+C, Ctrl+V.
+struct TestWindow {
+    explicit TestWindow(ProjectModel& project) {
+        auto* layout = new QVBoxLayout(&window);
+        number = new NumberField([&project] { return double(project.fps()); },
+                                 [&project](double v) { project.setFPS(saturatingRound<int>(v)); }, 80);
+        name = new QLineEdit;
+        name->setPlaceholderText("Name");
+        name->setText("Pattern");
+        grey = new QWidget;
+        grey->setFixedSize(200, 60);
+        spy = new KeySpy;
+        layout->addWidget(number);
+        layout->addWidget(name);
+        layout->addWidget(grey);
+        layout->addWidget(spy);
+        for (const auto& [seq, count] : {std::pair{QKeySequence(Qt::Key_Space), &menuSpace},
+                                         std::pair{QKeySequence(Qt::Key_Delete), &menuDelete},
+                                         std::pair{QKeySequence(QKeySequence::Copy), &menuCopy},
+                                         std::pair{QKeySequence(QKeySequence::Paste), &menuPaste}}) {
+            auto* a = new QAction(&window);
+            a->setShortcut(seq);
+            QObject::connect(a, &QAction::triggered, [c = count] { ++*c; });
+            window.addAction(a);
+        }
+    }
+    void show() {
+        window.show();
+        window.activateWindow();
+        QTest::qWaitForWindowActive(&window);
+    }
+
+    QWidget window;
+    NumberField* number = nullptr;
+    QLineEdit* name = nullptr;
+    QWidget* grey = nullptr;
+    KeySpy* spy = nullptr;
+    int menuSpace = 0, menuDelete = 0, menuCopy = 0, menuPaste = 0;
+};
+
+void turn() {
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+}
+
+// The key goes where the window system would send it: the focus widget.
+void key(int k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key(k), mods);
+}
+
+// An automatic repeat of a held key, with its shortcut override first, as the window
+// system delivers it.
+void repeat(int k) {
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+    const QString text = k == Qt::Key_Space ? QStringLiteral(" ") : QString();
+    QKeyEvent over(QEvent::ShortcutOverride, k, Qt::NoModifier, text, true);
+    QApplication::sendEvent(target, &over);
+    QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier, text, true);
+    QApplication::sendEvent(target, &press);
+}
+
+ProjectModel& project() {
+    static auto* p = new ProjectModel; // the rules hold it for the life of the process
+    return *p;
+}
+
+// What install did before the first test: the first window to become active had its first
+// field focused by Qt; the rule took that focus away. A field focused later in a window
+// lost it when the delayed end of typing ran.
+bool g_fieldFocusedAfterFirstActivation = true;
+bool g_typingBeforeDelay = false;
+bool g_typingAfterDelay = true;
+
+class Keys : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_FALSE(KeyHandling::isInstalled());
+        KeyHandling::install(project());
+        ASSERT_TRUE(KeyHandling::isInstalled());
+        {
+            QWidget first;
+            auto* layout = new QVBoxLayout(&first);
+            auto* field = new QLineEdit;
+            layout->addWidget(field);
+            first.show();
+            first.activateWindow();
+            QTest::qWaitForWindowActive(&first);
+            turn();
+            g_fieldFocusedAfterFirstActivation = field->hasFocus() || typedText(&first).has_value();
+
+            field->setFocus();
+            g_typingBeforeDelay = typedText(&first).has_value();
+            QTest::qWait(500);
+            g_typingAfterDelay = typedText(&first).has_value();
+        }
+    }
+
+    void SetUp() override {
+        ProjectModel& p = project();
+        p.pause();
+        p.setDuration(10);
+        p.setFPS(30);
+        p.setLayers({});
+        p.setSelectedID(std::nullopt);
+        p.setSelectedKey(std::nullopt);
+        p.setKeyClipboard(std::nullopt);
+        p.setMarkers({});
+        p.setLinks({});
+        p.setSelectedLinkID(std::nullopt);
+        p.setPanelMode(PanelMode::timeline);
+        p.seek(2);
+        w = std::make_unique<TestWindow>(p);
+        w->show();
+        w->spy->setFocus();
+        turn();
+    }
+
+    void TearDown() override { project().pause(); }
+
+    // A layer with three keys on posX at 1, 2 and 3 s; the key at 2 s is picked.
+    LayerModel* pickMiddleKey() {
+        auto layer = std::make_shared<LayerModel>();
+        for (const double t : {1.0, 2.0, 3.0}) layer->addKey(Param::posX, t);
+        ProjectModel& p = project();
+        p.setLayers({layer});
+        p.setSelectedID(layer->id());
+        p.setSelectedKey(KeyRef{layer->id(), Param::posX, (*layer->track(Param::posX))[1].id});
+        return layer.get();
+    }
+
+    void typeInto(QLineEdit* field, const QString& text) {
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClicks(field, text);
+    }
+
+    bool typing() const { return typedText(&w->window).has_value(); }
+
+    // Shows `window` active with a key spy holding its focus; null when it did not activate.
+    static KeySpy* showFocusedSpy(QWidget& window) {
+        auto* spy = new KeySpy;
+        (new QVBoxLayout(&window))->addWidget(spy);
+        window.show();
+        window.activateWindow();
+        if (!QTest::qWaitForWindowActive(&window)) return nullptr;
+        turn();
+        spy->setFocus();
+        return spy;
+    }
+
+    std::unique_ptr<TestWindow> w;
+};
+
+} // namespace
+
+TEST_F(Keys, StartUpRulesEndTypingThatNobodyStarted) {
+    EXPECT_FALSE(g_fieldFocusedAfterFirstActivation);
+    EXPECT_TRUE(g_typingBeforeDelay);
+    EXPECT_FALSE(g_typingAfterDelay);
+}
+
+TEST_F(Keys, SpaceTogglesOnceAndRepeatsReachNothing) {
+    key(Qt::Key_Space);
+    EXPECT_TRUE(project().isPlaying());
+    for (int i = 0; i < 3; ++i) repeat(Qt::Key_Space);
+    EXPECT_TRUE(project().isPlaying());
+    EXPECT_EQ(w->spy->presses, 0);
+    EXPECT_EQ(w->menuSpace, 0) << "the rule wins over the Space shortcut";
+    key(Qt::Key_Space);
+    EXPECT_FALSE(project().isPlaying());
+}
+
+TEST_F(Keys, SpaceAfterANumberCommitsItAndPlays) {
+    typeInto(w->number, "24");
+    key(Qt::Key_Space);
+    EXPECT_EQ(project().fps(), 24);
+    EXPECT_TRUE(project().isPlaying());
+    EXPECT_FALSE(typing());
+    project().pause();
+
+    // Spaces around the number (pasted in: a typed space after a number plays).
+    w->number->setFocus();
+    w->number->selectAll();
+    w->number->insert(" 25 ");
+    key(Qt::Key_Space);
+    EXPECT_EQ(project().fps(), 25);
+    EXPECT_TRUE(project().isPlaying());
+    EXPECT_FALSE(typing());
+    EXPECT_EQ(w->number->text(), "25");
+}
+
+TEST_F(Keys, SpaceTypesIntoWordsBadNumbersAndEmptyFields) {
+    const struct {
+        QLineEdit* field;
+        const char* text;
+    } cases[] = {{w->number, "12a"}, {w->name, "Pattern"}, {w->name, ""}, {w->number, ""}};
+    for (const auto& c : cases) {
+        typeInto(c.field, QString::fromUtf8(c.text));
+        key(Qt::Key_Space);
+        EXPECT_EQ(c.field->text(), QString::fromUtf8(c.text) + " ") << c.text;
+        EXPECT_FALSE(project().isPlaying()) << c.text;
+        EXPECT_TRUE(typing()) << c.text;
+        EXPECT_EQ(w->menuSpace, 0) << c.text;
+    }
+    EXPECT_EQ(project().fps(), 30);
+}
+
+TEST_F(Keys, ArrowsMarkerKeyAndDeleteTypeIntoAField) {
+    pickMiddleKey();
+    typeInto(w->name, "abc");
+    key(Qt::Key_Left);
+    EXPECT_EQ(w->name->cursorPosition(), 2);
+    key(Qt::Key_M);
+    EXPECT_EQ(w->name->text(), "abmc");
+    key(Qt::Key_Backspace);
+    EXPECT_EQ(w->name->text(), "abc");
+    key(Qt::Key_Delete);
+    EXPECT_EQ(w->name->text(), "ab");
+    key(Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(project().time(), 2);
+    EXPECT_TRUE(project().markers().empty());
+    EXPECT_EQ(project().layers()[0]->track(Param::posX)->size(), 3u);
+    EXPECT_EQ(w->menuDelete, 0);
+}
+
+TEST_F(Keys, ArrowsStepWholeFrames) {
+    project().seek(1.0);
+    key(Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_DOUBLE_EQ(project().time(), 40.0 / 30.0);
+    key(Qt::Key_Right);
+    EXPECT_DOUBLE_EQ(project().time(), 41.0 / 30.0);
+    key(Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_DOUBLE_EQ(project().time(), 31.0 / 30.0);
+
+    project().seek(0);
+    key(Qt::Key_Left);
+    EXPECT_EQ(project().time(), 0);
+    project().seek(10);
+    key(Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(project().time(), 10);
+
+    project().play();
+    key(Qt::Key_Right);
+    EXPECT_FALSE(project().isPlaying()) << "stepping pauses";
+    EXPECT_EQ(w->spy->presses, 0);
+}
+
+TEST_F(Keys, MAddsAMarkerAtThePlayhead) {
+    project().seek(1.5);
+    key(Qt::Key_M);
+    ASSERT_EQ(project().markers().size(), 1u);
+    EXPECT_EQ(project().markers()[0].time, 1.5);
+    EXPECT_EQ(w->spy->presses, 0);
+}
+
+TEST_F(Keys, CtrlCCopiesOnlyThePickedKeyOrElseText) {
+    key(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(w->menuCopy, 1) << "nothing picked: the menus get it";
+
+    pickMiddleKey();
+    key(Qt::Key_C, Qt::ControlModifier);
+    ASSERT_TRUE(project().keyClipboard().has_value());
+    ASSERT_EQ(project().keyClipboard()->keys.size(), 1u);
+    EXPECT_EQ(project().keyClipboard()->keys[0].time, 2.0);
+    EXPECT_EQ(w->menuCopy, 1);
+
+    project().setKeyClipboard(std::nullopt);
+    QApplication::clipboard()->clear();
+    typeInto(w->name, "hello");
+    w->name->selectAll();
+    key(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_FALSE(project().keyClipboard().has_value());
+    EXPECT_EQ(QApplication::clipboard()->text(), "hello");
+    EXPECT_EQ(w->menuCopy, 1);
+}
+
+TEST_F(Keys, CtrlVPastesAfterACopyOrGoesToTheMenus) {
+    LayerModel* layer = pickMiddleKey();
+    project().setSelectedKey(std::nullopt);
+    key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(w->menuPaste, 1) << "empty key clipboard: the menus get it";
+
+    project().copyKeys(*layer, Param::posX, (*layer->track(Param::posX))[0].id);
+    project().seek(5);
+    key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(w->menuPaste, 1);
+    ASSERT_EQ(layer->track(Param::posX)->size(), 4u);
+    EXPECT_EQ(layer->track(Param::posX)->back().time, 5.0);
+}
+
+TEST_F(Keys, OtherModifierCombinationsAreNotHandled) {
+    pickMiddleKey();
+    key(Qt::Key_C, Qt::ControlModifier | Qt::AltModifier);
+    key(Qt::Key_M, Qt::ControlModifier);
+    key(Qt::Key_M, Qt::MetaModifier);
+    key(Qt::Key_Space, Qt::AltModifier);
+    EXPECT_FALSE(project().keyClipboard().has_value());
+    EXPECT_TRUE(project().markers().empty());
+    EXPECT_FALSE(project().isPlaying());
+    EXPECT_EQ(w->spy->presses, 4);
+}
+
+TEST_F(Keys, DeleteRemovesTheLinkOnlyInTheSoundLinksEditor) {
+    LayerModel* layer = pickMiddleKey();
+    const AudioLink link{QUuid::createUuid(), QUuid::createUuid(), layer->id(), "posX", 10};
+    project().setLinks({link});
+    project().setSelectedLinkID(link.id);
+
+    project().setPanelMode(PanelMode::audio);
+    key(Qt::Key_Delete);
+    EXPECT_TRUE(project().links().empty());
+    EXPECT_FALSE(project().selectedLinkID().has_value());
+    EXPECT_EQ(layer->track(Param::posX)->size(), 3u);
+
+    project().setLinks({link});
+    project().setSelectedLinkID(link.id);
+    project().setPanelMode(PanelMode::timeline);
+    key(Qt::Key_Backspace);
+    EXPECT_EQ(project().links().size(), 1u);
+    EXPECT_EQ(layer->track(Param::posX)->size(), 2u);
+    EXPECT_FALSE(project().selectedKey().has_value());
+
+    key(Qt::Key_Delete);
+    EXPECT_EQ(w->menuDelete, 1) << "nothing picked: the menus get it";
+    EXPECT_EQ(layer->track(Param::posX)->size(), 2u);
+}
+
+TEST_F(Keys, ClickingGreySpaceEndsTypingAndTheNextSpacePlays) {
+    typeInto(w->name, "Pattern");
+    QTest::mouseClick(w->name, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_TRUE(typing()) << "a click into the field keeps typing";
+    QTest::mouseClick(w->grey, Qt::LeftButton, {}, QPoint(100, 30));
+    EXPECT_FALSE(typing());
+    key(Qt::Key_Space);
+    EXPECT_TRUE(project().isPlaying());
+}
+
+TEST_F(Keys, ClickRuleCommitsANumberInAWindowThatIsNotActive) {
+    TestWindow back(project());
+    back.window.show(); // shown, never activated
+    back.number->setFocus();
+    back.number->selectAll();
+    back.number->insert("12");
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(100, 30), back.grey->mapToGlobal(QPointF(100, 30)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(back.grey, &press);
+    EXPECT_FALSE(typedText(&back.window).has_value());
+    EXPECT_EQ(project().fps(), 12);
+}
+
+TEST_F(Keys, PopupsDialogsAndSideWindowsAreLeftAlone) {
+    QDialog dialog(&w->window);
+    KeySpy* spy = showFocusedSpy(dialog);
+    ASSERT_TRUE(spy);
+    key(Qt::Key_Space);
+    key(Qt::Key_M);
+    EXPECT_EQ(spy->presses, 2);
+    EXPECT_FALSE(project().isPlaying());
+    EXPECT_TRUE(project().markers().empty());
+    dialog.hide();
+
+    QWidget side;
+    side.setProperty(KeyHandling::kSideWindowProperty, true);
+    KeySpy* sideSpy = showFocusedSpy(side);
+    ASSERT_TRUE(sideSpy);
+    pickMiddleKey();
+    key(Qt::Key_C, Qt::ControlModifier);
+    key(Qt::Key_Space);
+    EXPECT_EQ(sideSpy->presses, 2);
+    EXPECT_FALSE(project().keyClipboard().has_value());
+    EXPECT_FALSE(project().isPlaying());
+    side.hide();
+
+    QWidget guide;
+    guide.setWindowTitle("Guide for Your AI");
+    KeySpy* guideSpy = showFocusedSpy(guide);
+    ASSERT_TRUE(guideSpy);
+    key(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(guideSpy->presses, 1);
+    EXPECT_FALSE(project().keyClipboard().has_value());
+    guide.hide();
+
+    w->show();
+    w->spy->setFocus();
+    QMenu menu(&w->window);
+    menu.addAction("One");
+    menu.addAction("Two");
+    bool playedWhileOpen = true;
+    QTimer::singleShot(0, &menu, [&] {
+        QTest::keyClick(&menu, Qt::Key_Space);
+        playedWhileOpen = project().isPlaying();
+        menu.close();
+    });
+    menu.exec(w->window.mapToGlobal(QPoint(10, 10)));
+    EXPECT_FALSE(playedWhileOpen);
+    EXPECT_EQ(project().markers().size(), 0u);
+}
+
+TEST_F(Keys, InstallingAgainChangesNothing) {
+    ProjectModel other;
+    KeyHandling::install(other);
+    key(Qt::Key_Space);
+    EXPECT_TRUE(project().isPlaying()) << "one filter, still on the first project: toggled once";
+    EXPECT_FALSE(other.isPlaying());
+}
