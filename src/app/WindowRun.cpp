@@ -1,5 +1,6 @@
 #include "WindowRun.h"
 
+#include "KeyHandling.h"
 #include "Menus.h"
 #include "QuitSignals.h"
 #include "Shell.h"
@@ -58,6 +59,7 @@ void startUp(ProjectModel& project) {
     history.setSessionEnabled();
     history.restoreSession(History::sessionURL());
     history.startHousekeeping();
+    KeyHandling::install(project);
 }
 
 void shutDown(ProjectModel& project) {
