@@ -1,7 +1,9 @@
+// The shell's tests drive real widgets (the guide window, menus, message boxes): this
+// binary needs a QApplication.
 #include "TestApp.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 
 std::unique_ptr<QCoreApplication> orvaneMakeTestApp(int& argc, char** argv) {
-    return std::make_unique<QGuiApplication>(argc, argv);
+    return std::make_unique<QApplication>(argc, argv);
 }
