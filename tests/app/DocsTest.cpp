@@ -1,0 +1,118 @@
+// Finding the help documents, the Help menu built from them, and About.
+#include "app/Docs.h"
+#include "app/HelpMenu.h"
+#include "app/ShellActions.h"
+#include "app/Updater.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QTemporaryDir>
+
+using namespace orvane;
+
+namespace {
+
+void touch(const QDir& dir, const QString& name, const QByteArray& bytes = "x") {
+    QFile file(dir.filePath(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QStringList titles(const std::vector<HelpEntry>& entries) {
+    QStringList out;
+    for (const HelpEntry& e : entries) out << (e.kind == HelpEntry::Kind::divider ? QStringLiteral("-") : e.title);
+    return out;
+}
+
+} // namespace
+
+TEST(DocsFind, FirstMatchInNameOrderCaseSensitive) {
+    QTemporaryDir tmp;
+    const QDir dir(tmp.path());
+    touch(dir, "B AI Guide.md");
+    touch(dir, "A AI Guide.md");
+    touch(dir, "c ai guide.md");
+    touch(dir, "Orvane Manual.html.bak");
+    ASSERT_TRUE(dir.mkdir("Z Manual.html")); // a folder is not a document
+
+    EXPECT_EQ(Docs::find("AI Guide.md", tmp.path()), dir.filePath("A AI Guide.md"));
+    EXPECT_EQ(Docs::find("ai guide.md", tmp.path()), dir.filePath("c ai guide.md"));
+    EXPECT_EQ(Docs::find("Manual.html", tmp.path()), std::nullopt);
+    EXPECT_EQ(Docs::find("AI Guide.md", std::nullopt), std::nullopt);
+    EXPECT_EQ(Docs::find("AI Guide.md", dir.filePath("missing")), std::nullopt);
+
+    // Only the lower-case guide: no match for the real suffix.
+    QTemporaryDir lower;
+    touch(QDir(lower.path()), "orvane ai guide.md");
+    EXPECT_EQ(Docs::find("AI Guide.md", lower.path()), std::nullopt);
+}
+
+TEST(DocsFolder, BesideTheExecutableOrUnderTheInstallPrefix) {
+    QTemporaryDir tmp;
+    const QDir root(tmp.path());
+    ASSERT_TRUE(root.mkpath("prefix/bin"));
+    ASSERT_TRUE(root.mkpath("prefix/share/orvane/Docs"));
+    EXPECT_EQ(Docs::folderFor(root.filePath("prefix/bin")), root.filePath("prefix/share/orvane/Docs"));
+
+    ASSERT_TRUE(root.mkpath("prefix/bin/Docs")); // a build tree's copy wins
+    EXPECT_EQ(Docs::folderFor(root.filePath("prefix/bin")), root.filePath("prefix/bin/Docs"));
+
+    ASSERT_TRUE(root.mkpath("empty/bin"));
+    EXPECT_EQ(Docs::folderFor(root.filePath("empty/bin")), std::nullopt);
+}
+
+TEST(DocsShipped, TheBuildTreeHoldsBothDocuments) {
+    const auto folder = Docs::folderFor(QStringLiteral(ORVANE_BUILD_DIR));
+    ASSERT_TRUE(folder.has_value());
+    const auto manual = Docs::find(Docs::manualSuffix, folder);
+    const auto guide = Docs::find(Docs::guideSuffix, folder);
+    ASSERT_TRUE(manual.has_value());
+    ASSERT_TRUE(guide.has_value());
+    EXPECT_TRUE(manual->endsWith("/Orvane Manual.html"));
+    EXPECT_TRUE(guide->endsWith("/Orvane AI Guide.md"));
+    // Real documents, not stubs.
+    EXPECT_GT(QFileInfo(*manual).size(), 20000);
+    EXPECT_GT(QFileInfo(*guide).size(), 10000);
+}
+
+TEST(HelpMenu, DocumentItemsOnlyWhenTheirFilesAreFound) {
+    EXPECT_EQ(titles(helpMenuEntries(std::nullopt)),
+              QStringList({"-", "Check for Updates…", "Orvane on orvane.app"}));
+
+    QTemporaryDir tmp;
+    const QDir dir(tmp.path());
+    touch(dir, "Orvane Manual.html");
+    EXPECT_EQ(titles(helpMenuEntries(tmp.path())),
+              QStringList({"Orvane Manual", "-", "Check for Updates…", "Orvane on orvane.app"}));
+    touch(dir, "Orvane AI Guide.md");
+    const auto entries = helpMenuEntries(tmp.path());
+    EXPECT_EQ(titles(entries),
+              QStringList({"Orvane Manual", "Guide for Your AI", "-", "Check for Updates…", "Orvane on orvane.app"}));
+    EXPECT_EQ(entries[0].path, dir.filePath("Orvane Manual.html"));
+    EXPECT_EQ(entries[1].path, dir.filePath("Orvane AI Guide.md"));
+}
+
+TEST(HelpMenu, FilledEachTimeFromTheFolder) {
+    Updater updater;
+    QMenu menu;
+    QTemporaryDir tmp;
+    fillHelpMenu(menu, updater, tmp.path());
+    ASSERT_EQ(menu.actions().size(), 3);
+    EXPECT_TRUE(menu.actions()[0]->isSeparator());
+    EXPECT_EQ(menu.actions()[1]->text(), QStringLiteral("Check for Updates…"));
+
+    touch(QDir(tmp.path()), "Orvane Manual.html");
+    fillHelpMenu(menu, updater, tmp.path());
+    ASSERT_EQ(menu.actions().size(), 4);
+    EXPECT_EQ(menu.actions()[0]->text(), QStringLiteral("Orvane Manual"));
+}
+
+TEST(About, PlainTextWithVersionAndSite) {
+    EXPECT_EQ(aboutTitle(), QStringLiteral("About Orvane"));
+    EXPECT_EQ(aboutText(), QStringLiteral("Orvane\nVersion 1.0.0\n\nGeared line art that draws itself.\n\n"
+                                          "Part of the Brammel suite\norvane.app"));
+}
