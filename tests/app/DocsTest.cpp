@@ -3,6 +3,7 @@
 #include "app/HelpMenu.h"
 #include "app/ShellActions.h"
 #include "app/Updater.h"
+#include "document/Document.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 using namespace orvane;
@@ -77,6 +79,31 @@ TEST(DocsShipped, TheBuildTreeHoldsBothDocuments) {
     // Real documents, not stubs.
     EXPECT_GT(QFileInfo(*manual).size(), 20000);
     EXPECT_GT(QFileInfo(*guide).size(), 10000);
+}
+
+TEST(DocsShipped, TheGuidesProjectExamplesOpen) {
+    // An assistant copies these examples into files; each must read as a project.
+    const auto guide = Docs::find(Docs::guideSuffix, Docs::folderFor(QStringLiteral(ORVANE_BUILD_DIR)));
+    ASSERT_TRUE(guide.has_value());
+    QFile file(*guide);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+
+    const QRegularExpression block(QStringLiteral("```json\\n(.*?)```"), QRegularExpression::DotMatchesEverythingOption);
+    int blocks = 0;
+    for (auto it = block.globalMatch(text); it.hasNext(); ++blocks) {
+        const std::string json = it.next().captured(1).toStdString();
+        const auto decoded = decodeProject(json);
+        EXPECT_TRUE(decoded.ok()) << decoded.error;
+        if (decoded.ok()) EXPECT_FALSE(decoded.value->layers.empty());
+    }
+    EXPECT_EQ(blocks, 1);
+
+    const QRegularExpression smallest(QStringLiteral("smallest file Orvane reads is `([^`]*)`"));
+    const auto match = smallest.match(text);
+    ASSERT_TRUE(match.hasMatch());
+    const auto decoded = decodeProject(match.captured(1).toStdString());
+    EXPECT_TRUE(decoded.ok()) << decoded.error;
 }
 
 TEST(HelpMenu, DocumentItemsOnlyWhenTheirFilesAreFound) {
