@@ -1,10 +1,10 @@
 #include "AIGuideWindow.h"
 
-#include "SafeOpen.h"
 #include "document/FileIO.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -19,6 +19,7 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace orvane {
@@ -52,14 +53,20 @@ QPalette darkPalette() {
 }
 
 std::optional<QString> chooseWithDialog(const QString& proposedPath) {
-    const QString path = QFileDialog::getSaveFileName(AIGuideWindow::window(), QStringLiteral("Save a Copy…"), proposedPath,
-                                                      QStringLiteral("Markdown (*.md)"));
-    if (path.isEmpty()) return std::nullopt;
-    return path;
+    QFileDialog dialog(AIGuideWindow::window(), QStringLiteral("Save a Copy…"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilter(QStringLiteral("Markdown (*.md)"));
+    dialog.setDefaultSuffix(QStringLiteral("md"));
+    dialog.selectFile(proposedPath);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return dialog.selectedFiles().constFirst();
 }
 
-// Shows the folder that holds the copy; desktops offer no common way to select a file.
-void revealInFolder(const QString& path) { openLocalFile(QFileInfo(path).absolutePath()); }
+// Shows the folder that holds the copy (the user just chose it); desktops offer no common
+// way to select the file itself.
+void revealInFolder(const QString& path) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+}
 
 } // namespace
 

@@ -3,35 +3,14 @@
 #include "AppInfo.h"
 #include "Docs.h"
 #include "HelpMenu.h"
-#include "SafeOpen.h"
 #include "Updater.h"
+#include "editor/SafeOpen.h"
 
-#include <QAction>
 #include <QFileInfo>
 #include <QLabel>
-#include <QMenu>
 #include <QMessageBox>
-#include <QPointer>
 
 namespace orvane {
-
-void fillHelpMenu(QMenu& menu, Updater& updater) { fillHelpMenu(menu, updater, Docs::folder()); }
-
-void fillHelpMenu(QMenu& menu, Updater& updater, const std::optional<QString>& docsFolder) {
-    menu.clear();
-    QPointer<Updater> guarded(&updater);
-    for (const HelpEntry& entry : helpMenuEntries(docsFolder)) {
-        if (entry.kind == HelpEntry::Kind::divider) {
-            menu.addSeparator();
-            continue;
-        }
-        QString title = entry.title;
-        QAction* action = menu.addAction(title.replace(u'&', QStringLiteral("&&")));
-        QObject::connect(action, &QAction::triggered, &menu, [entry, guarded] {
-            if (guarded) runHelpEntry(entry, *guarded);
-        });
-    }
-}
 
 void runHelpEntry(const HelpEntry& entry, Updater& updater) {
     switch (entry.kind) {
@@ -61,19 +40,6 @@ void showAbout(QWidget* parent) {
     for (QLabel* label : box.findChildren<QLabel*>()) label->setTextFormat(Qt::PlainText);
     box.setStandardButtons(QMessageBox::Ok);
     box.exec();
-}
-
-QAction* makeUpdateBadgeAction(Updater& updater, QObject* parent) {
-    auto* action = new QAction(updateBadgeText(), parent);
-    action->setToolTip(updateBadgeToolTip());
-    action->setVisible(!updater.updateAvailable().isEmpty());
-    QPointer<Updater> guarded(&updater);
-    QObject::connect(&updater, &Updater::updateAvailableChanged, action,
-                     [action](const QUrl& page) { action->setVisible(!page.isEmpty()); });
-    QObject::connect(action, &QAction::triggered, action, [guarded] {
-        if (guarded && !guarded->updateAvailable().isEmpty()) openExternal(guarded->updateAvailable());
-    });
-    return action;
 }
 
 } // namespace orvane

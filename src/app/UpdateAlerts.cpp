@@ -1,6 +1,6 @@
 #include "UpdateAlerts.h"
 
-#include "SafeOpen.h"
+#include "editor/SafeOpen.h"
 
 #include <QAbstractButton>
 #include <QLabel>

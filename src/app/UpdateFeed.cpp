@@ -119,8 +119,4 @@ UpdateAlert updateAlertFor(const UpdateResult& result) {
     return alert;
 }
 
-QString updateBadgeText() { return QStringLiteral("Update available"); }
-
-QString updateBadgeToolTip() { return QStringLiteral("A newer Orvane is on ") + QString::fromLatin1(AppInfo::host); }
-
 } // namespace orvane

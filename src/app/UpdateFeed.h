@@ -64,8 +64,4 @@ struct UpdateAlert {
 
 UpdateAlert updateAlertFor(const UpdateResult& result);
 
-// "Update available" and its tooltip, for the toolbar's badge.
-QString updateBadgeText();
-QString updateBadgeToolTip();
-
 } // namespace orvane

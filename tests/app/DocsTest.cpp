@@ -1,4 +1,6 @@
 // Finding the help documents, the Help menu built from them, and About.
+#include "app/AIGuideWindow.h"
+#include "app/AppInfo.h"
 #include "app/Docs.h"
 #include "app/HelpMenu.h"
 #include "app/ShellActions.h"
@@ -7,12 +9,13 @@
 
 #include <gtest/gtest.h>
 
-#include <QAction>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
-#include <QMenu>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTest>
 
 using namespace orvane;
 
@@ -123,19 +126,60 @@ TEST(HelpMenu, DocumentItemsOnlyWhenTheirFilesAreFound) {
     EXPECT_EQ(entries[1].path, dir.filePath("Orvane AI Guide.md"));
 }
 
-TEST(HelpMenu, FilledEachTimeFromTheFolder) {
-    Updater updater;
-    QMenu menu;
-    QTemporaryDir tmp;
-    fillHelpMenu(menu, updater, tmp.path());
-    ASSERT_EQ(menu.actions().size(), 3);
-    EXPECT_TRUE(menu.actions()[0]->isSeparator());
-    EXPECT_EQ(menu.actions()[1]->text(), QStringLiteral("Check for Updates…"));
+namespace {
 
-    touch(QDir(tmp.path()), "Orvane Manual.html");
-    fillHelpMenu(menu, updater, tmp.path());
-    ASSERT_EQ(menu.actions().size(), 4);
-    EXPECT_EQ(menu.actions()[0]->text(), QStringLiteral("Orvane Manual"));
+// Catches what would be handed to the desktop, so nothing is launched.
+class OpenedUrls : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+    OpenedUrls() {
+        for (const char* scheme : {"https", "http", "file"}) QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "take");
+    }
+    ~OpenedUrls() override {
+        for (const char* scheme : {"https", "http", "file"}) QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    }
+public slots:
+    void take(const QUrl& url) { urls.append(url); }
+};
+
+} // namespace
+
+TEST(HelpMenu, EachEntryDoesItsJob) {
+    QTemporaryDir tmp;
+    const QDir dir(tmp.path());
+    touch(dir, "Orvane Manual.html");
+    touch(dir, "Orvane AI Guide.md", "# The guide");
+    const auto entries = helpMenuEntries(tmp.path());
+    ASSERT_EQ(entries.size(), 5u);
+
+    OpenedUrls opened;
+    ScriptedUpdateAlerts alerts;
+    Updater updater;
+    updater.setAlerts(&alerts);
+    QTcpServer closed; // a port on this machine that nothing listens on
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    AppInfo::setUpdateURLForTesting(QUrl(QStringLiteral("http://127.0.0.1:%1/updates/orvane.json").arg(port)));
+
+    runHelpEntry(entries[0], updater); // the manual, as a local file
+    runHelpEntry(entries[4], updater); // the product page
+    ASSERT_EQ(opened.urls.size(), 2);
+    EXPECT_EQ(opened.urls[0], QUrl::fromLocalFile(dir.filePath("Orvane Manual.html")));
+    EXPECT_EQ(opened.urls[1], QUrl(QStringLiteral("https://orvane.app/apps/orvane/")));
+
+    AIGuideWindow::discardForTesting();
+    runHelpEntry(entries[1], updater);
+    ASSERT_NE(AIGuideWindow::window(), nullptr);
+    EXPECT_EQ(AIGuideWindow::window()->text(), QStringLiteral("# The guide"));
+    AIGuideWindow::discardForTesting();
+
+    // "Check for Updates…" answers with an alert, here that the site did not answer.
+    runHelpEntry(entries[3], updater);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alerts.shown.size() == 1; }, 15000));
+    EXPECT_EQ(alerts.shown[0].message, QStringLiteral("Couldn\u2019t check for updates"));
+    AppInfo::setUpdateURLForTesting({});
 }
 
 TEST(About, PlainTextWithVersionAndSite) {
@@ -143,3 +187,5 @@ TEST(About, PlainTextWithVersionAndSite) {
     EXPECT_EQ(aboutText(), QStringLiteral("Orvane\nVersion 1.0.0\n\nGeared line art that draws itself.\n\n"
                                           "Part of the Brammel suite\norvane.app"));
 }
+
+#include "DocsTest.moc"

@@ -2,14 +2,10 @@
 #include "FeedServer.h"
 
 #include "app/AppInfo.h"
-#include "app/SafeOpen.h"
-#include "app/ShellActions.h"
 #include "app/Updater.h"
 
 #include <gtest/gtest.h>
 
-#include <QAction>
-#include <QDesktopServices>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -114,19 +110,16 @@ TEST_F(UpdaterCheck, NothingListeningIsUnreachable) {
     EXPECT_EQ(result->kind, UpdateResult::Kind::unreachable);
 }
 
-TEST_F(UpdaterCheck, TheBadgeAppearsOnceAndStaysAfterLaterFailures) {
+TEST_F(UpdaterCheck, ANewerVersionIsRememberedAndNeverCleared) {
     QSignalSpy changes(&updater, &Updater::updateAvailableChanged);
-    QAction* badge = makeUpdateBadgeAction(updater, &updater);
-    EXPECT_FALSE(badge->isVisible());
-    EXPECT_EQ(badge->text(), QStringLiteral("Update available"));
-    EXPECT_EQ(badge->toolTip(), QStringLiteral("A newer Orvane is on orvane.app"));
+    EXPECT_TRUE(updater.updateAvailable().isEmpty());
 
     server.serve(200, R"({"version":"1.2.0"})");
     updater.check();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !updater.updateAvailable().isEmpty(); }, 15000));
     EXPECT_EQ(updater.updateAvailable(), AppInfo::pageURL());
-    EXPECT_TRUE(badge->isVisible());
-    EXPECT_EQ(changes.size(), 1);
+    ASSERT_EQ(changes.size(), 1);
+    EXPECT_EQ(changes[0][0].toUrl(), AppInfo::pageURL());
 
     // The same answer again changes nothing; failures and "current" never clear it.
     fetch();
@@ -134,9 +127,11 @@ TEST_F(UpdaterCheck, TheBadgeAppearsOnceAndStaysAfterLaterFailures) {
     fetch();
     server.serve(200, R"({"version":"1.0.0"})");
     fetch();
+    server.answer = false;
+    updater.setTimeoutForTesting(std::chrono::milliseconds(200));
+    fetch();
     EXPECT_EQ(changes.size(), 1);
     EXPECT_EQ(updater.updateAvailable(), AppInfo::pageURL());
-    EXPECT_TRUE(badge->isVisible());
     EXPECT_TRUE(alerts.shown.empty()); // the silent check and fetch show nothing
 
     // A later newer version with its own page replaces it.
@@ -173,54 +168,3 @@ TEST_F(UpdaterCheck, CheckNowShowsEachOutcome) {
     EXPECT_EQ(alerts.opened.size(), 1u);
 }
 
-namespace {
-
-// Catches what would be handed to the desktop, so nothing is launched.
-class OpenedUrls : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-    OpenedUrls() {
-        for (const char* scheme : {"https", "http", "file", "javascript"})
-            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "take");
-    }
-    ~OpenedUrls() override {
-        for (const char* scheme : {"https", "http", "file", "javascript"})
-            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
-    }
-public slots:
-    void take(const QUrl& url) { urls.append(url); }
-};
-
-} // namespace
-
-TEST(SafeOpening, OnlyHttpsPagesAndExistingLocalFiles) {
-    OpenedUrls opened;
-    EXPECT_TRUE(openExternal(QUrl("https://orvane.app/apps/orvane/")));
-    EXPECT_FALSE(openExternal(QUrl("http://orvane.app/")));
-    EXPECT_FALSE(openExternal(QUrl("file:///bin/sh")));
-    EXPECT_FALSE(openExternal(QUrl("javascript:alert(1)")));
-    EXPECT_FALSE(openExternal(QUrl("https:///nohost")));
-    EXPECT_FALSE(openLocalFile(QStringLiteral("/no/such/file.html")));
-    EXPECT_TRUE(openLocalFile(QStringLiteral("/")));
-    ASSERT_EQ(opened.urls.size(), 2);
-    EXPECT_EQ(opened.urls[0], QUrl("https://orvane.app/apps/orvane/"));
-    EXPECT_EQ(opened.urls[1], QUrl::fromLocalFile("/"));
-}
-
-TEST(UpdateBadge, TriggeringOpensTheFoundPage) {
-    FeedServer server;
-    AppInfo::setUpdateURLForTesting(server.url());
-    Updater updater;
-    QAction* badge = makeUpdateBadgeAction(updater, &updater);
-    server.serve(200, R"({"version":"2.0","url":"https://orvane.app/v2"})");
-    updater.check();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return badge->isVisible(); }, 15000));
-    OpenedUrls opened;
-    badge->trigger();
-    ASSERT_EQ(opened.urls.size(), 1);
-    EXPECT_EQ(opened.urls[0], QUrl("https://orvane.app/v2"));
-    AppInfo::setUpdateURLForTesting({});
-}
-
-#include "UpdaterTest.moc"

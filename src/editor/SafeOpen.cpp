@@ -12,7 +12,7 @@ bool openExternal(const QUrl& url) {
 
 bool openLocalFile(const QString& path) {
     const QFileInfo info(path);
-    if (path.isEmpty() || !info.exists()) return false;
+    if (!info.isFile()) return false;
     return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
 }
 
