@@ -1,3 +1,5 @@
+// The shell's tests drive real widgets (the guide window, menus, message boxes): this
+// binary needs a QApplication.
 #include "TestApp.h"
 
 #include <QApplication>

@@ -1,0 +1,181 @@
+// The "Guide for Your AI" window: one per process, copy, save, and how it comes back.
+#include "app/AIGuideWindow.h"
+#include "app/Docs.h"
+#include "app/UpdateAlerts.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace orvane;
+
+namespace {
+
+class GuideWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AIGuideWindow::discardForTesting();
+        saved = AIGuideWindow::hooks();
+        AIGuideWindow::hooks() = {[this](const QString& proposed) -> std::optional<QString> {
+                                      proposals.append(proposed);
+                                      if (answers.isEmpty()) return std::nullopt;
+                                      return answers.takeFirst();
+                                  },
+                                  [this] { ++beeps; }, [this](const QString& path) { revealed.append(path); }};
+    }
+    void TearDown() override {
+        AIGuideWindow::hooks() = saved;
+        AIGuideWindow::discardForTesting();
+    }
+
+    void writeGuide(const QString& folder, const QByteArray& text) {
+        QFile file(QDir(folder).filePath("Orvane AI Guide.md"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+    }
+
+    AIGuideWindow::Hooks saved;
+    QStringList answers;
+    QStringList proposals;
+    QStringList revealed;
+    int beeps = 0;
+};
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST_F(GuideWindow, ShowsTheGuideFromTheDocsFolder) {
+    QTemporaryDir docs;
+    writeGuide(docs.path(), "# Guide\nLayers draw lines.\n");
+    ASSERT_TRUE(Docs::showAIGuide(docs.path()));
+    AIGuideWindow* window = AIGuideWindow::window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Guide for Your AI"));
+    EXPECT_EQ(window->size(), QSize(640, 620));
+    EXPECT_EQ(window->textView()->toPlainText(), QStringLiteral("# Guide\nLayers draw lines.\n"));
+    EXPECT_TRUE(window->textView()->isReadOnly());
+    EXPECT_TRUE(window->textView()->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
+    EXPECT_TRUE(QFontInfo(window->textView()->font()).fixedPitch());
+    EXPECT_EQ(window->copyButton()->text(), QStringLiteral("Copy Guide"));
+    EXPECT_EQ(window->saveButton()->text(), QStringLiteral("Save a Copy…"));
+    // Dark whatever the desktop's theme.
+    EXPECT_LT(window->palette().color(QPalette::Window).lightness(), 60);
+    const QLabel* intro = window->findChild<QLabel*>();
+    ASSERT_NE(intro, nullptr);
+    EXPECT_EQ(intro->text(), AIGuideWindow::introduction());
+    EXPECT_TRUE(intro->text().contains(QStringLiteral("Orvane\u2019s controls")));
+}
+
+TEST_F(GuideWindow, NothingWithoutAReadableGuide) {
+    QTemporaryDir docs;
+    EXPECT_FALSE(Docs::showAIGuide(docs.path()));
+    EXPECT_FALSE(Docs::showAIGuide(std::nullopt));
+    writeGuide(docs.path(), "bad \xff\xfe utf-8");
+    EXPECT_FALSE(Docs::showAIGuide(docs.path()));
+    EXPECT_EQ(AIGuideWindow::window(), nullptr);
+}
+
+TEST_F(GuideWindow, ComesBackWithItsFirstText) {
+    QTemporaryDir docs;
+    writeGuide(docs.path(), "first");
+    ASSERT_TRUE(Docs::showAIGuide(docs.path()));
+    AIGuideWindow* window = AIGuideWindow::window();
+    window->resize(700, 650);
+    window->close();
+    QApplication::processEvents();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(AIGuideWindow::window(), window); // closing only hides it
+
+    writeGuide(docs.path(), "second");
+    ASSERT_TRUE(Docs::showAIGuide(docs.path()));
+    EXPECT_EQ(AIGuideWindow::window(), window);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->size(), QSize(700, 650));
+    EXPECT_EQ(window->text(), QStringLiteral("first"));
+    EXPECT_EQ(window->textView()->toPlainText(), QStringLiteral("first"));
+}
+
+TEST_F(GuideWindow, CopyPutsTheTextOnTheClipboardAndSaysCopiedForTwoSeconds) {
+    AIGuideWindow* window = AIGuideWindow::show(QStringLiteral("guide text ✓"), QStringLiteral("/x/Orvane AI Guide.md"));
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+    QTest::mouseClick(window->copyButton(), Qt::LeftButton);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("guide text ✓"));
+    EXPECT_EQ(window->copyButton()->text(), QStringLiteral("Copied"));
+    QTest::qWait(AIGuideWindow::kCopiedMillis - 500);
+    EXPECT_EQ(window->copyButton()->text(), QStringLiteral("Copied"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->copyButton()->text() == QStringLiteral("Copy Guide"); }, 3000));
+}
+
+TEST_F(GuideWindow, SaveWritesTheCopyAndRevealsIt) {
+    QTemporaryDir out;
+    AIGuideWindow* window = AIGuideWindow::show(QStringLiteral("# Guide ✓\n"), QStringLiteral("/docs/Orvane AI Guide.md"));
+    const QString target = QDir(out.path()).filePath("mine.md");
+    QFile old(target);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old contents that are longer than the guide");
+    old.close();
+
+    answers = {target};
+    QTest::mouseClick(window->saveButton(), Qt::LeftButton);
+    ASSERT_EQ(proposals.size(), 1);
+    EXPECT_TRUE(proposals[0].endsWith(QStringLiteral("/Orvane AI Guide.md"))) << proposals[0].toStdString();
+    EXPECT_EQ(readAll(target), QStringLiteral("# Guide ✓\n").toUtf8());
+    EXPECT_EQ(revealed, QStringList({target}));
+    EXPECT_EQ(beeps, 0);
+
+    // Cancelling writes nothing and says nothing.
+    window->saveCopy();
+    EXPECT_EQ(proposals.size(), 2);
+    EXPECT_EQ(revealed.size(), 1);
+    EXPECT_EQ(beeps, 0);
+}
+
+TEST_F(GuideWindow, ASaveThatCannotBeWrittenBeepsAndWritesNothing) {
+    AIGuideWindow* window = AIGuideWindow::show(QStringLiteral("guide"), QStringLiteral("/docs/Orvane AI Guide.md"));
+    QTemporaryDir out;
+    // A "folder" that is a regular file, and a folder nobody may create files in (the
+    // second holds even for a privileged user).
+    const QString notAFolder = QDir(out.path()).filePath("plain");
+    QFile plain(notAFolder);
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    answers = {notAFolder + "/copy.md", QStringLiteral("/proc/orvane-guide-copy.md")};
+    window->saveCopy();
+    window->saveCopy();
+    EXPECT_EQ(beeps, 2);
+    EXPECT_TRUE(revealed.isEmpty());
+    EXPECT_FALSE(QFile::exists(QStringLiteral("/proc/orvane-guide-copy.md")));
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList({"plain"}));
+}
+
+TEST(UpdateAlertBox, EveryTextIsPlain) {
+    UpdateAlert alert;
+    alert.message = QStringLiteral("Orvane <b>2</b> is available");
+    alert.informative = QStringLiteral("<i>informative</i>");
+    alert.buttons = {QStringLiteral("Open the Page"), QStringLiteral("Later")};
+    std::unique_ptr<QMessageBox> box(MessageBoxUpdateAlerts::makeBox(alert));
+    const auto labels = box->findChildren<QLabel*>();
+    int withText = 0;
+    for (const QLabel* label : labels) {
+        if (label->text().isEmpty()) continue;
+        ++withText;
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+    }
+    EXPECT_EQ(withText, 2);
+    ASSERT_EQ(box->buttons().size(), 2);
+    EXPECT_EQ(box->defaultButton()->text(), QStringLiteral("Open the Page"));
+}

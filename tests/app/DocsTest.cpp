@@ -1,0 +1,191 @@
+// Finding the help documents, the Help menu built from them, and About.
+#include "app/AIGuideWindow.h"
+#include "app/AppInfo.h"
+#include "app/Docs.h"
+#include "app/HelpMenu.h"
+#include "app/ShellActions.h"
+#include "app/Updater.h"
+#include "document/Document.h"
+
+#include <gtest/gtest.h>
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace orvane;
+
+namespace {
+
+void touch(const QDir& dir, const QString& name, const QByteArray& bytes = "x") {
+    QFile file(dir.filePath(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QStringList titles(const std::vector<HelpEntry>& entries) {
+    QStringList out;
+    for (const HelpEntry& e : entries) out << (e.kind == HelpEntry::Kind::divider ? QStringLiteral("-") : e.title);
+    return out;
+}
+
+} // namespace
+
+TEST(DocsFind, FirstMatchInNameOrderCaseSensitive) {
+    QTemporaryDir tmp;
+    const QDir dir(tmp.path());
+    touch(dir, "B AI Guide.md");
+    touch(dir, "A AI Guide.md");
+    touch(dir, "c ai guide.md");
+    touch(dir, "Orvane Manual.html.bak");
+    ASSERT_TRUE(dir.mkdir("Z Manual.html")); // a folder is not a document
+
+    EXPECT_EQ(Docs::find("AI Guide.md", tmp.path()), dir.filePath("A AI Guide.md"));
+    EXPECT_EQ(Docs::find("ai guide.md", tmp.path()), dir.filePath("c ai guide.md"));
+    EXPECT_EQ(Docs::find("Manual.html", tmp.path()), std::nullopt);
+    EXPECT_EQ(Docs::find("AI Guide.md", std::nullopt), std::nullopt);
+    EXPECT_EQ(Docs::find("AI Guide.md", dir.filePath("missing")), std::nullopt);
+
+    // Only the lower-case guide: no match for the real suffix.
+    QTemporaryDir lower;
+    touch(QDir(lower.path()), "orvane ai guide.md");
+    EXPECT_EQ(Docs::find("AI Guide.md", lower.path()), std::nullopt);
+}
+
+TEST(DocsFolder, BesideTheExecutableOrUnderTheInstallPrefix) {
+    QTemporaryDir tmp;
+    const QDir root(tmp.path());
+    ASSERT_TRUE(root.mkpath("prefix/bin"));
+    ASSERT_TRUE(root.mkpath("prefix/share/orvane/Docs"));
+    EXPECT_EQ(Docs::folderFor(root.filePath("prefix/bin")), root.filePath("prefix/share/orvane/Docs"));
+
+    ASSERT_TRUE(root.mkpath("prefix/bin/Docs")); // a build tree's copy wins
+    EXPECT_EQ(Docs::folderFor(root.filePath("prefix/bin")), root.filePath("prefix/bin/Docs"));
+
+    ASSERT_TRUE(root.mkpath("empty/bin"));
+    EXPECT_EQ(Docs::folderFor(root.filePath("empty/bin")), std::nullopt);
+}
+
+TEST(DocsShipped, TheBuildTreeHoldsBothDocuments) {
+    const auto folder = Docs::folderFor(QStringLiteral(ORVANE_BUILD_DIR));
+    ASSERT_TRUE(folder.has_value());
+    const auto manual = Docs::find(Docs::manualSuffix, folder);
+    const auto guide = Docs::find(Docs::guideSuffix, folder);
+    ASSERT_TRUE(manual.has_value());
+    ASSERT_TRUE(guide.has_value());
+    EXPECT_TRUE(manual->endsWith("/Orvane Manual.html"));
+    EXPECT_TRUE(guide->endsWith("/Orvane AI Guide.md"));
+    // Real documents, not stubs.
+    EXPECT_GT(QFileInfo(*manual).size(), 20000);
+    EXPECT_GT(QFileInfo(*guide).size(), 10000);
+}
+
+TEST(DocsShipped, TheGuidesProjectExamplesOpen) {
+    // An assistant copies these examples into files; each must read as a project.
+    const auto guide = Docs::find(Docs::guideSuffix, Docs::folderFor(QStringLiteral(ORVANE_BUILD_DIR)));
+    ASSERT_TRUE(guide.has_value());
+    QFile file(*guide);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+
+    const QRegularExpression block(QStringLiteral("```json\\n(.*?)```"), QRegularExpression::DotMatchesEverythingOption);
+    int blocks = 0;
+    for (auto it = block.globalMatch(text); it.hasNext(); ++blocks) {
+        const std::string json = it.next().captured(1).toStdString();
+        const auto decoded = decodeProject(json);
+        EXPECT_TRUE(decoded.ok()) << decoded.error;
+        if (decoded.ok()) EXPECT_FALSE(decoded.value->layers.empty());
+    }
+    EXPECT_EQ(blocks, 1);
+
+    const QRegularExpression smallest(QStringLiteral("smallest file Orvane reads is `([^`]*)`"));
+    const auto match = smallest.match(text);
+    ASSERT_TRUE(match.hasMatch());
+    const auto decoded = decodeProject(match.captured(1).toStdString());
+    EXPECT_TRUE(decoded.ok()) << decoded.error;
+}
+
+TEST(HelpMenu, DocumentItemsOnlyWhenTheirFilesAreFound) {
+    EXPECT_EQ(titles(helpMenuEntries(std::nullopt)),
+              QStringList({"-", "Check for Updates…", "Orvane on orvane.app"}));
+
+    QTemporaryDir tmp;
+    const QDir dir(tmp.path());
+    touch(dir, "Orvane Manual.html");
+    EXPECT_EQ(titles(helpMenuEntries(tmp.path())),
+              QStringList({"Orvane Manual", "-", "Check for Updates…", "Orvane on orvane.app"}));
+    touch(dir, "Orvane AI Guide.md");
+    const auto entries = helpMenuEntries(tmp.path());
+    EXPECT_EQ(titles(entries),
+              QStringList({"Orvane Manual", "Guide for Your AI", "-", "Check for Updates…", "Orvane on orvane.app"}));
+    EXPECT_EQ(entries[0].path, dir.filePath("Orvane Manual.html"));
+    EXPECT_EQ(entries[1].path, dir.filePath("Orvane AI Guide.md"));
+}
+
+namespace {
+
+// Catches what would be handed to the desktop, so nothing is launched.
+class OpenedUrls : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+    OpenedUrls() {
+        for (const char* scheme : {"https", "http", "file"}) QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "take");
+    }
+    ~OpenedUrls() override {
+        for (const char* scheme : {"https", "http", "file"}) QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    }
+public slots:
+    void take(const QUrl& url) { urls.append(url); }
+};
+
+} // namespace
+
+TEST(HelpMenu, EachEntryDoesItsJob) {
+    QTemporaryDir tmp;
+    const QDir dir(tmp.path());
+    touch(dir, "Orvane Manual.html");
+    touch(dir, "Orvane AI Guide.md", "# The guide");
+    const auto entries = helpMenuEntries(tmp.path());
+    ASSERT_EQ(entries.size(), 5u);
+
+    OpenedUrls opened;
+    ScriptedUpdateAlerts alerts;
+    Updater updater;
+    updater.setAlerts(&alerts);
+    QTcpServer closed; // a port on this machine that nothing listens on
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    AppInfo::setUpdateURLForTesting(QUrl(QStringLiteral("http://127.0.0.1:%1/updates/orvane.json").arg(port)));
+
+    runHelpEntry(entries[0], updater); // the manual, as a local file
+    runHelpEntry(entries[4], updater); // the product page
+    ASSERT_EQ(opened.urls.size(), 2);
+    EXPECT_EQ(opened.urls[0], QUrl::fromLocalFile(dir.filePath("Orvane Manual.html")));
+    EXPECT_EQ(opened.urls[1], QUrl(QStringLiteral("https://orvane.app/apps/orvane/")));
+
+    AIGuideWindow::discardForTesting();
+    runHelpEntry(entries[1], updater);
+    ASSERT_NE(AIGuideWindow::window(), nullptr);
+    EXPECT_EQ(AIGuideWindow::window()->text(), QStringLiteral("# The guide"));
+    AIGuideWindow::discardForTesting();
+
+    // "Check for Updates…" answers with an alert, here that the site did not answer.
+    runHelpEntry(entries[3], updater);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alerts.shown.size() == 1; }, 15000));
+    EXPECT_EQ(alerts.shown[0].message, QStringLiteral("Couldn\u2019t check for updates"));
+    AppInfo::setUpdateURLForTesting({});
+}
+
+TEST(About, PlainTextWithVersionAndSite) {
+    EXPECT_EQ(aboutTitle(), QStringLiteral("About Orvane"));
+    EXPECT_EQ(aboutText(), QStringLiteral("Orvane\nVersion 1.0.0\n\nGeared line art that draws itself.\n\n"
+                                          "Part of the Brammel suite\norvane.app"));
+}
+
+#include "DocsTest.moc"
