@@ -1,9 +1,13 @@
 #include "Menus.h"
 
+#include "Docs.h"
+#include "HelpMenu.h"
+#include "ShellActions.h"
+#include "Updater.h"
+
 #include "document/History.h"
 #include "document/ProjectFiles.h"
 #include "editor/ExportCommands.h"
-#include "editor/SafeOpen.h"
 #include "model/ProjectModel.h"
 
 #include <QAction>
@@ -30,7 +34,7 @@ QAction* item(QMenu* menu, const QString& text, const QKeySequence& keys, std::f
 
 } // namespace
 
-void installMenus(QMainWindow& window, ProjectModel& project, FilePanels& panels, const HelpHooks& help) {
+void installMenus(QMainWindow& window, ProjectModel& project, FilePanels& panels, Updater& updates) {
     QMenuBar* bar = window.menuBar();
     ProjectModel* p = &project;
     FilePanels* fp = &panels;
@@ -73,21 +77,21 @@ void installMenus(QMainWindow& window, ProjectModel& project, FilePanels& panels
 
     QMenu* helpMenu = bar->addMenu(QStringLiteral("&Help"));
     // The document items exist only when their files do: decided each time the menu opens.
-    QObject::connect(helpMenu, &QMenu::aboutToShow, helpMenu, [helpMenu, help] {
+    Updater* updater = &updates;
+    const auto fillHelp = [helpMenu, updater, &window] {
         helpMenu->clear();
-        if (help.openManual) item(helpMenu, QStringLiteral("Orvane Manual"), {}, help.openManual);
-        if (help.showAIGuide) item(helpMenu, QStringLiteral("Guide for Your AI"), {}, help.showAIGuide);
-        helpMenu->addSeparator();
-        if (help.checkForUpdates) item(helpMenu, QStringLiteral("Check for Updates\u2026"), {}, help.checkForUpdates);
-        const QUrl page = help.sitePage;
-        if (!help.siteName.isEmpty())
-            item(helpMenu, QStringLiteral("Orvane on ") + help.siteName, {}, [page] { openExternal(page); });
-        if (help.about) {
-            helpMenu->addSeparator();
-            item(helpMenu, QStringLiteral("About Orvane"), {}, help.about);
+        for (const HelpEntry& entry : helpMenuEntries(Docs::folder())) {
+            if (entry.kind == HelpEntry::Kind::divider) {
+                helpMenu->addSeparator();
+                continue;
+            }
+            item(helpMenu, entry.title, {}, [entry, updater] { runHelpEntry(entry, *updater); });
         }
-    });
-    emit helpMenu->aboutToShow(); // built once now, so its items exist before it first opens
+        helpMenu->addSeparator();
+        item(helpMenu, aboutTitle(), {}, [&window] { showAbout(&window); });
+    };
+    QObject::connect(helpMenu, &QMenu::aboutToShow, helpMenu, fillHelp);
+    fillHelp(); // built once now, so its items exist before it first opens
 
     const auto refresh = [=] {
         undo->setEnabled(p->canUndo());

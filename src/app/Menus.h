@@ -3,9 +3,6 @@
 // operation of the project, the file commands, the export commands or the shell.
 
 #include <QString>
-#include <QUrl>
-
-#include <functional>
 
 class QMainWindow;
 class QMenu;
@@ -15,17 +12,10 @@ namespace orvane {
 class FilePanels;
 class ProjectModel;
 
-// What the Help menu offers beyond the fixed items; each is optional.
-struct HelpHooks {
-    std::function<void()> openManual;   // shown only when set
-    std::function<void()> showAIGuide;  // shown only when set
-    std::function<void()> checkForUpdates;
-    QString siteName;                   // "Orvane on " + siteName
-    QUrl sitePage;
-    std::function<void()> about;
-};
+class Updater;
 
-void installMenus(QMainWindow& window, ProjectModel& project, FilePanels& panels, const HelpHooks& help);
+// The Help menu's document items follow the Docs folder each time it opens.
+void installMenus(QMainWindow& window, ProjectModel& project, FilePanels& panels, Updater& updater);
 
 // Titles of the Timeline menu's play item.
 QString playItemTitle(bool playing);

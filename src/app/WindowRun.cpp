@@ -1,10 +1,12 @@
 #include "WindowRun.h"
 
+#include "AppInfo.h"
 #include "KeyHandling.h"
 #include "Menus.h"
 #include "QuitSignals.h"
 #include "Shell.h"
 #include "SingleInstance.h"
+#include "Updater.h"
 
 #include "document/History.h"
 #include "document/ProjectFiles.h"
@@ -92,7 +94,11 @@ int runWindow(int argc, char** argv, const Args& args) {
     QtFilePanels panels;
     std::unique_ptr<MainWindow> window = makeMainWindow(project, panels);
     panels.setParentWidget(window.get());
-    installMenus(*window, project, panels, HelpHooks{});
+    Updater updater;
+    window->setSiteName(QString::fromLatin1(AppInfo::host));
+    QObject::connect(&updater, &Updater::updateAvailableChanged, window.get(),
+                     [&window](const QUrl& url) { window->setUpdateURL(url); });
+    installMenus(*window, project, panels, updater);
 
     SingleInstance instance;
     instance.listen([&](const QStringList& handed) {
@@ -103,6 +109,7 @@ int runWindow(int argc, char** argv, const Args& args) {
     });
 
     window->show();
+    updater.check(); // the silent check, once per process with start-up
     startUp(project);
     openHandedOver(project, panels, files);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [&project] { shutDown(project); });

@@ -1,6 +1,7 @@
 // The menu bar's items, their enabled states and actions, and files handed to the
 // windowed program.
 #include "app/Menus.h"
+#include "app/Updater.h"
 #include "app/WindowRun.h"
 
 #include "TestApp.h"
@@ -25,7 +26,8 @@ struct Menus : ::testing::Test {
     ProjectModel project;
     ScriptedFilePanels panels;
     QMainWindow window;
-    void SetUp() override { installMenus(window, project, panels, HelpHooks{}); }
+    Updater updater; // never asked to check here
+    void SetUp() override { installMenus(window, project, panels, updater); }
 
     QAction* find(const QString& menu, const QString& text) {
         for (QAction* m : window.menuBar()->actions())
@@ -91,10 +93,11 @@ TEST_F(Menus, HelpShowsOnlyTheDocumentsThatExist) {
     for (QAction* m : window.menuBar()->actions())
         if (m->text().remove('&') == "Help") help = m->menu();
     ASSERT_TRUE(help);
-    for (QAction* a : help->actions()) {
-        EXPECT_NE(a->text(), "Orvane Manual");
-        EXPECT_NE(a->text(), "Guide for Your AI");
-    }
+    QStringList texts;
+    for (QAction* a : help->actions()) texts << (a->isSeparator() ? "-" : a->text());
+    // The build places the documents beside the executable; this test binary has none.
+    EXPECT_EQ(texts, (QStringList{"-", QStringLiteral("Check for Updates\u2026"), "Orvane on orvane.app", "-",
+                                  "About Orvane"}));
 }
 
 TEST(HandedFiles, TheFirstProjectFileOpensInAnyCase) {
