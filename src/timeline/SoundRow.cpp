@@ -28,10 +28,11 @@ WaveformShape waveformShape(std::span<const float> peaks, double soundDuration, 
     out.span = Rect{left, 1, width, H - 2};
     if (xs >= 0) out.startMark = Rect{xs, 1, wave::kStartMarkWidth, H - 2};
 
-    // Only the whole columns 0..floor(W)-1 that meet the exposed stretch.
+    // Only the whole columns 0..floor(W)-1 that meet the exposed stretch (column i
+    // covers i...i+1).
     const double lastColumn = std::floor(W) - 1;
-    const double c0 = std::max(std::floor(x0 - 0.5), 0.0);
-    const double c1 = std::min(std::ceil(x1 + 0.5), lastColumn);
+    const double c0 = std::max(std::floor(x0), 0.0);
+    const double c1 = std::min(std::ceil(x1) - 1, lastColumn);
     if (!(c1 >= c0)) return out;
     const auto first = saturatingTrunc<std::int64_t>(c0);
     const auto last = saturatingTrunc<std::int64_t>(c1);
