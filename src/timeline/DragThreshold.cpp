@@ -1,33 +1,28 @@
 #include "DragThreshold.h"
 
-#include <cmath>
-
 namespace orvane {
 
-DragThreshold::Event DragThreshold::press(Point global) {
-    pressed_ = true;
-    press_ = last_ = global;
-    active_ = !(minimum_ > 0);
-    return active_ ? Event::began : Event::none;
+DragThreshold::Event DragThreshold::press(Point local, Point global) {
+    tracker_.press(local, global, minimum_);
+    last_ = global;
+    if (minimum_ > 0) return Event::none;
+    tracker_.moved = true;   // a drag of no least distance is under way from the press
+    return Event::began;
 }
 
 DragThreshold::Event DragThreshold::move(Point global) {
-    if (!pressed_) return Event::none;
+    if (!tracker_.pressed) return Event::none;
     last_ = global;
-    if (active_) return Event::changed;
-    const Point d = last_ - press_;
-    if (std::hypot(d.x, d.y) >= minimum_) {
-        active_ = true;
-        return Event::began;
-    }
-    return Event::none;
+    const bool was = tracker_.moved;
+    if (!tracker_.move(global)) return Event::none;
+    return was ? Event::changed : Event::began;
 }
 
 DragThreshold::Event DragThreshold::release(Point global) {
-    if (!pressed_) return Event::none;
+    if (!tracker_.pressed) return Event::none;
     last_ = global;
-    const bool wasActive = active_;
-    pressed_ = active_ = false;
+    const bool wasActive = tracker_.moved;
+    tracker_.release();
     return wasActive ? Event::ended : Event::tapped;
 }
 
