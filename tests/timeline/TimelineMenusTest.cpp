@@ -1,3 +1,4 @@
+#include "timeline/MenuFill.h"
 #include "timeline/TimelineMenus.h"
 
 #include "TimelineTestUtil.h"
@@ -6,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QMenu>
 #include <QStringList>
 
 using namespace orvane;
@@ -186,4 +189,33 @@ TEST(MarkerMenu, DeletesThatMarker) {
     m[0].act();
     ASSERT_EQ(p.markers().size(), 1u);
     EXPECT_EQ(p.markers()[0].id, b);
+}
+
+TEST(MenuFill, ChecksLabelsSeparatorsAndAmpersands) {
+    ProjectModel p;
+    p.setFPS(24);
+    QMenu menu;
+    fillMenu(menu, fpsMenu(p));
+    const QList<QAction*> actions = menu.actions();
+    ASSERT_EQ(actions.size(), 11);
+    for (QAction* a : actions) EXPECT_EQ(a->isChecked(), a->text() == "24 fps") << a->text().toStdString();
+    actions[0]->trigger();
+    EXPECT_EQ(p.fps(), 6);
+
+    bool ran = false;
+    MenuEntries entries{
+        MenuEntry{Kind::action, "Salt & Pepper", false, false, false, [&] { ran = true; }},
+        MenuEntry::separator(),
+        MenuEntry{Kind::label, "Custom Curve", true, true, false, {}},
+    };
+    QMenu other;
+    fillMenu(other, entries);
+    const QList<QAction*> items = other.actions();
+    ASSERT_EQ(items.size(), 3);
+    EXPECT_EQ(items[0]->text(), "Salt && Pepper");
+    EXPECT_FALSE(items[0]->isEnabled());
+    EXPECT_TRUE(items[1]->isSeparator());
+    EXPECT_TRUE(items[2]->isChecked());
+    EXPECT_FALSE(items[2]->isEnabled());
+    EXPECT_FALSE(ran);
 }
