@@ -1,26 +1,18 @@
 #include "KeyTrackView.h"
 
 #include "KeyDiamonds.h"
-#include "MenuFill.h"
 #include "TimelineLayout.h"
 
 #include "editor/Theme.h"
 #include "editor/Watch.h"
-#include "model/Numeric.h"
 #include "model/ProjectModel.h"
 
-#include <QContextMenuEvent>
-#include <QHelpEvent>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QToolTip>
 
 namespace orvane {
 
 namespace {
-
-Point globalOf(const QMouseEvent* e) { return {e->globalPosition().x(), e->globalPosition().y()}; }
 
 const Keyframe* findKey(const LayerModel& layer, Param p, const QUuid& id) {
     const KeyTrack* keys = layer.track(p);
@@ -37,9 +29,7 @@ void paintDiamond(QPainter& p, double cx, double cy, const DiamondLook& look) {
     if (look.rotated) p.rotate(45);
     const double s = look.size;
     const QRectF r(-s / 2, -s / 2, s, s);
-    const QColor fill = look.fill ? QColor::fromRgbF(float(clamp01(look.fill->r)), float(clamp01(look.fill->g)),
-                                                     float(clamp01(look.fill->b)), float(clamp01(look.fill->a)))
-                                  : theme::accent();
+    const QColor fill = look.fill ? paintColor(*look.fill) : theme::accent();
     p.setPen(Qt::NoPen);
     p.setBrush(fill);
     p.drawRoundedRect(r, look.cornerRadius, look.cornerRadius);
@@ -72,24 +62,12 @@ std::size_t paintKeyRow(QPainter& p, const ProjectModel& project, const LayerMod
 }
 
 KeyTrackView::KeyTrackView(ProjectModel& project, const QUuid& layer, Param p, QWidget* parent)
-    : QWidget(parent), project_(project), layerId_(layer), param_(p) {
-    setFixedHeight(static_cast<int>(tl::kKeyRowHeight));
+    : TrackRow(project, tl::kKeyRowHeight, parent), layerId_(layer), param_(p) {
     watch_ = new LayerWatch(this, project_, layerId_, {LayerModel::Field::tracks}, [this] { update(); });
     watch(this, project_, {ProjectModel::Field::time, ProjectModel::Field::selectedKey}, [this] { update(); });
 }
 
 LayerModel* KeyTrackView::layer() const { return watch_->layer(); }
-
-void KeyTrackView::setPps(double pps) {
-    if (pps == pps_) return;
-    pps_ = pps;
-    updateGeometry();
-    update();
-}
-
-QSize KeyTrackView::sizeHint() const {
-    return {contentWidth(project_.duration(), pps_), static_cast<int>(tl::kKeyRowHeight)};
-}
 
 void KeyTrackView::paintEvent(QPaintEvent* e) {
     QPainter p(this);
@@ -114,12 +92,12 @@ void KeyTrackView::mousePressEvent(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton) return QWidget::mousePressEvent(e);
     grabbed_ = keyAt(e->position());
     origin_.reset();
-    if (grabbed_) drag_.press({e->position().x(), e->position().y()}, globalOf(e));
+    if (grabbed_) drag_.press(localPoint(e), globalPoint(e));
 }
 
 void KeyTrackView::mouseMoveEvent(QMouseEvent* e) {
     if (!grabbed_) return;
-    const auto ev = drag_.move(globalOf(e));
+    const auto ev = drag_.move(globalPoint(e));
     if (ev != DragThreshold::Event::began && ev != DragThreshold::Event::changed) return;
     LayerModel* l = layer();
     const Keyframe* k = l ? findKey(*l, param_, *grabbed_) : nullptr;
@@ -134,7 +112,7 @@ void KeyTrackView::mouseMoveEvent(QMouseEvent* e) {
 
 void KeyTrackView::mouseReleaseEvent(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(e);
-    if (grabbed_ && drag_.release(globalOf(e)) == DragThreshold::Event::tapped) {
+    if (grabbed_ && drag_.release(globalPoint(e)) == DragThreshold::Event::tapped) {
         LayerModel* l = layer();
         if (const Keyframe* k = l ? findKey(*l, param_, *grabbed_) : nullptr) {
             const double t = k->time;
@@ -146,34 +124,20 @@ void KeyTrackView::mouseReleaseEvent(QMouseEvent* e) {
     origin_.reset();
 }
 
-MenuEntries KeyTrackView::diamondMenuAt(QPointF pos) {
+MenuEntries KeyTrackView::menuAt(QPointF pos) {
     if (const auto id = keyAt(pos)) return diamondMenu(project_, layerId_, param_, *id);
     return {};
 }
 
-void KeyTrackView::contextMenuEvent(QContextMenuEvent* e) {
-    QMenu menu(this);
-    const MenuEntries entries = diamondMenuAt(e->pos());
-    if (!entries.empty())
-        fillMenu(menu, entries);
-    else if (rowMenu_)
-        rowMenu_(menu);
-    if (!menu.isEmpty()) menu.exec(e->globalPos());
+void KeyTrackView::fillOtherMenu(QMenu& menu) {
+    if (rowMenu_) rowMenu_(menu);
 }
 
-bool KeyTrackView::event(QEvent* e) {
-    if (e->type() == QEvent::ToolTip) {
-        auto* help = static_cast<QHelpEvent*>(e);
-        LayerModel* l = layer();
-        const auto id = keyAt(help->pos());
-        const Keyframe* k = l && id ? findKey(*l, param_, *id) : nullptr;
-        if (k)
-            QToolTip::showText(help->globalPos(), diamondTip(*l, param_, *k), this);
-        else
-            QToolTip::hideText();
-        return true;
-    }
-    return QWidget::event(e);
+QString KeyTrackView::tipAt(QPointF pos) const {
+    LayerModel* l = layer();
+    const auto id = keyAt(pos);
+    const Keyframe* k = l && id ? findKey(*l, param_, *id) : nullptr;
+    return k ? diamondTip(*l, param_, *k) : QString();
 }
 
 } // namespace orvane

@@ -6,12 +6,11 @@
 // as it belongs to the side panels' shared key menu.
 
 #include "DragThreshold.h"
-#include "TimelineMenus.h"
+#include "TrackRow.h"
 
 #include "model/Param.h"
 
 #include <QUuid>
-#include <QWidget>
 
 #include <functional>
 #include <optional>
@@ -26,40 +25,35 @@ class LayerWatch;
 class ProjectModel;
 struct DiamondLook;
 
-class KeyTrackView : public QWidget {
+class KeyTrackView : public TrackRow {
     Q_OBJECT
 public:
     KeyTrackView(ProjectModel& project, const QUuid& layer, Param p, QWidget* parent = nullptr);
 
-    void setPps(double pps);
-    double pps() const { return pps_; }
     Param param() const { return param_; }
-    QSize sizeHint() const override;
 
     // Fills the menu of the row off its diamonds (the shared key menu).
     using RowMenu = std::function<void(QMenu&)>;
     void setRowMenu(RowMenu m) { rowMenu_ = std::move(m); }
 
-    // The menu a right-click at `pos` shows on a diamond (empty off the diamonds).
-    MenuEntries diamondMenuAt(QPointF pos);
+    // The diamond's menu at `pos` (empty off the diamonds).
+    MenuEntries menuAt(QPointF pos) override;
 
 protected:
     void paintEvent(QPaintEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
-    void contextMenuEvent(QContextMenuEvent* e) override;
-    bool event(QEvent* e) override;
+    QString tipAt(QPointF pos) const override;
+    void fillOtherMenu(QMenu& menu) override;
 
 private:
     LayerModel* layer() const;
     std::optional<QUuid> keyAt(QPointF pos) const;
 
-    ProjectModel& project_;
     QUuid layerId_;
     Param param_;
     LayerWatch* watch_;
-    double pps_ = 100;
     RowMenu rowMenu_;
     DragThreshold drag_{drag::kDiamond};
     std::optional<QUuid> grabbed_;     // the key the press landed on, by id

@@ -1,10 +1,10 @@
 #include "LayerLabelView.h"
 
 #include "TimelineLayout.h"
+#include "TrackRow.h"
 
 #include "editor/Theme.h"
 #include "editor/Watch.h"
-#include "model/Numeric.h"
 #include "model/ProjectModel.h"
 
 #include <QFontMetrics>
@@ -46,7 +46,7 @@ void LayerLabelView::paintEvent(QPaintEvent*) {
         const RGBA c = l->colorA();
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor::fromRgbF(float(clamp01(c.r)), float(clamp01(c.g)), float(clamp01(c.b)), float(clamp01(c.a))));
+        p.setBrush(paintColor(c));
         p.drawEllipse(QRectF(kInset, (height() - kDot) / 2, kDot, kDot));
         p.setFont(theme::font(theme::TextStyle::callout));
         p.setPen(l->visible() ? theme::primaryText() : theme::secondaryText());

@@ -5,13 +5,10 @@
 
 #include "editor/Theme.h"
 #include "editor/Watch.h"
-#include "model/Numeric.h"
 #include "model/ProjectModel.h"
 
-#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QToolTip>
 
 namespace orvane {
 
@@ -19,12 +16,6 @@ namespace {
 
 // The "off" bar's grey, the platform's system grey.
 const QColor kOffGrey(142, 142, 147);
-
-QColor toQColor(const RGBA& c) {
-    return QColor::fromRgbF(float(clamp01(c.r)), float(clamp01(c.g)), float(clamp01(c.b)), float(clamp01(c.a)));
-}
-
-Point globalOf(const QMouseEvent* e) { return {e->globalPosition().x(), e->globalPosition().y()}; }
 
 } // namespace
 
@@ -56,8 +47,7 @@ void paintClipBar(QPainter& p, const Rect& bar, const QColor& color, const QStri
 }
 
 LayerTrackView::LayerTrackView(ProjectModel& project, const QUuid& layer, QWidget* parent)
-    : QWidget(parent), project_(project), layerId_(layer) {
-    setFixedHeight(static_cast<int>(tl::kLayerRowHeight));
+    : TrackRow(project, tl::kLayerRowHeight, parent), layerId_(layer) {
     using F = LayerModel::Field;
     watch_ = new LayerWatch(this, project_, layerId_,
                             {F::tracks, F::dissolve, F::clipStart, F::clipEnd, F::outStart, F::outEnd, F::baseColors},
@@ -66,17 +56,6 @@ LayerTrackView::LayerTrackView(ProjectModel& project, const QUuid& layer, QWidge
 }
 
 LayerModel* LayerTrackView::layer() const { return watch_->layer(); }
-
-void LayerTrackView::setPps(double pps) {
-    if (pps == pps_) return;
-    pps_ = pps;
-    updateGeometry();
-    update();
-}
-
-QSize LayerTrackView::sizeHint() const {
-    return {contentWidth(project_.duration(), pps_), static_cast<int>(tl::kLayerRowHeight)};
-}
 
 void LayerTrackView::paintEvent(QPaintEvent* e) {
     QPainter p(this);
@@ -91,7 +70,7 @@ void LayerTrackView::paintEvent(QPaintEvent* e) {
         for (double x : layerKeyTicks(*l, exposed.left(), exposed.right(), pps_))
             p.drawRect(QRectF(x - clip::kTickWidth / 2, h - 4, clip::kTickWidth, clip::kTickHeight));
         p.setRenderHint(QPainter::Antialiasing);
-        paintClipBar(p, clipBarRect(clipSpan(*l, ClipKind::draw), pps_, h), toQColor(l->colorA()),
+        paintClipBar(p, clipBarRect(clipSpan(*l, ClipKind::draw), pps_, h), paintColor(l->colorA()),
                      clipTitle(ClipKind::draw));
         if (l->dissolve())
             paintClipBar(p, clipBarRect(clipSpan(*l, ClipKind::off), pps_, h), kOffGrey, clipTitle(ClipKind::off));
@@ -104,10 +83,10 @@ void LayerTrackView::mousePressEvent(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton) return QWidget::mousePressEvent(e);
     LayerModel* l = layer();
     if (!l) return;
-    grabbed_ = clipHitAt(*l, pps_, height(), {e->position().x(), e->position().y()});
+    grabbed_ = clipHitAt(*l, pps_, height(), localPoint(e));
     origin_.reset();
     backgroundPress_ = !grabbed_;
-    if (grabbed_) drag_.press({e->position().x(), e->position().y()}, globalOf(e));
+    if (grabbed_) drag_.press(localPoint(e), globalPoint(e));
 }
 
 void LayerTrackView::apply(LayerModel& l, double dx) {
@@ -129,7 +108,7 @@ void LayerTrackView::apply(LayerModel& l, double dx) {
 
 void LayerTrackView::mouseMoveEvent(QMouseEvent* e) {
     if (!grabbed_) return;
-    const auto ev = drag_.move(globalOf(e));
+    const auto ev = drag_.move(globalPoint(e));
     if (ev != DragThreshold::Event::began && ev != DragThreshold::Event::changed) return;
     LayerModel* l = layer();
     if (!l) return;   // the layer went away under the drag (undo, open)
@@ -142,24 +121,16 @@ void LayerTrackView::mouseMoveEvent(QMouseEvent* e) {
 
 void LayerTrackView::mouseReleaseEvent(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(e);
-    if (grabbed_) drag_.release(globalOf(e));
+    if (grabbed_) drag_.release(globalPoint(e));
     if (backgroundPress_ && rect().contains(e->position().toPoint()) && layer()) project_.setSelectedID(layerId_);
     grabbed_.reset();
     origin_.reset();
     backgroundPress_ = false;
 }
 
-bool LayerTrackView::event(QEvent* e) {
-    if (e->type() == QEvent::ToolTip) {
-        auto* help = static_cast<QHelpEvent*>(e);
-        LayerModel* l = layer();
-        if (l && clipHitAt(*l, pps_, height(), {double(help->pos().x()), double(help->pos().y())}))
-            QToolTip::showText(help->globalPos(), clipBarTip(), this);
-        else
-            QToolTip::hideText();
-        return true;
-    }
-    return QWidget::event(e);
+QString LayerTrackView::tipAt(QPointF pos) const {
+    LayerModel* l = layer();
+    return l && clipHitAt(*l, pps_, height(), {pos.x(), pos.y()}) ? clipBarTip() : QString();
 }
 
 } // namespace orvane

@@ -6,9 +6,9 @@
 
 #include "ClipBars.h"
 #include "DragThreshold.h"
+#include "TrackRow.h"
 
 #include <QUuid>
-#include <QWidget>
 
 #include <optional>
 
@@ -18,31 +18,26 @@ class LayerModel;
 class LayerWatch;
 class ProjectModel;
 
-class LayerTrackView : public QWidget {
+class LayerTrackView : public TrackRow {
     Q_OBJECT
 public:
     LayerTrackView(ProjectModel& project, const QUuid& layer, QWidget* parent = nullptr);
 
-    void setPps(double pps);
-    double pps() const { return pps_; }
     const QUuid& layerId() const { return layerId_; }
-    QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
-    bool event(QEvent* e) override;
+    QString tipAt(QPointF pos) const override;
 
 private:
     LayerModel* layer() const;
     void apply(LayerModel& layer, double dx);
 
-    ProjectModel& project_;
     QUuid layerId_;
     LayerWatch* watch_;
-    double pps_ = 100;
     DragThreshold drag_{drag::kClipBar};
     std::optional<ClipHit> grabbed_;   // the bar and part the press landed on
     std::optional<Span> origin_;       // the span when the drag began

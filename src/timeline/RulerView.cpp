@@ -1,7 +1,6 @@
 #include "RulerView.h"
 
 #include "MarkerFlags.h"
-#include "MenuFill.h"
 #include "RulerTicks.h"
 #include "TimelineLayout.h"
 
@@ -9,19 +8,13 @@
 #include "editor/Watch.h"
 #include "model/ProjectModel.h"
 
-#include <QContextMenuEvent>
-#include <QHelpEvent>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QToolTip>
 
 namespace orvane {
 
 namespace {
-
-Point globalOf(const QMouseEvent* e) { return {e->globalPosition().x(), e->globalPosition().y()}; }
 
 std::optional<double> markerTime(const ProjectModel& project, const QUuid& id) {
     for (const Marker& m : project.markers())
@@ -31,22 +24,9 @@ std::optional<double> markerTime(const ProjectModel& project, const QUuid& id) {
 
 } // namespace
 
-RulerView::RulerView(ProjectModel& project, QWidget* parent) : QWidget(parent), project_(project) {
-    setFixedHeight(static_cast<int>(tl::kRulerHeight));
-    setMouseTracking(false);
+RulerView::RulerView(ProjectModel& project, QWidget* parent) : TrackRow(project, tl::kRulerHeight, parent) {
     watch(this, project_, {ProjectModel::Field::duration, ProjectModel::Field::fps, ProjectModel::Field::markers},
           [this] { update(); });
-}
-
-void RulerView::setPps(double pps) {
-    if (pps == pps_) return;
-    pps_ = pps;
-    updateGeometry();
-    update();
-}
-
-QSize RulerView::sizeHint() const {
-    return {contentWidth(project_.duration(), pps_), static_cast<int>(tl::kRulerHeight)};
 }
 
 void RulerView::paintEvent(QPaintEvent* e) {
@@ -104,7 +84,7 @@ void RulerView::mousePressEvent(QMouseEvent* e) {
     if (const auto id = flagAt(e->position())) {
         flag_ = id;
         flagOrigin_.reset();
-        flagDrag_.press({e->position().x(), e->position().y()}, globalOf(e));
+        flagDrag_.press(localPoint(e), globalPoint(e));
         return;
     }
     scrubbing_ = true;
@@ -113,7 +93,7 @@ void RulerView::mousePressEvent(QMouseEvent* e) {
 
 void RulerView::mouseMoveEvent(QMouseEvent* e) {
     if (flag_) {
-        const auto ev = flagDrag_.move(globalOf(e));
+        const auto ev = flagDrag_.move(globalPoint(e));
         if (ev != DragThreshold::Event::began && ev != DragThreshold::Event::changed) return;
         if (!flagOrigin_) flagOrigin_ = markerTime(project_, *flag_);
         if (!flagOrigin_ || !markerTime(project_, *flag_)) return;   // the marker is gone
@@ -126,7 +106,7 @@ void RulerView::mouseMoveEvent(QMouseEvent* e) {
 void RulerView::mouseReleaseEvent(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(e);
     if (flag_) {
-        if (flagDrag_.release(globalOf(e)) == DragThreshold::Event::tapped)
+        if (flagDrag_.release(globalPoint(e)) == DragThreshold::Event::tapped)
             if (const auto t = markerTime(project_, *flag_)) project_.seek(*t);
         flag_.reset();
         flagOrigin_.reset();
@@ -139,26 +119,10 @@ MenuEntries RulerView::menuAt(QPointF pos) {
     return {};
 }
 
-void RulerView::contextMenuEvent(QContextMenuEvent* e) {
-    const MenuEntries entries = menuAt(e->pos());
-    if (entries.empty()) return;
-    QMenu menu(this);
-    fillMenu(menu, entries);
-    menu.exec(e->globalPos());
-}
-
-bool RulerView::event(QEvent* e) {
-    if (e->type() == QEvent::ToolTip) {
-        auto* help = static_cast<QHelpEvent*>(e);
-        const auto id = flagAt(help->pos());
-        const auto t = id ? markerTime(project_, *id) : std::nullopt;
-        if (t)
-            QToolTip::showText(help->globalPos(), markerFlagTip(*t), this);
-        else
-            QToolTip::hideText();
-        return true;
-    }
-    return QWidget::event(e);
+QString RulerView::tipAt(QPointF pos) const {
+    const auto id = flagAt(pos);
+    const auto t = id ? markerTime(project_, *id) : std::nullopt;
+    return t ? markerFlagTip(*t) : QString();
 }
 
 } // namespace orvane

@@ -4,10 +4,9 @@
 // tap (seek), drag (move the marker in whole frames) and menu ("Delete Marker").
 
 #include "DragThreshold.h"
-#include "TimelineMenus.h"
+#include "TrackRow.h"
 
 #include <QUuid>
-#include <QWidget>
 
 #include <optional>
 
@@ -15,32 +14,25 @@ namespace orvane {
 
 class ProjectModel;
 
-class RulerView : public QWidget {
+class RulerView : public TrackRow {
     Q_OBJECT
 public:
     explicit RulerView(ProjectModel& project, QWidget* parent = nullptr);
 
-    void setPps(double pps);
-    double pps() const { return pps_; }
-    QSize sizeHint() const override;
-
-    // The menu a right-click at `pos` shows (empty off the flags).
-    MenuEntries menuAt(QPointF pos);
+    // The flag's menu at `pos` (empty off the flags).
+    MenuEntries menuAt(QPointF pos) override;
 
 protected:
     void paintEvent(QPaintEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
-    void contextMenuEvent(QContextMenuEvent* e) override;
-    bool event(QEvent* e) override;
+    QString tipAt(QPointF pos) const override;
 
 private:
     std::optional<QUuid> flagAt(QPointF pos) const;
     void scrubTo(double x);
 
-    ProjectModel& project_;
-    double pps_ = 100;
     bool scrubbing_ = false;
     DragThreshold flagDrag_{drag::kMarkerFlag};
     std::optional<QUuid> flag_;

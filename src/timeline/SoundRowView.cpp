@@ -1,19 +1,14 @@
 #include "SoundRowView.h"
 
-#include "MenuFill.h"
 #include "TimelineLayout.h"
 
 #include "editor/Theme.h"
 #include "editor/Watch.h"
 #include "model/ProjectModel.h"
 
-#include <QContextMenuEvent>
-#include <QHelpEvent>
 #include <QLineF>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QToolTip>
 
 #include <cmath>
 #include <vector>
@@ -50,22 +45,11 @@ void paintWaveform(QPainter& p, const WaveformShape& shape) {
     p.restore();
 }
 
-SoundRowView::SoundRowView(ProjectModel& project, QWidget* parent) : QWidget(parent), project_(project) {
-    setFixedHeight(static_cast<int>(tl::kSoundRowHeight));
+SoundRowView::SoundRowView(ProjectModel& project, QWidget* parent)
+    : TrackRow(project, tl::kSoundRowHeight, parent) {
     watch(this, project_,
           {ProjectModel::Field::audio, ProjectModel::Field::audioOffset, ProjectModel::Field::duration},
           [this] { update(); });
-}
-
-void SoundRowView::setPps(double pps) {
-    if (pps == pps_) return;
-    pps_ = pps;
-    updateGeometry();
-    update();
-}
-
-QSize SoundRowView::sizeHint() const {
-    return {contentWidth(project_.duration(), pps_), static_cast<int>(tl::kSoundRowHeight)};
 }
 
 double SoundRowView::waveWidth() const {
@@ -103,23 +87,10 @@ void SoundRowView::mouseReleaseEvent(QMouseEvent* e) {
     gesture_.release(project_, pps_, e->position().x());
 }
 
-void SoundRowView::contextMenuEvent(QContextMenuEvent* e) {
-    if (!project_.audio()) return;
-    QMenu menu(this);
-    fillMenu(menu, soundMenu(project_));
-    menu.exec(e->globalPos());
-}
+MenuEntries SoundRowView::menuAt(QPointF) { return project_.audio() ? soundMenu(project_) : MenuEntries{}; }
 
-bool SoundRowView::event(QEvent* e) {
-    if (e->type() == QEvent::ToolTip) {
-        auto* help = static_cast<QHelpEvent*>(e);
-        if (project_.audio() && help->pos().x() < waveWidth())
-            QToolTip::showText(help->globalPos(), soundRowTip(), this);
-        else
-            QToolTip::hideText();
-        return true;
-    }
-    return QWidget::event(e);
+QString SoundRowView::tipAt(QPointF pos) const {
+    return project_.audio() && pos.x() < waveWidth() ? soundRowTip() : QString();
 }
 
 } // namespace orvane

@@ -4,9 +4,7 @@
 // the sound's start, and the sound's menu.
 
 #include "SoundRow.h"
-#include "TimelineMenus.h"
-
-#include <QWidget>
+#include "TrackRow.h"
 
 class QPainter;
 
@@ -14,14 +12,13 @@ namespace orvane {
 
 class ProjectModel;
 
-class SoundRowView : public QWidget {
+class SoundRowView : public TrackRow {
     Q_OBJECT
 public:
     explicit SoundRowView(ProjectModel& project, QWidget* parent = nullptr);
 
-    void setPps(double pps);
-    double pps() const { return pps_; }
-    QSize sizeHint() const override;
+    // The sound's menu (empty without a sound).
+    MenuEntries menuAt(QPointF pos) override;
     // The waveform's width: the project's duration at the row's scale.
     double waveWidth() const;
 
@@ -30,12 +27,9 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
-    void contextMenuEvent(QContextMenuEvent* e) override;
-    bool event(QEvent* e) override;
+    QString tipAt(QPointF pos) const override;
 
 private:
-    ProjectModel& project_;
-    double pps_ = 100;
     SoundRowGesture gesture_;
     bool pressed_ = false;
     double pressGlobalX_ = 0;

@@ -69,8 +69,8 @@ TEST_F(KeyTrackFixture, ADragMovesTheKeyWithSnappingAndNeverSeeks) {
 }
 
 TEST_F(KeyTrackFixture, DiamondMenuOnlyOnDiamonds) {
-    EXPECT_TRUE(view->diamondMenuAt(QPointF(350, 10)).empty());
-    const MenuEntries m = view->diamondMenuAt(QPointF(500, 10));
+    EXPECT_TRUE(view->menuAt(QPointF(350, 10)).empty());
+    const MenuEntries m = view->menuAt(QPointF(500, 10));
     ASSERT_FALSE(m.empty());
     EXPECT_EQ(m.front().title, "Linear");
     EXPECT_EQ(m.back().title, "Delete Keyframe");
