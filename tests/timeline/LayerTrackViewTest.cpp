@@ -5,9 +5,13 @@
 #include "TimelineTestUtil.h"
 #include "WidgetTestUtil.h"
 
+#include "document/History.h"
+#include "document/ProjectFiles.h"
 #include "editor/Theme.h"
 
 #include <gtest/gtest.h>
+
+#include <QTemporaryDir>
 
 using namespace orvane;
 using test::at;
@@ -118,4 +122,31 @@ TEST_F(LayerTrackFixture, FollowsTheLayerByIdAfterUndoOrOpen) {
     test::click(*view, at(900, 13));
     EXPECT_EQ(p.selectedID(), other->id());
     EXPECT_DOUBLE_EQ(replacement->clipStart(), 5);
+}
+
+TEST_F(LayerTrackFixture, StaysBoundThroughARealUndoAndOpeningAFile) {
+    History& history = History::of(p);
+    history.resetHistory();
+    test::dragFromTo(*view, barPoint(ClipKind::draw, ClipPart::body), barPoint(ClipKind::draw, ClipPart::body) + QPoint(200, 0));
+    ASSERT_DOUBLE_EQ(layer().clipStart(), 3);
+    history.undo();
+    EXPECT_EQ(layer().clipStart(), 1);   // a new layer object under the same id
+    QApplication::processEvents();
+    test::dragFromTo(*view, barPoint(ClipKind::draw, ClipPart::body), barPoint(ClipKind::draw, ClipPart::body) + QPoint(100, 0));
+    EXPECT_DOUBLE_EQ(layer().clipStart(), 2);
+
+    // A file holding the same layer with another span.
+    QTemporaryDir dir;
+    layer().setClipStart(6);
+    layer().setClipEnd(8);
+    const QString path = dir.filePath("span.orvane");
+    ASSERT_TRUE(writeProject(p, path));
+    layer().setClipStart(0);
+    layer().setClipEnd(1);
+    ASSERT_TRUE(readProject(p, path));
+    QApplication::processEvents();
+    EXPECT_EQ(view->layerId(), p.layers()[0]->id());
+    test::dragFromTo(*view, at(705, 13), at(605, 13));
+    EXPECT_DOUBLE_EQ(layer().clipStart(), 5);
+    EXPECT_DOUBLE_EQ(layer().clipEnd(), 7);
 }
