@@ -29,6 +29,12 @@ private:
 
 } // namespace
 
+QStringList soundFileFilters() {
+    return {QStringLiteral("Sound files (*.wav *.wave *.aif *.aiff *.aifc *.caf *.mp3 *.m4a *.aac *.flac *.ogg "
+                           "*.oga *.opus *.wma)"),
+            QStringLiteral("All files (*)")};
+}
+
 bool addAudioFromPath(ProjectModel& project, const QString& path, PlayerOutput output) {
     AudioResult<std::unique_ptr<AudioTrack>> loaded;
     {

@@ -6,6 +6,7 @@
 #include "sound/Audio.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -13,6 +14,9 @@
 namespace orvane {
 
 class ProjectModel;
+
+// The open panel's name filters: the common sound types, then all files.
+QStringList soundFileFilters();
 
 // Asks for a path: none when the user cancels.
 using SoundPathChooser = std::function<std::optional<QString>()>;

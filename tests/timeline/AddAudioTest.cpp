@@ -66,3 +66,10 @@ TEST_F(AddAudioFixture, CancelOrAFileThatIsNoSoundChangesNothing) {
     EXPECT_EQ(p.audio(), nullptr);
     EXPECT_EQ(p.duration(), 10);
 }
+
+TEST(AddAudioPanel, CommonSoundTypesThenAllFiles) {
+    const QStringList f = soundFileFilters();
+    ASSERT_EQ(f.size(), 2);
+    for (const char* ext : {"*.wav", "*.aiff", "*.mp3", "*.m4a", "*.flac", "*.ogg"}) EXPECT_TRUE(f[0].contains(ext)) << ext;
+    EXPECT_EQ(f[1], "All files (*)");
+}
