@@ -1,0 +1,55 @@
+#include "AddAudio.h"
+
+#include "SoundRow.h"
+
+#include "model/ProjectModel.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+
+namespace orvane {
+
+namespace {
+
+// The wait cursor for the length of a scope, when there is a GUI application.
+class BusyCursor {
+public:
+    BusyCursor() : on_(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) {
+        if (on_) QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    }
+    ~BusyCursor() {
+        if (on_) QGuiApplication::restoreOverrideCursor();
+    }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+
+private:
+    bool on_;
+};
+
+} // namespace
+
+QStringList soundFileFilters() {
+    return {QStringLiteral("Sound files (*.wav *.wave *.aif *.aiff *.aifc *.caf *.mp3 *.m4a *.aac *.flac *.ogg "
+                           "*.oga *.opus *.wma)"),
+            QStringLiteral("All files (*)")};
+}
+
+bool addAudioFromPath(ProjectModel& project, const QString& path, PlayerOutput output) {
+    AudioResult<std::unique_ptr<AudioTrack>> loaded;
+    {
+        BusyCursor busy;
+        loaded = loadAudioTrack(path, kWaveformBuckets, output);
+    }
+    if (!loaded.ok() || !loaded.value) return false;
+    installSound(project, std::shared_ptr<AudioTrack>(std::move(loaded.value)));
+    return true;
+}
+
+bool addAudio(ProjectModel& project, const SoundPathChooser& choose, PlayerOutput output) {
+    const std::optional<QString> path = choose ? choose() : std::nullopt;
+    if (!path || path->isEmpty()) return false;
+    return addAudioFromPath(project, *path, output);
+}
+
+} // namespace orvane

@@ -1,0 +1,33 @@
+#pragma once
+// "Add Audio…": ask for a sound file, load it with the sound decoder (a regular local
+// file only), and install it in the project. A cancelled panel or a file that does not
+// load leaves the project as it was, and nothing is reported.
+
+#include "sound/Audio.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace orvane {
+
+class ProjectModel;
+
+// The open panel's name filters: the common sound types, then all files.
+QStringList soundFileFilters();
+
+// Asks for a path: none when the user cancels.
+using SoundPathChooser = std::function<std::optional<QString>()>;
+
+// Loads the file at `path` and installs it (pause, the new sound at offset 0, the project
+// lengthened to hold it). Returns whether a sound was installed. A busy cursor shows while
+// the file loads when an application with a screen is running.
+bool addAudioFromPath(ProjectModel& project, const QString& path,
+                      PlayerOutput output = PlayerOutput::defaultDevice);
+// The whole command: the chooser, then addAudioFromPath.
+bool addAudio(ProjectModel& project, const SoundPathChooser& choose,
+              PlayerOutput output = PlayerOutput::defaultDevice);
+
+} // namespace orvane

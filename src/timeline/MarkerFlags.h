@@ -1,0 +1,40 @@
+#pragma once
+// The marker flags on the ruler's lower edge: where each sits, which one a point hits,
+// where a dragged marker goes, and the flag's help tip. Pure: no widgets.
+
+#include "model/Geometry.h"
+
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+#include <vector>
+
+namespace orvane {
+
+class ProjectModel;
+struct Marker;
+
+namespace flag {
+inline constexpr double kWidth = 14;
+inline constexpr double kHeight = 12;
+inline constexpr double kSymbolSize = 9;
+} // namespace flag
+
+// The flag's frame on a ruler `rulerHeight` high: 14 x 12, on the lower edge, its
+// centre at the marker's x.
+Rect markerFlagRect(double time, double pps, double rulerHeight);
+
+// The marker whose flag holds `p` (ruler coordinates); a later flag lies over an
+// earlier one, so the last match in list order wins.
+std::optional<QUuid> markerFlagAt(const std::vector<Marker>& markers, Point p, double pps,
+                                  double rulerHeight);
+
+// "Marker at 3.00s. Clips and keyframes snap to it."
+QString markerFlagTip(double time);
+
+// A flag drag: the marker's time is the frame nearest to origin + dx / pps, within the
+// timeline; markers snap neither to the playhead nor to each other.
+double markerDragTime(const ProjectModel& project, double origin, double dx, double pps);
+
+} // namespace orvane

@@ -1,0 +1,87 @@
+#include "SoundLabelView.h"
+
+#include "MenuFill.h"
+#include "SoundRow.h"
+#include "TimelineLayout.h"
+
+#include "editor/Icons.h"
+#include "editor/Theme.h"
+#include "editor/Watch.h"
+#include "model/ProjectModel.h"
+
+#include <QContextMenuEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace orvane {
+
+SoundLabelView::SoundLabelView(ProjectModel& project, QWidget* parent) : QWidget(parent), project_(project) {
+    setFixedHeight(static_cast<int>(tl::kSoundRowHeight));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(8, 0, 8, 0);
+    row->setSpacing(4);
+    mark_ = new QLabel(this);
+    mark_->setPixmap(icons::tinted(QStringLiteral("waveform"), theme::secondaryText(), 14).pixmap(14, 14));
+    row->addWidget(mark_);
+
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(1);
+    texts->setContentsMargins(0, 0, 0, 0);
+    name_ = new QLabel(this);
+    name_->setTextFormat(Qt::PlainText);   // a file name is never markup
+    name_->setFont(theme::font(theme::TextStyle::caption));
+    // The layout gives the name the room there is; the text is cut to fit it.
+    name_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    start_ = new QLabel(this);
+    start_->setTextFormat(Qt::PlainText);
+    start_->setFont(theme::monoDigits(theme::TextStyle::caption2));
+    QPalette secondary = start_->palette();
+    secondary.setColor(QPalette::WindowText, theme::secondaryText());
+    start_->setPalette(secondary);
+    texts->addStretch();
+    texts->addWidget(name_);
+    texts->addWidget(start_);
+    texts->addStretch();
+    row->addLayout(texts, 1);
+
+    remove_ = new QToolButton(this);
+    remove_->setAutoRaise(true);
+    remove_->setFocusPolicy(Qt::NoFocus);
+    remove_->setIcon(icons::tinted(QStringLiteral("xmark"), theme::secondaryText(), 12));
+    remove_->setToolTip(removeSoundTip());
+    connect(remove_, &QToolButton::clicked, this, [this] { removeSound(project_); });
+    row->addWidget(remove_);
+
+    watch(this, project_, {ProjectModel::Field::audio, ProjectModel::Field::audioOffset}, [this] { refresh(); });
+    refresh();
+}
+
+QSize SoundLabelView::sizeHint() const {
+    return {static_cast<int>(tl::kLabelColumnWidth), static_cast<int>(tl::kSoundRowHeight)};
+}
+
+void SoundLabelView::refresh() {
+    const auto& audio = project_.audio();
+    fullName_ = audio ? soundName(*audio) : QString();
+    name_->setText(name_->fontMetrics().elidedText(fullName_, Qt::ElideMiddle, std::max(name_->width(), 1)));
+    const QString start = soundStartText(project_.audioOffset());
+    start_->setText(start);
+    start_->setVisible(!start.isEmpty());
+}
+
+void SoundLabelView::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    refresh();
+}
+
+void SoundLabelView::contextMenuEvent(QContextMenuEvent* e) {
+    if (!project_.audio()) return;
+    QMenu menu(this);
+    fillMenu(menu, soundMenu(project_));
+    menu.exec(e->globalPos());
+}
+
+} // namespace orvane

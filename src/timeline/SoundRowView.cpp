@@ -1,0 +1,96 @@
+#include "SoundRowView.h"
+
+#include "TimelineLayout.h"
+
+#include "editor/Theme.h"
+#include "editor/Watch.h"
+#include "model/ProjectModel.h"
+
+#include <QLineF>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <cmath>
+#include <vector>
+
+namespace orvane {
+
+namespace {
+QColor sound(double alpha) {
+    QColor c = theme::soundColor();
+    c.setAlphaF(float(alpha));
+    return c;
+}
+} // namespace
+
+void paintWaveform(QPainter& p, const WaveformShape& shape) {
+    if (!shape.span) return;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const Rect& s = *shape.span;
+    p.setPen(Qt::NoPen);
+    p.setBrush(sound(wave::kSpanOpacity));
+    p.drawRoundedRect(QRectF(s.x, s.y, s.width, s.height), wave::kCornerRadius, wave::kCornerRadius);
+    if (shape.startMark) {
+        const Rect& m = *shape.startMark;
+        p.fillRect(QRectF(m.x, m.y, m.width, m.height), sound(wave::kStartMarkOpacity));
+    }
+    // One stroke per column; the columns never overlap, so separate lines look the same
+    // as one path and draw faster.
+    std::vector<QLineF> lines;
+    lines.reserve(shape.columns.size());
+    for (const WaveColumn& c : shape.columns) lines.emplace_back(c.x, c.y0, c.x, c.y1);
+    p.setPen(QPen(sound(wave::kStrokeOpacity), 1));
+    p.drawLines(lines.data(), static_cast<int>(lines.size()));
+    p.restore();
+}
+
+SoundRowView::SoundRowView(ProjectModel& project, QWidget* parent)
+    : TrackRow(project, tl::kSoundRowHeight, parent) {
+    watch(this, project_,
+          {ProjectModel::Field::audio, ProjectModel::Field::audioOffset, ProjectModel::Field::duration},
+          [this] { update(); });
+}
+
+double SoundRowView::waveWidth() const {
+    return static_cast<double>(widgetLength(std::floor(std::max(project_.duration() * pps_, 0.0))));
+}
+
+void SoundRowView::paintEvent(QPaintEvent* e) {
+    QPainter p(this);
+    const QRectF exposed = e->rect();
+    p.fillRect(exposed, theme::white(0.04));
+    const auto& audio = project_.audio();
+    if (!audio) return;
+    const WaveformShape shape = waveformShape(audio->peaks, audio->duration, project_.duration(),
+                                              project_.audioOffset(), project_.duration() * pps_, height(),
+                                              exposed.left(), exposed.right());
+    paintWaveform(p, shape);
+}
+
+void SoundRowView::mousePressEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton || !project_.audio() || e->position().x() >= waveWidth())
+        return QWidget::mousePressEvent(e);
+    pressed_ = true;
+    pressGlobalX_ = e->globalPosition().x();
+    gesture_.press();
+}
+
+void SoundRowView::mouseMoveEvent(QMouseEvent* e) {
+    if (!pressed_ || !project_.audio()) return;
+    gesture_.move(project_, pps_, e->globalPosition().x() - pressGlobalX_);
+}
+
+void SoundRowView::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton || !pressed_) return QWidget::mouseReleaseEvent(e);
+    pressed_ = false;
+    gesture_.release(project_, pps_, e->position().x());
+}
+
+MenuEntries SoundRowView::menuAt(QPointF) { return project_.audio() ? soundMenu(project_) : MenuEntries{}; }
+
+QString SoundRowView::tipAt(QPointF pos) const {
+    return project_.audio() && pos.x() < waveWidth() ? soundRowTip() : QString();
+}
+
+} // namespace orvane

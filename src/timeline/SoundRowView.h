@@ -1,0 +1,41 @@
+#pragma once
+// The sound row of the track column: the sound's waveform at its offset (only the exposed
+// point columns), a click that seeks, a drag of more than 3 points sideways that moves
+// the sound's start, and the sound's menu.
+
+#include "SoundRow.h"
+#include "TrackRow.h"
+
+class QPainter;
+
+namespace orvane {
+
+class ProjectModel;
+
+class SoundRowView : public TrackRow {
+    Q_OBJECT
+public:
+    explicit SoundRowView(ProjectModel& project, QWidget* parent = nullptr);
+
+    // The sound's menu (empty without a sound).
+    MenuEntries menuAt(QPointF pos) override;
+    // The waveform's width: the project's duration at the row's scale.
+    double waveWidth() const;
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    QString tipAt(QPointF pos) const override;
+
+private:
+    SoundRowGesture gesture_;
+    bool pressed_ = false;
+    double pressGlobalX_ = 0;
+};
+
+// Paints a waveform shape in the sound's colour.
+void paintWaveform(QPainter& p, const WaveformShape& shape);
+
+} // namespace orvane

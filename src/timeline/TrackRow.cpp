@@ -1,0 +1,68 @@
+#include "TrackRow.h"
+
+#include "MenuFill.h"
+#include "TimelineLayout.h"
+
+#include "model/Animation.h"
+#include "model/Numeric.h"
+#include "model/ProjectModel.h"
+
+#include <QContextMenuEvent>
+#include <QHelpEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QToolTip>
+
+namespace orvane {
+
+TrackRow::TrackRow(ProjectModel& project, double rowHeight, QWidget* parent)
+    : QWidget(parent), project_(project), rowHeight_(rowHeight) {
+    setFixedHeight(static_cast<int>(rowHeight));
+}
+
+void TrackRow::setPps(double pps) {
+    if (pps == pps_) return;
+    pps_ = pps;
+    updateGeometry();
+    update();
+}
+
+QSize TrackRow::sizeHint() const {
+    return {contentWidth(project_.duration(), pps_), static_cast<int>(rowHeight_)};
+}
+
+MenuEntries TrackRow::menuAt(QPointF) { return {}; }
+QString TrackRow::tipAt(QPointF) const { return {}; }
+void TrackRow::fillOtherMenu(QMenu&) {}
+
+void TrackRow::contextMenuEvent(QContextMenuEvent* e) {
+    QMenu menu(this);
+    const MenuEntries entries = menuAt(e->pos());
+    if (!entries.empty())
+        fillMenu(menu, entries);
+    else
+        fillOtherMenu(menu);
+    if (!menu.isEmpty()) menu.exec(e->globalPos());
+}
+
+bool TrackRow::event(QEvent* e) {
+    if (e->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(e);
+        const QString tip = tipAt(help->pos());
+        if (tip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), tip, this);
+        return true;
+    }
+    return QWidget::event(e);
+}
+
+Point TrackRow::localPoint(const QMouseEvent* e) { return {e->position().x(), e->position().y()}; }
+Point TrackRow::globalPoint(const QMouseEvent* e) { return {e->globalPosition().x(), e->globalPosition().y()}; }
+
+QColor paintColor(const RGBA& c) {
+    return QColor::fromRgbF(float(clamp01(c.r)), float(clamp01(c.g)), float(clamp01(c.b)), float(clamp01(c.a)));
+}
+
+} // namespace orvane

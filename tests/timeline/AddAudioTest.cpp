@@ -1,0 +1,75 @@
+#include "timeline/AddAudio.h"
+
+#include "model/ProjectModel.h"
+#include "sound/SampleAudio.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <vector>
+
+using namespace orvane;
+
+namespace {
+
+struct AddAudioFixture : testing::Test {
+    static void SetUpTestSuite() { silenceMediaLogs(); }
+    QTemporaryDir dir;
+    ProjectModel p;   // 10 s
+    // A generated sound `seconds` long: a quiet ramp at 8 kHz, mono.
+    QString soundFile(double seconds) {
+        const auto frames = static_cast<std::size_t>(seconds * 8000);
+        std::vector<float> samples(frames);
+        for (std::size_t i = 0; i < frames; ++i) samples[i] = static_cast<float>(i % 100) / 200.0f;
+        const QString path = dir.filePath(QStringLiteral("tone.wav"));
+        EXPECT_TRUE(writeFloatWav(path, samples, 1, 8000));
+        return path;
+    }
+    SoundPathChooser answer(std::optional<QString> path) {
+        return [this, path] {
+            ++panelsShown;
+            return path;
+        };
+    }
+    int panelsShown = 0;
+};
+
+} // namespace
+
+TEST_F(AddAudioFixture, ASoundLongerThanTheProjectLengthensIt) {
+    p.setAudioOffset(0);
+    const QString path = soundFile(12.34);
+    ASSERT_TRUE(addAudio(p, answer(path), PlayerOutput::none));
+    EXPECT_EQ(panelsShown, 1);
+    ASSERT_TRUE(p.audio());
+    EXPECT_NEAR(p.audio()->duration, 12.34, 1e-9);
+    EXPECT_EQ(p.audio()->peaks.size(), static_cast<std::size_t>(kWaveformBuckets));
+    EXPECT_DOUBLE_EQ(p.duration(), 12.4);
+    EXPECT_EQ(p.audioOffset(), 0);
+}
+
+TEST_F(AddAudioFixture, CancelOrAFileThatIsNoSoundChangesNothing) {
+    EXPECT_FALSE(addAudio(p, answer(std::nullopt), PlayerOutput::none));
+    EXPECT_FALSE(addAudio(p, answer(QString()), PlayerOutput::none));
+    EXPECT_FALSE(addAudio(p, {}, PlayerOutput::none));
+
+    const QString text = dir.filePath(QStringLiteral("notes.wav"));
+    QFile f(text);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a sound at all");
+    f.close();
+    EXPECT_FALSE(addAudio(p, answer(text), PlayerOutput::none));
+    EXPECT_FALSE(addAudio(p, answer(dir.path()), PlayerOutput::none));        // a folder
+    EXPECT_FALSE(addAudio(p, answer(dir.filePath("missing.wav")), PlayerOutput::none));
+    EXPECT_EQ(p.audio(), nullptr);
+    EXPECT_EQ(p.duration(), 10);
+}
+
+TEST(AddAudioPanel, CommonSoundTypesThenAllFiles) {
+    const QStringList f = soundFileFilters();
+    ASSERT_EQ(f.size(), 2);
+    for (const char* ext : {"*.wav", "*.aiff", "*.mp3", "*.m4a", "*.flac", "*.ogg"}) EXPECT_TRUE(f[0].contains(ext)) << ext;
+    EXPECT_EQ(f[1], "All files (*)");
+}

@@ -1,0 +1,132 @@
+#include "timeline/KeyLabelView.h"
+#include "timeline/LayerLabelView.h"
+#include "timeline/SoundLabelView.h"
+#include "timeline/TimelineLayout.h"
+#include "timeline/TrackOverlay.h"
+
+#include "TimelineTestUtil.h"
+#include "WidgetTestUtil.h"
+
+#include "editor/Theme.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QToolButton>
+
+using namespace orvane;
+using test::at;
+
+TEST(TrackOverlay, LinesForMarkersAndThePlayheadThatTakeNoClicks) {
+    ProjectModel p;
+    p.setMarkers({{QUuid::createUuid(), 3}});
+    p.seek(6);
+    QWidget host;
+    TrackOverlay overlay(p, &host);
+    overlay.setPps(100);
+    test::showAt(host, 1014, 80);
+    overlay.setGeometry(0, 0, 1014, 80);
+    EXPECT_TRUE(overlay.testAttribute(Qt::WA_TransparentForMouseEvents));
+    QApplication::processEvents();
+    QImage img = test::grabbed(host);
+    // The 1.5-point line covers three quarters of the pixels either side of x 600.
+    auto nearPlayhead = [&](int x) {
+        return std::min(test::distance(img.pixel(x - 1, 40), theme::playheadColor()),
+                        test::distance(img.pixel(x, 40), theme::playheadColor())) < 100;
+    };
+    EXPECT_TRUE(nearPlayhead(600));
+    const QRgb marker = img.pixel(300, 40);
+    EXPECT_GT(qRed(marker), qBlue(marker) + 40);        // the marker's yellow at 0.45
+    EXPECT_FALSE(nearPlayhead(450));
+
+    // The strips the playhead leaves and enters are repainted.
+    p.seek(4.5);
+    QApplication::processEvents();
+    img = test::grabbed(host);
+    EXPECT_TRUE(nearPlayhead(450));
+    EXPECT_FALSE(nearPlayhead(600));
+    EXPECT_TRUE(overlay.playheadStrip(4.5).contains(QPointF(450, 10)));
+}
+
+TEST(LayerLabel, NameColourSelectionAndClick) {
+    ProjectModel p;
+    auto layer = std::make_shared<LayerModel>();
+    layer->setName(QStringLiteral("<b>Loud</b> & clear"));
+    layer->setColorA({1, 0, 0, 1});
+    p.appendLayer(layer);
+    LayerLabelView view(p, layer->id());
+    test::showAt(view, 300, 26);
+    EXPECT_EQ(view.shownName(), "<b>Loud</b> & clear");
+    QImage img = test::grabbed(view);
+    EXPECT_LT(test::distance(img.pixel(12, 13), QColor(255, 0, 0)), 40);   // the dot
+    const int unselected = qGray(img.pixel(290, 5));
+    test::click(view, at(100, 13));
+    EXPECT_EQ(p.selectedID(), layer->id());
+    QApplication::processEvents();
+    EXPECT_GT(qGray(test::grabbed(view).pixel(290, 5)), unselected);
+
+    // Replaced under the same id (undo, open): the new object's name shows.
+    auto replacement = std::make_shared<LayerModel>(layer->id());
+    replacement->setName(QStringLiteral("Again"));
+    p.setLayers({replacement});
+    QApplication::processEvents();
+    EXPECT_EQ(view.shownName(), "Again");
+}
+
+TEST(KeyLabel, TheLoopButtonCyclesAndShowsTheMode) {
+    ProjectModel p;
+    LayerModel& layer = *p.layers()[0];
+    layer.setTrack(Param::colorA, {test::colorKey(1, {})});
+    layer.setLoopMode(Param::colorA, LoopMode::continue_);   // as a file may hold
+    KeyLabelView view(p, layer.id(), Param::colorA);
+    test::showAt(view, 150, 20);
+    EXPECT_EQ(view.labelText(), "Color A");
+    EXPECT_EQ(view.loopButton()->toolTip(), "After the last keyframe: Continue Forever. Click to change.");
+    const QPoint button = view.loopButton()->geometry().center();
+    EXPECT_GT(button.x(), 120);
+    std::vector<LoopMode> seen;
+    for (int i = 0; i < 4; ++i) {
+        QTest::mouseClick(view.loopButton(), Qt::LeftButton);
+        seen.push_back(layer.loopMode(Param::colorA));
+    }
+    EXPECT_EQ(seen, (std::vector<LoopMode>{LoopMode::loop, LoopMode::pingPong, LoopMode::off, LoopMode::loop}));
+    QApplication::processEvents();
+    EXPECT_EQ(view.loopButton()->toolTip(), "After the last keyframe: Repeat. Click to change.");
+
+    layer.setMode(LayerMode::stamp);
+    KeyLabelView r0(p, layer.id(), Param::R0);
+    EXPECT_EQ(r0.labelText(), "Size");
+}
+
+TEST(SoundLabel, NameStartAndRemove) {
+    ProjectModel p;
+    auto s = test::sound(5);
+    s->path = QStringLiteral("/music/<b>a very long name of a sound file that cannot fit here.wav");
+    p.setAudio(s);
+    p.setBands({AudioBand::presets()[0]});
+    SoundLabelView view(p);
+    test::showAt(view, 150, 44);
+    QApplication::processEvents();
+    EXPECT_EQ(view.nameLabel()->textFormat(), Qt::PlainText);
+    const QString shown = view.nameLabel()->text();
+    EXPECT_GT(view.nameLabel()->width(), 50);
+    EXPECT_TRUE(shown.startsWith("<b>a")) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith("re.wav")) << "shown: " << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QChar(0x2026)));   // cut in the middle
+    EXPECT_TRUE(view.startLabel()->isHidden());
+
+    p.setAudioStart(1.5);
+    QApplication::processEvents();
+    EXPECT_EQ(view.startLabel()->text(), "starts at 1.50 s");
+    EXPECT_FALSE(view.startLabel()->isHidden());
+
+    p.setMediaClock([] { return 0.0; });
+    p.seek(0);
+    p.play();
+    EXPECT_EQ(view.removeButton()->toolTip(), "Remove the audio");
+    QTest::mouseClick(view.removeButton(), Qt::LeftButton);
+    EXPECT_FALSE(p.isPlaying());
+    EXPECT_EQ(p.audio(), nullptr);
+    EXPECT_EQ(p.audioOffset(), 0);
+    EXPECT_EQ(p.bands().size(), 1u);
+}
