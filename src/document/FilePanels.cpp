@@ -30,4 +30,13 @@ SaveChoice ScriptedFilePanels::askSaveChanges(const QString& displayName) {
     return answer;
 }
 
+std::optional<QString> ScriptedFilePanels::chooseGuideSVGPath() {
+    ++svgPanelsShown;
+    if (svgPaths.empty()) return std::nullopt;
+    const QString answer = svgPaths.front();
+    svgPaths.pop_front();
+    if (answer.isEmpty()) return std::nullopt;
+    return answer;
+}
+
 } // namespace orvane

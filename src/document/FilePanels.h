@@ -24,6 +24,11 @@ public:
     virtual std::optional<QString> chooseOpenPath() = 0;
     // The unsaved-changes prompt for the project named `displayName`.
     virtual SaveChoice askSaveChanges(const QString& displayName) = 0;
+    // An open panel for one SVG file whose longest outline becomes a layer's guide; shows
+    // kGuideSVGMessage. The chosen path, or none when cancelled.
+    virtual std::optional<QString> chooseGuideSVGPath() = 0;
+
+    static inline const char* const kGuideSVGMessage = "Choose an SVG. Its longest path becomes the guide.";
 };
 
 // Answers from scripted queues; an empty text or an empty queue answers "cancel".
@@ -33,14 +38,17 @@ public:
     std::deque<QString> savePaths;
     std::deque<QString> openPaths;
     std::deque<SaveChoice> choices;
+    std::deque<QString> svgPaths;
 
     std::vector<QString> proposedNames;  // one per save panel shown
     int openPanelsShown = 0;
     std::vector<QString> promptedNames;  // one per prompt shown
+    int svgPanelsShown = 0;
 
     std::optional<QString> chooseSavePath(const QString& proposedName) override;
     std::optional<QString> chooseOpenPath() override;
     SaveChoice askSaveChanges(const QString& displayName) override;
+    std::optional<QString> chooseGuideSVGPath() override;
 };
 
 } // namespace orvane

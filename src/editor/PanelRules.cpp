@@ -85,3 +85,24 @@ QString canvasSizeTitle(int w, int h) {
 QString canvasRatioText(int w, int h) { return QString::fromStdString(CanvasPresets::ratio(w, h)); }
 
 } // namespace orvane::panel
+
+namespace orvane::panel {
+
+namespace {
+bool usable(Range r) { return std::isfinite(r.lo) && std::isfinite(r.hi) && r.hi > r.lo; }
+} // namespace
+
+int sliderPosition(double v, Range range) {
+    if (!usable(range)) return 0;
+    const double f = (clampTo(v, range.lo, range.hi) - range.lo) / (range.hi - range.lo);
+    return saturatingRound<int>(clamp01(f) * kSliderSteps);
+}
+
+double sliderValue(int position, Range range) {
+    if (!usable(range)) return std::isfinite(range.lo) ? range.lo : 0.0;
+    if (position <= 0) return range.lo;
+    if (position >= kSliderSteps) return range.hi;
+    return range.lo + (range.hi - range.lo) * (static_cast<double>(position) / kSliderSteps);
+}
+
+} // namespace orvane::panel

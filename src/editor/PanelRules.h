@@ -51,3 +51,15 @@ QString canvasSizeTitle(int w, int h);
 QString canvasRatioText(int w, int h);
 
 } // namespace orvane::panel
+
+namespace orvane::panel {
+
+// A slider's integer scale: positions 0...kSliderSteps cover a double range.
+inline constexpr int kSliderSteps = 10000;
+// The position that shows v, clamped into the range (NaN shows the lower end). A range
+// whose ends are equal, reversed or not finite shows position 0.
+int sliderPosition(double v, Range range);
+// The value at a position of the scale.
+double sliderValue(int position, Range range);
+
+} // namespace orvane::panel

@@ -6,6 +6,7 @@
 
 #include <QString>
 
+class QFileDialog;
 class QMessageBox;
 class QWidget;
 
@@ -19,6 +20,10 @@ public:
     std::optional<QString> chooseSavePath(const QString& proposedName) override;
     std::optional<QString> chooseOpenPath() override;
     SaveChoice askSaveChanges(const QString& displayName) override;
+    std::optional<QString> chooseGuideSVGPath() override;
+
+    // The SVG open panel, not yet shown: SVG files only, the guide message as its label.
+    static QFileDialog* makeGuideSVGDialog(QWidget* parent);
 
     // The prompt itself, not yet shown: message, informative text and the buttons
     // "Save", "Cancel", "Don’t Save" added in this order. Names are shown as plain text.

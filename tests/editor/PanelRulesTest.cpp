@@ -125,3 +125,20 @@ TEST(PanelRules, CanvasSizeTitleAndRatio) {
     EXPECT_EQ(canvasSizeTitle(1002, 1000), "Custom");
     EXPECT_EQ(canvasRatioText(1920, 1080), "16:9");
 }
+
+TEST(PanelRules, SliderScaleMapsTheRangeAndClamps) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Range r{-540, 540};
+    const struct {
+        double v;
+        int pos;
+    } cases[] = {{-540, 0}, {540, kSliderSteps}, {0, kSliderSteps / 2}, {9999, kSliderSteps}, {-1e300, 0}, {nan, 0}};
+    for (const auto& c : cases) EXPECT_EQ(sliderPosition(c.v, r), c.pos) << c.v;
+    EXPECT_EQ(sliderValue(0, r), -540);
+    EXPECT_EQ(sliderValue(kSliderSteps, r), 540);
+    EXPECT_EQ(sliderValue(kSliderSteps / 4, r), -270);
+    // Degenerate ranges never divide by zero.
+    EXPECT_EQ(sliderPosition(3, Range{2, 2}), 0);
+    EXPECT_EQ(sliderValue(500, Range{2, 2}), 2);
+    EXPECT_EQ(sliderPosition(3, Range{5, 1}), 0);
+}
