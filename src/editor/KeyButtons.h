@@ -41,8 +41,8 @@ private:
     Param p_;
     QToolButton* stopwatch_;
     QToolButton* diamond_;
-    LayerWatch* watch_;
-    Coalescer* timeRefresh_;
+    LayerWatch* watch_ = nullptr;
+    Coalescer* timeRefresh_ = nullptr;
     State state_ = State::off;
     int refreshes_ = 0;
 };

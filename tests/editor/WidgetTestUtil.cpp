@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QLineEdit>
+#include <QTest>
 #include <QApplication>
 #include <QMenu>
 #include <QWidget>
@@ -33,6 +35,16 @@ int countColor(const QImage& image, const QRect& rect, const QColor& color, int 
             if (std::abs(c.red() - color.red()) <= tolerance && std::abs(c.green() - color.green()) <= tolerance &&
                 std::abs(c.blue() - color.blue()) <= tolerance)
                 ++n;
+        }
+    return n;
+}
+
+int countAccentTint(const QImage& image, const QRect& rect) {
+    int n = 0;
+    for (int y = std::max(0, rect.top()); y <= std::min(image.height() - 1, rect.bottom()); ++y)
+        for (int x = std::max(0, rect.left()); x <= std::min(image.width() - 1, rect.right()); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.blue() - c.green() > 25 && c.blue() > c.red()) ++n;
         }
     return n;
 }
@@ -72,6 +84,24 @@ bool triggerMenu(QMenu* menu, const QString& text) {
 
 void closePopups() {
     while (QWidget* w = QApplication::activePopupWidget()) w->close();
+    turns();
+}
+
+bool showActive(QWidget* window) {
+    window->show();
+    window->activateWindow();
+    return QTest::qWaitForWindowActive(window);
+}
+
+void typeInto(QLineEdit* field, const QString& text) {
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, text);
+}
+
+void typeAndCommit(QLineEdit* field, const QString& text) {
+    typeInto(field, text);
+    QTest::keyClick(field, Qt::Key_Return);
     turns();
 }
 

@@ -9,6 +9,9 @@
 #include <QRect>
 #include <QStringList>
 
+#include <functional>
+
+class QLineEdit;
 class QMenu;
 class QWidget;
 
@@ -21,6 +24,8 @@ void turns(int n = 3);
 // in each channel.
 int countColor(const QImage& image, const QRect& rect, const QColor& color, int tolerance = 24);
 QImage grabImage(QWidget* w);
+// Pixels inside `rect` tinted towards the accent (blue well above green), however faint.
+int countAccentTint(const QImage& image, const QRect& rect);
 
 // The popup menu open now, and its action texts ("|" for separators, "-" suffix when
 // disabled, "*" suffix when checked).
@@ -29,6 +34,13 @@ QStringList menuLines(const QMenu* menu);
 // Triggers the action with this text of the menu or its submenus; false when none.
 bool triggerMenu(QMenu* menu, const QString& text);
 void closePopups();
+
+// Shows `window` and makes it the active window, so fields can take the focus.
+bool showActive(QWidget* window);
+// Types `text` over the whole content of a line edit (taking the focus), without committing.
+void typeInto(QLineEdit* field, const QString& text);
+// The same, then Return.
+void typeAndCommit(QLineEdit* field, const QString& text);
 
 // Replaces every layer object by a copy, as undo does (through History).
 void undoLike(ProjectModel& project);
