@@ -135,6 +135,9 @@ void Inspector::buildLayerSection(QLayout* page) {
 
     name_ = new QLineEdit(box);
     name_->setPlaceholderText(QStringLiteral("Name"));
+    // Taken by a click, not by the window's first activation: a field with the focus is
+    // not refreshed, and nobody is typing yet.
+    name_->setFocusPolicy(Qt::ClickFocus);
     connect(name_, &QLineEdit::textEdited, this, [this](const QString& text) {
         if (LayerModel* l = layer()) l->setName(text);
     });
