@@ -1,6 +1,7 @@
 // Entry point: keeps the arguments before Qt sees them and chooses the run.
 #include "CommandLine.h"
 #include "Headless.h"
+#include "WindowRun.h"
 #include "selftest/SelfTest.h"
 
 #include <QGuiApplication>
@@ -29,8 +30,7 @@ int main(int argc, char** argv) {
     }
     case Run::Kind::snapshot:
         prepareHeadless();
-        printLine("error: the window snapshot is not available yet");
-        return 1;
+        return runSnapshot(args, run.path);
     case Run::Kind::selftest: {
         prepareHeadless();
         QGuiApplication app(qtArgc, qtArgv);
@@ -45,8 +45,7 @@ int main(int argc, char** argv) {
         return status;
     }
     case Run::Kind::window:
-        printLine("error: the window is not available yet; render a frame with --frame PATH");
-        return 1;
+        return runWindow(qtArgc, qtArgv, args);
     }
     return 1;
 }

@@ -2,24 +2,32 @@
 
 namespace orvane {
 
+namespace {
+
+// The next scripted answer; an empty path or queue answers "cancel".
+template <class T, class PathOf>
+std::optional<T> nextAnswer(std::deque<T>& queue, PathOf pathOf) {
+    if (queue.empty()) return std::nullopt;
+    T answer = queue.front();
+    queue.pop_front();
+    if (pathOf(answer).isEmpty()) return std::nullopt;
+    return answer;
+}
+
+const QString& itself(const QString& s) { return s; }
+
+} // namespace
+
 FilePanels::~FilePanels() = default;
 
 std::optional<QString> ScriptedFilePanels::chooseSavePath(const QString& proposedName) {
     proposedNames.push_back(proposedName);
-    if (savePaths.empty()) return std::nullopt;
-    const QString answer = savePaths.front();
-    savePaths.pop_front();
-    if (answer.isEmpty()) return std::nullopt;
-    return answer;
+    return nextAnswer(savePaths, itself);
 }
 
 std::optional<QString> ScriptedFilePanels::chooseOpenPath() {
     ++openPanelsShown;
-    if (openPaths.empty()) return std::nullopt;
-    const QString answer = openPaths.front();
-    openPaths.pop_front();
-    if (answer.isEmpty()) return std::nullopt;
-    return answer;
+    return nextAnswer(openPaths, itself);
 }
 
 SaveChoice ScriptedFilePanels::askSaveChanges(const QString& displayName) {
@@ -30,13 +38,24 @@ SaveChoice ScriptedFilePanels::askSaveChanges(const QString& displayName) {
     return answer;
 }
 
+std::optional<QString> ScriptedFilePanels::choosePNGSavePath(const QString& proposedName) {
+    exportNames.push_back(proposedName);
+    return nextAnswer(pngPaths, itself);
+}
+
+std::optional<QString> ScriptedFilePanels::chooseMovieSavePath(const QString& proposedName) {
+    exportNames.push_back(proposedName);
+    return nextAnswer(moviePaths, itself);
+}
+
+std::optional<FilePanels::SVGChoice> ScriptedFilePanels::chooseSVGSavePath(const QString& proposedName) {
+    exportNames.push_back(proposedName);
+    return nextAnswer(svgChoices, [](const SVGChoice& c) -> const QString& { return c.path; });
+}
+
 std::optional<QString> ScriptedFilePanels::chooseGuideSVGPath() {
     ++svgPanelsShown;
-    if (svgPaths.empty()) return std::nullopt;
-    const QString answer = svgPaths.front();
-    svgPaths.pop_front();
-    if (answer.isEmpty()) return std::nullopt;
-    return answer;
+    return nextAnswer(svgPaths, itself);
 }
 
 } // namespace orvane

@@ -24,6 +24,18 @@ public:
     virtual std::optional<QString> chooseOpenPath() = 0;
     // The unsaved-changes prompt for the project named `displayName`.
     virtual SaveChoice askSaveChanges(const QString& displayName) = 0;
+
+    // Export panels: a PNG picture, a QuickTime movie, and an SVG file of the lines with
+    // its two options. The chosen path (and options), or none when cancelled.
+    virtual std::optional<QString> choosePNGSavePath(const QString& proposedName) = 0;
+    virtual std::optional<QString> chooseMovieSavePath(const QString& proposedName) = 0;
+    struct SVGChoice {
+        QString path;
+        bool wholeLine = true;          // "The whole line (not just what has drawn at the playhead)"
+        bool includeBackground = false; // "Include the background colour"
+    };
+    virtual std::optional<SVGChoice> chooseSVGSavePath(const QString& proposedName) = 0;
+
     // An open panel for one SVG file whose longest outline becomes a layer's guide; shows
     // kGuideSVGMessage. The chosen path, or none when cancelled.
     virtual std::optional<QString> chooseGuideSVGPath() = 0;
@@ -48,6 +60,15 @@ public:
     std::optional<QString> chooseSavePath(const QString& proposedName) override;
     std::optional<QString> chooseOpenPath() override;
     SaveChoice askSaveChanges(const QString& displayName) override;
+
+    std::deque<QString> pngPaths;
+    std::deque<QString> moviePaths;
+    std::deque<SVGChoice> svgChoices;
+    std::vector<QString> exportNames; // the proposed name of every export panel shown
+
+    std::optional<QString> choosePNGSavePath(const QString& proposedName) override;
+    std::optional<QString> chooseMovieSavePath(const QString& proposedName) override;
+    std::optional<SVGChoice> chooseSVGSavePath(const QString& proposedName) override;
     std::optional<QString> chooseGuideSVGPath() override;
 };
 

@@ -3,6 +3,10 @@
 #include "document/ProjectFiles.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QVBoxLayout>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -32,6 +36,59 @@ std::optional<QString> QtFilePanels::chooseSavePath(const QString& proposedName)
     dialog.selectFile(proposedName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return dialog.selectedFiles().front();
+}
+
+namespace {
+
+// A save panel for one kind of file, proposing `proposedName`.
+void prepareSave(QFileDialog& dialog, const QString& filter, const QString& suffix, const QString& proposedName) {
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(filter);
+    dialog.setDefaultSuffix(suffix);
+    dialog.selectFile(proposedName);
+}
+
+std::optional<QString> chosenFile(QFileDialog& dialog) {
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return dialog.selectedFiles().front();
+}
+
+} // namespace
+
+std::optional<QString> QtFilePanels::choosePNGSavePath(const QString& proposedName) {
+    QFileDialog dialog(parent_);
+    prepareSave(dialog, QStringLiteral("PNG Image (*.png)"), QStringLiteral("png"), proposedName);
+    return chosenFile(dialog);
+}
+
+std::optional<QString> QtFilePanels::chooseMovieSavePath(const QString& proposedName) {
+    QFileDialog dialog(parent_);
+    prepareSave(dialog, QStringLiteral("QuickTime Movie (*.mov)"), QStringLiteral("mov"), proposedName);
+    return chosenFile(dialog);
+}
+
+std::optional<FilePanels::SVGChoice> QtFilePanels::chooseSVGSavePath(const QString& proposedName) {
+    // Qt's own dialog, so the two options and the message can sit below the file list.
+    QFileDialog dialog(parent_);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    prepareSave(dialog, QStringLiteral("SVG Image (*.svg)"), QStringLiteral("svg"), proposedName);
+    auto* extra = new QWidget(&dialog);
+    auto* column = new QVBoxLayout(extra);
+    column->setContentsMargins(12, 8, 12, 8);
+    auto* message = new QLabel(QStringLiteral("Lines only: glow, grain and the other screen effects stay in Orvane."), extra);
+    message->setTextFormat(Qt::PlainText);
+    auto* whole = new QCheckBox(QStringLiteral("The whole line (not just what has drawn at the playhead)"), extra);
+    whole->setChecked(true);
+    auto* background = new QCheckBox(QStringLiteral("Include the background colour"), extra);
+    column->addWidget(message);
+    column->addWidget(whole);
+    column->addWidget(background);
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
+        grid->addWidget(extra, grid->rowCount(), 0, 1, grid->columnCount());
+    const auto path = chosenFile(dialog);
+    if (!path) return std::nullopt;
+    return SVGChoice{*path, whole->isChecked(), background->isChecked()};
 }
 
 std::optional<QString> QtFilePanels::chooseOpenPath() {

@@ -16,10 +16,14 @@ class QtFilePanels : public FilePanels {
 public:
     // Dialogs are shown window-modal to `parent` when given, application-modal otherwise.
     explicit QtFilePanels(QWidget* parent = nullptr) : parent_(parent) {}
+    void setParentWidget(QWidget* parent) { parent_ = parent; }
 
     std::optional<QString> chooseSavePath(const QString& proposedName) override;
     std::optional<QString> chooseOpenPath() override;
     SaveChoice askSaveChanges(const QString& displayName) override;
+    std::optional<QString> choosePNGSavePath(const QString& proposedName) override;
+    std::optional<QString> chooseMovieSavePath(const QString& proposedName) override;
+    std::optional<SVGChoice> chooseSVGSavePath(const QString& proposedName) override;
     std::optional<QString> chooseGuideSVGPath() override;
 
     // The SVG open panel, not yet shown: SVG files only, the guide message as its label.

@@ -26,6 +26,7 @@ void turn() {
 
 TEST(Prefs, OverlayWinsAndMemoryOnlyNeverWrites) {
     auto& prefs = Prefs::shared();
+    prefs.setMemoryOnly(false);
     int signalled = 0;
     auto c = QObject::connect(&prefs, &Prefs::changed, [&](const QString& k) {
         if (k == "kit.a") ++signalled;

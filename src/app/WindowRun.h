@@ -1,0 +1,39 @@
+#pragma once
+// The windowed program and the headless window snapshot.
+
+#include "CommandLine.h"
+#include "Headless.h"
+
+#include <QStringList>
+
+namespace orvane {
+
+class FilePanels;
+class ProjectModel;
+
+// The one project of the windowed program, made on first use.
+ProjectModel& sharedProject();
+
+// The windowed program: start-up once, the editor window, menus, files handed over on
+// the command line or by a later start, the session written at quit. Returns when the
+// window has closed.
+int runWindow(int argc, char** argv, const Args& args);
+
+// The project files among `arguments`: those ending in ".orvane" in any case, made absolute.
+QStringList projectFileArguments(const std::vector<std::string>& arguments);
+
+// Opens the first ".orvane" file of `files` as File, Open does (after the unsaved-changes
+// prompt); a failure goes to the project's exportError. Other files are ignored.
+void openHandedOver(ProjectModel& project, FilePanels& panels, const QStringList& files);
+
+// Start-up, once per process: session saving on, the session restored, housekeeping on.
+void startUp(ProjectModel& project);
+
+// Quitting: a last housekeeping step and the session file written; a running movie
+// export is cancelled first and leaves nothing behind.
+void shutDown(ProjectModel& project);
+
+// The headless snapshot of the main window for the demo project at 1360 × 900.
+int runSnapshot(const Args& args, const std::string& path, const LinePrinter& print = printLine);
+
+} // namespace orvane

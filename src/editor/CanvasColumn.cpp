@@ -1,0 +1,94 @@
+#include "CanvasColumn.h"
+
+#include "MainWindowRules.h"
+#include "StudioCanvas.h"
+#include "Theme.h"
+#include "Watch.h"
+
+#include "model/Numeric.h"
+#include "model/ProjectModel.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace orvane {
+
+namespace {
+
+// The card's rounded translucent backing.
+class Card : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(40, 40, 44, 235));
+        p.drawRoundedRect(QRectF(rect()), 12, 12);
+    }
+};
+
+} // namespace
+
+CanvasColumn::CanvasColumn(ProjectModel& project, QWidget* parent) : QWidget(parent), project_(project) {
+    setMinimumSize(380, 300);
+    canvas_ = new StudioCanvas(project_, this);
+
+    card_ = new Card(this);
+    auto* column = new QVBoxLayout(card_);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(10);
+    bar_ = new QProgressBar(card_);
+    bar_->setFixedWidth(220);
+    bar_->setRange(0, 1000);
+    bar_->setTextVisible(false);
+    label_ = new QLabel(card_);
+    label_->setFont(theme::font(theme::TextStyle::callout));
+    QPalette pal = label_->palette();
+    pal.setColor(QPalette::WindowText, theme::secondaryText());
+    label_->setPalette(pal);
+    cancel_ = new QPushButton(QStringLiteral("Cancel"), card_);
+    column->addWidget(bar_, 0, Qt::AlignHCenter);
+    column->addWidget(label_, 0, Qt::AlignHCenter);
+    column->addWidget(cancel_, 0, Qt::AlignHCenter);
+    card_->hide();
+    connect(cancel_, &QPushButton::clicked, this, [this] { project_.setCancelExport(true); });
+
+    using F = ProjectModel::Field;
+    watch(this, project_, {F::canvasW, F::canvasH}, [this] { place(); });
+    watch(this, project_, {F::isExporting, F::exportProgress}, [this] { refreshProgress(); });
+    refreshProgress();
+}
+
+void CanvasColumn::refreshProgress() {
+    const bool on = project_.isExporting();
+    if (on) {
+        const double p = clamp01(project_.exportProgress());
+        bar_->setValue(saturatingTrunc<int>(p * 1000));
+        label_->setText(progressText(project_.exportProgress()));
+        card_->adjustSize();
+        place();
+    }
+    card_->setVisible(on);
+    if (on) card_->raise();
+}
+
+void CanvasColumn::place() {
+    canvas_->setGeometry(fitCanvas(QRectF(rect()), project_.canvasW(), project_.canvasH()).toRect());
+    const QSize cs = card_->sizeHint();
+    card_->setGeometry(QRect(QPoint((width() - cs.width()) / 2, (height() - cs.height()) / 2), cs));
+}
+
+void CanvasColumn::resizeEvent(QResizeEvent*) { place(); }
+
+void CanvasColumn::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), theme::grey(0.085));
+}
+
+} // namespace orvane

@@ -1,0 +1,148 @@
+#include "ContentView.h"
+
+#include "CanvasColumn.h"
+#include "LayersPanel.h"
+#include "MainWindowRules.h"
+#include "Prefs.h"
+#include "Theme.h"
+
+#include "model/Numeric.h"
+#include "model/ProjectModel.h"
+
+#include <QEasingCurve>
+#include <QMouseEvent>
+#include <QSplitter>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <algorithm>
+
+namespace orvane {
+
+namespace {
+
+const QString kHeightKey = QStringLiteral("timelineHeight");
+
+int widgetHeight(double h) { return std::clamp(saturatingRound<int>(h), 0, QWIDGETSIZE_MAX); }
+
+} // namespace
+
+ContentView::ContentView(ProjectModel& project, const BottomPanelFactory& bottom, SidePanels side, QWidget* parent)
+    : QWidget(parent), project_(project) {
+    setMinimumSize(1040, 640);
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+
+    splitter_ = new QSplitter(Qt::Horizontal, this);
+    splitter_->setChildrenCollapsible(false);
+    splitter_->setHandleWidth(1);
+    splitter_->setMinimumHeight(300);
+    layers_ = new LayersPanel(project_, splitter_);
+    layers_->setMinimumWidth(160);
+    layers_->setMaximumWidth(260);
+    canvas_ = new CanvasColumn(project_, splitter_);
+    side_ = new SideColumn(project_, std::move(side), splitter_);
+    splitter_->addWidget(layers_);
+    splitter_->addWidget(canvas_);
+    splitter_->addWidget(side_);
+    splitter_->setStretchFactor(0, 0);
+    splitter_->setStretchFactor(1, 1);
+    splitter_->setStretchFactor(2, 0);
+    splitter_->setSizes({190, 780, 350}); // the columns' ideal widths; the canvas takes the rest
+    stack->addWidget(splitter_, 1);
+
+    line_ = new QWidget(this);
+    line_->setFixedHeight(1);
+    line_->setAutoFillBackground(true);
+    QPalette pal = line_->palette();
+    pal.setColor(QPalette::Window, theme::grey(0.3));
+    line_->setPalette(pal);
+    stack->addWidget(line_);
+
+    bottom_ = bottom ? bottom(project_, this) : nullptr;
+    if (!bottom_) bottom_ = new QWidget(this);
+    stack->addWidget(bottom_);
+
+    // The grip lies over the line, 9 pt tall, and takes the pointer.
+    grip_ = new QWidget(this);
+    grip_->setCursor(Qt::SizeVerCursor);
+    grip_->setAttribute(Qt::WA_NoSystemBackground);
+    grip_->installEventFilter(this);
+    line_->installEventFilter(this);
+    grip_->raise();
+
+    animation_ = new QVariantAnimation(this);
+    animation_->setDuration(200);
+    animation_->setEasingCurve(QEasingCurve::OutCubic);
+    connect(animation_, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& v) { bottom_->setFixedHeight(widgetHeight(v.toDouble())); });
+
+    connect(&Prefs::shared(), &Prefs::changed, this, [this](const QString& key) {
+        if (key == kHeightKey && animation_->state() != QAbstractAnimation::Running)
+            showPanelHeight(storedTimelineHeight(), false);
+    });
+    connect(&project_, &ProjectModel::changed, this, [this](ProjectModel::Field f) {
+        if (f != ProjectModel::Field::panelMode) return;
+        const bool editor = project_.panelMode() != PanelMode::timeline;
+        if (const auto grown = grownPanelHeight(editor, storedTimelineHeight())) {
+            const double from = storedTimelineHeight();
+            animation_->stop();
+            animation_->setStartValue(from);
+            animation_->setEndValue(*grown);
+            animation_->start();
+            Prefs::shared().setValue(kHeightKey, *grown);
+        }
+    });
+    // The stored height is used as stored; only a drag or the editors' growth change it.
+    showPanelHeight(storedTimelineHeight(), false);
+}
+
+void ContentView::showPanelHeight(double height, bool animated) {
+    if (!animated) bottom_->setFixedHeight(widgetHeight(height));
+    placeGrip();
+}
+
+void ContentView::placeGrip() {
+    const int y = line_->geometry().center().y();
+    grip_->setGeometry(0, y - 4, width(), 9);
+}
+
+void ContentView::resizeEvent(QResizeEvent*) { placeGrip(); }
+
+bool ContentView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == line_) {
+        if (event->type() == QEvent::Move || event->type() == QEvent::Resize) placeGrip();
+        return false;
+    }
+    if (watched != grip_) return false;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        if (e->button() != Qt::LeftButton) return false;
+        pressed_ = true;
+        pressY_ = e->globalPosition().y();
+        return true;
+    }
+    case QEvent::MouseMove: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        if (!pressed_) return false;
+        const double dy = e->globalPosition().y() - pressY_;
+        if (!dragStartHeight_) {
+            if (std::abs(dy) < 1) return true; // the drag starts after 1 pt
+            animation_->stop();
+            dragStartHeight_ = storedTimelineHeight();
+        }
+        Prefs::shared().setValue(kHeightKey, draggedPanelHeight(*dragStartHeight_, dy));
+        return true;
+    }
+    case QEvent::MouseButtonRelease:
+        pressed_ = false;
+        dragStartHeight_.reset();
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace orvane

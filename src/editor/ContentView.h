@@ -1,0 +1,62 @@
+#pragma once
+// The main window's content: the three columns (layers list, live canvas, side column)
+// in a splitter above the resize handle and the bottom panel, which the shell hands in.
+// The panel is "timelineHeight" tall; dragging the handle resizes it within 110…520, and
+// switching the bottom panel to the curves or sound-links editor grows a short panel.
+
+#include "SideColumn.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QSplitter;
+class QVariantAnimation;
+
+namespace orvane {
+
+class CanvasColumn;
+class FilePanels;
+class LayersPanel;
+class ProjectModel;
+
+using BottomPanelFactory = std::function<QWidget*(ProjectModel&, QWidget* parent)>;
+
+class ContentView : public QWidget {
+    Q_OBJECT
+public:
+    ContentView(ProjectModel& project, const BottomPanelFactory& bottom, SidePanels side, QWidget* parent = nullptr);
+
+    QSplitter* splitter() const { return splitter_; }
+    LayersPanel* layersPanel() const { return layers_; }
+    CanvasColumn* canvasColumn() const { return canvas_; }
+    SideColumn* sideColumn() const { return side_; }
+    QWidget* bottomPanel() const { return bottom_; }
+    // The visible 1 pt line and the 9 pt area that takes the drag.
+    QWidget* handleLine() const { return line_; }
+    QWidget* handleGrip() const { return grip_; }
+
+protected:
+    void resizeEvent(QResizeEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void showPanelHeight(double height, bool animated);
+    void placeGrip();
+
+    ProjectModel& project_;
+    QSplitter* splitter_;
+    LayersPanel* layers_;
+    CanvasColumn* canvas_;
+    SideColumn* side_;
+    QWidget* line_;
+    QWidget* grip_;
+    QWidget* bottom_;
+    QVariantAnimation* animation_;
+    std::optional<double> dragStartHeight_;
+    double pressY_ = 0;
+    bool pressed_ = false;
+};
+
+} // namespace orvane

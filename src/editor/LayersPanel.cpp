@@ -1,0 +1,212 @@
+#include "LayersPanel.h"
+
+#include "Icons.h"
+#include "Theme.h"
+#include "Watch.h"
+
+#include "model/Numeric.h"
+#include "model/ProjectModel.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace orvane {
+
+namespace {
+
+constexpr int kIdRole = Qt::UserRole;
+constexpr int kVisibleRole = Qt::UserRole + 1;
+constexpr int kSwatchRole = Qt::UserRole + 2;
+
+QColor toColor(const RGBA& c) {
+    return QColor::fromRgbF(float(clamp01(c.r)), float(clamp01(c.g)), float(clamp01(c.b)), float(clamp01(c.a)));
+}
+
+// Paints a row (eye, swatch, name) and turns a click on the eye into a visibility toggle.
+class LayerRowDelegate : public QStyledItemDelegate {
+public:
+    LayerRowDelegate(ProjectModel& project, QObject* parent) : QStyledItemDelegate(parent), project_(project) {}
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
+        return {option.rect.width(), 26};
+    }
+
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        // The selection and hover background from the style; the row's contents are ours.
+        const QWidget* view = option.widget;
+        QStyle* style = view ? view->style() : QApplication::style();
+        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &option, p, view);
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        const QRect row = option.rect;
+        const bool visible = index.data(kVisibleRole).toBool();
+        const QRect eye = LayersPanel::eyeRect(row);
+        const QIcon icon = visible ? icons::icon(QStringLiteral("eye"))
+                                   : icons::tinted(QStringLiteral("eye.slash"), theme::secondaryText());
+        icon.paint(p, eye);
+        const QRectF swatch(eye.right() + 1 + 8, row.center().y() - 6 + 0.5, 12, 12);
+        p->setPen(Qt::NoPen);
+        p->setBrush(index.data(kSwatchRole).value<QColor>());
+        p->drawEllipse(swatch);
+        p->setPen(QPen(theme::white(0.3), 0.5));
+        p->setBrush(Qt::NoBrush);
+        p->drawEllipse(swatch.adjusted(0.25, 0.25, -0.25, -0.25));
+        const QRect text(int(swatch.right()) + 8, row.top(), row.right() - int(swatch.right()) - 12, row.height());
+        p->setPen(option.palette.color(QPalette::Text));
+        p->setFont(option.font);
+        p->drawText(text, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+                    option.fontMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, text.width()));
+        p->restore();
+    }
+
+    bool editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override {
+        const auto type = event->type();
+        if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease &&
+            type != QEvent::MouseButtonDblClick)
+            return false;
+        const auto* me = static_cast<QMouseEvent*>(event);
+        if (me->button() != Qt::LeftButton || !LayersPanel::eyeRect(option.rect).contains(me->position().toPoint()))
+            return false;
+        // The eye is a button of its own: its press neither selects nor starts a drag.
+        if (type != QEvent::MouseButtonRelease) return true;
+        // The layer is looked up by id when the click lands: rows never hold layer objects.
+        if (LayerModel* layer = project_.layer(QUuid(index.data(kIdRole).toString())))
+            layer->setVisible(!layer->visible());
+        return true;
+    }
+
+private:
+    ProjectModel& project_;
+};
+
+} // namespace
+
+QRect LayersPanel::eyeRect(const QRect& row) {
+    return {row.left() + 8, row.center().y() - 8 + 1, 16, 16};
+}
+
+LayersPanel::LayersPanel(ProjectModel& project, QWidget* parent)
+    : QWidget(parent), project_(project), pending_(new Coalescer(this, [this] { refresh(); })) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(8, 8, 8, 8);
+    auto* title = new QLabel(QStringLiteral("Layers"), this);
+    title->setFont(theme::font(theme::TextStyle::headline));
+    add_ = new QToolButton(this);
+    add_->setIcon(icons::icon(QStringLiteral("plus")));
+    add_->setToolTip(QStringLiteral("Add a layer"));
+    add_->setAutoRaise(true);
+    remove_ = new QToolButton(this);
+    remove_->setIcon(icons::icon(QStringLiteral("minus")));
+    remove_->setToolTip(QStringLiteral("Delete the selected layer"));
+    remove_->setAutoRaise(true);
+    header->addWidget(title);
+    header->addStretch(1);
+    header->addWidget(add_);
+    header->addWidget(remove_);
+    column->addLayout(header);
+
+    auto* divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFixedHeight(1);
+    divider->setStyleSheet(QStringLiteral("background: rgba(255,255,255,40); border: none;"));
+    column->addWidget(divider);
+
+    list_ = new QListWidget(this);
+    list_->setFrameShape(QFrame::NoFrame);
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_->setDragDropMode(QAbstractItemView::InternalMove);
+    list_->setDefaultDropAction(Qt::MoveAction);
+    list_->setItemDelegate(new LayerRowDelegate(project_, list_));
+    list_->setTextElideMode(Qt::ElideRight);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    column->addWidget(list_, 1);
+
+    connect(add_, &QToolButton::clicked, this, [this] { project_.addLayer(); });
+    connect(remove_, &QToolButton::clicked, this, [this] { project_.removeSelected(); });
+    connect(list_, &QListWidget::itemSelectionChanged, this, [this] {
+        if (refreshing_) return;
+        const auto items = list_->selectedItems();
+        if (!items.isEmpty()) project_.setSelectedID(QUuid(items.front()->data(kIdRole).toString()));
+    });
+    // A drop moves (or removes and inserts) rows in the list; its final order is read on
+    // the next turn, when the drop is complete.
+    const auto reorderLater = [this] {
+        if (!refreshing_) QTimer::singleShot(0, this, [this] { rowsReordered(); });
+    };
+    connect(list_->model(), &QAbstractItemModel::rowsMoved, this, reorderLater);
+    connect(list_->model(), &QAbstractItemModel::rowsInserted, this, reorderLater);
+
+    using F = ProjectModel::Field;
+    watch(this, project_, {F::layers, F::selectedID}, [this] { refresh(); });
+    connect(&project_, &ProjectModel::changed, this, [this](F f) {
+        if (f == F::layers) followLayers();
+    });
+    followLayers();
+    refresh();
+}
+
+void LayersPanel::followLayers() {
+    for (auto& c : layerConnections_) disconnect(c);
+    layerConnections_.clear();
+    for (const auto& layer : project_.layers()) {
+        layerConnections_.push_back(connect(layer.get(), &LayerModel::changed, this, [this](LayerModel::Field f) {
+            using L = LayerModel::Field;
+            if (f == L::name || f == L::visible || f == L::baseColors) pending_->request();
+        }));
+    }
+}
+
+void LayersPanel::flush() { pending_->flush(); }
+
+void LayersPanel::refresh() {
+    refreshing_ = true;
+    const auto& layers = project_.layers();
+    while (list_->count() > static_cast<int>(layers.size())) delete list_->takeItem(list_->count() - 1);
+    while (list_->count() < static_cast<int>(layers.size())) {
+        auto* item = new QListWidgetItem(list_);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled);
+    }
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+        QListWidgetItem* item = list_->item(static_cast<int>(i));
+        const LayerModel& layer = *layers[i];
+        item->setData(kIdRole, layer.id().toString());
+        item->setData(Qt::DisplayRole, layer.name());
+        item->setData(Qt::ToolTipRole, QVariant()); // names are shown only as plain text in the row
+        item->setData(kVisibleRole, layer.visible());
+        item->setData(kSwatchRole, toColor(layer.colorA()));
+        const bool selected = project_.selectedID() && *project_.selectedID() == layer.id();
+        item->setSelected(selected);
+        if (selected) list_->setCurrentItem(item, QItemSelectionModel::NoUpdate);
+    }
+    if (!project_.selectedLayer()) list_->clearSelection();
+    remove_->setEnabled(layers.size() >= 2);
+    list_->viewport()->update();
+    refreshing_ = false;
+}
+
+void LayersPanel::rowsReordered() {
+    if (refreshing_) return;
+    // The list has already moved its rows: give the project the same order, by id.
+    std::vector<LayerPtr> ordered;
+    for (int i = 0; i < list_->count(); ++i)
+        if (LayerPtr layer = project_.layerPtr(QUuid(list_->item(i)->data(kIdRole).toString())))
+            ordered.push_back(std::move(layer));
+    if (ordered.size() == project_.layers().size() && ordered != project_.layers()) project_.setLayers(ordered);
+}
+
+} // namespace orvane

@@ -1,0 +1,41 @@
+#pragma once
+// The layers list: a header with the title and the add and delete buttons, and one row
+// per layer in project order (visibility eye, a swatch of the base colour A, the name).
+// The list's selection is the project's selected layer; rows are reordered by dragging.
+
+#include <QWidget>
+
+class QListWidget;
+class QToolButton;
+
+namespace orvane {
+
+class ProjectModel;
+
+class LayersPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit LayersPanel(ProjectModel& project, QWidget* parent = nullptr);
+
+    QListWidget* list() const { return list_; }
+    QToolButton* addButton() const { return add_; }
+    QToolButton* removeButton() const { return remove_; }
+    // The eye's rectangle within a row's rectangle (for clicks and tests).
+    static QRect eyeRect(const QRect& row);
+    void flush();
+
+private:
+    void refresh();
+    void followLayers();
+    void rowsReordered();
+
+    ProjectModel& project_;
+    QListWidget* list_;
+    QToolButton* add_;
+    QToolButton* remove_;
+    class Coalescer* pending_;
+    std::vector<QMetaObject::Connection> layerConnections_;
+    bool refreshing_ = false;
+};
+
+} // namespace orvane

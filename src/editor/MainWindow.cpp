@@ -1,0 +1,144 @@
+#include "MainWindow.h"
+
+#include "ExportCommands.h"
+#include "Icons.h"
+#include "MainWindowRules.h"
+#include "SafeOpen.h"
+#include "Watch.h"
+
+#include "document/ProjectFiles.h"
+#include "model/ProjectModel.h"
+
+#include <QActionGroup>
+#include <QMenu>
+#include <QMessageBox>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace orvane {
+
+MainWindow::MainWindow(ProjectModel& project, FilePanels& panels, const BottomPanelFactory& bottom, SidePanels side,
+                       QWidget* parent)
+    : QMainWindow(parent), project_(project), panels_(panels) {
+    content_ = new ContentView(project_, bottom, std::move(side), this);
+    setCentralWidget(content_);
+    resize(1320, 900);
+
+    auto* toolbar = new QToolBar(this);
+    toolbar->setMovable(false);
+    toolbar->setFloatable(false);
+    toolbar->toggleViewAction()->setVisible(false);
+    toolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    auto* spacer = new QWidget(toolbar);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    toolbar->addWidget(spacer);
+
+    badge_ = new QToolButton(toolbar);
+    badge_->setText(QStringLiteral("Update available"));
+    badge_->setAutoRaise(true);
+    QAction* badgeAction = toolbar->addWidget(badge_);
+    badgeAction->setVisible(false);
+    badge_->setProperty("orvaneAction", QVariant::fromValue(static_cast<QObject*>(badgeAction)));
+    connect(badge_, &QToolButton::clicked, this, [this] {
+        if (updateURL_) openExternal(*updateURL_);
+    });
+
+    exportButton_ = new QToolButton(toolbar);
+    exportButton_->setText(QStringLiteral("Export"));
+    exportButton_->setIcon(icons::icon(QStringLiteral("square.and.arrow.up")));
+    exportButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    exportButton_->setPopupMode(QToolButton::InstantPopup);
+    exportButton_->setAutoRaise(true);
+    exportMenu_ = new QMenu(exportButton_);
+    exportButton_->setMenu(exportMenu_);
+    toolbar->addWidget(exportButton_);
+    addToolBar(Qt::TopToolBarArea, toolbar);
+    connect(exportMenu_, &QMenu::aboutToShow, this, [this] { rebuildExportMenu(); });
+    rebuildExportMenu();
+
+    using F = ProjectModel::Field;
+    watch(this, project_, {F::fileURL, F::dirty}, [this] { refreshTitle(); });
+    watch(this, project_, {F::isExporting}, [this] { exportButton_->setEnabled(!project_.isExporting()); });
+    watch(this, project_, {F::exportError}, [this] { refreshAlert(); });
+    refreshTitle();
+    exportButton_->setEnabled(!project_.isExporting());
+    refreshAlert();
+}
+
+void MainWindow::setUpdateURL(const std::optional<QUrl>& url) {
+    updateURL_ = url;
+    if (auto* action = qobject_cast<QAction*>(badge_->property("orvaneAction").value<QObject*>()))
+        action->setVisible(url.has_value());
+    badge_->setToolTip(QStringLiteral("A newer Orvane is on ") + siteName_);
+}
+
+void MainWindow::rebuildExportMenu() {
+    exportMenu_->clear();
+    QMenu* scale = nullptr;
+    QMenu* format = nullptr;
+    for (const ExportMenuItem& item : exportMenuItems(project_)) {
+        switch (item.kind) {
+        case ExportMenuItem::Kind::info: {
+            QAction* a = exportMenu_->addAction(item.text);
+            a->setEnabled(false);
+            break;
+        }
+        case ExportMenuItem::Kind::choice: {
+            QMenu*& sub = item.group == QLatin1String("Scale") ? scale : format;
+            if (!sub) {
+                sub = exportMenu_->addMenu(item.group);
+                new QActionGroup(sub);
+            }
+            QAction* a = sub->addAction(item.text);
+            a->setCheckable(true);
+            a->setChecked(item.checked);
+            sub->findChild<QActionGroup*>()->addAction(a);
+            const bool isScale = &sub == &scale;
+            const double value = item.scale;
+            const VideoCodec codec = item.codec;
+            connect(a, &QAction::triggered, this, [this, isScale, value, codec] {
+                if (isScale) project_.setExportScale(value);
+                else project_.setExportCodec(codec);
+            });
+            break;
+        }
+        case ExportMenuItem::Kind::divider:
+            exportMenu_->addSeparator();
+            break;
+        case ExportMenuItem::Kind::command: {
+            QAction* a = exportMenu_->addAction(item.text);
+            const int command = item.command;
+            connect(a, &QAction::triggered, this, [this, command] {
+                if (command == 1) saveSnapshot(project_, panels_);
+                else if (command == 2) exportVideo(project_, panels_);
+                else exportSVG(project_, panels_);
+            });
+            break;
+        }
+        }
+    }
+}
+
+void MainWindow::refreshTitle() { setWindowTitle(orvane::windowTitle(displayName(project_), project_.dirty())); }
+
+void MainWindow::refreshAlert() {
+    const auto& error = project_.exportError();
+    if (!error) {
+        if (alert_) alert_->close();
+        return;
+    }
+    if (!alert_) {
+        alert_ = new QMessageBox(this);
+        alert_->setAttribute(Qt::WA_DeleteOnClose);
+        alert_->setWindowTitle(QStringLiteral("Export"));
+        alert_->setTextFormat(Qt::PlainText);
+        alert_->setStandardButtons(QMessageBox::Ok);
+        alert_->setWindowModality(Qt::WindowModal);
+        // OK, Escape or closing the box all clear the error.
+        connect(alert_, &QMessageBox::finished, this, [this] { project_.setExportError(std::nullopt); });
+    }
+    alert_->setText(*error);
+    alert_->open();
+}
+
+} // namespace orvane

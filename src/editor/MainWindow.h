@@ -1,0 +1,60 @@
+#pragma once
+// The editor window: its content, the title (the project's name, " (edited)" while
+// dirty), the toolbar with the update badge and the Export menu, and the "Export" alert
+// that shows whatever lands in the project's `exportError`.
+
+#include "ContentView.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QUrl>
+
+#include <optional>
+
+#include <QMessageBox>
+class QMenu;
+
+class QToolButton;
+
+namespace orvane {
+
+class FilePanels;
+class ProjectModel;
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    MainWindow(ProjectModel& project, FilePanels& panels, const BottomPanelFactory& bottom, SidePanels side,
+               QWidget* parent = nullptr);
+
+    ContentView* content() const { return content_; }
+    QToolButton* exportButton() const { return exportButton_; }
+    QMenu* exportMenu() const { return exportMenu_; }
+    QToolButton* updateBadge() const { return badge_; }
+    QMessageBox* alert() const { return alert_; }
+
+    // Shows the update badge for a newer version's page, or hides it.
+    void setUpdateURL(const std::optional<QUrl>& url);
+    // The web site's name shown in the badge's help text.
+    void setSiteName(const QString& name) { siteName_ = name; }
+
+    // Builds the Export menu's items from the project now (it is also rebuilt each time
+    // it opens).
+    void rebuildExportMenu();
+
+private:
+    void refreshTitle();
+    void refreshAlert();
+
+    ProjectModel& project_;
+    FilePanels& panels_;
+    ContentView* content_;
+    QToolButton* exportButton_;
+    QMenu* exportMenu_;
+    QToolButton* badge_;
+    QPointer<QMessageBox> alert_;
+    std::optional<QUrl> updateURL_;
+    QString siteName_;
+};
+
+} // namespace orvane

@@ -1,0 +1,52 @@
+#pragma once
+// The main window's rules, without widgets: the bottom panel's drag and growth, the
+// canvas fit, the title, the progress text and the Export menu's contents.
+
+#include "model/CanvasPresets.h"
+
+#include <QRectF>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace orvane {
+
+class ProjectModel;
+
+inline constexpr double kMinPanelHeight = 110;
+inline constexpr double kMaxPanelHeight = 520;
+inline constexpr double kEditorPanelHeight = 340;
+inline constexpr double kDefaultPanelHeight = 250;
+
+// The panel height during a handle drag: the height when the drag began minus the
+// vertical translation (dragging up makes the panel taller), clamped to 110…520.
+double draggedPanelHeight(double startHeight, double translationY);
+
+// The height after the panel mode changed to `curves` or `audio`: 340 when the panel is
+// shorter; none (nothing changes) for the timeline or a panel already tall enough.
+std::optional<double> grownPanelHeight(bool editorMode, double height);
+
+// The canvas inside its column: inset 8 on every side, then the largest rectangle of the
+// canvas's aspect ratio (a zero side counts as 1) centred in what is left.
+QRectF fitCanvas(const QRectF& column, int canvasW, int canvasH);
+
+// The window title: the display name, with " (edited)" while dirty.
+QString windowTitle(const QString& displayName, bool dirty);
+
+// "Rendering… P%" with P the progress in per cent, truncated.
+QString progressText(double progress);
+
+// One entry of the Export menu.
+struct ExportMenuItem {
+    enum class Kind { info, choice, divider, command } kind = Kind::info;
+    QString text;
+    QString group;       // "Scale" or "Movie format" for choices
+    bool checked = false;
+    double scale = 0;    // the scale a "Scale" choice sets
+    VideoCodec codec = VideoCodec::h264; // the codec a "Movie format" choice sets
+    int command = 0;     // 1 frame, 2 movie, 3 SVG
+};
+std::vector<ExportMenuItem> exportMenuItems(const ProjectModel& project);
+
+} // namespace orvane

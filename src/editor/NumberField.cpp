@@ -1,0 +1,75 @@
+#include "NumberField.h"
+
+#include "Theme.h"
+#include "Typing.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QSignalBlocker>
+
+namespace orvane {
+
+NumberField::NumberField(std::function<double()> read, std::function<void(double)> write, int width,
+                         QWidget* parent)
+    : QLineEdit(parent), read_(std::move(read)), write_(std::move(write)) {
+    setFrame(false);
+    setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+    setFont(theme::monoDigits(theme::TextStyle::body));
+    // A line edit keeps 2 pixels left and right and 1 above and below of its own; these
+    // margins bring the inset to 5 and 2.
+    setTextMargins(3, 1, 3, 1);
+    setFixedWidth(std::max(0, width));
+    QPalette pal = palette();
+    pal.setColor(QPalette::Base, Qt::transparent); // the rounded background is painted
+    setPalette(pal);
+    setAttribute(Qt::WA_MacShowFocusRect, false);
+
+    connect(this, &QLineEdit::editingFinished, this, &NumberField::commit);
+    connect(this, &QLineEdit::returnPressed, this, [] { endTypingLater(); });
+    showValue();
+}
+
+void NumberField::refresh() {
+    if (hasFocus() || isModified()) return;
+    showValue();
+}
+
+void NumberField::showValue() {
+    const QString text = read_ ? formatNumber(read_(), locale()) : QString();
+    if (text == this->text() && !isModified()) return;
+    const QSignalBlocker block(this);
+    setText(text); // also clears the modified flag
+}
+
+void NumberField::commit() {
+    // Leaving a field that was not edited writes nothing (a write at the playhead could
+    // add a keyframe).
+    if (!isModified()) return;
+    setModified(false);
+    if (const auto value = parseNumber(text(), locale()); value && write_) write_(*value);
+    showValue();
+}
+
+void NumberField::focusOutEvent(QFocusEvent* event) {
+    QLineEdit::focusOutEvent(event);
+    // Refreshes skipped while the field had the focus catch up now.
+    if (!isModified()) showValue();
+}
+
+void NumberField::changeEvent(QEvent* event) {
+    QLineEdit::changeEvent(event);
+    if (event->type() == QEvent::LocaleChange && !isModified()) showValue();
+}
+
+void NumberField::paintEvent(QPaintEvent* event) {
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(theme::grey(0.07));
+        p.drawRoundedRect(QRectF(rect()), 4, 4);
+    }
+    QLineEdit::paintEvent(event);
+}
+
+} // namespace orvane

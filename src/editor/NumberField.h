@@ -1,0 +1,44 @@
+#pragma once
+// The compact number field used wherever a number is typed: the side panels, the bottom
+// panel's editors and the self test. It is bound by a getter and a setter; the setter
+// applies whatever limits the value has, the field applies none.
+//
+// The text is the bound value in the widget's locale (the user's, by default) with at most
+// two fraction digits and no grouping, trailing-aligned in monospaced digits on a dark
+// rounded background. A commit (Return, or losing the focus) writes what was typed when it
+// is a finite number; anything else writes nothing and shows the bound value again. Return
+// then ends typing in every window on a later turn of the event loop.
+
+#include "NumberText.h"
+
+#include <QLineEdit>
+
+#include <functional>
+
+namespace orvane {
+
+class NumberField : public QLineEdit {
+    Q_OBJECT
+public:
+    NumberField(std::function<double()> read, std::function<void(double)> write, int width,
+                QWidget* parent = nullptr);
+
+    // Shows the bound value again; the owning view calls it from its watch. It never
+    // overwrites text that is being typed (the field has the focus, or holds an edit not
+    // yet committed) and never writes back.
+    void refresh();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void commit();
+    void showValue();
+
+    std::function<double()> read_;
+    std::function<void(double)> write_;
+};
+
+} // namespace orvane

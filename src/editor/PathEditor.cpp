@@ -1,0 +1,183 @@
+#include "PathEditor.h"
+
+#include "Theme.h"
+#include "Watch.h"
+
+#include "model/ProjectModel.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+
+namespace orvane {
+
+namespace {
+
+// The bar's rounded black backing.
+class BarBacking : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(theme::black(0.6));
+        p.drawRoundedRect(QRectF(rect()), 8, 8);
+    }
+    // Presses on the bar's backing stay on the bar: they are not points of the path.
+    void mousePressEvent(QMouseEvent* e) override { e->accept(); }
+    void mouseReleaseEvent(QMouseEvent* e) override { e->accept(); }
+};
+
+Point local(const QMouseEvent* e) { return {e->position().x(), e->position().y()}; }
+
+} // namespace
+
+PathEditor::PathEditor(ProjectModel& project, const QUuid& layerId, QWidget* parent)
+    : QWidget(parent), project_(project), layerId_(layerId) {
+    setFocusPolicy(Qt::ClickFocus);
+    bar_ = new BarBacking(this);
+    auto* row = new QHBoxLayout(bar_);
+    row->setContentsMargins(8, 8, 8, 8);
+    row->setSpacing(8);
+    auto* caption = new QLabel(QStringLiteral("Drawing path: click to add points, drag to sketch or move a point"), bar_);
+    caption->setFont(theme::font(theme::TextStyle::caption));
+    QPalette pal = caption->palette();
+    pal.setColor(QPalette::WindowText, theme::white(0.85));
+    caption->setPalette(pal);
+    undo_ = new QPushButton(QStringLiteral("Undo point"), bar_);
+    clear_ = new QPushButton(QStringLiteral("Clear"), bar_);
+    done_ = new QPushButton(QStringLiteral("Done"), bar_);
+    done_->setDefault(true);
+    for (QPushButton* b : {undo_, clear_, done_}) {
+        b->setFont(theme::font(theme::TextStyle::subheadline));
+        b->setFocusPolicy(Qt::NoFocus);
+    }
+    row->addWidget(caption);
+    row->addWidget(undo_);
+    row->addWidget(clear_);
+    row->addWidget(done_);
+    bar_->adjustSize();
+    bar_->move(8, 8);
+
+    connect(undo_, &QPushButton::clicked, this, [this] {
+        if (LayerModel* l = layer(); l && !l->pathPoints()->empty()) {
+            PointList pts = *l->pathPoints();
+            pts.pop_back();
+            l->setPathPoints(std::move(pts));
+        }
+    });
+    connect(clear_, &QPushButton::clicked, this, [this] {
+        if (LayerModel* l = layer()) l->setPathPoints({});
+    });
+    connect(done_, &QPushButton::clicked, this, [this] { project_.setPathEditing(false); });
+
+    // The handles follow the layer's placement at the playhead.
+    watch(this, project_, {ProjectModel::Field::time}, [this] { update(); });
+    new LayerWatch(this, project_, layerId_,
+                   {LayerModel::Field::pathPoints, LayerModel::Field::pathClosed, LayerModel::Field::pathSmooth,
+                    LayerModel::Field::base, LayerModel::Field::tracks, LayerModel::Field::loopModes},
+                   [this] {
+                       refreshBar();
+                       update();
+                   });
+    refreshBar();
+}
+
+LayerModel* PathEditor::layer() const { return project_.layer(layerId_); }
+
+PathView PathEditor::view() const {
+    const LayerModel* l = layer();
+    return PathView::make(l ? l->state(project_.time()) : LayerState{}, width(), height());
+}
+
+void PathEditor::refreshBar() {
+    const LayerModel* l = layer();
+    const bool hasPoints = l && !l->pathPoints()->empty();
+    undo_->setEnabled(hasPoints);
+    clear_->setEnabled(hasPoints);
+}
+
+void PathEditor::apply(const PathGesture::Edit& edit) {
+    LayerModel* l = layer();
+    if (!l || edit.kind == PathGesture::Edit::Kind::none) return;
+    PointList pts = *l->pathPoints();
+    if (edit.kind == PathGesture::Edit::Kind::append) {
+        pts.push_back(edit.stored);
+    } else if (edit.index >= 0 && static_cast<std::size_t>(edit.index) < pts.size()) {
+        pts[static_cast<std::size_t>(edit.index)] = edit.stored;
+    } else {
+        return;
+    }
+    l->setPathPoints(std::move(pts));
+}
+
+void PathEditor::mousePressEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton) return;
+    pressed_ = true;
+    press_ = local(e);
+    const LayerModel* l = layer();
+    if (!l) return;
+    const PathView v = view();
+    for (const auto& edit : gesture_.change(press_, press_, v.handles(*l->pathPoints()), v)) apply(edit);
+}
+
+void PathEditor::mouseMoveEvent(QMouseEvent* e) {
+    if (!pressed_) return;
+    const LayerModel* l = layer();
+    if (!l) return;
+    const PathView v = view();
+    for (const auto& edit : gesture_.change(press_, local(e), v.handles(*l->pathPoints()), v)) apply(edit);
+}
+
+void PathEditor::mouseReleaseEvent(QMouseEvent* e) {
+    if (!pressed_ || e->button() != Qt::LeftButton) return;
+    pressed_ = false;
+    apply(gesture_.end(local(e), view()));
+}
+
+void PathEditor::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        done_->click();
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
+void PathEditor::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(rect(), theme::black(0.35));
+    const LayerModel* l = layer();
+    if (!l) return;
+    const PathView v = view();
+    const std::vector<Point> handles = v.handles(*l->pathPoints());
+    const PathLine line = pathLine(handles, l->pathClosed(), l->pathSmooth());
+    if (!line.points.empty()) {
+        QPainterPath path(QPointF(line.points.front().x, line.points.front().y));
+        for (std::size_t i = 1; i < line.points.size(); ++i) path.lineTo(line.points[i].x, line.points[i].y);
+        if (line.closed) path.closeSubpath();
+        QPen pen(theme::white(0.9), 1.5, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
+        pen.setDashPattern({6 / 1.5, 4 / 1.5}); // 6 on, 4 off, in pen widths
+        pen.setMiterLimit(10);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(path);
+    }
+    if (handles.size() <= static_cast<std::size_t>(kMaxPathHandles)) {
+        p.setPen(Qt::NoPen);
+        for (std::size_t i = 0; i < handles.size(); ++i) {
+            const double d = i == 0 ? 12 : 9;
+            p.setBrush(i == 0 ? theme::accent() : QColor(Qt::white));
+            p.drawEllipse(QPointF(handles[i].x, handles[i].y), d / 2, d / 2);
+        }
+    }
+}
+
+} // namespace orvane

@@ -1,0 +1,56 @@
+#pragma once
+// The side column: a two-segment switch ("Layer", "Canvas & Look") bound to the "sideTab"
+// user default, a divider, and the tab's content: the Canvas & Look panel, the inspector
+// of the selected layer, or "No layer selected".
+
+#include <QUuid>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QButtonGroup;
+class QToolButton;
+class QVBoxLayout;
+
+namespace orvane {
+
+class ProjectModel;
+
+// The panels the side column shows, made on demand (the inspector for one layer id).
+struct SidePanels {
+    std::function<QWidget*(ProjectModel&, const QUuid& layerId, QWidget* parent)> inspector;
+    std::function<QWidget*(ProjectModel&, QWidget* parent)> canvasPanel;
+};
+
+class SideColumn : public QWidget {
+    Q_OBJECT
+public:
+    SideColumn(ProjectModel& project, SidePanels panels, QWidget* parent = nullptr);
+
+    QToolButton* layerTab() const { return layerTab_; }
+    QToolButton* canvasTab() const { return canvasTab_; }
+    // The widget under the divider now.
+    QWidget* content() const { return content_; }
+    // True when the Canvas & Look tab is shown ("sideTab" is "canvas").
+    static bool canvasTabShown();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    void refresh();
+    QWidget* placeholder();
+
+    ProjectModel& project_;
+    SidePanels panels_;
+    QVBoxLayout* column_;
+    QToolButton* layerTab_;
+    QToolButton* canvasTab_;
+    QButtonGroup* group_;
+    QWidget* content_ = nullptr;
+    enum class Shown { none, canvas, inspector, placeholder } shown_ = Shown::none;
+    std::optional<QUuid> shownLayer_;
+};
+
+} // namespace orvane

@@ -1,0 +1,94 @@
+#include "StudioCanvas.h"
+
+#include "PathEditor.h"
+#include "Theme.h"
+#include "Watch.h"
+
+#include "model/Numeric.h"
+#include "model/ProjectModel.h"
+#include "render/Frame.h"
+#include "render/OrvanCanvas.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace orvane {
+
+StudioCanvas::StudioCanvas(ProjectModel& project, QWidget* parent)
+    : QWidget(parent), project_(project), pending_(new Coalescer(this, [this] { render(); })) {
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    using F = ProjectModel::Field;
+    connect(&project_, &ProjectModel::changed, this, [this](ProjectModel::Field f) {
+        switch (f) { // everything the frame snapshot reads
+        case F::layers: case F::time: case F::audio: case F::audioOffset: case F::canvasW: case F::canvasH:
+        case F::background: case F::look: case F::bands: case F::links: case F::fps:
+            pending_->request();
+            break;
+        default:
+            break;
+        }
+        if (f == F::layers) followLayers();
+        if (f == F::layers || f == F::pathEditing || f == F::selectedID) updateEditor();
+    });
+    followLayers();
+    updateEditor();
+    pending_->request();
+}
+
+void StudioCanvas::followLayers() {
+    for (auto& c : layerConnections_) disconnect(c);
+    layerConnections_.clear();
+    for (const auto& layer : project_.layers()) {
+        // Every field of a layer can change its picture except its name.
+        layerConnections_.push_back(connect(layer.get(), &LayerModel::changed, this, [this](LayerModel::Field f) {
+            if (f != LayerModel::Field::name) pending_->request();
+        }));
+    }
+}
+
+void StudioCanvas::updateEditor() {
+    LayerModel* layer = project_.pathEditing() ? project_.selectedLayer() : nullptr;
+    if (editor_ && (!layer || editor_->layerId() != layer->id())) {
+        delete editor_;
+        editor_ = nullptr;
+    }
+    if (layer && !editor_) {
+        editor_ = new PathEditor(project_, layer->id(), this);
+        editor_->setGeometry(rect());
+        editor_->show();
+    }
+}
+
+void StudioCanvas::flush() { pending_->flush(); }
+
+void StudioCanvas::render() {
+    const double dpr = devicePixelRatioF();
+    const int w = saturatingRound<int>(width() * dpr);
+    const int h = saturatingRound<int>(height() * dpr);
+    if (w < 1 || h < 1) {
+        image_ = QImage();
+        return;
+    }
+    const FrameData frame = FrameData::build(project_, project_.time(), true);
+    if (renderExportFrame(frame, w, h, image_)) image_.setDevicePixelRatio(dpr);
+    ++renders_;
+    update();
+}
+
+void StudioCanvas::resizeEvent(QResizeEvent*) {
+    if (editor_) editor_->setGeometry(rect());
+    pending_->request();
+}
+
+void StudioCanvas::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    if (!image_.isNull()) p.drawImage(QPointF(0, 0), image_);
+    // A hairline of white at 12 % inside the edge.
+    p.setPen(QPen(theme::white(0.12), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(0.5, 0.5, width() - 1.0, height() - 1.0));
+}
+
+} // namespace orvane

@@ -1,0 +1,62 @@
+#include "Typing.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTextEdit>
+#include <QTimer>
+
+namespace orvane {
+
+bool isTextEditor(const QObject* object) {
+    return qobject_cast<const QLineEdit*>(object) || qobject_cast<const QTextEdit*>(object) ||
+           qobject_cast<const QPlainTextEdit*>(object);
+}
+
+bool isTextControl(const QWidget* widget) {
+    for (int level = 0; widget && level < 4; ++level, widget = widget->parentWidget()) {
+        if (isTextEditor(widget)) return true;
+    }
+    return false;
+}
+
+std::optional<QString> typedText(const QWidget* window) {
+    if (!window) return std::nullopt;
+    const QWidget* focus = window->focusWidget();
+    if (const auto* line = qobject_cast<const QLineEdit*>(focus)) return line->text();
+    if (const auto* text = qobject_cast<const QTextEdit*>(focus)) return text->toPlainText();
+    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(focus)) return plain->toPlainText();
+    return std::nullopt;
+}
+
+bool endTyping(QWidget* window) {
+    if (!window) return false;
+    QWidget* focus = window->focusWidget();
+    if (!isTextEditor(focus)) return false;
+    const bool hadFocus = focus->hasFocus();
+    focus->clearFocus();
+    // A window that is not the active one keeps only a remembered focus widget, and
+    // clearing it sends no focus-out; send one so the edit ends the same way.
+    if (!hadFocus) {
+        QFocusEvent out(QEvent::FocusOut, Qt::OtherFocusReason);
+        QCoreApplication::sendEvent(focus, &out);
+    }
+    return true;
+}
+
+void endTyping() {
+    // Ending an edit may run a field's commit, which may close or rebuild windows.
+    QList<QPointer<QWidget>> windows;
+    for (QWidget* w : QApplication::topLevelWidgets()) windows.append(w);
+    for (const auto& w : windows) {
+        if (w) endTyping(w.data());
+    }
+}
+
+void endTypingLater() {
+    QTimer::singleShot(0, qApp, [] { endTyping(); });
+}
+
+} // namespace orvane

@@ -1,0 +1,39 @@
+#pragma once
+// Typing versus commanding. A window is "typing" while its focus widget is a text-editing
+// widget (a line edit, including a spin box's or combo box's, a text edit or a plain text
+// edit); the application-wide keys read the typed text and the number fields end typing
+// through here.
+
+#include <QString>
+
+#include <optional>
+
+class QObject;
+class QWidget;
+
+namespace orvane {
+
+// True for the widgets that take typed text: QLineEdit, QTextEdit, QPlainTextEdit.
+bool isTextEditor(const QObject* object);
+
+// True when the widget or one of its three nearest ancestors is a text-editing widget, so
+// a click on a field's frame or inner parts counts as a click into the field.
+bool isTextControl(const QWidget* widget);
+
+// The text being typed in `window` (its focus widget's whole text), or nothing when the
+// window's focus widget is not a text-editing widget. Null window: nothing.
+std::optional<QString> typedText(const QWidget* window);
+
+// Ends typing in one window: when its focus widget is a text-editing widget, that widget
+// loses the focus the way leaving it does (so a number field commits what was typed),
+// even when the window is not the active one. Returns whether typing was ended.
+bool endTyping(QWidget* window);
+
+// Ends typing in every top-level window of the application.
+void endTyping();
+
+// Queues endTyping() for a later turn of the event loop, after the current event has
+// been handled (a field's Return handler must not take its own focus away mid-event).
+void endTypingLater();
+
+} // namespace orvane

@@ -1,0 +1,146 @@
+#include "CurvePanel.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace orvane::curves {
+
+namespace {
+
+// The largest size a widget may take.
+constexpr double kWidgetSizeMax = 16777215;
+
+bool isAnimatedIn(const std::vector<Param>& list, Param p) {
+    return std::find(list.begin(), list.end(), p) != list.end();
+}
+
+} // namespace
+
+double columnWidth(double panelWidth) {
+    const double w = panelWidth - kParamListWidth;
+    return std::clamp(w >= kLeastColumnWidth ? w : kLeastColumnWidth, 0.0, kWidgetSizeMax);
+}
+
+double canvasHeight(double panelHeight) {
+    const double h = panelHeight - kRulerHeight;
+    return std::clamp(h >= kLeastCanvasHeight ? h : kLeastCanvasHeight, 0.0, kWidgetSizeMax);
+}
+
+double contentWidth(double duration, double pps) {
+    const double w = duration * pps + kContentTail;
+    return std::clamp(w >= kContentTail ? w : kContentTail, 0.0, kWidgetSizeMax);
+}
+
+QString easeTitle(Ease e) {
+    switch (e) {
+    case Ease::linear: return QStringLiteral("Linear");
+    case Ease::easeIn: return QStringLiteral("Ease In");
+    case Ease::easeOut: return QStringLiteral("Ease Out");
+    case Ease::easeInOut: return QStringLiteral("Ease In-Out");
+    case Ease::hold: return QStringLiteral("Hold");
+    case Ease::custom: return QStringLiteral("Custom Curve");
+    }
+    return {};
+}
+
+QString easeSymbol(Ease e) {
+    switch (e) {
+    case Ease::linear: return QStringLiteral("line.diagonal");
+    case Ease::easeIn: return QStringLiteral("arrow.down.right.circle");
+    case Ease::easeOut: return QStringLiteral("arrow.up.right.circle");
+    case Ease::easeInOut: return kCurveSymbol;
+    case Ease::hold: return QStringLiteral("stairs");
+    case Ease::custom: return kCustomSymbol;
+    }
+    return {};
+}
+
+QString loopSymbol(LoopMode m) {
+    switch (m) {
+    case LoopMode::off: return {};
+    case LoopMode::loop: return QStringLiteral("repeat");
+    case LoopMode::pingPong: return QStringLiteral("arrow.left.arrow.right");
+    case LoopMode::continue_: return QStringLiteral("infinity");
+    }
+    return {};
+}
+
+std::vector<Param> animatedParams(const LayerModel& layer) {
+    std::vector<Param> out;
+    for (Param p : allCases<Param>())
+        if (layer.isAnimated(p)) out.push_back(p);
+    return out;
+}
+
+std::optional<Param> shownParam(const LayerModel& layer, const std::optional<Param>& graphParam,
+                                const std::optional<KeyRef>& selectedKey) {
+    std::vector<Param> shapeable = animatedParams(layer);
+    std::erase_if(shapeable, [](Param p) { return isColor(p); });
+    if (graphParam && isAnimatedIn(shapeable, *graphParam)) return graphParam;
+    if (selectedKey && selectedKey->layer == layer.id() && isAnimatedIn(shapeable, selectedKey->param))
+        return selectedKey->param;
+    if (shapeable.empty()) return std::nullopt;
+    return shapeable.front();
+}
+
+std::optional<Param> shownParam(const ProjectModel& project, const LayerModel& layer) {
+    return shownParam(layer, project.graphParam(), project.selectedKey());
+}
+
+std::vector<ParamRow> paramRows(const LayerModel& layer, const std::optional<Param>& shown) {
+    std::vector<ParamRow> rows;
+    for (Param p : animatedParams(layer)) {
+        ParamRow row;
+        row.param = p;
+        row.label = QString::fromUtf8(paramLabel(p, layer.mode()));
+        row.shown = shown == p;
+        row.inert = isColor(p);
+        row.loop = loopSymbol(layer.loopMode(p));
+        row.tip = row.inert ? QStringLiteral("Colour keys use the easing menu in the timeline")
+                            : QStringLiteral("Show ") + row.label + QStringLiteral(" in the curves editor");
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+std::optional<KeyBarContent> keyBar(const ProjectModel& project, const LayerModel& layer, Param p) {
+    const auto picked = project.pickedKey();
+    if (!picked || picked->layer != &layer || picked->param != p) return std::nullopt;
+    const Keyframe& k = picked->key;
+    KeyBarContent bar;
+    bar.key = k.id;
+    bar.time = k.time;
+    bar.value = k.value;
+    for (std::size_t i = 0; i < kEasePresets.size(); ++i) {
+        const Ease e = kEasePresets[i];
+        bar.eases[i] = EaseButton{e, easeSymbol(e), easeTitle(e) + QStringLiteral(" out of this key"), k.ease == e};
+    }
+    bar.custom = k.ease == Ease::custom;
+    bar.customTip = bar.custom ? QStringLiteral("Custom curve (drag the handles)")
+                               : QStringLiteral("Drag a handle to make a custom curve");
+    return bar;
+}
+
+CurveEdit keyBarTimeEntry(const ProjectModel& project, const KeyBarContent& bar, double t) {
+    return SetKey{bar.key, project.snap(t), bar.value};
+}
+
+CurveEdit keyBarValueEntry(const KeyBarContent& bar, double v) { return SetKey{bar.key, bar.time, v}; }
+
+std::vector<MenuItem> canvasMenu(std::span<const Keyframe> keys, const std::optional<QUuid>& picked) {
+    std::vector<MenuItem> items;
+    const auto i = picked ? keyIndexOf(keys, *picked) : std::nullopt;
+    if (!i) {
+        items.push_back(MenuItem{MenuItem::Kind::note, QStringLiteral("Click a key first"), false, false, std::nullopt});
+        return items;
+    }
+    const Keyframe& k = keys[*i];
+    for (const Ease e : kEasePresets)
+        items.push_back(MenuItem{MenuItem::Kind::action, easeTitle(e), k.ease == e, false, SetEase{k.id, e}});
+    items.push_back(MenuItem{MenuItem::Kind::separator, {}, false, false, std::nullopt});
+    items.push_back(MenuItem{MenuItem::Kind::action, QStringLiteral("Copy This Keyframe"), false, false, CopyKey{k.id}});
+    items.push_back(MenuItem{MenuItem::Kind::action, QStringLiteral("Delete Keyframe"), false, true, DeleteKey{k.id}});
+    return items;
+}
+
+} // namespace orvane::curves

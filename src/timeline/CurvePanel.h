@@ -1,0 +1,113 @@
+#pragma once
+// The curves panel's contents as data: which parameter is shown, the rows of the
+// parameter list, the key bar of the picked key and the canvas's context menu. The
+// widgets build themselves from these and hand the edits back to applyCurveEdit.
+
+#include "CurveGesture.h"
+#include "model/Animation.h"
+#include "model/Param.h"
+#include "model/ProjectModel.h"
+
+#include <QString>
+#include <QUuid>
+
+#include <array>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace orvane::curves {
+
+// Layout of the panel, in points.
+inline constexpr double kParamListWidth = 150;
+inline constexpr double kLeastColumnWidth = 120;
+inline constexpr double kRulerHeight = 22;
+inline constexpr double kLeastCanvasHeight = 60;
+inline constexpr double kLeadingInset = 8;
+inline constexpr double kRowHeight = 22;
+inline constexpr double kKeyBarTop = 28;
+inline constexpr double kKeyBarTrailing = 10;
+// The strip the timeline content runs on past the end of the timeline.
+inline constexpr double kContentTail = 14;
+
+// The width of the canvas column in a panel `panelWidth` wide, and the canvas height
+// in a panel `panelHeight` high.
+double columnWidth(double panelWidth);
+double canvasHeight(double panelHeight);
+// The width of the ruler and the canvas: duration x pps + 14, kept within what a
+// widget can be.
+double contentWidth(double duration, double pps);
+
+// The names the user sees for an ease ("Linear", ..., "Custom Curve") and the symbol
+// the key bar shows for it.
+QString easeTitle(Ease e);
+QString easeSymbol(Ease e);
+// The symbol of a loop mode in the parameter list; empty for off.
+QString loopSymbol(LoopMode m);
+
+// The parameters of `layer` with at least one key, in parameter order, colours included.
+std::vector<Param> animatedParams(const LayerModel& layer);
+
+// The parameter the curves editor shows for `layer`: the chosen one when the layer
+// animates it, else the picked key's when it belongs to this layer, else the first
+// animated non-colour parameter; none when only colours (or nothing) are animated.
+std::optional<Param> shownParam(const LayerModel& layer, const std::optional<Param>& graphParam,
+                                const std::optional<KeyRef>& selectedKey);
+std::optional<Param> shownParam(const ProjectModel& project, const LayerModel& layer);
+
+inline const QString kEmptyTitle = QStringLiteral("Nothing animated on this layer yet");
+inline const QString kEmptyHint = QStringLiteral(
+    "Click a stopwatch in the inspector to animate a number, add a second key, then shape the move here.");
+inline const QString kCurveSymbol = QStringLiteral("point.topleft.down.to.point.bottomright.curvepath");
+inline const QString kListFooter =
+    QStringLiteral("Drag keys and handles. Double-click the line to add a key. Shift keeps a drag straight.");
+
+// One row of the parameter list.
+struct ParamRow {
+    Param param = Param::posX;
+    QString label;      // for the layer's mode
+    bool shown = false; // the row of the parameter on the canvas: highlighted
+    bool inert = false; // a colour: dimmed, clicks do nothing
+    QString loop;       // loop-mode symbol, empty for none
+    QString tip;
+};
+std::vector<ParamRow> paramRows(const LayerModel& layer, const std::optional<Param>& shown);
+
+// The key bar of the picked key, when it is a key of this layer and parameter.
+struct EaseButton {
+    Ease ease = Ease::linear;
+    QString symbol;
+    QString tip;
+    bool current = false; // drawn in the accent colour
+};
+struct KeyBarContent {
+    QUuid key;
+    double time = 0;
+    double value = 0;
+    std::array<EaseButton, 5> eases;
+    bool custom = false; // the custom-curve indicator is lit
+    QString customTip;
+};
+std::optional<KeyBarContent> keyBar(const ProjectModel& project, const LayerModel& layer, Param p);
+
+inline const QString kCustomSymbol = QStringLiteral("scribble.variable");
+inline const QString kDeleteSymbol = QStringLiteral("trash");
+inline const QString kDeleteTip = QStringLiteral("Delete this key");
+
+// The edits of the key bar's fields: a typed time goes to the frame grid within the
+// timeline; a typed value is clamped by the model.
+CurveEdit keyBarTimeEntry(const ProjectModel& project, const KeyBarContent& bar, double t);
+CurveEdit keyBarValueEntry(const KeyBarContent& bar, double v);
+
+// One entry of the canvas's context menu; it acts on the picked key.
+struct MenuItem {
+    enum class Kind { action, separator, note };
+    Kind kind = Kind::action;
+    QString title;
+    bool checked = false;     // the key's current ease
+    bool destructive = false; // "Delete Keyframe"
+    std::optional<CurveEdit> edit;
+};
+std::vector<MenuItem> canvasMenu(std::span<const Keyframe> keys, const std::optional<QUuid>& picked);
+
+} // namespace orvane::curves

@@ -1,0 +1,228 @@
+#include "GraphCanvas.h"
+
+#include "CurvePanel.h"
+#include "editor/Theme.h"
+#include "editor/Watch.h"
+
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace orvane {
+
+using namespace curves;
+
+namespace {
+
+double monotonicSeconds() {
+    static const QElapsedTimer started = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return static_cast<double>(started.nsecsElapsed()) * 1e-9;
+}
+
+// A pen whose dash lengths are given in points; Qt measures them in pen widths.
+QPen dashedPen(const QColor& color, double width, double on, double off) {
+    QPen pen(color, width, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
+    pen.setMiterLimit(10);
+    pen.setDashPattern({on / width, off / width});
+    return pen;
+}
+
+} // namespace
+
+GraphCanvas::GraphCanvas(ProjectModel& project, const QUuid& layerId, Param p, double pps, QWidget* parent)
+    : QWidget(parent), project_(project), layerId_(layerId), param_(p), pps_(pps), clock_(monotonicSeconds) {
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this, &GraphCanvas::showContextMenu);
+    const auto repaint = [this] { update(); };
+    layerWatch_ = new LayerWatch(this, project_, layerId_,
+                                 {LayerModel::Field::tracks, LayerModel::Field::base, LayerModel::Field::loopModes},
+                                 repaint);
+    watch(this, project_,
+          {ProjectModel::Field::duration, ProjectModel::Field::time, ProjectModel::Field::markers,
+           ProjectModel::Field::selectedKey},
+          repaint);
+}
+
+void GraphCanvas::setParam(Param p) {
+    if (p == param_) return;
+    gesture_.cancel();
+    param_ = p;
+    update();
+}
+
+void GraphCanvas::setPps(double pps) {
+    if (pps == pps_) return;
+    pps_ = pps;
+    update();
+}
+
+LayerModel* GraphCanvas::layer() const { return project_.layer(layerId_); }
+
+CurvePlot GraphCanvas::plot() const {
+    CurvePlot pl{pps_, static_cast<double>(height()), ValueRange{}};
+    if (const auto frozen = gesture_.frozenRange())
+        pl.range = *frozen;
+    else if (const LayerModel* l = layer())
+        pl.range = fitRange(*l, param_, project_.duration());
+    return pl;
+}
+
+CurveFrame GraphCanvas::frame(const LayerModel& l) const {
+    return makeCurveFrame(project_, l, param_, pps_, height(), plot().range);
+}
+
+void GraphCanvas::apply(const std::optional<CurveEdit>& edit) { apply(edit, param_); }
+
+void GraphCanvas::apply(const std::optional<CurveEdit>& edit, Param p) {
+    LayerModel* l = layer();
+    if (!l || !edit) return;
+    applyCurveEdit(project_, *l, p, *edit);
+    update();
+}
+
+void GraphCanvas::paintEvent(QPaintEvent* event) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF exposed = event->rect();
+    const double w = width();
+    const double h = height();
+    p.fillRect(exposed, theme::white(0.025));
+
+    const CurvePlot pl = plot();
+    const LayerModel* l = layer();
+
+    // The value grid with its labels at the leading edge.
+    QFont labelFont = theme::font(theme::TextStyle::caption);
+    labelFont.setPixelSize(9);
+    p.setFont(labelFont);
+    for (const GridLine& g : gridLines(pl.range)) {
+        const double y = pl.y(g.value);
+        if (y < exposed.top() - 14 || y > exposed.bottom() + 2) continue;
+        p.setPen(QPen(theme::white(g.zero ? 0.18 : 0.07), 1));
+        p.drawLine(QPointF(0, y), QPointF(w, y));
+        p.setPen(theme::secondaryText());
+        p.drawText(QRectF(4, y - 6 - 8, std::max(0.0, w - 4), 16), Qt::AlignLeft | Qt::AlignVCenter, g.label);
+    }
+
+    if (l && pl.range.finite) {
+        // The curve: the part after the last key dashed (what the loop mode does), then the keyed part.
+        const CurvePaths paths = curveSamples(*l, param_, pl, w, exposed.left(), exposed.right());
+        QColor faint = theme::accent();
+        faint.setAlphaF(0.4f);
+        p.setPen(dashedPen(faint, 1.5, 5, 4));
+        for (const IndexRun& run : dashRuns(paths.after))
+            if (run.end - run.begin >= 2)
+                p.drawPolyline(paths.after.data() + run.begin, static_cast<int>(run.end - run.begin));
+        QPen solid(theme::accent(), 2, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin);
+        solid.setMiterLimit(10);
+        p.setPen(solid);
+        if (paths.solid.size() >= 2) p.drawPolyline(paths.solid.data(), static_cast<int>(paths.solid.size()));
+
+        const KeyTrack* track = l->track(param_);
+        const std::span<const Keyframe> keys = track ? std::span<const Keyframe>(*track) : std::span<const Keyframe>();
+        const auto picked = pickedKeyId(project_, *l, param_);
+        const auto j = picked ? keyIndexOf(keys, *picked) : std::nullopt;
+
+        // The picked key's handles: the outgoing one of its segment, the incoming one of the previous.
+        if (j) {
+            const QPointF k = pl.point(keys[*j].time, keys[*j].value);
+            const auto handle = [&](const TimeValue& tv) {
+                const QPointF hp = pl.point(tv.time, tv.value);
+                p.setPen(QPen(theme::white(0.6), 1));
+                p.drawLine(k, hp);
+                p.setPen(QPen(theme::accent(), 1.5));
+                p.setBrush(Qt::white);
+                p.drawEllipse(hp, kHandleDiameter / 2, kHandleDiameter / 2);
+            };
+            const auto jj = static_cast<std::ptrdiff_t>(*j);
+            if (const auto hs = handlePoints(keys, jj)) handle(hs->out);
+            if (const auto hs = handlePoints(keys, jj - 1)) handle(hs->in);
+        }
+
+        // The keys in the exposed strip (sorted by time, so found by bisection).
+        const double margin = kPickedKeyHalfSide + 2;
+        auto it = std::partition_point(keys.begin(), keys.end(), [&](const Keyframe& k) {
+            return pl.x(k.time) < exposed.left() - margin;
+        });
+        for (; it != keys.end() && pl.x(it->time) <= exposed.right() + margin; ++it) {
+            const bool isPicked = picked && it->id == *picked;
+            const double half = isPicked ? kPickedKeyHalfSide : kKeyHalfSide;
+            const QPointF c = pl.point(it->time, it->value);
+            p.setPen(QPen(isPicked ? theme::accent() : theme::white(0.7), 1));
+            p.setBrush(isPicked ? QColor(Qt::white) : theme::accent());
+            p.drawRect(QRectF(c.x() - half, c.y() - half, 2 * half, 2 * half));
+        }
+    }
+
+    // Marker lines and the playhead on top; they take no clicks (the canvas takes them all).
+    p.setPen(Qt::NoPen);
+    QColor marker = theme::markerColor();
+    marker.setAlphaF(0.45f);
+    for (const Marker& m : project_.markers()) p.fillRect(QRectF(pl.x(m.time) - 0.5, 0, 1, h), marker);
+    p.fillRect(QRectF(pl.x(project_.time()) - 0.75, 0, 1.5, h), theme::playheadColor());
+}
+
+void GraphCanvas::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+    const LayerModel* l = layer();
+    if (!l) return;
+    apply(gesture_.press(event->position(), frame(*l)));
+    update();
+}
+
+void GraphCanvas::mouseMoveEvent(QMouseEvent* event) {
+    if (!(event->buttons() & Qt::LeftButton) || !gesture_.pressed()) return QWidget::mouseMoveEvent(event);
+    const LayerModel* l = layer();
+    if (!l) return;
+    apply(gesture_.move(event->position(), event->modifiers().testFlag(Qt::ShiftModifier), frame(*l)));
+}
+
+void GraphCanvas::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
+    const LayerModel* l = layer();
+    if (!l) {
+        gesture_.cancel();
+        return;
+    }
+    apply(gesture_.release(event->position(), clock_(), frame(*l)));
+    update(); // the fitted range returns
+}
+
+void GraphCanvas::fillContextMenu(QMenu& menu) {
+    const LayerModel* l = layer();
+    const KeyTrack* track = l ? l->track(param_) : nullptr;
+    const std::span<const Keyframe> keys = track ? std::span<const Keyframe>(*track) : std::span<const Keyframe>();
+    const auto picked = l ? pickedKeyId(project_, *l, param_) : std::nullopt;
+    for (const MenuItem& item : canvasMenu(keys, picked)) {
+        switch (item.kind) {
+        case MenuItem::Kind::separator: menu.addSeparator(); break;
+        case MenuItem::Kind::note: menu.addAction(item.title)->setEnabled(false); break;
+        case MenuItem::Kind::action: {
+            QAction* a = menu.addAction(item.title);
+            if (item.checked) {
+                a->setCheckable(true);
+                a->setChecked(true);
+            }
+            // The action looks the layer up again when chosen: it may have been replaced.
+            connect(a, &QAction::triggered, this, [this, edit = item.edit, p = param_] { apply(edit, p); });
+            break;
+        }
+        }
+    }
+}
+
+void GraphCanvas::showContextMenu(const QPoint& at) {
+    QMenu menu(this);
+    fillContextMenu(menu);
+    menu.exec(mapToGlobal(at));
+}
+
+} // namespace orvane

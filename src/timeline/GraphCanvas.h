@@ -1,0 +1,65 @@
+#pragma once
+// The curves canvas: plots one numeric parameter of one layer against time with its keys,
+// the picked key's handles, a value grid, the marker lines and the playhead, and turns
+// the pointer into key and handle edits. The rules live in CurveGeometry, CurveGesture and
+// CurvePanel; this widget translates events into them and paints what they return.
+
+#include "CurveGesture.h"
+#include "model/ProjectModel.h"
+
+#include <QUuid>
+#include <QWidget>
+
+#include <functional>
+
+class QMenu;
+
+namespace orvane {
+
+class LayerWatch;
+
+class GraphCanvas : public QWidget {
+    Q_OBJECT
+public:
+    // A monotonic clock in seconds: the double-click rule measures with it.
+    using Clock = std::function<double()>;
+
+    GraphCanvas(ProjectModel& project, const QUuid& layerId, Param p, double pps, QWidget* parent = nullptr);
+
+    void setParam(Param p);
+    void setPps(double pps);
+    void setClock(Clock clock) { clock_ = std::move(clock); }
+
+    Param param() const { return param_; }
+    double pps() const { return pps_; }
+    // The layer shown, looked up by id; null when it is gone.
+    LayerModel* layer() const;
+    // The mapping in effect: the range frozen by a drag, else the fitted one.
+    curves::CurvePlot plot() const;
+    const curves::CurveGesture& gesture() const { return gesture_; }
+
+    // Fills `menu` with the context menu of the picked key (its actions act when triggered).
+    void fillContextMenu(QMenu& menu);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    curves::CurveFrame frame(const LayerModel& layer) const;
+    void apply(const std::optional<curves::CurveEdit>& edit);
+    void apply(const std::optional<curves::CurveEdit>& edit, Param p);
+    void showContextMenu(const QPoint& at);
+
+    ProjectModel& project_;
+    QUuid layerId_;
+    Param param_;
+    double pps_;
+    LayerWatch* layerWatch_;
+    curves::CurveGesture gesture_;
+    Clock clock_;
+};
+
+} // namespace orvane

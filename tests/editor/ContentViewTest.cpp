@@ -1,0 +1,168 @@
+// The main window's layout: the bottom-panel handle and growth, the side column's tabs,
+// "No layer selected", the canvas fit, and staying bound after undo and open.
+#include "editor/CanvasColumn.h"
+#include "editor/ContentView.h"
+#include "editor/LayersPanel.h"
+#include "editor/Prefs.h"
+#include "editor/StudioCanvas.h"
+
+#include "EditorTestUtil.h"
+#include "TestApp.h"
+#include "document/History.h"
+#include "document/ProjectFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QSplitter>
+#include <QTest>
+#include <QToolButton>
+
+using namespace orvane;
+using namespace orvane::testing;
+
+namespace {
+
+// A view with a plain bottom panel and side panels that name what they show.
+struct View : ::testing::Test {
+    std::unique_ptr<ProjectModel> project = projectWithLayers(2);
+    std::unique_ptr<ContentView> view;
+    int inspectorsMade = 0;
+
+    void make(double storedHeight = 250) {
+        Prefs::shared().setMemoryOnly(true);
+        Prefs::shared().setOverlay("timelineHeight", storedHeight);
+        Prefs::shared().setOverlay("sideTab", "layer");
+        SidePanels side;
+        side.inspector = [this](ProjectModel& p, const QUuid& id, QWidget* parent) -> QWidget* {
+            ++inspectorsMade;
+            auto* label = new QLabel(p.layer(id)->name(), parent);
+            label->setObjectName("inspector");
+            return label;
+        };
+        side.canvasPanel = [](ProjectModel&, QWidget* parent) -> QWidget* {
+            auto* label = new QLabel("canvas panel", parent);
+            label->setObjectName("canvasPanel");
+            return label;
+        };
+        view = std::make_unique<ContentView>(*project, [](ProjectModel&, QWidget* parent) { return new QWidget(parent); },
+                                             side);
+        view->resize(1320, 860);
+        view->show();
+        settle();
+    }
+    QString sideContent() const {
+        auto* label = qobject_cast<QLabel*>(view->sideColumn()->content());
+        return label ? label->objectName() + ":" + label->text() : QString();
+    }
+    // Drags the handle by `dy` in real mouse events (global coordinates measure the drag).
+    void dragHandle(int dy) {
+        QWidget* grip = view->handleGrip();
+        const QPoint start(grip->width() / 2, grip->height() / 2);
+        QTest::mousePress(grip, Qt::LeftButton, {}, start);
+        QTest::mouseMove(grip, start + QPoint(0, dy / 2));
+        QTest::mouseMove(grip, start + QPoint(0, dy));
+        QTest::mouseRelease(grip, Qt::LeftButton, {}, start + QPoint(0, dy));
+        settle();
+    }
+};
+
+} // namespace
+
+TEST_F(View, DraggingTheHandleResizesTheBottomPanelWithinItsLimits) {
+    make();
+    EXPECT_EQ(view->bottomPanel()->height(), 250);
+    dragHandle(-50);
+    EXPECT_EQ(storedTimelineHeight(), 300);
+    EXPECT_EQ(view->bottomPanel()->height(), 300);
+    dragHandle(250); // 300 - 250 = 50, below the limit
+    EXPECT_EQ(storedTimelineHeight(), 110);
+    dragHandle(-500);
+    EXPECT_EQ(storedTimelineHeight(), 520);
+    EXPECT_EQ(view->bottomPanel()->height(), 520);
+}
+
+TEST_F(View, AStoredHeightIsUsedAsStoredUntilTheEditorsGrowIt) {
+    make(60);
+    EXPECT_EQ(view->bottomPanel()->height(), 60);
+    project->setPanelMode(PanelMode::curves);
+    EXPECT_EQ(storedTimelineHeight(), 340);
+    QTest::qWait(300); // the 0.2 s growth
+    EXPECT_EQ(view->bottomPanel()->height(), 340);
+    project->setPanelMode(PanelMode::timeline); // going back never shrinks it
+    settle();
+    EXPECT_EQ(storedTimelineHeight(), 340);
+    Prefs::shared().setValue("timelineHeight", 400.0);
+    project->setPanelMode(PanelMode::audio);
+    settle();
+    EXPECT_EQ(storedTimelineHeight(), 400);
+}
+
+TEST_F(View, AHeightThatIsNotANumberReadsAsTheDefault) {
+    make(std::nan(""));
+    EXPECT_EQ(view->bottomPanel()->height(), 250);
+}
+
+TEST_F(View, SideColumnShowsTheInspectorOfTheSelectedLayerOrThePlaceholder) {
+    make();
+    EXPECT_EQ(sideContent(), "inspector:L1");
+    project->setSelectedID(std::nullopt);
+    settle();
+    EXPECT_TRUE(view->sideColumn()->content()->findChild<QLabel*>() != nullptr);
+    bool placeholder = false;
+    for (auto* l : view->sideColumn()->content()->findChildren<QLabel*>())
+        placeholder |= l->text() == "No layer selected";
+    EXPECT_TRUE(placeholder);
+    project->setSelectedID(QUuid::createUuid()); // names no layer
+    settle();
+    EXPECT_NE(sideContent(), "inspector:L1");
+
+    project->setSelectedID(project->layers()[1]->id());
+    settle();
+    EXPECT_EQ(sideContent(), "inspector:L2");
+    QTest::mouseClick(view->sideColumn()->canvasTab(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(Prefs::shared().stringValue("sideTab", ""), "canvas");
+    EXPECT_EQ(sideContent(), "canvasPanel:canvas panel");
+    EXPECT_TRUE(view->sideColumn()->canvasTab()->isChecked());
+    EXPECT_FALSE(view->sideColumn()->layerTab()->isChecked());
+    Prefs::shared().setValue("sideTab", ""); // any other value shows the Layer tab, no segment marked
+    settle();
+    EXPECT_EQ(sideContent(), "inspector:L2");
+    EXPECT_FALSE(view->sideColumn()->layerTab()->isChecked() || view->sideColumn()->canvasTab()->isChecked());
+}
+
+TEST_F(View, TheInspectorFollowsItsLayerAcrossUndoAndOpen) {
+    make();
+    History& history = History::of(*project);
+    history.resetHistory();
+    project->layers()[1]->setName("Edited");
+    history.housekeeping(false);
+    history.undo();
+    settle();
+    EXPECT_EQ(sideContent(), "inspector:L1");
+    EXPECT_EQ(inspectorsMade, 1) << "same layer id after undo: the inspector is kept";
+
+    auto other = projectWithLayers(1);
+    other->layers()[0]->setName("Opened");
+    const QString path = QString::fromStdString((orvaneTestRoot() / "content-view.orvane").string());
+    ASSERT_TRUE(writeProject(*other, path));
+    ASSERT_TRUE(readProject(*project, path));
+    settle();
+    EXPECT_EQ(sideContent(), "inspector:Opened");
+}
+
+TEST_F(View, TheCanvasKeepsTheProjectsAspectRatio) {
+    make();
+    project->setCanvas(1920, 1080);
+    settle();
+    const QRect c = view->canvasColumn()->canvas()->geometry();
+    EXPECT_NEAR(double(c.width()) / c.height(), 16.0 / 9.0, 0.01);
+    EXPECT_GE(c.left(), 8);
+    EXPECT_LE(c.right(), view->canvasColumn()->width() - 8);
+    // The columns keep their limits.
+    EXPECT_GE(view->layersPanel()->width(), 160);
+    EXPECT_LE(view->layersPanel()->width(), 260);
+    EXPECT_GE(view->sideColumn()->width(), 330);
+    EXPECT_LE(view->sideColumn()->width(), 420);
+}

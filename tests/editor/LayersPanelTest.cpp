@@ -1,0 +1,158 @@
+// The layers list: adding, deleting, reordering, the eye and the swatch, and staying
+// bound when undo or open replace every layer object.
+#include "editor/LayerOrder.h"
+#include "editor/LayersPanel.h"
+
+#include "EditorTestUtil.h"
+#include "document/History.h"
+#include "document/ProjectFiles.h"
+#include "document/Snapshot.h"
+#include "TestApp.h"
+
+#include <gtest/gtest.h>
+
+#include <QListWidget>
+#include <QTest>
+#include <QToolButton>
+
+using namespace orvane;
+using namespace orvane::testing;
+
+namespace {
+
+QStringList names(const ProjectModel& p) {
+    QStringList out;
+    for (const auto& l : p.layers()) out << l->name();
+    return out;
+}
+
+QStringList rowNames(const LayersPanel& panel) {
+    QStringList out;
+    for (int i = 0; i < panel.list()->count(); ++i) out << panel.list()->item(i)->text();
+    return out;
+}
+
+struct Panel {
+    std::unique_ptr<ProjectModel> project;
+    std::unique_ptr<LayersPanel> panel;
+    explicit Panel(int layers) : project(projectWithLayers(layers)), panel(std::make_unique<LayersPanel>(*project)) {
+        panel->resize(200, 300);
+        panel->show();
+        settle();
+    }
+};
+
+} // namespace
+
+TEST(OrderedMove, KeepsTheMovedRowsInOrderBeforeTheDestination) {
+    const std::vector<int> v{0, 1, 2, 3, 4};
+    const struct {
+        std::set<int> sources;
+        int destination;
+        std::vector<int> expected;
+    } cases[] = {
+        {{0}, 2, {1, 0, 2, 3, 4}}, {{0}, 5, {1, 2, 3, 4, 0}}, {{4}, 0, {4, 0, 1, 2, 3}},
+        {{1, 3}, 0, {1, 3, 0, 2, 4}}, {{1, 3}, 5, {0, 2, 4, 1, 3}}, {{2}, 2, {0, 1, 2, 3, 4}},
+        {{2}, 3, {0, 1, 2, 3, 4}}, {{9}, 0, {0, 1, 2, 3, 4}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(orderedMove(v, c.sources, c.destination), c.expected) << c.destination;
+}
+
+TEST(LayersPanel, AddAppendsAndSelectsDeleteNeedsTwoLayers) {
+    Panel f(1);
+    EXPECT_FALSE(f.panel->removeButton()->isEnabled());
+    QTest::mouseClick(f.panel->addButton(), Qt::LeftButton);
+    settle();
+    ASSERT_EQ(f.project->layers().size(), 2u);
+    EXPECT_EQ(f.project->selectedID(), f.project->layers().back()->id());
+    EXPECT_TRUE(f.panel->removeButton()->isEnabled());
+    EXPECT_EQ(f.panel->list()->count(), 2);
+    EXPECT_TRUE(f.panel->list()->item(1)->isSelected());
+    QTest::mouseClick(f.panel->removeButton(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(names(*f.project), QStringList{"L1"});
+    EXPECT_FALSE(f.panel->removeButton()->isEnabled());
+}
+
+TEST(LayersPanel, ClickingARowSelectsItsLayer) {
+    Panel f(3);
+    const QRect row = f.panel->list()->visualItemRect(f.panel->list()->item(2));
+    QTest::mouseClick(f.panel->list()->viewport(), Qt::LeftButton, {}, row.center() + QPoint(40, 0));
+    settle();
+    EXPECT_EQ(f.project->selectedID(), f.project->layers()[2]->id());
+    // And the other way: the project's selection shows in the list.
+    f.project->setSelectedID(f.project->layers()[0]->id());
+    settle();
+    EXPECT_TRUE(f.panel->list()->item(0)->isSelected());
+    EXPECT_FALSE(f.panel->list()->item(2)->isSelected());
+}
+
+TEST(LayersPanel, MovingARowReordersTheProject) {
+    Panel f(3);
+    // The list's own move, as a drop does it: the first row below the second.
+    ASSERT_TRUE(f.panel->list()->model()->moveRows(QModelIndex(), 0, 1, QModelIndex(), 2));
+    settle();
+    EXPECT_EQ(names(*f.project), (QStringList{"L2", "L1", "L3"}));
+    EXPECT_EQ(rowNames(*f.panel), (QStringList{"L2", "L1", "L3"}));
+}
+
+TEST(LayersPanel, TheEyeTogglesVisibilityAndTheSwatchShowsBaseColourA) {
+    Panel f(2);
+    LayerModel& second = *f.project->layers()[1];
+    second.setColorA({1, 0, 0, 1});
+    settle();
+    const QRect row = f.panel->list()->visualItemRect(f.panel->list()->item(1));
+    const QPoint eye = LayersPanel::eyeRect(row).center();
+    QTest::mouseClick(f.panel->list()->viewport(), Qt::LeftButton, {}, eye);
+    settle();
+    EXPECT_FALSE(second.visible());
+    EXPECT_EQ(f.project->selectedID(), f.project->layers()[0]->id()) << "the eye does not select";
+    QTest::mouseClick(f.panel->list()->viewport(), Qt::LeftButton, {}, eye);
+    settle();
+    EXPECT_TRUE(second.visible());
+
+    // The swatch sits 8 pt after the eye: probe its centre in the grabbed list.
+    const QPoint swatch(LayersPanel::eyeRect(row).right() + 1 + 8 + 6, row.center().y() + 1);
+    const QColor c = pixelAt(*f.panel->list()->viewport(), swatch);
+    EXPECT_GT(c.red(), 200);
+    EXPECT_LT(c.green(), 40);
+
+    // Animated colour A: the swatch keeps the base colour while the playhead moves.
+    Keyframe blueAt0{QUuid::createUuid(), 0, 0, Ease::linear, RGBA{0, 0, 1, 1}, std::nullopt};
+    Keyframe blueAt5{QUuid::createUuid(), 5, 0, Ease::linear, RGBA{0, 0, 1, 1}, std::nullopt};
+    second.setTrack(Param::colorA, {blueAt0, blueAt5});
+    f.project->setTime(3);
+    settle();
+    EXPECT_GT(pixelAt(*f.panel->list()->viewport(), swatch).red(), 200);
+}
+
+TEST(LayersPanel, StaysBoundAfterUndoAndAfterOpeningAFile) {
+    Panel f(2);
+    History& history = History::of(*f.project);
+    history.resetHistory();
+    f.project->layers()[0]->setName("Renamed");
+    history.housekeeping(false);
+    settle();
+    EXPECT_EQ(rowNames(*f.panel), (QStringList{"Renamed", "L2"}));
+    history.undo();
+    settle();
+    EXPECT_EQ(rowNames(*f.panel), (QStringList{"L1", "L2"}));
+    // The new layer objects are followed: a rename after undo shows.
+    f.project->layers()[1]->setName("After undo");
+    settle();
+    EXPECT_EQ(rowNames(*f.panel), (QStringList{"L1", "After undo"}));
+
+    auto other = projectWithLayers(3);
+    other->layers()[2]->setName("From file");
+    const QString path = QString::fromStdString((orvaneTestRoot() / "layers-panel.orvane").string());
+    ASSERT_TRUE(writeProject(*other, path));
+    ASSERT_TRUE(readProject(*f.project, path));
+    settle();
+    EXPECT_EQ(rowNames(*f.panel), (QStringList{"L1", "L2", "From file"}));
+    f.project->layers()[2]->setVisible(false);
+    settle();
+    QTest::mouseClick(f.panel->list()->viewport(), Qt::LeftButton, {},
+                      LayersPanel::eyeRect(f.panel->list()->visualItemRect(f.panel->list()->item(2))).center());
+    settle();
+    EXPECT_TRUE(f.project->layers()[2]->visible());
+}

@@ -1,0 +1,88 @@
+// The main window's rules: the panel drag and growth, the canvas fit, the title, the
+// progress text and the Export menu's contents.
+#include "editor/MainWindowRules.h"
+
+#include "model/ProjectModel.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace orvane;
+
+TEST(PanelHeight, DragClampsTo110Through520) {
+    const struct {
+        double start, dy, expected;
+    } cases[] = {
+        {250, 0, 250}, {250, -50, 300}, {250, 160, 110}, {250, -350, 520},
+        {110, 20, 110}, {250, std::nan(""), 110}, {60, -10, 110},
+    };
+    for (const auto& c : cases) EXPECT_EQ(draggedPanelHeight(c.start, c.dy), c.expected) << c.start << " " << c.dy;
+}
+
+TEST(PanelHeight, EditorsGrowAShortPanelOnly) {
+    EXPECT_EQ(grownPanelHeight(true, 250), 340.0);
+    EXPECT_EQ(grownPanelHeight(true, 60), 340.0);
+    EXPECT_EQ(grownPanelHeight(true, 339.9), 340.0);
+    EXPECT_FALSE(grownPanelHeight(true, 340));
+    EXPECT_FALSE(grownPanelHeight(true, 400));
+    EXPECT_FALSE(grownPanelHeight(false, 100)); // back to the timeline never shrinks or grows
+}
+
+TEST(CanvasFit, KeepsTheAspectInsideAnEightPointInset) {
+    const struct {
+        int w, h;
+        QRectF column, expected;
+    } cases[] = {
+        {1920, 1080, {0, 0, 816, 616}, {8, 308 - 225, 800, 450}},
+        {1080, 1080, {0, 0, 816, 616}, {408 - 300, 8, 600, 600}},
+        {0, 0, {0, 0, 116, 216}, {8, 108 - 50, 100, 100}},  // a zero side counts as 1
+        {0, 500, {0, 0, 516, 516}, {258 - 0.5, 8, 1, 500}},
+    };
+    for (const auto& c : cases) {
+        const QRectF r = fitCanvas(c.column, c.w, c.h);
+        EXPECT_NEAR(r.x(), c.expected.x(), 1e-9) << c.w << "x" << c.h;
+        EXPECT_NEAR(r.y(), c.expected.y(), 1e-9);
+        EXPECT_NEAR(r.width(), c.expected.width(), 1e-9);
+        EXPECT_NEAR(r.height(), c.expected.height(), 1e-9);
+    }
+    EXPECT_TRUE(fitCanvas({0, 0, 10, 10}, 1080, 1080).isEmpty());
+}
+
+TEST(WindowTitle, EditedSuffixWhileDirty) {
+    EXPECT_EQ(windowTitle("Spiral", true), "Spiral (edited)");
+    EXPECT_EQ(windowTitle("Spiral", false), "Spiral");
+}
+
+TEST(ProgressText, TruncatesToWholePercent) {
+    EXPECT_EQ(progressText(0.999), QStringLiteral("Rendering\u2026 99%"));
+    EXPECT_EQ(progressText(1.0), QStringLiteral("Rendering\u2026 100%"));
+    EXPECT_EQ(progressText(0), QStringLiteral("Rendering\u2026 0%"));
+    EXPECT_EQ(progressText(std::nan("")), QStringLiteral("Rendering\u2026 0%"));
+}
+
+TEST(ExportMenu, ItemsInOrderWithTheChosenScaleAndCodecMarked) {
+    ProjectModel project;
+    project.setCanvas(1920, 1080);
+    project.setExportCodec(VideoCodec::prores);
+    project.setFPS(24);
+    const auto items = exportMenuItems(project);
+    QStringList texts;
+    for (const auto& i : items) texts << (i.kind == ExportMenuItem::Kind::divider ? QStringLiteral("-") : i.text);
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("Size: 1920 \u00D7 1080 (canvas size in Canvas & Look)"),
+                                  "Half size (quick draft)", "Canvas size", "Double size",
+                                  "H.264 (plays everywhere)", "HEVC / H.265 (smaller, up to 8K)",
+                                  "ProRes 422 HQ (for editing)", "Frame rate: 24 fps (set in the timeline bar)", "-",
+                                  QStringLiteral("Save This Frame (PNG)\u2026"), QStringLiteral("Render Movie\u2026"), "-",
+                                  QStringLiteral("Export Lines as SVG\u2026")}));
+    EXPECT_TRUE(items[2].checked);
+    EXPECT_FALSE(items[1].checked || items[3].checked);
+    EXPECT_TRUE(items[6].checked);
+
+    // A scale from a file that is no menu choice marks none, and the size line follows it.
+    project.setExportScale(1.5);
+    const auto odd = exportMenuItems(project);
+    EXPECT_FALSE(odd[1].checked || odd[2].checked || odd[3].checked);
+    EXPECT_EQ(odd[0].text, QStringLiteral("Size: 2880 \u00D7 1620 (canvas size in Canvas & Look)"));
+}

@@ -1,0 +1,214 @@
+// The editor window's commands: the Export menu and its disabled state, the progress
+// card, the Export alert, saving a frame, and movie exports that work from a copy of the
+// project, cancel cleanly and never leave a partial movie.
+#include "editor/CanvasColumn.h"
+#include "editor/ExportCommands.h"
+#include "editor/MainWindow.h"
+#include "editor/Prefs.h"
+
+#include "EditorTestUtil.h"
+#include "TestApp.h"
+#include "document/FilePanels.h"
+#include "document/ProjectFiles.h"
+#include "render/Exporter.h"
+#include "render/MovieProbe.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace orvane;
+using namespace orvane::testing;
+
+namespace {
+
+QString tempPath(const char* name) { return QString::fromStdString((orvaneTestRoot() / name).string()); }
+
+struct Window : ::testing::Test {
+    std::unique_ptr<ProjectModel> project = projectWithLayers(2);
+    ScriptedFilePanels panels;
+    std::unique_ptr<MainWindow> window;
+
+    void SetUp() override {
+        Prefs::shared().setMemoryOnly(true);
+        window = std::make_unique<MainWindow>(*project, panels, BottomPanelFactory{}, SidePanels{});
+        window->show();
+        settle();
+    }
+    // A short, small movie: quick to export.
+    void makeShort() {
+        project->setCanvas(64, 64);
+        project->setDuration(0.5);
+        project->setFPS(10);
+    }
+    void waitForExportEnd(int ms = 20000) {
+        QEventLoop loop;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+            if (!project->isExporting() && !MovieExport::running()) loop.quit();
+        });
+        tick.start(10);
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
+        settle();
+    }
+    QStringList menuTexts() {
+        QStringList out;
+        for (QAction* a : window->exportMenu()->actions()) out << (a->isSeparator() ? "-" : a->text());
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(Window, TitleShowsTheNameAndEdited) {
+    EXPECT_EQ(window->windowTitle(), "Untitled");
+    project->setDirty(true);
+    settle();
+    EXPECT_EQ(window->windowTitle(), "Untitled (edited)");
+    project->setFileURL(QStringLiteral("/somewhere/Spiral.orvane"));
+    settle();
+    EXPECT_EQ(window->windowTitle(), "Spiral (edited)");
+    project->setDirty(false);
+    settle();
+    EXPECT_EQ(window->windowTitle(), "Spiral");
+}
+
+TEST_F(Window, ExportMenuItemsAndChoices) {
+    window->rebuildExportMenu();
+    EXPECT_EQ(menuTexts(), (QStringList{QStringLiteral("Size: 1080 \u00D7 1080 (canvas size in Canvas & Look)"), "Scale",
+                                        "Movie format", "Frame rate: 30 fps (set in the timeline bar)", "-",
+                                        QStringLiteral("Save This Frame (PNG)\u2026"), QStringLiteral("Render Movie\u2026"),
+                                        "-", QStringLiteral("Export Lines as SVG\u2026")}));
+    QMenu* scale = window->exportMenu()->actions()[1]->menu();
+    ASSERT_TRUE(scale);
+    scale->actions()[2]->trigger();
+    EXPECT_EQ(project->exportScale(), 2.0);
+    QMenu* format = window->exportMenu()->actions()[2]->menu();
+    format->actions()[1]->trigger();
+    EXPECT_EQ(project->exportCodec(), VideoCodec::hevc);
+    window->rebuildExportMenu();
+    EXPECT_TRUE(window->exportMenu()->actions()[0]->text().startsWith(QStringLiteral("Size: 2160 \u00D7 2160")));
+    EXPECT_FALSE(window->exportMenu()->actions()[0]->isEnabled());
+
+    project->setIsExporting(true);
+    settle();
+    EXPECT_FALSE(window->exportButton()->isEnabled());
+    project->setIsExporting(false);
+    settle();
+    EXPECT_TRUE(window->exportButton()->isEnabled());
+}
+
+TEST_F(Window, ProgressCardFollowsTheExport) {
+    CanvasColumn* column = window->content()->canvasColumn();
+    EXPECT_FALSE(column->progressCard()->isVisible());
+    project->setIsExporting(true);
+    project->setExportProgress(0.999);
+    settle();
+    EXPECT_TRUE(column->progressCard()->isVisible());
+    EXPECT_EQ(column->progressLabel()->text(), QStringLiteral("Rendering\u2026 99%"));
+    EXPECT_EQ(column->progressBar()->width(), 220);
+    QTest::mouseClick(column->cancelButton(), Qt::LeftButton);
+    EXPECT_TRUE(project->cancelExport());
+    project->setIsExporting(false);
+    settle();
+    EXPECT_FALSE(column->progressCard()->isVisible());
+}
+
+TEST_F(Window, TheExportAlertShowsTheErrorAndOKClearsIt) {
+    project->setExportError(QStringLiteral("Could not save: <b>disk</b> full"));
+    settle();
+    QMessageBox* alert = window->alert();
+    ASSERT_TRUE(alert);
+    EXPECT_TRUE(alert->isVisible());
+    EXPECT_EQ(alert->windowTitle(), "Export");
+    EXPECT_EQ(alert->text(), "Could not save: <b>disk</b> full");
+    EXPECT_EQ(alert->textFormat(), Qt::PlainText);
+    alert->button(QMessageBox::Ok)->click();
+    settle();
+    EXPECT_FALSE(project->exportError());
+}
+
+TEST_F(Window, SaveThisFrameWritesThePictureAndReportsAFailedWrite) {
+    project->setCanvas(64, 64);
+    panels.pngPaths.push_back(tempPath("frame.png"));
+    saveSnapshot(*project, panels);
+    QFile png(tempPath("frame.png"));
+    ASSERT_TRUE(png.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(png.readAll().startsWith("\x89PNG"));
+    EXPECT_EQ(panels.exportNames.back(), "orvane.png");
+
+    // A cancelled panel writes nothing and reports nothing.
+    saveSnapshot(*project, panels);
+    EXPECT_FALSE(project->exportError());
+}
+
+TEST_F(Window, CancellingTheMoviePanelTouchesNothingConfirmingPausesAndExports) {
+    makeShort();
+    project->play();
+    exportVideo(*project, panels); // no scripted path: the panel is cancelled
+    EXPECT_TRUE(project->isPlaying());
+    EXPECT_EQ(panels.exportNames.back(), "orvane.mov");
+    EXPECT_FALSE(project->isExporting());
+
+    panels.moviePaths.push_back(tempPath("movie.mov"));
+    exportVideo(*project, panels);
+    EXPECT_FALSE(project->isPlaying());
+    settle();
+    EXPECT_TRUE(project->isExporting());
+    waitForExportEnd();
+    EXPECT_FALSE(project->exportError()) << project->exportError().value_or("").toStdString();
+    const MovieInfo info = probeMovie(tempPath("movie.mov"));
+    ASSERT_TRUE(info.ok()) << info.error.toStdString();
+    ASSERT_TRUE(info.first(TrackKind::video));
+    EXPECT_EQ(info.first(TrackKind::video)->frameCount, 5);
+}
+
+TEST_F(Window, AnExportIsUnmovedByEditsUndoAndOpenWhileItRuns) {
+    makeShort();
+    project->setDuration(2);
+    panels.moviePaths.push_back(tempPath("stable.mov"));
+    exportVideo(*project, panels);
+    settle();
+    // Edits and a whole new project while frames are being made.
+    project->setCanvas(128, 32);
+    project->setFPS(25);
+    project->setLayers({});
+    newProject(*project);
+    waitForExportEnd();
+    EXPECT_FALSE(project->exportError()) << project->exportError().value_or("").toStdString();
+    const MovieInfo info = probeMovie(tempPath("stable.mov"));
+    ASSERT_TRUE(info.ok()) << info.error.toStdString();
+    const ProbeTrack* video = info.first(TrackKind::video);
+    ASSERT_TRUE(video);
+    EXPECT_EQ(video->width, 64);
+    EXPECT_EQ(video->frameCount, 20);
+}
+
+TEST_F(Window, CancelAndWaitLeavesNoMovie) {
+    makeShort();
+    project->setDuration(20);
+    panels.moviePaths.push_back(tempPath("cancelled.mov"));
+    exportVideo(*project, panels);
+    settle();
+    ASSERT_TRUE(MovieExport::running());
+    MovieExport::running()->cancelAndWait();
+    settle();
+    EXPECT_FALSE(MovieExport::running());
+    EXPECT_FALSE(project->isExporting());
+    EXPECT_FALSE(QFile::exists(tempPath("cancelled.mov")));
+    EXPECT_TRUE(QDir(Exporter::temporaryFolder()).entryList(QDir::Files).isEmpty());
+}

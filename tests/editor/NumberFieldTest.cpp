@@ -1,0 +1,233 @@
+// The number field: its text in C and a decimal-comma locale, strict reading of typed text,
+// and the real widget driven by key clicks (commit on Return and on focus loss, the end of
+// typing a turn later, refreshes that never overwrite typing nor write back).
+#include "editor/NumberField.h"
+#include "editor/Typing.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <limits>
+#include <optional>
+
+using namespace orvane;
+
+namespace {
+
+const QLocale kC = QLocale::c();
+const QLocale kGerman(QLocale::German, QLocale::Germany);
+
+void turn() {
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+TEST(NumberText, FormatsWithAtMostTwoDigitsAndNoGrouping) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double value;
+        const char* c;
+        const char* german;
+    } cases[] = {
+        {2.678, "2.68", "2,68"},   {3, "3", "3"},           {2.5, "2.5", "2,5"},
+        {0.1, "0.1", "0,1"},       {2.0049, "2", "2"},      {1234.5, "1234.5", "1234,5"},
+        {1000000, "1000000", "1000000"},                     {-2.5, "-2.5", "-2,5"},
+        {-0.001, "0", "0"},        {-0.0, "0", "0"},        {30, "30", "30"},
+        {1e20, "100000000000000000000", "100000000000000000000"},
+        {inf, "inf", "inf"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(formatNumber(c.value, kC), QString::fromUtf8(c.c)) << c.value;
+        EXPECT_EQ(formatNumber(c.value, kGerman), QString::fromUtf8(c.german)) << c.value;
+    }
+}
+
+TEST(NumberText, ParsesFiniteNumbersOnlyAndNoGroupSeparators) {
+    const std::optional<double> none;
+    const struct {
+        const char* text;
+        std::optional<double> c;
+        std::optional<double> german;
+    } cases[] = {
+        {"24", 24, 24},        {" 24 ", 24, 24},     {"\t-30", -30, -30},
+        {"2.5", 2.5, none},    {"2,5", none, 2.5},   {"1e3", 1000, 1000},
+        {"1,000", none, 1}, {"2.500", 2.5, none}, {"12a", none, none},
+        {"", none, none},      {"   ", none, none},  {"Pattern", none, none},
+        {"inf", none, none},   {"-inf", none, none}, {"nan", none, none},
+        {"1e400", none, none},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(parseNumber(QString::fromUtf8(c.text), kC), c.c) << c.text;
+        EXPECT_EQ(parseNumber(QString::fromUtf8(c.text), kGerman), c.german) << c.text;
+    }
+}
+
+TEST(NumberText, FormattedTextReadsBack) {
+    for (const double v : {0.0, 2.5, -17.25, 1234.75, 8192.0}) {
+        for (const auto& l : {kC, kGerman}) EXPECT_EQ(parseNumber(formatNumber(v, l), l), v);
+    }
+}
+
+namespace {
+
+// A window holding a number field bound to `value` and a plain line edit to move to.
+class FieldWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto* layout = new QVBoxLayout(&window);
+        field = new NumberField([this] { return value; },
+                                [this](double v) {
+                                    ++writes;
+                                    value = v;
+                                },
+                                80);
+        other = new QLineEdit;
+        layout->addWidget(field);
+        layout->addWidget(other);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+
+    void typeInto(const QString& text) {
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, text);
+    }
+
+    double value = 2.678;
+    int writes = 0;
+    QWidget window;
+    NumberField* field = nullptr;
+    QLineEdit* other = nullptr;
+};
+
+} // namespace
+
+TEST_F(FieldWindow, ShowsTheValueAtItsWidth) {
+    EXPECT_EQ(field->text(), "2.68");
+    EXPECT_EQ(field->width(), 80);
+    EXPECT_EQ(writes, 0);
+}
+
+TEST_F(FieldWindow, ReturnCommitsThenEndsTypingOnALaterTurn) {
+    typeInto("12");
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(value, 12);
+    EXPECT_EQ(writes, 1);
+    EXPECT_TRUE(field->hasFocus()) << "typing ends only on a later turn";
+    turn();
+    EXPECT_FALSE(field->hasFocus());
+    EXPECT_FALSE(typedText(&window).has_value());
+    EXPECT_EQ(field->text(), "12");
+    EXPECT_EQ(writes, 1) << "the end of typing writes nothing more";
+}
+
+TEST_F(FieldWindow, LosingTheFocusCommits) {
+    typeInto("7.125");
+    other->setFocus();
+    EXPECT_EQ(value, 7.125);
+    EXPECT_EQ(field->text(), "7.13");
+}
+
+TEST_F(FieldWindow, LeavingWithoutAnEditWritesNothing) {
+    field->setFocus();
+    other->setFocus();
+    QTest::keyClick(field, Qt::Key_Return);
+    turn();
+    EXPECT_EQ(writes, 0);
+}
+
+TEST_F(FieldWindow, BadTextWritesNothingAndShowsTheValueAgain) {
+    for (const char* bad : {"abc", "12a", "", "inf", "nan", "1e999", "1,000"}) {
+        typeInto(QString::fromUtf8(bad));
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_EQ(writes, 0) << bad;
+        EXPECT_EQ(field->text(), "2.68") << bad;
+    }
+}
+
+TEST_F(FieldWindow, RefreshNeverOverwritesTypingNorWritesBack) {
+    typeInto("5");
+    value = 9;
+    field->refresh();
+    EXPECT_EQ(field->text(), "5");
+    other->setFocus(); // commits the typed 5
+    EXPECT_EQ(value, 5);
+    EXPECT_EQ(writes, 1);
+
+    value = 41.5;
+    field->refresh();
+    EXPECT_EQ(field->text(), "41.5");
+    EXPECT_EQ(writes, 1);
+}
+
+TEST_F(FieldWindow, FollowsADecimalCommaLocale) {
+    field->setLocale(kGerman);
+    EXPECT_EQ(field->text(), "2,68");
+    typeInto("3,25");
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(value, 3.25);
+    typeInto("2.500"); // a group separator in German: not 2500
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(value, 3.25);
+    EXPECT_EQ(field->text(), "3,25");
+}
+
+TEST_F(FieldWindow, EndTypingCommitsInAWindowThatIsNotActive) {
+    QWidget back;
+    auto* layout = new QVBoxLayout(&back);
+    double v = 1;
+    auto* f = new NumberField([&] { return v; }, [&](double x) { v = x; }, 60);
+    layout->addWidget(f);
+    back.show(); // never activated: its focus is only remembered
+    f->setFocus();
+    ASSERT_EQ(back.focusWidget(), f);
+    f->selectAll();
+    f->insert("4");
+    EXPECT_EQ(typedText(&back), QString("4"));
+    EXPECT_TRUE(endTyping(&back));
+    EXPECT_EQ(v, 4);
+    EXPECT_FALSE(typedText(&back).has_value());
+    EXPECT_FALSE(endTyping(&back));
+}
+
+TEST_F(FieldWindow, PaintsARoundedGreyBackgroundAndTrailingDigits) {
+    value = 3;
+    field->refresh();
+    window.setStyleSheet({});
+    QPalette pal = window.palette();
+    pal.setColor(QPalette::Window, QColor(200, 0, 0));
+    pal.setColor(QPalette::Text, Qt::white);
+    window.setPalette(pal);
+    window.setAutoFillBackground(true);
+    other->setFocus();
+    const QImage img = window.grab(field->geometry()).toImage().convertToFormat(QImage::Format_RGB32);
+    const int h = img.height();
+    const int w = img.width();
+    EXPECT_EQ(QColor(img.pixel(2, h / 2)), QColor(18, 18, 18)); // sRGB 0.07
+    EXPECT_GT(qRed(img.pixel(0, 0)), 100) << "rounded corner shows the window behind";
+    // The one digit sits at the trailing edge, inside the 5-pixel inset.
+    int minX = w, maxX = -1;
+    // Ink is whatever differs from the grey inside the rounded corners.
+    for (int y = 4; y < h - 4; ++y) {
+        for (int x = 4; x < w - 4; ++x) {
+            if (std::abs(qGreen(img.pixel(x, y)) - 18) > 40) {
+                minX = std::min(minX, x);
+                maxX = std::max(maxX, x);
+            }
+        }
+    }
+    ASSERT_GE(maxX, 0);
+    EXPECT_GT(minX, w / 2);
+    EXPECT_LT(maxX, w - 5);
+    EXPECT_GE(maxX, w - 16);
+}

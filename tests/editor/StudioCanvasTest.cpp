@@ -1,0 +1,144 @@
+// The live canvas and the path editor over it, with real widgets.
+#include "editor/PathEditor.h"
+#include "editor/StudioCanvas.h"
+
+#include "EditorTestUtil.h"
+#include "document/History.h"
+#include "document/ProjectFiles.h"
+#include "TestApp.h"
+
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <QTest>
+
+using namespace orvane;
+using namespace orvane::testing;
+
+namespace {
+
+long brightness(const QImage& image) {
+    long sum = 0;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2) sum += qGray(image.pixel(x, y));
+    return sum;
+}
+
+struct Canvas : ::testing::Test {
+    std::unique_ptr<ProjectModel> project = ProjectModel::demo();
+    std::unique_ptr<StudioCanvas> canvas;
+    void SetUp() override {
+        canvas = std::make_unique<StudioCanvas>(*project);
+        canvas->resize(400, 400);
+        canvas->show();
+        settle();
+    }
+};
+
+} // namespace
+
+TEST_F(Canvas, RendersTheFrameAtTheWidgetsPixelSize) {
+    ASSERT_FALSE(canvas->image().isNull());
+    EXPECT_EQ(canvas->image().size(), QSize(400, 400) * canvas->devicePixelRatioF());
+    EXPECT_GT(brightness(canvas->image()), 0);
+    // The hairline outline inside the edge: white at 12 % over the black background.
+    const QColor edge = pixelAt(*canvas, {0, 200});
+    EXPECT_GT(edge.red(), 20);
+    EXPECT_LT(edge.red(), 45);
+}
+
+TEST_F(Canvas, ManyChangesInOneTurnMakeOneRender) {
+    const int before = canvas->renders();
+    for (int i = 0; i < 10; ++i) project->setTime(1 + i * 0.1);
+    project->layers()[0]->setVisible(false);
+    settle();
+    EXPECT_EQ(canvas->renders(), before + 1);
+    // A name is not part of the picture.
+    project->layers()[1]->setName("Renamed");
+    settle();
+    EXPECT_EQ(canvas->renders(), before + 1);
+}
+
+TEST_F(Canvas, HidingEveryLayerLeavesTheBackground) {
+    for (const auto& l : project->layers()) l->setVisible(false);
+    settle();
+    EXPECT_EQ(brightness(canvas->image().copy(10, 10, 380, 380)), 0);
+}
+
+TEST_F(Canvas, FollowsLayersReplacedByUndo) {
+    History& history = History::of(*project);
+    history.resetHistory();
+    for (const auto& l : project->layers()) l->setVisible(false);
+    history.housekeeping(false);
+    history.undo();
+    settle();
+    const long shown = brightness(canvas->image());
+    EXPECT_GT(shown, 0);
+    // The new layer objects still drive the canvas.
+    for (const auto& l : project->layers()) l->setVisible(false);
+    settle();
+    EXPECT_LT(brightness(canvas->image()), shown / 10);
+}
+
+TEST_F(Canvas, PathEditorAppearsWhileEditingAndClicksAddPoints) {
+    EXPECT_FALSE(canvas->pathEditor());
+    LayerModel& layer = *project->selectedLayer();
+    layer.setPathPoints({});
+    project->setPathEditing(true);
+    settle();
+    PathEditor* editor = canvas->pathEditor();
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->geometry(), canvas->rect());
+    EXPECT_FALSE(editor->undoButton()->isEnabled());
+    EXPECT_FALSE(editor->clearButton()->isEnabled());
+
+    // A click appends the point under the pointer; it shows as the accent disc.
+    const QPoint click(300, 250);
+    QTest::mouseClick(editor, Qt::LeftButton, {}, click);
+    settle();
+    ASSERT_EQ(layer.pathPoints()->size(), 1u);
+    const Point shown = editor->view().show(layer.pathPoints()->front());
+    EXPECT_NEAR(shown.x, 300, 1e-6);
+    EXPECT_NEAR(shown.y, 250, 1e-6);
+    const QColor disc = pixelAt(*editor, click);
+    EXPECT_GT(disc.blue(), 200);
+    EXPECT_LT(disc.green(), 140);
+    EXPECT_TRUE(editor->undoButton()->isEnabled());
+
+    // Dragging the point moves it.
+    QTest::mousePress(editor, Qt::LeftButton, {}, click);
+    QTest::mouseMove(editor, QPoint(320, 260));
+    QTest::mouseRelease(editor, Qt::LeftButton, {}, QPoint(320, 260));
+    settle();
+    ASSERT_EQ(layer.pathPoints()->size(), 1u);
+    EXPECT_NEAR(editor->view().show(layer.pathPoints()->front()).x, 320, 1e-6);
+
+    QTest::mouseClick(editor, Qt::LeftButton, {}, QPoint(200, 300));
+    settle();
+    EXPECT_EQ(layer.pathPoints()->size(), 2u);
+    QTest::mouseClick(editor->undoButton(), Qt::LeftButton);
+    EXPECT_EQ(layer.pathPoints()->size(), 1u);
+    QTest::mouseClick(editor->clearButton(), Qt::LeftButton);
+    EXPECT_TRUE(layer.pathPoints()->empty());
+    // A click on the bar is not a point.
+    QTest::mouseClick(editor->controlBar(), Qt::LeftButton, {}, QPoint(20, 10));
+    EXPECT_TRUE(layer.pathPoints()->empty());
+
+    QTest::mouseClick(editor->doneButton(), Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(project->pathEditing());
+    EXPECT_FALSE(canvas->pathEditor());
+}
+
+TEST_F(Canvas, PathEditorGoesWithTheSelection) {
+    project->setPathEditing(true);
+    settle();
+    ASSERT_TRUE(canvas->pathEditor());
+    project->setSelectedID(std::nullopt);
+    settle();
+    EXPECT_FALSE(canvas->pathEditor());
+    project->setSelectedID(project->layers()[1]->id());
+    settle();
+    ASSERT_TRUE(canvas->pathEditor());
+    EXPECT_EQ(canvas->pathEditor()->layerId(), project->layers()[1]->id());
+}

@@ -1,0 +1,239 @@
+#include "timeline/CurvePanel.h"
+
+#include <gtest/gtest.h>
+
+using namespace orvane;
+using namespace orvane::curves;
+
+namespace {
+
+Keyframe key(double time, double value, Ease ease = Ease::linear) {
+    return Keyframe{QUuid::createUuid(), time, value, ease, std::nullopt, std::nullopt};
+}
+
+Keyframe colourKey(double time) {
+    Keyframe k = key(time, 0);
+    k.rgba = RGBA{1, 0, 0, 1};
+    return k;
+}
+
+class CurvePanelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        layer = project.layers().front().get();
+        other = std::make_shared<LayerModel>();
+        project.appendLayer(other);
+        layer->setTrack(Param::scale, {key(0, 10), key(2, 20)});
+        layer->setTrack(Param::R0, {key(1, 50, Ease::easeOut), key(4, 80)});
+        layer->setTrack(Param::colorA, {colourKey(0), colourKey(3)});
+        other->setTrack(Param::R0, {key(0, 1)});
+    }
+    ProjectModel project;
+    LayerModel* layer = nullptr;
+    std::shared_ptr<LayerModel> other;
+};
+
+} // namespace
+
+// --- The parameter shown --------------------------------------------------------
+
+TEST_F(CurvePanelTest, ShownParamFollowsChoicePickThenOrder) {
+    const QUuid scaleKey = layer->track(Param::scale)->front().id;
+    const QUuid r0Key = layer->track(Param::R0)->front().id;
+    const struct {
+        const char* name;
+        std::optional<Param> graphParam;
+        std::optional<KeyRef> selected;
+        std::optional<Param> shown;
+    } rows[] = {
+        {"nothing chosen: the first animated number", std::nullopt, std::nullopt, Param::scale},
+        {"the chosen parameter", Param::R0, std::nullopt, Param::R0},
+        {"the chosen one wins over the pick", Param::R0, KeyRef{layer->id(), Param::scale, scaleKey}, Param::R0},
+        {"chosen but not animated here: the picked key's", Param::rotation,
+         KeyRef{layer->id(), Param::R0, r0Key}, Param::R0},
+        {"a pick on another layer is not followed", Param::rotation,
+         KeyRef{other->id(), Param::R0, other->track(Param::R0)->front().id}, Param::scale},
+        {"colours are never shown", Param::colorA, KeyRef{layer->id(), Param::colorA, QUuid()}, Param::scale},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(shownParam(*layer, r.graphParam, r.selected), r.shown);
+        project.setGraphParam(r.graphParam);
+        project.setSelectedKey(r.selected);
+        EXPECT_EQ(shownParam(project, *layer), r.shown);
+    }
+}
+
+TEST_F(CurvePanelTest, OnlyColoursOrNothingAnimatedShowsNothing) {
+    layer->removeTrack(Param::scale);
+    layer->removeTrack(Param::R0);
+    EXPECT_EQ(shownParam(*layer, Param::colorA, std::nullopt), std::nullopt);
+    layer->removeTrack(Param::colorA);
+    EXPECT_EQ(shownParam(*layer, std::nullopt, std::nullopt), std::nullopt);
+    layer->setTrack(Param::posY, {}); // an empty track does not count as animated
+    EXPECT_EQ(shownParam(*layer, Param::posY, std::nullopt), std::nullopt);
+}
+
+// --- The parameter list -----------------------------------------------------------
+
+TEST_F(CurvePanelTest, RowsListEveryAnimatedParameterWithLabelLoopAndTip) {
+    layer->setMode(LayerMode::stamp);
+    layer->setLoopMode(Param::R0, LoopMode::pingPong);
+    layer->setLoopMode(Param::scale, LoopMode::off);
+    const auto rows = paramRows(*layer, Param::R0);
+    ASSERT_EQ(rows.size(), 3u);
+
+    EXPECT_EQ(rows[0].param, Param::scale);
+    EXPECT_EQ(rows[0].label, "Scale %");
+    EXPECT_FALSE(rows[0].shown);
+    EXPECT_FALSE(rows[0].inert);
+    EXPECT_EQ(rows[0].loop, "");
+    EXPECT_EQ(rows[0].tip, "Show Scale % in the curves editor");
+
+    EXPECT_EQ(rows[1].param, Param::R0);
+    EXPECT_EQ(rows[1].label, "Size"); // the stamp-mode label
+    EXPECT_TRUE(rows[1].shown);
+    EXPECT_EQ(rows[1].loop, "arrow.left.arrow.right");
+
+    EXPECT_EQ(rows[2].param, Param::colorA);
+    EXPECT_TRUE(rows[2].inert);
+    EXPECT_FALSE(rows[2].shown);
+    EXPECT_EQ(rows[2].tip, "Colour keys use the easing menu in the timeline");
+}
+
+TEST(CurveLoopSymbols, OnePerLoopingMode) {
+    EXPECT_EQ(loopSymbol(LoopMode::off), "");
+    EXPECT_EQ(loopSymbol(LoopMode::loop), "repeat");
+    EXPECT_EQ(loopSymbol(LoopMode::pingPong), "arrow.left.arrow.right");
+    EXPECT_EQ(loopSymbol(LoopMode::continue_), "infinity");
+}
+
+// --- The key bar ----------------------------------------------------------------
+
+TEST_F(CurvePanelTest, TheKeyBarShowsOnlyForAPickedKeyOfThisLayerAndParameter) {
+    const Keyframe& r0 = layer->track(Param::R0)->front();
+    EXPECT_FALSE(keyBar(project, *layer, Param::R0));
+    project.setSelectedKey(KeyRef{layer->id(), Param::scale, layer->track(Param::scale)->front().id});
+    EXPECT_FALSE(keyBar(project, *layer, Param::R0)); // a key of another parameter
+    project.setSelectedKey(KeyRef{other->id(), Param::R0, other->track(Param::R0)->front().id});
+    EXPECT_FALSE(keyBar(project, *layer, Param::R0)); // of another layer
+    project.setSelectedKey(KeyRef{layer->id(), Param::R0, QUuid::createUuid()});
+    EXPECT_FALSE(keyBar(project, *layer, Param::R0)); // a key that no longer exists
+
+    project.setSelectedKey(KeyRef{layer->id(), Param::R0, r0.id});
+    const auto bar = keyBar(project, *layer, Param::R0);
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->key, r0.id);
+    EXPECT_EQ(bar->time, 1);
+    EXPECT_EQ(bar->value, 50);
+    const char* symbols[] = {"line.diagonal", "arrow.down.right.circle", "arrow.up.right.circle",
+                             "point.topleft.down.to.point.bottomright.curvepath", "stairs"};
+    const char* tips[] = {"Linear out of this key", "Ease In out of this key", "Ease Out out of this key",
+                          "Ease In-Out out of this key", "Hold out of this key"};
+    for (std::size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(bar->eases[i].ease, kEasePresets[i]);
+        EXPECT_EQ(bar->eases[i].symbol, symbols[i]);
+        EXPECT_EQ(bar->eases[i].tip, tips[i]);
+        EXPECT_EQ(bar->eases[i].current, i == 2) << i; // easeOut
+    }
+    EXPECT_FALSE(bar->custom);
+    EXPECT_EQ(bar->customTip, "Drag a handle to make a custom curve");
+}
+
+TEST_F(CurvePanelTest, TheCustomIndicatorFollowsHandlesAndEaseButtons) {
+    const QUuid id = layer->track(Param::R0)->front().id;
+    project.setSelectedKey(KeyRef{layer->id(), Param::R0, id});
+    applyCurveEdit(project, *layer, Param::R0, SetHandles{id, {0.2, 0.4, 0.6, 1.2}});
+    auto bar = keyBar(project, *layer, Param::R0);
+    ASSERT_TRUE(bar);
+    EXPECT_TRUE(bar->custom);
+    EXPECT_EQ(bar->customTip, "Custom curve (drag the handles)");
+    for (const EaseButton& b : bar->eases) EXPECT_FALSE(b.current);
+
+    applyCurveEdit(project, *layer, Param::R0, SetEase{id, bar->eases[3].ease});
+    bar = keyBar(project, *layer, Param::R0);
+    EXPECT_FALSE(bar->custom);
+    EXPECT_TRUE(bar->eases[3].current);
+}
+
+TEST_F(CurvePanelTest, TypedTimesGoToTheFrameGridAndValuesAreClamped) {
+    const QUuid id = layer->track(Param::R0)->front().id;
+    project.setSelectedKey(KeyRef{layer->id(), Param::R0, id});
+    const struct {
+        double typed;
+        double time;
+    } rows[] = {{1.02, 31.0 / 30}, {-5, 0}, {99, 10}};
+    for (const auto& r : rows) {
+        const auto bar = keyBar(project, *layer, Param::R0);
+        ASSERT_TRUE(bar);
+        applyCurveEdit(project, *layer, Param::R0, keyBarTimeEntry(project, *bar, r.typed));
+        const auto after = keyBar(project, *layer, Param::R0);
+        EXPECT_DOUBLE_EQ(after->time, r.time) << r.typed;
+        EXPECT_EQ(after->value, 50); // unchanged
+    }
+    const auto bar = keyBar(project, *layer, Param::R0);
+    applyCurveEdit(project, *layer, Param::R0, keyBarValueEntry(*bar, 1e6));
+    EXPECT_EQ(keyBar(project, *layer, Param::R0)->value, paramLimit(Param::R0).hi);
+    EXPECT_EQ(keyBar(project, *layer, Param::R0)->time, bar->time);
+}
+
+// --- The canvas's context menu -------------------------------------------------
+
+TEST_F(CurvePanelTest, WithoutAPickedKeyTheMenuOnlyExplains) {
+    const KeyTrack& keys = *layer->track(Param::R0);
+    for (const std::optional<QUuid>& picked : {std::optional<QUuid>{}, std::optional<QUuid>{QUuid::createUuid()}}) {
+        const auto items = canvasMenu(keys, picked);
+        ASSERT_EQ(items.size(), 1u);
+        EXPECT_EQ(items[0].kind, MenuItem::Kind::note);
+        EXPECT_EQ(items[0].title, "Click a key first");
+        EXPECT_FALSE(items[0].edit);
+    }
+}
+
+TEST_F(CurvePanelTest, ThePickedKeysMenuOffersEasesCopyAndDelete) {
+    const KeyTrack& keys = *layer->track(Param::R0);
+    const Keyframe k = keys.front(); // easeOut
+    const auto items = canvasMenu(keys, k.id);
+    ASSERT_EQ(items.size(), 8u);
+    const char* titles[] = {"Linear", "Ease In", "Ease Out", "Ease In-Out", "Hold", "", "Copy This Keyframe",
+                            "Delete Keyframe"};
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        EXPECT_EQ(items[i].title, titles[i]) << i;
+        EXPECT_EQ(items[i].checked, i == 2) << i;
+        EXPECT_EQ(items[i].destructive, i == 7) << i;
+    }
+    EXPECT_EQ(items[5].kind, MenuItem::Kind::separator);
+    for (std::size_t i = 0; i < 5; ++i) {
+        const auto* e = std::get_if<SetEase>(&*items[i].edit);
+        ASSERT_TRUE(e);
+        EXPECT_EQ(e->id, k.id);
+        EXPECT_EQ(e->ease, kEasePresets[i]);
+    }
+    EXPECT_EQ(std::get<CopyKey>(*items[6].edit).id, k.id);
+    EXPECT_EQ(std::get<DeleteKey>(*items[7].edit).id, k.id);
+}
+
+// --- Layout ---------------------------------------------------------------------
+
+TEST(CurvePanelLayout, ColumnCanvasAndContentSizes) {
+    EXPECT_EQ(columnWidth(1000), 850);
+    EXPECT_EQ(columnWidth(200), 120);
+    EXPECT_EQ(canvasHeight(250), 228);
+    EXPECT_EQ(canvasHeight(50), 60);
+    EXPECT_EQ(contentWidth(10, 100), 1014);
+    EXPECT_EQ(contentWidth(1e300, 1e10), 16777215);
+    EXPECT_EQ(contentWidth(std::numeric_limits<double>::quiet_NaN(), 100), 14);
+    EXPECT_EQ(columnWidth(std::numeric_limits<double>::infinity()), 16777215);
+}
+
+TEST_F(CurvePanelTest, DeletingTheLastKeyOfTheShownParameterMovesOn) {
+    project.setGraphParam(Param::scale);
+    for (const Keyframe& k : KeyTrack(*layer->track(Param::scale)))
+        applyCurveEdit(project, *layer, Param::scale, DeleteKey{k.id});
+    EXPECT_FALSE(layer->isAnimated(Param::scale));
+    EXPECT_EQ(shownParam(project, *layer), Param::R0); // the next shapeable parameter
+    for (const Keyframe& k : KeyTrack(*layer->track(Param::R0)))
+        applyCurveEdit(project, *layer, Param::R0, DeleteKey{k.id});
+    EXPECT_EQ(shownParam(project, *layer), std::nullopt); // only colours left: the empty state
+    ASSERT_EQ(paramRows(*layer, std::nullopt).size(), 1u);
+}
