@@ -54,19 +54,10 @@ QHBoxLayout* rowLayout(QWidget* row, int spacing = -1) {
 } // namespace
 
 CanvasPanel::CanvasPanel(ProjectModel& project, QWidget* parent) : QScrollArea(parent), project_(project) {
-    setWidgetResizable(true);
-    setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* page = new QWidget;
-    paintPanelBackground(page);
-    paintPanelBackground(viewport());
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(8, 8, 8, 8);
-    column->setSpacing(8);
+    QVBoxLayout* column = panelColumn(this);
     buildCanvasSection(column);
     buildLookSection(column);
     column->addStretch(1);
-    setWidget(page);
 
     watch(this, project_,
           {ProjectModel::Field::canvasW, ProjectModel::Field::canvasH, ProjectModel::Field::background,

@@ -31,12 +31,7 @@ ColorRow::ColorRow(ProjectModel& project, const QUuid& layerId, Param p, QWidget
 
     watch_ = new LayerWatch(this, project_, layerId_, {LayerModel::Field::baseColors, LayerModel::Field::tracks},
                             [this] { refresh(); });
-    timeRefresh_ = new Coalescer(this, [this] { refresh(); });
-    connect(&project_, &ProjectModel::changed, this, [this](ProjectModel::Field f) {
-        if (f != ProjectModel::Field::time) return;
-        const LayerModel* l = watch_->layer();
-        if (l && l->isAnimated(p_)) timeRefresh_->request();
-    });
+    followPlayheadWhileAnimated(this, project_, watch_, p_, [this] { refresh(); });
     refresh();
 }
 

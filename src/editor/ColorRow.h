@@ -12,7 +12,6 @@ class QLabel;
 
 namespace orvane {
 
-class Coalescer;
 class ColorWell;
 class KeyButtons;
 class LayerWatch;
@@ -36,7 +35,6 @@ private:
     QLabel* label_;
     ColorWell* well_;
     LayerWatch* watch_ = nullptr;
-    Coalescer* timeRefresh_ = nullptr;
 };
 
 } // namespace orvane

@@ -63,16 +63,7 @@ void setChecked(QCheckBox* box, bool on) {
 
 Inspector::Inspector(ProjectModel& project, QUuid layerId, FilePanels& panels, QWidget* parent)
     : QScrollArea(parent), project_(project), layerId_(layerId), panels_(panels) {
-    setWidgetResizable(true);
-    setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* page = new QWidget;
-    paintPanelBackground(page);
-    paintPanelBackground(viewport());
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(8, 8, 8, 8);
-    column->setSpacing(8);
-
+    QVBoxLayout* column = panelColumn(this);
     buildLayerSection(column);
     buildTimingSection(column);
     CollapsibleSection* transform = addSection(column, QStringLiteral("Transform"), QStringLiteral("transform"), true);
@@ -81,7 +72,6 @@ Inspector::Inspector(ProjectModel& project, QUuid layerId, FilePanels& panels, Q
     buildOffsetSections(column);
     buildLineSections(column);
     column->addStretch(1);
-    setWidget(page);
 
     watch_ = new LayerWatch(
         this, project_, layerId_,

@@ -1,6 +1,7 @@
 #include "editor/KeyButtons.h"
 
 #include "editor/Icons.h"
+#include "editor/RowParts.h"
 #include "editor/Theme.h"
 #include "editor/Watch.h"
 
@@ -45,13 +46,7 @@ KeyButtons::KeyButtons(ProjectModel& project, const QUuid& layerId, Param p, QWi
     });
 
     watch_ = new LayerWatch(this, project_, layerId_, {LayerModel::Field::tracks}, [this] { refresh(); });
-    timeRefresh_ = new Coalescer(this, [this] { refresh(); });
-    // The playhead matters only to an animated parameter; others never hear of it.
-    connect(&project_, &ProjectModel::changed, this, [this](ProjectModel::Field f) {
-        if (f != ProjectModel::Field::time) return;
-        const LayerModel* l = watch_->layer();
-        if (l && l->isAnimated(p_)) timeRefresh_->request();
-    });
+    followPlayheadWhileAnimated(this, project_, watch_, p_, [this] { refresh(); });
     refresh();
 }
 

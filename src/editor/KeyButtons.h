@@ -13,7 +13,6 @@ class QToolButton;
 
 namespace orvane {
 
-class Coalescer;
 class LayerWatch;
 
 class KeyButtons : public QWidget {
@@ -42,7 +41,6 @@ private:
     QToolButton* stopwatch_;
     QToolButton* diamond_;
     LayerWatch* watch_ = nullptr;
-    Coalescer* timeRefresh_ = nullptr;
     State state_ = State::off;
     int refreshes_ = 0;
 };

@@ -4,6 +4,8 @@
 #include "editor/Theme.h"
 
 #include <QHBoxLayout>
+#include <QScrollArea>
+#include <QVBoxLayout>
 #include <QLabel>
 #include <QSignalBlocker>
 
@@ -60,6 +62,20 @@ void paintPanelBackground(QWidget* w) {
     pal.setColor(QPalette::Window, theme::grey(0.11));
     w->setPalette(pal);
     w->setAutoFillBackground(true);
+}
+
+QVBoxLayout* panelColumn(QScrollArea* area) {
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* page = new QWidget;
+    paintPanelBackground(page);
+    paintPanelBackground(area->viewport());
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(8, 8, 8, 8);
+    column->setSpacing(8);
+    area->setWidget(page);
+    return column;
 }
 
 } // namespace orvane

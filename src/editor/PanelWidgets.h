@@ -9,6 +9,8 @@
 #include <QVariant>
 
 class QLabel;
+class QScrollArea;
+class QVBoxLayout;
 class QWidget;
 
 namespace orvane {
@@ -36,5 +38,9 @@ QLabel* sectionLabel(const QString& text, QWidget* parent);
 
 // The side panels' dark page behind their sections.
 void paintPanelBackground(QWidget* w);
+
+// Makes `area` a side panel: a vertically scrolling dark page holding a column of
+// sections inset 8 on every side, 8 apart. Returns the column's layout.
+QVBoxLayout* panelColumn(QScrollArea* area);
 
 } // namespace orvane

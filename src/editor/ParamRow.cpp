@@ -52,16 +52,8 @@ ParamRow::ParamRow(ProjectModel& project, const QUuid& layerId, Param p, QWidget
     watch_ = new LayerWatch(this, project_, layerId_,
                             {LayerModel::Field::base, LayerModel::Field::tracks, LayerModel::Field::mode},
                             [this] { refresh(); });
-    timeRefresh_ = new Coalescer(this, [this] { refresh(); });
-    connect(&project_, &ProjectModel::changed, this, [this](ProjectModel::Field f) {
-        if (f == ProjectModel::Field::links) {
-            timeRefresh_->request();
-        } else if (f == ProjectModel::Field::time) {
-            // Only an animated parameter follows the playhead.
-            const LayerModel* l = watch_->layer();
-            if (l && l->isAnimated(p_)) timeRefresh_->request();
-        }
-    });
+    followPlayheadWhileAnimated(this, project_, watch_, p_, [this] { refresh(); });
+    watch(this, project_, {ProjectModel::Field::links}, [this] { refresh(); });
     refresh();
 }
 

@@ -14,7 +14,6 @@ class QLabel;
 
 namespace orvane {
 
-class Coalescer;
 class DoubleSlider;
 class KeyButtons;
 class LayerWatch;
@@ -56,7 +55,6 @@ private:
     DoubleSlider* slider_;
     NumberField* field_;
     LayerWatch* watch_ = nullptr;
-    Coalescer* timeRefresh_ = nullptr;
     int refreshes_ = 0;
 };
 
