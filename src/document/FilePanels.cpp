@@ -53,4 +53,9 @@ std::optional<FilePanels::SVGChoice> ScriptedFilePanels::chooseSVGSavePath(const
     return nextAnswer(svgChoices, [](const SVGChoice& c) -> const QString& { return c.path; });
 }
 
+std::optional<QString> ScriptedFilePanels::chooseGuideSVGPath() {
+    ++svgPanelsShown;
+    return nextAnswer(svgPaths, itself);
+}
+
 } // namespace orvane

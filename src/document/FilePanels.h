@@ -35,6 +35,12 @@ public:
         bool includeBackground = false; // "Include the background colour"
     };
     virtual std::optional<SVGChoice> chooseSVGSavePath(const QString& proposedName) = 0;
+
+    // An open panel for one SVG file whose longest outline becomes a layer's guide; shows
+    // kGuideSVGMessage. The chosen path, or none when cancelled.
+    virtual std::optional<QString> chooseGuideSVGPath() = 0;
+
+    static inline const char* const kGuideSVGMessage = "Choose an SVG. Its longest path becomes the guide.";
 };
 
 // Answers from scripted queues; an empty text or an empty queue answers "cancel".
@@ -44,10 +50,12 @@ public:
     std::deque<QString> savePaths;
     std::deque<QString> openPaths;
     std::deque<SaveChoice> choices;
+    std::deque<QString> svgPaths;
 
     std::vector<QString> proposedNames;  // one per save panel shown
     int openPanelsShown = 0;
     std::vector<QString> promptedNames;  // one per prompt shown
+    int svgPanelsShown = 0;
 
     std::optional<QString> chooseSavePath(const QString& proposedName) override;
     std::optional<QString> chooseOpenPath() override;
@@ -61,6 +69,7 @@ public:
     std::optional<QString> choosePNGSavePath(const QString& proposedName) override;
     std::optional<QString> chooseMovieSavePath(const QString& proposedName) override;
     std::optional<SVGChoice> chooseSVGSavePath(const QString& proposedName) override;
+    std::optional<QString> chooseGuideSVGPath() override;
 };
 
 } // namespace orvane

@@ -92,6 +92,19 @@ void paintLeftRight(QPainter& p) {
     p.drawPolyline(QPolygonF({QPointF(5, 7.5), QPointF(2, 10.5), QPointF(5, 13.5)}));
 }
 
+// A filled stopwatch: the body, the crown button, and the hand cut out of the body.
+void paintStopwatchFill(QPainter& p) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawEllipse(QPointF(8, 9), 6, 6);
+    p.drawRect(QRectF(6.5, 1, 3, 1.6));
+    p.drawRect(QRectF(7.4, 2, 1.2, 2));
+    p.setCompositionMode(QPainter::CompositionMode_Clear);
+    p.setPen(QPen(Qt::black, 1.5, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(8, 9), QPointF(8, 5.5));
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
 const QHash<QString, Painter>& paintedShapes() {
     static const QHash<QString, Painter> table = {
         {"diamond", paintDiamond},
@@ -99,6 +112,7 @@ const QHash<QString, Painter>& paintedShapes() {
         {"waveform", paintWaveform},
         {"infinity", paintInfinity},
         {"arrow.left.arrow.right", paintLeftRight},
+        {"stopwatch.fill", paintStopwatchFill},
     };
     return table;
 }

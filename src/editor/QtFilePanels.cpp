@@ -100,6 +100,23 @@ std::optional<QString> QtFilePanels::chooseOpenPath() {
     return dialog.selectedFiles().front();
 }
 
+QFileDialog* QtFilePanels::makeGuideSVGDialog(QWidget* parent) {
+    auto* dialog = new QFileDialog(parent);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setNameFilter(QStringLiteral("SVG Image (*.svg)"));
+    // A dialog has no message line of its own: the title carries it, as the open panel's
+    // message does.
+    dialog->setWindowTitle(QString::fromUtf8(kGuideSVGMessage));
+    return dialog;
+}
+
+std::optional<QString> QtFilePanels::chooseGuideSVGPath() {
+    std::unique_ptr<QFileDialog> dialog(makeGuideSVGDialog(parent_));
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return std::nullopt;
+    return dialog->selectedFiles().front();
+}
+
 QMessageBox* QtFilePanels::makeSaveChangesBox(const QString& displayName, QWidget* parent) {
     auto* box = new QMessageBox(parent);
     box->setIcon(QMessageBox::Warning);

@@ -6,6 +6,7 @@
 
 #include <QString>
 
+class QFileDialog;
 class QMessageBox;
 class QWidget;
 
@@ -23,6 +24,10 @@ public:
     std::optional<QString> choosePNGSavePath(const QString& proposedName) override;
     std::optional<QString> chooseMovieSavePath(const QString& proposedName) override;
     std::optional<SVGChoice> chooseSVGSavePath(const QString& proposedName) override;
+    std::optional<QString> chooseGuideSVGPath() override;
+
+    // The SVG open panel, not yet shown: SVG files only, the guide message as its label.
+    static QFileDialog* makeGuideSVGDialog(QWidget* parent);
 
     // The prompt itself, not yet shown: message, informative text and the buttons
     // "Save", "Cancel", "Don’t Save" added in this order. Names are shown as plain text.

@@ -1,0 +1,45 @@
+#include "editor/ColorRow.h"
+
+#include "editor/ColorConvert.h"
+#include "editor/ColorWell.h"
+#include "editor/KeyButtons.h"
+#include "editor/KeyMenu.h"
+#include "editor/RowParts.h"
+#include "editor/Watch.h"
+
+#include <QHBoxLayout>
+
+namespace orvane {
+
+ColorRow::ColorRow(ProjectModel& project, const QUuid& layerId, Param p, QWidget* parent)
+    : QWidget(parent), project_(project), layerId_(layerId), p_(p) {
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(5);
+    keys_ = new KeyButtons(project_, layerId_, p_, this);
+    layout->addWidget(keys_);
+    const std::string_view text = paramLabel(p_, LayerMode::pen);
+    label_ = fixedLabel(QString::fromUtf8(text.data(), qsizetype(text.size())), 64, this);
+    layout->addWidget(label_);
+    layout->addStretch(1);
+    well_ = new ColorWell(true, this);
+    layout->addWidget(well_);
+    connect(well_, &ColorWell::picked, this, [this](const QColor& c) {
+        if (LayerModel* l = project_.layer(layerId_)) l->setColor(p_, rgbaFromColor(c), project_.time());
+    });
+    KeyMenu::attach(this, project_, layerId_, p_);
+
+    watch_ = new LayerWatch(this, project_, layerId_, {LayerModel::Field::baseColors, LayerModel::Field::tracks},
+                            [this] { refresh(); });
+    followPlayheadWhileAnimated(this, project_, watch_, p_, [this] { refresh(); });
+    refresh();
+}
+
+void ColorRow::refresh() {
+    const LayerModel* l = watch_->layer();
+    setEnabled(l != nullptr);
+    if (!l) return;
+    well_->setColor(colorFromRgba(l->color(p_, l->isAnimated(p_) ? project_.time() : 0.0)));
+}
+
+} // namespace orvane

@@ -1,0 +1,32 @@
+#pragma once
+// A slider over a double range, on an integer scale. It shows a value clamped into its
+// range and reports only the user's moves (`moved`), never the values it is given.
+
+#include "model/Param.h"
+
+#include <QSlider>
+
+namespace orvane {
+
+class DoubleSlider : public QSlider {
+    Q_OBJECT
+public:
+    explicit DoubleSlider(Range range, QWidget* parent = nullptr);
+
+    Range range() const { return range_; }
+    void setRange(Range range);
+    // Shows v (clamped into the range); emits nothing.
+    void setDoubleValue(double v);
+    // The value the handle stands for now.
+    double doubleValue() const;
+
+signals:
+    // The value under the handle after a move by the user (drag, click, key or wheel).
+    void moved(double value);
+
+private:
+    Range range_;
+    double shown_ = 0;
+};
+
+} // namespace orvane

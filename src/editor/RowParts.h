@@ -1,0 +1,31 @@
+#pragma once
+// Small pieces the parameter and look rows share: a fixed-width one-line label, the
+// sound-link mark, and the blank that stands in for the keyframe buttons.
+
+#include "model/ProjectModel.h"
+
+#include <QLabel>
+#include <QString>
+
+#include <functional>
+
+namespace orvane {
+
+class Coalescer;
+class LayerWatch;
+
+// Calls `refresh` (coalesced) when the playhead moves while parameter `p` of the watched
+// layer is animated; a parameter without keys never hears of the playhead.
+Coalescer* followPlayheadWhileAnimated(QObject* owner, ProjectModel& project, const LayerWatch* watch, Param p,
+                                       std::function<void()> refresh);
+
+// A one-line label `width` wide, leading-aligned, plain text.
+QLabel* fixedLabel(const QString& text, int width, QWidget* parent);
+
+// The "waveform" mark in the accent colour with its help text; `size` square.
+QLabel* linkMark(int size, QWidget* parent);
+
+// The help text of every sound-link mark.
+inline constexpr const char* kLinkMarkHelp = "Sound moves this (Audio Links in the bottom panel)";
+
+} // namespace orvane

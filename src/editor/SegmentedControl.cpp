@@ -1,0 +1,42 @@
+#include "editor/SegmentedControl.h"
+
+#include <QHBoxLayout>
+#include <QToolButton>
+
+namespace orvane {
+
+SegmentedControl::SegmentedControl(const QStringList& options, QWidget* parent) : QWidget(parent) {
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    group_.setExclusive(true);
+    for (int i = 0; i < options.size(); ++i) {
+        auto* b = new QToolButton(this);
+        b->setText(options[i]);
+        b->setCheckable(true);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        group_.addButton(b, i);
+        layout->addWidget(b);
+    }
+    connect(&group_, &QButtonGroup::idClicked, this, &SegmentedControl::activated);
+}
+
+void SegmentedControl::setCurrent(int index) {
+    if (QAbstractButton* b = group_.button(index)) {
+        b->setChecked(true);
+        return;
+    }
+    // An exclusive group keeps one button checked: lift the rule to clear it.
+    group_.setExclusive(false);
+    for (QAbstractButton* b : group_.buttons()) b->setChecked(false);
+    group_.setExclusive(true);
+}
+
+int SegmentedControl::current() const { return group_.checkedId(); }
+
+QToolButton* SegmentedControl::button(int index) const { return qobject_cast<QToolButton*>(group_.button(index)); }
+
+int SegmentedControl::count() const { return int(group_.buttons().size()); }
+
+} // namespace orvane

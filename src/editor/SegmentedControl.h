@@ -1,0 +1,32 @@
+#pragma once
+// A segmented picker: checkable buttons in an exclusive group that can also show no
+// selection (a stored value that matches none of the options).
+
+#include <QButtonGroup>
+#include <QStringList>
+#include <QWidget>
+
+class QToolButton;
+
+namespace orvane {
+
+class SegmentedControl : public QWidget {
+    Q_OBJECT
+public:
+    explicit SegmentedControl(const QStringList& options, QWidget* parent = nullptr);
+
+    // Checks option `index`, or none for -1 (or any index out of range); emits nothing.
+    void setCurrent(int index);
+    int current() const;
+    QToolButton* button(int index) const;
+    int count() const;
+
+signals:
+    // The option the user clicked.
+    void activated(int index);
+
+private:
+    QButtonGroup group_;
+};
+
+} // namespace orvane

@@ -1,0 +1,30 @@
+#include "editor/TimeRow.h"
+
+#include "editor/NumberField.h"
+#include "editor/RowParts.h"
+#include "editor/Theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+
+namespace orvane {
+
+TimeRow::TimeRow(const QString& label, std::function<double()> read, std::function<void(double)> write, QWidget* parent)
+    : QWidget(parent) {
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    label_ = fixedLabel(label, 70, this);
+    layout->addWidget(label_);
+    layout->addStretch(1);
+    field_ = new NumberField(std::move(read), std::move(write), 64, this);
+    layout->addWidget(field_);
+    auto* unit = new QLabel(QStringLiteral("s"), this);
+    QPalette pal = unit->palette();
+    pal.setColor(QPalette::WindowText, theme::secondaryText());
+    unit->setPalette(pal);
+    layout->addWidget(unit);
+}
+
+void TimeRow::refresh() { field_->refresh(); }
+
+} // namespace orvane

@@ -1,0 +1,269 @@
+// The parameter, colour and look rows on real widgets: what the slider and the field write,
+// which rows follow the playhead, the sound-link mark, the filler that lines labels up,
+// typing that a refresh never overwrites, and rows that stay bound after undo and open.
+#include "WidgetTestUtil.h"
+
+#include "editor/ColorRow.h"
+#include "editor/ColorWell.h"
+#include "editor/DoubleSlider.h"
+#include "editor/KeyButtons.h"
+#include "editor/LookRow.h"
+#include "editor/NumberField.h"
+#include "editor/PanelRules.h"
+#include "editor/ParamRow.h"
+#include "editor/Theme.h"
+#include "sound/AudioLinks.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QLabel>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <memory>
+
+using namespace orvane;
+using namespace orvane::test;
+
+namespace {
+
+// Drags a slider's handle to x (local coordinates of the slider).
+void dragSliderTo(QSlider* slider, int x) {
+    QStyleOptionSlider opt;
+    opt.initFrom(slider);
+    opt.orientation = slider->orientation();
+    opt.minimum = slider->minimum();
+    opt.maximum = slider->maximum();
+    opt.sliderPosition = slider->sliderPosition();
+    opt.sliderValue = slider->value();
+    const QRect handle = slider->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, slider);
+    const int y = handle.center().y();
+    QTest::mousePress(slider, Qt::LeftButton, {}, handle.center());
+    QTest::mouseMove(slider, QPoint((handle.center().x() + x) / 2, y));
+    QTest::mouseMove(slider, QPoint(x, y));
+    QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(x, y));
+}
+
+bool onGrid(double v, double step) {
+    const double n = v / step;
+    return std::fabs(n - std::round(n)) < 1e-9;
+}
+
+struct RowFixture : ::testing::Test {
+    ProjectModel project;
+    LayerPtr layer = std::make_shared<LayerModel>();
+    QUuid id = layer->id();
+    QWidget window;
+    QVBoxLayout* column = new QVBoxLayout(&window);
+
+    void SetUp() override {
+        theme::apply(*qApp);
+        project.setLayers({layer});
+        project.setSelectedID(id);
+        project.setTime(1);
+        window.resize(340, 400);
+    }
+    template <class Row>
+    Row* add(Param p) {
+        auto* row = new Row(project, id, p, &window);
+        column->addWidget(row);
+        return row;
+    }
+    LayerModel* live() { return project.layer(id); }
+};
+
+} // namespace
+
+TEST_F(RowFixture, SlidersWriteOnTheStepGrid) {
+    const Param params[] = {Param::strokeWidth, Param::samplesPerLoop, Param::decay, Param::posX};
+    std::vector<ParamRow*> rows;
+    for (Param p : params) rows.push_back(add<ParamRow>(p));
+    ASSERT_TRUE(showActive(&window));
+    for (ParamRow* row : rows) {
+        const Param p = row->param();
+        for (int x : {37, 81, 113}) {
+            dragSliderTo(row->slider(), x);
+            const double v = live()->value(p, 0);
+            EXPECT_TRUE(onGrid(v, panel::sliderStep(p))) << toString(p) << " wrote " << v;
+            EXPECT_GE(v, paramRange(p).lo);
+            EXPECT_LE(v, paramRange(p).hi);
+        }
+        EXPECT_FALSE(live()->isAnimated(p)); // a base value, no key
+    }
+}
+
+TEST_F(RowFixture, FieldWritesWhatIsTypedWithinTheLimitOnly) {
+    ParamRow* row = add<ParamRow>(Param::strokeWidth);
+    ASSERT_TRUE(showActive(&window));
+    typeAndCommit(row->field(), "2.3");
+    EXPECT_EQ(live()->strokeWidth(), 2.3); // not snapped to the slider's 0.5
+    typeAndCommit(row->field(), "50");
+    EXPECT_EQ(live()->strokeWidth(), 50); // beyond the slider's 12, within the limit
+    EXPECT_EQ(row->slider()->value(), row->slider()->maximum());
+    EXPECT_EQ(row->field()->text(), "50");
+    typeAndCommit(row->field(), "5000");
+    EXPECT_EQ(live()->strokeWidth(), 100); // the hard limit
+}
+
+TEST_F(RowFixture, UnanimatedRowsIgnoreThePlayheadAnimatedOnesFollowIt) {
+    ParamRow* still = add<ParamRow>(Param::R0);
+    ParamRow* moving = add<ParamRow>(Param::scale);
+    live()->setTrack(Param::scale, {Keyframe{QUuid::createUuid(), 0, 10}, Keyframe{QUuid::createUuid(), 4, 50}});
+    window.show();
+    turns();
+    EXPECT_EQ(moving->field()->text(), "20");
+    const int stillBefore = still->refreshes();
+    const int movingBefore = moving->refreshes();
+    for (double t : {2.0, 3.0}) {
+        project.setTime(t);
+        turns();
+    }
+    EXPECT_EQ(still->refreshes(), stillBefore);
+    EXPECT_GT(moving->refreshes(), movingBefore);
+    EXPECT_EQ(moving->field()->text(), "40");
+    EXPECT_EQ(still->field()->text(), "80");
+
+    // An edit of the animated one writes a key at the playhead.
+    ASSERT_TRUE(showActive(&window));
+    typeAndCommit(moving->field(), "77");
+    ASSERT_EQ(live()->track(Param::scale)->size(), 3u);
+    EXPECT_EQ(live()->track(Param::scale)->at(1).time, 3);
+    EXPECT_EQ(live()->track(Param::scale)->at(1).value, 77);
+}
+
+TEST_F(RowFixture, FixedParametersShowTheFillerAndLabelsLineUp) {
+    ParamRow* sides = add<ParamRow>(Param::guideSides);
+    ParamRow* radius = add<ParamRow>(Param::guideRadius);
+    ParamRow* samples = add<ParamRow>(Param::samplesPerLoop);
+    window.show();
+    turns();
+    EXPECT_EQ(sides->keyButtons(), nullptr);
+    EXPECT_EQ(samples->keyButtons(), nullptr);
+    ASSERT_NE(radius->keyButtons(), nullptr);
+    EXPECT_EQ(sides->label()->x(), ParamRow::kFillerWidth + 5);
+    EXPECT_EQ(radius->label()->x(), sides->label()->x());
+    EXPECT_EQ(samples->label()->x(), sides->label()->x());
+    EXPECT_EQ(sides->label()->text(), "Sides");
+    EXPECT_EQ(sides->field()->width(), ParamRow::kFieldWidth);
+}
+
+TEST_F(RowFixture, LabelsFollowTheMode) {
+    ParamRow* r0 = add<ParamRow>(Param::R0);
+    ParamRow* loops = add<ParamRow>(Param::loops);
+    window.show();
+    EXPECT_EQ(r0->label()->text(), "R0");
+    live()->setMode(LayerMode::stamp);
+    turns();
+    EXPECT_EQ(r0->label()->text(), "Size");
+    EXPECT_EQ(loops->label()->text(), "Trips");
+}
+
+TEST_F(RowFixture, SoundLinkMarkComesAndGoes) {
+    ParamRow* row = add<ParamRow>(Param::freq);
+    window.show();
+    turns();
+    const auto markAccent = [&] {
+        const QRect r(row->label()->mapTo(&window, QPoint(ParamRow::kLabelWidth - 12, 0)), QSize(12, row->label()->height()));
+        return countAccentTint(grabImage(&window), r);
+    };
+    EXPECT_FALSE(row->mark()->isVisible());
+    EXPECT_EQ(markAccent(), 0);
+    const AudioBand band = addBand(project, AudioBand::presets()[0]);
+    const AudioLink made = link(project, band.id, LinkTarget::layer(id, Param::freq));
+    turns();
+    EXPECT_TRUE(row->mark()->isVisible());
+    EXPECT_EQ(row->mark()->toolTip(), "Sound moves this (Audio Links in the bottom panel)");
+    EXPECT_GT(markAccent(), 3);
+    unlink(project, made.id);
+    turns();
+    EXPECT_FALSE(row->mark()->isVisible());
+}
+
+TEST_F(RowFixture, ARefreshNeverOverwritesTyping) {
+    ParamRow* row = add<ParamRow>(Param::posX);
+    ASSERT_TRUE(showActive(&window));
+    typeInto(row->field(), "12");
+    live()->setBaseValue(Param::posX, 300);
+    turns();
+    EXPECT_EQ(row->field()->text(), "12");
+    EXPECT_NEAR(row->slider()->doubleValue(), 300, 0.2); // the slider follows at once
+    QTest::keyClick(row->field(), Qt::Key_Return);
+    turns();
+    EXPECT_EQ(live()->baseValue(Param::posX), 12);
+}
+
+TEST_F(RowFixture, ColourRowWritesThroughTheWellAtThePlayhead) {
+    ColorRow* row = add<ColorRow>(Param::colorB);
+    window.show();
+    turns();
+    EXPECT_EQ(row->label()->text(), "Color B");
+    EXPECT_EQ(row->well()->color(), QColor::fromRgbF(27 / 255.0f, 111 / 255.0f, 214 / 255.0f));
+    row->well()->openDialog();
+    ASSERT_NE(row->well()->dialog(), nullptr);
+    EXPECT_TRUE(row->well()->dialog()->testOption(QColorDialog::ShowAlphaChannel));
+    row->well()->dialog()->setCurrentColor(QColor(255, 0, 0, 51));
+    const RGBA stored = live()->colorB();
+    EXPECT_EQ(stored.r, 1);
+    EXPECT_EQ(stored.g, 0);
+    EXPECT_NEAR(stored.a, 0.2, 1e-4);
+    // Animated: the pick becomes a key at the playhead.
+    live()->toggleAnimation(Param::colorB, 0);
+    project.setTime(2);
+    row->well()->dialog()->setCurrentColor(QColor(0, 0, 255));
+    ASSERT_EQ(live()->track(Param::colorB)->size(), 2u);
+    EXPECT_EQ(live()->track(Param::colorB)->back().time, 2);
+    EXPECT_EQ(live()->track(Param::colorB)->back().rgba->b, 1);
+    row->well()->dialog()->close();
+}
+
+TEST_F(RowFixture, RowsStayBoundAfterUndoAndOpen) {
+    ParamRow* row = add<ParamRow>(Param::guideRadius);
+    ColorRow* colour = add<ColorRow>(Param::colorA);
+    ASSERT_TRUE(showActive(&window));
+    editThenUndo(project, [&] { live()->setBaseValue(Param::guideRadius, 333); });
+    turns();
+    EXPECT_NE(live(), layer.get());
+    EXPECT_EQ(row->field()->text(), "200");
+    typeAndCommit(row->field(), "250");
+    EXPECT_EQ(live()->guideRadius(), 250);
+    EXPECT_EQ(layer->guideRadius(), 333); // the old object is left alone
+
+    live()->setColorA(RGBA{0, 1, 0, 1});
+    reopen(project);
+    turns();
+    EXPECT_EQ(row->field()->text(), "250");
+    EXPECT_EQ(colour->well()->color(), QColor::fromRgbF(0, 1, 0));
+    typeAndCommit(row->field(), "260");
+    EXPECT_EQ(live()->guideRadius(), 260);
+}
+
+TEST_F(RowFixture, LookRowFieldAndSliderRules) {
+    double stored = 0.4;
+    auto* row = new LookRow(
+        project, "Glow", LookParam::glow, [&] { return stored; }, [&](double v) { stored = v; }, Range{0, 2}, 0.05, "",
+        &window);
+    column->addWidget(row);
+    ASSERT_TRUE(showActive(&window));
+    typeAndCommit(row->field(), "-3");
+    EXPECT_EQ(stored, 0);
+    typeAndCommit(row->field(), "5");
+    EXPECT_EQ(stored, 5);
+    row->refresh();
+    EXPECT_EQ(row->slider()->value(), row->slider()->maximum());
+    EXPECT_EQ(row->field()->text(), "5");
+    for (int x : {30, 77, 140}) {
+        dragSliderTo(row->slider(), x);
+        EXPECT_TRUE(onGrid(stored, 0.05)) << stored;
+    }
+    EXPECT_EQ(row->field()->width(), 46);
+    EXPECT_FALSE(row->mark()->isVisible());
+    link(project, addBand(project, AudioBand::presets()[1]).id, LinkTarget::screen(LookParam::glow));
+    row->refresh();
+    EXPECT_TRUE(row->linked());
+    EXPECT_EQ(row->mark()->x(), 0); // it keeps its place either way
+}
