@@ -1,0 +1,157 @@
+#include "Icons.h"
+
+#include <QHash>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QStandardPaths>
+
+namespace orvane::icons {
+
+namespace {
+
+// The program's symbol names and the freedesktop names that show them in Breeze.
+const QHash<QString, QString>& themeNames() {
+    static const QHash<QString, QString> table = {
+        {"plus", "list-add"},
+        {"minus", "list-remove"},
+        {"eye", "view-visible"},
+        {"eye.slash", "view-hidden"},
+        {"stopwatch", "chronometer"},
+        {"play.fill", "media-playback-start"},
+        {"pause.fill", "media-playback-pause"},
+        {"backward.end.fill", "media-skip-backward"},
+        {"repeat", "media-playlist-repeat"},
+        {"trash", "edit-delete"},
+        {"checkmark", "checkmark"},
+        {"chevron.right", "go-next"},
+        {"dice", "roll"},
+        {"square.and.arrow.up", "document-export"},
+        {"square.and.arrow.down", "document-import"},
+        {"square.dashed", "select-rectangular"},
+        {"plus.magnifyingglass", "zoom-in"},
+        {"minus.magnifyingglass", "zoom-out"},
+        {"flag", "flag"},
+        {"music.note", "audio-x-generic"},
+        {"arrow.right.to.line", "go-last"},
+        {"arrow.counterclockwise", "edit-undo"},
+        {"xmark", "edit-clear"},
+        {"pencil.tip", "draw-freehand"},
+        {"wand.and.stars", "randomize"},
+        {"link", "insert-link"},
+        {"doc.on.doc", "edit-copy"},
+        {"doc.on.clipboard", "edit-paste"},
+        {"arrow.up.arrow.down", "transform-move"},
+        {"speaker.wave.2", "audio-volume-high"},
+        {"questionmark.circle", "help-contents"},
+    };
+    return table;
+}
+
+// Shapes no theme has, drawn in white on a 16 × 16 canvas (tinted on request).
+using Painter = void (*)(QPainter&);
+
+void paintDiamond(QPainter& p) {
+    QPainterPath d;
+    d.moveTo(8, 2); d.lineTo(14, 8); d.lineTo(8, 14); d.lineTo(2, 8); d.closeSubpath();
+    p.setPen(QPen(Qt::white, 1.5));
+    p.drawPath(d);
+}
+
+void paintDiamondFill(QPainter& p) {
+    QPainterPath d;
+    d.moveTo(8, 2); d.lineTo(14, 8); d.lineTo(8, 14); d.lineTo(2, 8); d.closeSubpath();
+    p.fillPath(d, Qt::white);
+}
+
+void paintWaveform(QPainter& p) {
+    p.setPen(QPen(Qt::white, 1.5, Qt::SolidLine, Qt::RoundCap));
+    const double heights[] = {3, 7, 11, 6, 9, 4};
+    for (int i = 0; i < 6; ++i) {
+        const double x = 2.5 + i * 2.2;
+        p.drawLine(QPointF(x, 8 - heights[i] / 2), QPointF(x, 8 + heights[i] / 2));
+    }
+}
+
+void paintInfinity(QPainter& p) {
+    QPainterPath path;
+    path.moveTo(8, 8);
+    path.cubicTo(10, 4, 15, 4, 15, 8);
+    path.cubicTo(15, 12, 10, 12, 8, 8);
+    path.cubicTo(6, 4, 1, 4, 1, 8);
+    path.cubicTo(1, 12, 6, 12, 8, 8);
+    p.setPen(QPen(Qt::white, 1.5));
+    p.drawPath(path);
+}
+
+void paintLeftRight(QPainter& p) {
+    p.setPen(QPen(Qt::white, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawLine(QPointF(2, 5.5), QPointF(14, 5.5));
+    p.drawPolyline(QPolygonF({QPointF(11, 2.5), QPointF(14, 5.5), QPointF(11, 8.5)}));
+    p.drawLine(QPointF(2, 10.5), QPointF(14, 10.5));
+    p.drawPolyline(QPolygonF({QPointF(5, 7.5), QPointF(2, 10.5), QPointF(5, 13.5)}));
+}
+
+const QHash<QString, Painter>& paintedShapes() {
+    static const QHash<QString, Painter> table = {
+        {"diamond", paintDiamond},
+        {"diamond.fill", paintDiamondFill},
+        {"waveform", paintWaveform},
+        {"infinity", paintInfinity},
+        {"arrow.left.arrow.right", paintLeftRight},
+    };
+    return table;
+}
+
+QPixmap painted(Painter paint, int size) {
+    QPixmap pm(size * 2, size * 2); // drawn at twice the size for high-density screens
+    pm.setDevicePixelRatio(2);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 16.0, size / 16.0);
+    paint(p);
+    return pm;
+}
+
+} // namespace
+
+void init() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    // Headless platforms search only Qt's resources: add the desktop's icon folders.
+    QStringList paths = QIcon::themeSearchPaths();
+    for (const QString& dir : QStandardPaths::locateAll(QStandardPaths::GenericDataLocation,
+                                                        QStringLiteral("icons"), QStandardPaths::LocateDirectory))
+        if (!paths.contains(dir)) paths << dir;
+    QIcon::setThemeSearchPaths(paths);
+    QIcon::setThemeName(QStringLiteral("breeze-dark"));
+    QIcon::setFallbackThemeName(QStringLiteral("breeze"));
+}
+
+bool known(const QString& symbol) {
+    return themeNames().contains(symbol) || paintedShapes().contains(symbol);
+}
+
+QIcon icon(const QString& symbol) {
+    init();
+    if (auto it = paintedShapes().find(symbol); it != paintedShapes().end())
+        return QIcon(painted(*it, 16));
+    if (auto it = themeNames().find(symbol); it != themeNames().end())
+        return QIcon::fromTheme(*it);
+    return {};
+}
+
+QIcon tinted(const QString& symbol, const QColor& color, int size) {
+    const QIcon base = icon(symbol);
+    if (base.isNull()) return base;
+    QPixmap pm = base.pixmap(QSize(size, size), 2.0);
+    QPainter p(&pm);
+    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    p.fillRect(QRect(QPoint(0, 0), pm.size()), color);
+    p.end();
+    return QIcon(pm);
+}
+
+} // namespace orvane::icons

@@ -1,0 +1,92 @@
+#include "Theme.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QPalette>
+#include <QStyleFactory>
+
+namespace orvane::theme {
+
+namespace {
+
+int pixelSize(TextStyle s) {
+    switch (s) {
+    case TextStyle::body: return 13;
+    case TextStyle::headline: return 13;
+    case TextStyle::subheadline: return 11;
+    case TextStyle::caption: return 10;
+    case TextStyle::caption2: return 10;
+    case TextStyle::callout: return 12;
+    case TextStyle::footnote: return 10;
+    case TextStyle::title3: return 15;
+    }
+    return 13;
+}
+
+} // namespace
+
+QColor grey(double w) { return QColor::fromRgbF(float(w), float(w), float(w), 1.0f); }
+QColor white(double a) { return QColor::fromRgbF(1, 1, 1, float(a)); }
+QColor black(double a) { return QColor::fromRgbF(0, 0, 0, float(a)); }
+
+QColor accent() { return QColor(139, 107, 255); }
+QColor markerColor() { return QColor(255, 209, 102); }
+QColor playheadColor() { return QColor(255, 90, 95); }
+QColor soundColor() { return QColor(79, 209, 197); }
+QColor primaryText() { return QColor(235, 235, 240); }
+QColor secondaryText() { return QColor(235, 235, 245, 153); }
+QColor windowBackground() { return grey(0.13); }
+
+QFont font(TextStyle style) {
+    QFont f = QApplication::font();
+    f.setPixelSize(pixelSize(style));
+    if (style == TextStyle::headline) f.setWeight(QFont::DemiBold);
+    return f;
+}
+
+QFont font(TextStyle style, QFont::Weight weight) {
+    QFont f = font(style);
+    f.setWeight(weight);
+    return f;
+}
+
+QFont monoDigits(TextStyle style) {
+    QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    f.setPixelSize(pixelSize(style));
+    return f;
+}
+
+void apply(QApplication& app) {
+    app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QPalette p;
+    const QColor text = primaryText();
+    const QColor disabled(235, 235, 245, 77);
+    p.setColor(QPalette::Window, windowBackground());
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Base, grey(0.07));
+    p.setColor(QPalette::AlternateBase, grey(0.11));
+    p.setColor(QPalette::ToolTipBase, grey(0.2));
+    p.setColor(QPalette::ToolTipText, text);
+    p.setColor(QPalette::PlaceholderText, secondaryText());
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::Button, grey(0.2));
+    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::BrightText, Qt::white);
+    p.setColor(QPalette::Highlight, accent());
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::Link, accent());
+    p.setColor(QPalette::Light, grey(0.3));
+    p.setColor(QPalette::Midlight, grey(0.24));
+    p.setColor(QPalette::Mid, grey(0.17));
+    p.setColor(QPalette::Dark, grey(0.05));
+    p.setColor(QPalette::Shadow, Qt::black);
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, disabled);
+    app.setPalette(p);
+
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPixelSize(pixelSize(TextStyle::body));
+    app.setFont(f);
+}
+
+} // namespace orvane::theme

@@ -1,0 +1,38 @@
+#pragma once
+// The editor's look: the Fusion style with a dark palette whatever the desktop's theme,
+// the named colours of the design, and text styles as fonts sized in pixels (one design
+// point is one logical pixel; point sizes would make text a third larger at 96 dpi).
+
+#include <QColor>
+#include <QFont>
+
+class QApplication;
+
+namespace orvane::theme {
+
+// Fusion, the dark palette and the default font, once at start.
+void apply(QApplication& app);
+
+// An opaque sRGB grey of the given white component (0.07, 0.085, 0.11, 0.17, 0.3, ...).
+QColor grey(double white);
+// White (or black) at an opacity.
+QColor white(double alpha);
+QColor black(double alpha);
+
+QColor accent();        // 139/107/255, the interface's accent (kAccent)
+QColor markerColor();   // 255/209/102
+QColor playheadColor(); // 255/90/95
+QColor soundColor();    // 79/209/197, the sound's teal
+QColor primaryText();
+QColor secondaryText();
+QColor windowBackground();
+
+// Text styles of the design, in pixels.
+enum class TextStyle { body, headline, subheadline, caption, caption2, callout, footnote, title3 };
+QFont font(TextStyle style);
+// The same with a weight, e.g. semibold captions.
+QFont font(TextStyle style, QFont::Weight weight);
+// Monospaced digits for number fields and time readouts.
+QFont monoDigits(TextStyle style);
+
+} // namespace orvane::theme

@@ -1,0 +1,150 @@
+// The editor kit: user defaults with their overlay, coalesced watches that follow layers
+// by id, the drag tracker and the icon table.
+#include "editor/DragTracker.h"
+#include "editor/Icons.h"
+#include "editor/Prefs.h"
+#include "editor/Watch.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QSettings>
+
+#include <cmath>
+#include <limits>
+
+using namespace orvane;
+
+namespace {
+
+void turn() {
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+TEST(Prefs, OverlayWinsAndMemoryOnlyNeverWrites) {
+    auto& prefs = Prefs::shared();
+    int signalled = 0;
+    auto c = QObject::connect(&prefs, &Prefs::changed, [&](const QString& k) {
+        if (k == "kit.a") ++signalled;
+    });
+    prefs.setValue("kit.a", 5);
+    prefs.sync();
+    QSettings file(QSettings::IniFormat, QSettings::UserScope, "Orvane", "Orvane");
+    EXPECT_EQ(file.value("kit.a").toInt(), 5);
+    prefs.setOverlay("kit.a", 7);
+    EXPECT_EQ(prefs.value("kit.a").toInt(), 7);
+    prefs.setValue("kit.a", 9); // a key in the overlay stays in memory
+    prefs.sync();
+    file.sync();
+    EXPECT_EQ(file.value("kit.a").toInt(), 5);
+    EXPECT_EQ(prefs.value("kit.a").toInt(), 9);
+    EXPECT_EQ(signalled, 3);
+    QObject::disconnect(c);
+
+    prefs.setMemoryOnly(true);
+    prefs.setValue("kit.b", "x");
+    prefs.sync();
+    file.sync();
+    EXPECT_FALSE(file.contains("kit.b"));
+    EXPECT_EQ(prefs.stringValue("kit.b", ""), "x");
+    prefs.setMemoryOnly(false);
+}
+
+TEST(Prefs, StoredTimelineHeight) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        QVariant stored;
+        double expected;
+    } cases[] = {
+        {QVariant(), 250}, {60.0, 60}, {600.0, 600}, {0.0, 0}, {-1.0, 250},
+        {std::nan(""), 250}, {inf, 250}, {QString("tall"), 250}, {QString("300"), 300},
+    };
+    for (const auto& c : cases) {
+        Prefs::shared().setOverlay("timelineHeight", c.stored);
+        EXPECT_EQ(storedTimelineHeight(), c.expected) << c.stored.toString().toStdString();
+    }
+}
+
+TEST(Watch, ManyChangesInOneTurnRefreshOnce) {
+    ProjectModel project;
+    QObject owner;
+    int refreshes = 0;
+    watch(&owner, project, {ProjectModel::Field::time, ProjectModel::Field::fps}, [&] { ++refreshes; });
+    project.setTime(1);
+    project.setTime(2);
+    project.setFpsUnchecked(12);
+    project.setLoop(true); // not watched
+    EXPECT_EQ(refreshes, 0);
+    turn();
+    EXPECT_EQ(refreshes, 1);
+    project.setLoop(false);
+    turn();
+    EXPECT_EQ(refreshes, 1);
+}
+
+TEST(Watch, LayerWatchFollowsTheLayerById) {
+    ProjectModel project;
+    auto a = std::make_shared<LayerModel>();
+    project.setLayers({a});
+    project.setSelectedID(a->id());
+    QObject owner;
+    int refreshes = 0;
+    LayerWatch w(&owner, project, std::nullopt, {LayerModel::Field::name}, [&] { ++refreshes; });
+    EXPECT_EQ(w.layer(), a.get());
+    a->setName("x");
+    turn();
+    EXPECT_EQ(refreshes, 1);
+
+    // Undo and open replace the layer object under the same id.
+    auto a2 = std::make_shared<LayerModel>(a->id());
+    project.setLayers({a2});
+    turn();
+    EXPECT_EQ(w.layer(), a2.get());
+    EXPECT_EQ(refreshes, 2);
+    a->setName("old object");
+    turn();
+    EXPECT_EQ(refreshes, 2);
+    a2->setName("y");
+    turn();
+    EXPECT_EQ(refreshes, 3);
+
+    project.setSelectedID(std::nullopt);
+    turn();
+    EXPECT_EQ(w.layer(), nullptr);
+}
+
+TEST(DragTracker, StartsAfterItsMinimumDistance) {
+    const struct {
+        double minDistance;
+        Point to;
+        bool moved;
+    } cases[] = {
+        {0, {10, 10}, true}, {1, {10.5, 10}, false}, {1, {11, 10}, true},
+        {2, {11, 11}, false}, {2, {12, 10}, true}, {3, {12, 11}, false}, {3, {10, 13}, true},
+    };
+    for (const auto& c : cases) {
+        DragTracker d;
+        d.press({5, 5}, {10, 10}, c.minDistance);
+        EXPECT_EQ(d.move(c.to), c.moved) << c.minDistance << " " << c.to.x << "," << c.to.y;
+    }
+    DragTracker d;
+    d.press({5, 5}, {100, 100}, 1);
+    d.move({130, 80});
+    EXPECT_EQ(d.translation({130, 80}), (Point{30, -20}));
+    EXPECT_EQ(d.location({130, 80}), (Point{35, -15}));
+    EXPECT_TRUE(d.move({100, 100})); // once started it stays started
+}
+
+TEST(Icons, EverySymbolTheEditorUsesHasAnIcon) {
+    for (const char* s : {"plus", "minus", "eye", "eye.slash", "stopwatch", "diamond", "diamond.fill",
+                          "waveform", "play.fill", "pause.fill", "repeat", "trash", "checkmark",
+                          "chevron.right", "dice", "square.and.arrow.up", "square.dashed", "infinity",
+                          "arrow.left.arrow.right", "arrow.right.to.line"}) {
+        EXPECT_TRUE(icons::known(s)) << s;
+        EXPECT_FALSE(icons::icon(s).pixmap(16, 16).isNull()) << s;
+    }
+    EXPECT_TRUE(icons::icon("no.such.symbol").isNull());
+}
