@@ -99,19 +99,19 @@ Rect Target::expandRect() const {
             canExpand ? kExpandRowHeight : 0};
 }
 
-const BandCard* Layout::band(const QUuid& id) const {
+const BandPlace* Layout::band(const QUuid& id) const {
     const auto it = bandIndex_.constFind(id);
     return it == bandIndex_.constEnd() ? nullptr : &bands[*it];
 }
 
 std::optional<Point> Layout::bandOut(const QUuid& id) const {
-    const BandCard* card = band(id);
+    const BandPlace* card = band(id);
     if (!card) return std::nullopt;
     return Point{card->origin.x + kBandCardWidth, card->origin.y + kHeaderHeight / 2};
 }
 
 std::optional<Point> Layout::bandIn(const QUuid& id) const {
-    const BandCard* card = band(id);
+    const BandPlace* card = band(id);
     if (!card) return std::nullopt;
     return Point{card->origin.x, card->origin.y + kHeaderHeight / 2};
 }
@@ -181,7 +181,7 @@ Layout layout(const ProjectModel& project, const std::set<QString>& expanded, co
     out.targets.push_back(std::move(screen));
 
     Size size{out.sound.x + kSoundCardWidth, out.sound.y + kSoundCardHeight};
-    for (const BandCard& b : out.bands) size = grow(size, b.origin.x + kBandCardWidth, b.origin.y + kBandCardHeight);
+    for (const BandPlace& b : out.bands) size = grow(size, b.origin.x + kBandCardWidth, b.origin.y + kBandCardHeight);
     for (const Target& t : out.targets) size = grow(size, t.origin.x + kTargetCardWidth, t.origin.y + t.height());
     out.size = {size.width + kContentMarginX, size.height + kContentMarginY};
 

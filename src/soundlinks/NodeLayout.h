@@ -104,7 +104,7 @@ struct Target {
 
 double targetCardHeight(std::size_t rows, bool canExpand);
 
-struct BandCard {
+struct BandPlace {
     QUuid id;
     Point origin;
     Rect frame() const { return {origin.x, origin.y, kBandCardWidth, kBandCardHeight}; }
@@ -113,13 +113,13 @@ struct BandCard {
 class Layout {
 public:
     Point sound;
-    std::vector<BandCard> bands;   // in band order, one per band id
+    std::vector<BandPlace> bands;   // in band order, one per band id
     std::vector<Target> targets;   // layer cards in layer order, then the screen card
     Size size;
 
     Rect soundFrame() const { return {sound.x, sound.y, kSoundCardWidth, kSoundCardHeight}; }
     Point soundOut() const { return {sound.x + kSoundCardWidth, sound.y + kHeaderHeight / 2}; }
-    const BandCard* band(const QUuid& id) const;
+    const BandPlace* band(const QUuid& id) const;
     std::optional<Point> bandOut(const QUuid& id) const;
     std::optional<Point> bandIn(const QUuid& id) const;
     // The port of the first row, in card order, that shows this target.

@@ -30,6 +30,13 @@ std::size_t bandColorIndex(const ProjectModel& project, const QUuid& band) {
     return 0;
 }
 
+RGBA bandColor(std::size_t index) {
+    static constexpr unsigned kHex[kBandColorCount] = {0xFF5A5F, 0xFFD166, 0x4FD1C5, 0x8B6BFF,
+                                                       0x5CC8FF, 0xF472B6, 0x34D399, 0xFB923C};
+    const unsigned hex = kHex[index % kBandColorCount];
+    return {((hex >> 16) & 0xFF) / 255.0, ((hex >> 8) & 0xFF) / 255.0, (hex & 0xFF) / 255.0, 1};
+}
+
 QString signedAmount(double amount) {
     // -0 would read "+-0.00": it is 0.
     const double a = positiveZero(amount);

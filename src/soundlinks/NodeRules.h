@@ -27,6 +27,9 @@ inline constexpr std::size_t kBandColorCount = 8;
 // Which of the eight band colours a band wears: its index in the band list (the first
 // band with that id) modulo 8; 0 when no band has that id.
 std::size_t bandColorIndex(const ProjectModel& project, const QUuid& band);
+// Band colour i (taken modulo 8), opaque sRGB: FF5A5F, FFD166, 4FD1C5, 8B6BFF, 5CC8FF,
+// F472B6, 34D399, FB923C.
+RGBA bandColor(std::size_t index);
 
 // The amount of a linked row: two decimals below 10 (and for NaN), none from 10 on,
 // "+" in front of amounts not below 0. C locale whatever the process locale.

@@ -66,7 +66,7 @@ std::vector<LinkWire> linkWires(const ProjectModel& project, const Layout& layou
 std::vector<Cubic> feedWires(const Layout& layout) {
     std::vector<Cubic> out;
     out.reserve(layout.bands.size());
-    for (const BandCard& b : layout.bands)
+    for (const BandPlace& b : layout.bands)
         out.push_back(wireCurve(layout.soundOut(), {b.origin.x, b.origin.y + kHeaderHeight / 2}));
     return out;
 }

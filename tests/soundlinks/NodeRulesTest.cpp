@@ -82,6 +82,9 @@ TEST_F(Rules, BandColoursRepeatEveryEightBands) {
     EXPECT_EQ(bandColorIndex(p, ids[8]), 0u);
     EXPECT_EQ(bandColorIndex(p, ids[9]), 1u);
     EXPECT_EQ(bandColorIndex(p, QUuid::createUuid()), 0u);
+    EXPECT_EQ(bandColor(0), (RGBA{1, 90 / 255.0, 95 / 255.0, 1}));
+    EXPECT_EQ(bandColor(2), (RGBA{79 / 255.0, 209 / 255.0, 197 / 255.0, 1}));
+    EXPECT_EQ(bandColor(15), (RGBA{251 / 255.0, 146 / 255.0, 60 / 255.0, 1}));
 }
 
 TEST_F(Rules, AddBandMenuListsThePresetsAndAddsFreshCopies) {

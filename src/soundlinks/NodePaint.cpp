@@ -1,0 +1,65 @@
+#include "NodePaint.h"
+
+#include "editor/Theme.h"
+#include "model/Numeric.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+namespace orvane::nodes {
+
+QColor toQColor(const RGBA& c, double opacity) {
+    return QColor::fromRgbF(float(clamp01(c.r)), float(clamp01(c.g)), float(clamp01(c.b)),
+                            float(clamp01(c.a * opacity)));
+}
+
+QRect pixelRect(const Rect& r) {
+    const int x = saturatingRound<int>(r.x), y = saturatingRound<int>(r.y);
+    const int w = saturatingRound<int>(r.width), h = saturatingRound<int>(r.height);
+    return {x, y, std::max(w, 0), std::max(h, 0)};
+}
+
+QPainterPath wirePath(const Cubic& c) {
+    QPainterPath path(toQt(c.p0));
+    path.cubicTo(toQt(c.c1), toQt(c.c2), toQt(c.p1));
+    return path;
+}
+
+void paintCardFrame(QPainter& p, const QRectF& frame, const QColor& accent, const QString& title, double titleWidth) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath body;
+    body.addRoundedRect(frame, 8, 8);
+    p.fillPath(body, theme::grey(0.15));
+    p.setClipPath(body);
+    p.fillRect(QRectF(frame.left(), frame.top(), frame.width(), kHeaderHeight), theme::white(0.06));
+    p.setPen(Qt::NoPen);
+    p.setBrush(accent);
+    p.drawEllipse(QRectF(frame.left() + 8, frame.top() + kHeaderHeight / 2 - 4, 8, 8));
+    const QFont font = theme::font(theme::TextStyle::caption, QFont::DemiBold);
+    p.setFont(font);
+    p.setPen(theme::primaryText());
+    const QFontMetricsF metrics(font);
+    const QString shown = metrics.elidedText(title, Qt::ElideRight, std::max(titleWidth, 0.0));
+    p.drawText(QRectF(frame.left() + 22, frame.top(), std::max(titleWidth, 0.0), kHeaderHeight),
+               Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, shown);
+    p.setClipping(false);
+    QColor border = accent;
+    border.setAlphaF(0.5f);
+    p.setPen(QPen(border, 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(frame.adjusted(0.5, 0.5, -0.5, -0.5), 7.5, 7.5);
+    p.restore();
+}
+
+void paintPort(QPainter& p, QPointF centre, bool filled, const QColor& color) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(filled ? color : theme::grey(0.12));
+    p.setPen(QPen(color, 1.5));
+    // The ring lies inside the 12-point circle.
+    p.drawEllipse(centre, kPortRadius - 0.75, kPortRadius - 0.75);
+    p.restore();
+}
+
+} // namespace orvane::nodes
