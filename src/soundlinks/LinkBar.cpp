@@ -1,5 +1,6 @@
 #include "LinkBar.h"
 
+#include "NodePaint.h"
 #include "NodeRules.h"
 
 #include "editor/Icons.h"
@@ -16,38 +17,22 @@
 
 namespace orvane::nodes {
 
-namespace {
-
-QLabel* label(QWidget* parent, const QString& text, const QFont& font, bool secondary) {
-    auto* l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setFont(font);
-    if (secondary) {
-        QPalette pal = l->palette();
-        pal.setColor(QPalette::WindowText, theme::secondaryText());
-        l->setPalette(pal);
-    }
-    return l;
-}
-
-} // namespace
-
 LinkBar::LinkBar(ProjectModel& project, QWidget* parent) : QFrame(parent), project_(project) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(10, 6, 10, 6);
     row->setSpacing(8);
-    band_ = label(this, QString(), theme::font(theme::TextStyle::callout, QFont::DemiBold), false);
+    band_ = textLabel(this, QString(), theme::font(theme::TextStyle::callout, QFont::DemiBold), false);
     row->addWidget(band_);
-    row->addWidget(label(this, QStringLiteral("\u2192"), theme::font(theme::TextStyle::callout), true));
-    target_ = label(this, QString(), theme::font(theme::TextStyle::callout), false);
+    row->addWidget(textLabel(this, QStringLiteral("\u2192"), theme::font(theme::TextStyle::callout), true));
+    target_ = textLabel(this, QString(), theme::font(theme::TextStyle::callout), false);
     row->addWidget(target_);
     auto* divider = new QFrame(this);
     divider->setFrameShape(QFrame::VLine);
     divider->setFixedHeight(16);
     row->addWidget(divider);
-    row->addWidget(label(this, QStringLiteral("Moves it by"), theme::font(theme::TextStyle::body), true));
+    row->addWidget(textLabel(this, QStringLiteral("Moves it by"), theme::font(theme::TextStyle::body), true));
     // The amount's slider and number field join here once the shared controls exist.
-    row->addWidget(label(this, QStringLiteral("at full level"), theme::font(theme::TextStyle::caption), true));
+    row->addWidget(textLabel(this, QStringLiteral("at full level"), theme::font(theme::TextStyle::caption), true));
     row->addStretch(1);
     remove_ = new QPushButton(icons::icon(QStringLiteral("trash")), QStringLiteral("Remove"), this);
     row->addWidget(remove_);

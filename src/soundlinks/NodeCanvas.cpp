@@ -34,6 +34,33 @@ QPen dashedPen(const QColor& color, double width, double on, double off) {
     return pen;
 }
 
+// The card widgets for a new list of cards: kept (and updated) by key where they exist,
+// made for new keys, and dropped for keys that are gone; stacked in list order.
+template <class Card, class Key, class Item, class KeyOf, class Make, class Update>
+std::map<Key, Card*> reconcile(std::map<Key, Card*>& old, const std::vector<Item>& items, KeyOf keyOf, Make make,
+                               Update updateCard) {
+    std::map<Key, Card*> kept;
+    for (const Item& item : items) {
+        const Key key = keyOf(item);
+        Card* card = nullptr;
+        if (const auto it = old.find(key); it != old.end()) {
+            card = it->second;
+            old.erase(it);
+        } else {
+            card = make(item);
+            card->show();
+        }
+        updateCard(*card, item);
+        card->raise();
+        kept.emplace(key, card);
+    }
+    for (auto& [key, card] : old) {
+        card->hide();
+        card->deleteLater();
+    }
+    return kept;
+}
+
 } // namespace
 
 NodeCanvas::NodeCanvas(ProjectModel& project, AddAudio addAudio, QWidget* parent)
@@ -80,49 +107,18 @@ void NodeCanvas::relayout() {
     sound_->place(layout_.sound, kSoundCardHeight);
     sound_->refresh();
 
-    std::map<QUuid, BandCard*> bands;
-    for (const BandPlace& b : layout_.bands) {
-        auto it = bandCards_.find(b.id);
-        BandCard* card = nullptr;
-        if (it != bandCards_.end()) {
-            card = it->second;
-            bandCards_.erase(it);
-        } else {
-            card = new BandCard(*this, b.id, this);
-            card->show();
-        }
-        card->place(b.origin, kBandCardHeight);
-        card->refresh();
-        card->raise();
-        bands.emplace(b.id, card);
-    }
-    for (auto& [id, card] : bandCards_) {
-        card->hide();
-        card->deleteLater();
-    }
-    bandCards_ = std::move(bands);
-
-    std::map<QString, TargetCard*> targets;
-    for (const Target& t : layout_.targets) {
-        auto it = targetCards_.find(t.key);
-        TargetCard* card = nullptr;
-        if (it != targetCards_.end()) {
-            card = it->second;
-            targetCards_.erase(it);
-            card->setTarget(t);
-        } else {
-            card = new TargetCard(*this, t, this);
-            card->show();
-        }
-        card->place(t.origin, t.height());
-        card->raise();
-        targets.emplace(t.key, card);
-    }
-    for (auto& [key, card] : targetCards_) {
-        card->hide();
-        card->deleteLater();
-    }
-    targetCards_ = std::move(targets);
+    bandCards_ = reconcile(bandCards_, layout_.bands, [](const BandPlace& b) { return b.id; },
+                           [this](const BandPlace& b) { return new BandCard(*this, b.id, this); },
+                           [](BandCard& card, const BandPlace& b) {
+                               card.place(b.origin, kBandCardHeight);
+                               card.refresh();
+                           });
+    targetCards_ = reconcile(targetCards_, layout_.targets, [](const Target& t) { return t.key; },
+                             [this](const Target& t) { return new TargetCard(*this, t, this); },
+                             [](TargetCard& card, const Target& t) {
+                                 card.setTarget(t);
+                                 card.place(t.origin, t.height());
+                             });
 
     const QSize size(saturatingRound<int>(std::min(layout_.size.width, double(QWIDGETSIZE_MAX))),
                      saturatingRound<int>(std::min(layout_.size.height, double(QWIDGETSIZE_MAX))));

@@ -1,6 +1,7 @@
 #include "NodeEditor.h"
 
 #include "LinkBar.h"
+#include "NodePaint.h"
 #include "NodeRules.h"
 
 #include "editor/Icons.h"
@@ -46,12 +47,7 @@ NodeEditor::NodeEditor(ProjectModel& project, AddAudio addAudio, QWidget* parent
     tidyUp_->setToolTip(QStringLiteral("Put every node back in its column"));
     connect(tidyUp_, &QPushButton::clicked, this, [this] { nodes::tidyUp(project_); });
     row->addWidget(tidyUp_);
-    hint_ = new QLabel(toolbar);
-    hint_->setTextFormat(Qt::PlainText);
-    hint_->setFont(theme::font(theme::TextStyle::caption));
-    QPalette pal = hint_->palette();
-    pal.setColor(QPalette::WindowText, theme::secondaryText());
-    hint_->setPalette(pal);
+    hint_ = textLabel(toolbar, QString(), theme::font(theme::TextStyle::caption), true);
     row->addWidget(hint_);
     row->addStretch(1);
     addAudio_ = new QPushButton(icons::icon(QStringLiteral("waveform")), QStringLiteral("Add Audio\u2026"), toolbar);

@@ -2,6 +2,7 @@
 
 #include "model/Numeric.h"
 #include "model/ProjectModel.h"
+#include "sound/AudioLinks.h"
 
 #include <algorithm>
 
@@ -10,18 +11,6 @@ namespace orvane::nodes {
 namespace {
 
 QString fromView(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-
-QString lookLabel(LookParam v) {
-    switch (v) {
-    case LookParam::glow: return QStringLiteral("Glow");
-    case LookParam::core: return QStringLiteral("Hot core");
-    case LookParam::grain: return QStringLiteral("Grain");
-    case LookParam::flicker: return QStringLiteral("Flicker");
-    case LookParam::vignette: return QStringLiteral("Vignette");
-    case LookParam::curve: return QStringLiteral("Curve");
-    }
-    return {};
-}
 
 const std::vector<std::size_t>& noLinks() {
     static const std::vector<std::size_t> none;

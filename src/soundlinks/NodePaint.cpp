@@ -4,6 +4,7 @@
 #include "model/Numeric.h"
 
 #include <QFontMetricsF>
+#include <QLabel>
 #include <QPainter>
 
 namespace orvane::nodes {
@@ -60,6 +61,19 @@ void paintPort(QPainter& p, QPointF centre, bool filled, const QColor& color) {
     // The ring lies inside the 12-point circle.
     p.drawEllipse(centre, kPortRadius - 0.75, kPortRadius - 0.75);
     p.restore();
+}
+
+QLabel* textLabel(QWidget* parent, const QString& text, const QFont& font, bool secondary) {
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    label->setFont(font);
+    if (secondary) {
+        QPalette pal = label->palette();
+        pal.setColor(QPalette::WindowText, theme::secondaryText());
+        label->setPalette(pal);
+    }
+    return label;
 }
 
 } // namespace orvane::nodes

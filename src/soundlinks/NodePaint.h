@@ -1,5 +1,5 @@
 #pragma once
-// Drawing pieces shared by the node editor's cards and canvas: the card frame with its
+// Drawing pieces (and the text label) shared by the node editor's cards and canvas: the card frame with its
 // header, the port dot, wire paths, and conversions from the editor's plain values to
 // Qt's painting types.
 
@@ -15,7 +15,10 @@
 #include <QRectF>
 #include <QString>
 
+class QFont;
+class QLabel;
 class QPainter;
+class QWidget;
 
 namespace orvane::nodes {
 
@@ -41,5 +44,8 @@ void paintCardFrame(QPainter& p, const QRectF& frame, const QColor& accent, cons
 
 // A port dot centred on `centre`: filled with the colour, or dark with a coloured ring.
 void paintPort(QPainter& p, QPointF centre, bool filled, const QColor& color);
+
+// A one-line plain-text label in a text style, in the secondary colour when asked.
+QLabel* textLabel(QWidget* parent, const QString& text, const QFont& font, bool secondary);
 
 } // namespace orvane::nodes

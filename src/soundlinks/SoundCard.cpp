@@ -20,24 +20,13 @@ namespace {
 constexpr int kPad = 8;
 constexpr int kInnerWidth = static_cast<int>(kSoundCardWidth) - 2 * kPad;
 
-QLabel* secondaryLabel(QWidget* parent, theme::TextStyle style) {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(theme::font(style));
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, theme::secondaryText());
-    label->setPalette(pal);
-    return label;
-}
-
 } // namespace
 
 SoundCard::SoundCard(NodeCanvas& owner, QWidget* parent) : NodeCard(owner, soundKey(), kSoundCardWidth, parent) {
     const int x = static_cast<int>(kPortMargin) + kPad;
     const int top = static_cast<int>(kHeaderHeight) + kPad;
 
-    empty_ = secondaryLabel(this, theme::TextStyle::caption);
-    empty_->setText(QStringLiteral("No sound yet"));
+    empty_ = textLabel(this, QStringLiteral("No sound yet"), theme::font(theme::TextStyle::caption), true);
     empty_->setGeometry(x, top, kInnerWidth, 14);
     addAudio_ = new QPushButton(icons::icon(QStringLiteral("waveform")), QStringLiteral("Add Audio\u2026"), this);
     addAudio_->setFont(theme::font(theme::TextStyle::caption));
@@ -47,13 +36,13 @@ SoundCard::SoundCard(NodeCanvas& owner, QWidget* parent) : NodeCard(owner, sound
         if (canvas().addAudio()) canvas().addAudio()(project());
     });
 
-    fileName_ = secondaryLabel(this, theme::TextStyle::caption2);
+    fileName_ = textLabel(this, QString(), theme::font(theme::TextStyle::caption2), true);
     fileName_->setGeometry(x, top, kInnerWidth, 14);
     spectrum_ = new SpectrumStrip(project(), std::nullopt, this);
     spectrum_->setColor(theme::soundColor());
     spectrum_->setGeometry(x, top + 20, kInnerWidth, 56);
-    caption_ = secondaryLabel(this, theme::TextStyle::caption2);
-    caption_->setText(QStringLiteral("At the playhead, low to high"));
+    caption_ = textLabel(this, QStringLiteral("At the playhead, low to high"), theme::font(theme::TextStyle::caption2),
+                         true);
     caption_->setGeometry(x, top + 82, kInnerWidth, 14);
     refresh();
 }
