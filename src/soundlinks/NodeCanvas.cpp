@@ -189,7 +189,7 @@ void NodeCanvas::paintEvent(QPaintEvent* e) {
         if (level < 0) level = clamp01(bandLevel(project_, bands[w.bandIndex], time));
         const RGBA c = bandColor(w.bandIndex);
         const bool isSelected = selected && *selected == w.link;
-        const QPainterPath path = wirePath(w.curve);
+        const QPainterPath path = visibleWirePath(w.curve, exposed, kWireMargin);
         p.setPen(QPen(toQColor(c, level * 0.3 + 0.18), level * 6 + (isSelected ? 9 : 6), Qt::SolidLine, Qt::FlatCap));
         p.drawPath(path);
         if (isSelected)

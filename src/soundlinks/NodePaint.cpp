@@ -7,6 +7,9 @@
 #include <QLabel>
 #include <QPainter>
 
+#include <algorithm>
+#include <cmath>
+
 namespace orvane::nodes {
 
 QColor toQColor(const RGBA& c, double opacity) {
@@ -23,6 +26,30 @@ QRect pixelRect(const Rect& r) {
 QPainterPath wirePath(const Cubic& c) {
     QPainterPath path(toQt(c.p0));
     path.cubicTo(toQt(c.c1), toQt(c.c2), toQt(c.p1));
+    return path;
+}
+
+QPainterPath visibleWirePath(const Cubic& c, const QRectF& exposed, double margin) {
+    // The control polygon is at least as long as the curve.
+    const auto len = [](Point a, Point b) { return std::hypot(b.x - a.x, b.y - a.y); };
+    const double polygon = len(c.p0, c.c1) + len(c.c1, c.c2) + len(c.c2, c.p1);
+    const int n = std::clamp(saturatingTrunc<int>(polygon / 4) + 1, 8, 2000);
+    const QRectF area = exposed.adjusted(-margin, -margin, margin, margin);
+    QPainterPath path;
+    bool open = false;
+    QPointF prev = toQt(c.p0);
+    for (int i = 1; i <= n; ++i) {
+        const QPointF next = toQt(c.at(static_cast<double>(i) / n));
+        const QRectF box = QRectF(prev, next).normalized().adjusted(-1, -1, 1, 1);
+        if (box.intersects(area)) {
+            if (!open) path.moveTo(prev);
+            path.lineTo(next);
+            open = true;
+        } else {
+            open = false;
+        }
+        prev = next;
+    }
     return path;
 }
 
