@@ -13,6 +13,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolButton>
+#include <QToolTip>
+#include <QHelpEvent>
 
 #include <cmath>
 
@@ -142,9 +144,30 @@ void BandCard::paintEvent(QPaintEvent*) {
     paintPort(p, outPort(), true, c);
 }
 
+bool BandCard::onOutPort(QPointF local) const {
+    const QPointF d = local - outPort();
+    return std::hypot(d.x(), d.y()) <= kPortHitRadius;
+}
+
+bool BandCard::event(QEvent* e) {
+    if (e->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(e);
+        QString tip;
+        if (onOutPort(help->pos()))
+            tip = QStringLiteral("Drag to a parameter to link it");
+        else if (meterRect().contains(help->pos()))
+            tip = QStringLiteral("The band\u2019s level at the playhead");
+        if (tip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), tip, this);
+        return true;
+    }
+    return NodeCard::event(e);
+}
+
 void BandCard::mousePressEvent(QMouseEvent* e) {
-    const QPointF d = e->position() - outPort();
-    if (e->button() == Qt::LeftButton && std::hypot(d.x(), d.y()) <= kPortHitRadius) {
+    if (e->button() == Qt::LeftButton && onOutPort(e->position())) {
         portDrag_ = false;
         portPress_ = e->globalPosition();
         e->accept();

@@ -36,12 +36,14 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* e) override;
+    bool event(QEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
 
 private:
     QColor accent() const;
+    bool onOutPort(QPointF local) const;
 
     QUuid band_;
     QLineEdit* name_;

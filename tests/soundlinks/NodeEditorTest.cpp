@@ -227,9 +227,11 @@ TEST_F(Editor, ClickingARowSelectsItsLinkAndItsMenuRemovesLinks) {
 
     auto* card = static_cast<TargetCard*>(canvas().card("screen"));
     ASSERT_TRUE(card);
+    // A band name from a file is plain text: its "&" stays literal in the menu.
+    editBand(project, band, [](AudioBand& b) { b.name = "Drum & Bass"; });
     std::unique_ptr<QMenu> menu(card->makeRowMenu(1, nullptr));
     ASSERT_EQ(menu->actions().size(), 1);
-    EXPECT_EQ(menu->actions()[0]->text(), "Remove Kick Link");
+    EXPECT_EQ(menu->actions()[0]->text(), "Remove Drum && Bass Link");
     menu->actions()[0]->trigger();
     EXPECT_TRUE(project.links().empty());
     std::unique_ptr<QMenu> hint(card->makeRowMenu(1, nullptr));
