@@ -70,6 +70,11 @@ NodeCanvas::NodeCanvas(ProjectModel& project, AddAudio addAudio, QWidget* parent
     relayout_ = watch(this, project_, {F::layers, F::bands, F::links, F::nodePositions, F::audio}, [this] { relayout(); });
     watch(this, project_, {F::time, F::audioOffset}, [this] { playheadMoved(); });
     watch(this, project_, {F::selectedLinkID}, [this] { selectionChanged(); });
+    // The link index is rebuilt at once, not on the coalesced relayout: cards that paint
+    // before the relayout runs must never read positions of a link list that has changed.
+    connect(&project_, &ProjectModel::changed, this, [this](ProjectModel::Field f) {
+        if (f == ProjectModel::Field::links) links_.emplace(project_);
+    });
     sound_ = new SoundCard(*this, this);
     relayout();
 }

@@ -116,8 +116,8 @@ ExpandControl expandControl(const Target& card) {
 RowState rowState(const ProjectModel& project, const LinkIndex& links, const LinkTarget& target) {
     RowState out;
     const auto& indices = links.linksTo(target);
-    if (indices.empty()) return out;
     const auto& all = project.links();
+    if (indices.empty() || indices.back() >= all.size()) return out; // no links, or an index of another list
     out.linked = true;
     out.shownLink = all[indices.front()].id;
     out.amount = all[indices.front()].amount;
@@ -132,6 +132,7 @@ std::vector<RowMenuItem> rowMenu(const ProjectModel& project, const LinkIndex& l
     std::vector<RowMenuItem> out;
     const auto& all = project.links();
     for (std::size_t i : links.linksTo(target)) {
+        if (i >= all.size()) break; // an index of another list
         const AudioBand* band = findBand(project, all[i].band);
         const QString name = band ? band->name : QStringLiteral("band");
         out.push_back({QStringLiteral("Remove ") + name + QStringLiteral(" Link"), all[i].id});

@@ -234,6 +234,9 @@ TEST_F(Editor, ClickingARowSelectsItsLinkAndItsMenuRemovesLinks) {
     EXPECT_EQ(menu->actions()[0]->text(), "Remove Drum && Bass Link");
     menu->actions()[0]->trigger();
     EXPECT_TRUE(project.links().empty());
+    // Before the coalesced relayout runs, a card painting now already reads the new list.
+    EXPECT_FALSE(rowState(project, canvas().linkIndex(), LinkTarget::screen(LookParam::core)).linked);
+    card->repaint();
     std::unique_ptr<QMenu> hint(card->makeRowMenu(1, nullptr));
     ASSERT_EQ(hint->actions().size(), 1);
     EXPECT_FALSE(hint->actions()[0]->isEnabled());
