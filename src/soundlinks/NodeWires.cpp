@@ -37,6 +37,24 @@ Rect Cubic::hull() const {
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
+Cubic Cubic::part(double t0, double t1) const {
+    const auto lerp = [](Point a, Point b, double t) { return Point{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}; };
+    // De Casteljau at t1 keeps the first piece, then at t0 / t1 of it keeps the second.
+    const auto head = [&lerp](const Cubic& c, double t) {
+        const Point ab = lerp(c.p0, c.c1, t), bc = lerp(c.c1, c.c2, t), cd = lerp(c.c2, c.p1, t);
+        const Point abc = lerp(ab, bc, t), bcd = lerp(bc, cd, t);
+        return Cubic{c.p0, ab, abc, lerp(abc, bcd, t)};
+    };
+    const auto tail = [&lerp](const Cubic& c, double t) {
+        const Point ab = lerp(c.p0, c.c1, t), bc = lerp(c.c1, c.c2, t), cd = lerp(c.c2, c.p1, t);
+        const Point abc = lerp(ab, bc, t), bcd = lerp(bc, cd, t);
+        return Cubic{lerp(abc, bcd, t), bcd, cd, c.p1};
+    };
+    if (t1 <= 0) return {p0, p0, p0, p0};
+    const Cubic first = t1 >= 1 ? *this : head(*this, t1);
+    return t0 <= 0 ? first : tail(first, std::min(t0 / t1, 1.0));
+}
+
 Cubic wireCurve(Point p0, Point p1) {
     const double d = std::max(std::abs(p1.x - p0.x) * 0.5, 40.0);
     return {p0, {p0.x + d, p0.y}, {p1.x - d, p1.y}, p1};

@@ -30,6 +30,8 @@ struct Cubic {
     Point sample(int i) const { return at(static_cast<double>(i) / (kWireSamples - 1)); }
     // The box of the four points, which holds the whole curve.
     Rect hull() const;
+    // The same curve between parameters t0 and t1 (0 <= t0 <= t1 <= 1), as a cubic.
+    Cubic part(double t0, double t1) const;
 };
 
 // The wire from p0 to p1: control points pushed out by max(|dx| / 2, 40).

@@ -184,3 +184,19 @@ TEST(VisibleWire, OnlyTheStretchNearTheExposedAreaIsStroked) {
     // Nowhere near: nothing.
     EXPECT_TRUE(visibleWirePath(tall, QRectF(900, 0, 100, 100), 10).isEmpty());
 }
+
+TEST(WireCurve, APartFollowsTheSameCurve) {
+    const Cubic c = wireCurve({0, 0}, {300, 200});
+    struct Case {
+        double t0, t1;
+    };
+    for (const Case k : {Case{0, 1}, Case{0, 0.5}, Case{0.25, 1}, Case{0.3, 0.7}}) {
+        const Cubic part = c.part(k.t0, k.t1);
+        for (int i = 0; i <= 10; ++i) {
+            const double u = i / 10.0;
+            const Point a = part.at(u), b = c.at(k.t0 + (k.t1 - k.t0) * u);
+            EXPECT_NEAR(a.x, b.x, 1e-9) << k.t0 << " " << k.t1 << " " << u;
+            EXPECT_NEAR(a.y, b.y, 1e-9) << k.t0 << " " << k.t1 << " " << u;
+        }
+    }
+}
