@@ -67,15 +67,19 @@ QMenu* TargetCard::makeRowMenu(std::size_t row, QWidget* parent) {
     return menu;
 }
 
-void TargetCard::paintEvent(QPaintEvent*) {
+void TargetCard::paintEvent(QPaintEvent* e) {
     QPainter p(this);
+    // While playing only the wires' stretch at the card's edge is repainted: rows
+    // outside it are not drawn at all.
+    const QRectF exposed = e->rect();
     paintFrame(p, toQColor(target_.color), target_.title);
     const LinkIndex& links = canvas().linkIndex();
     const QFont label = theme::font(theme::TextStyle::caption);
     const QFont amount = theme::monoDigits(theme::TextStyle::caption2);
     for (std::size_t i = 0; i < target_.rows.size(); ++i) {
-        const RowState state = rowState(project(), links, target_.rows[i].target);
         const QRectF row = localRect(target_.rowRect(i));
+        if (!row.intersects(exposed)) continue;
+        const RowState state = rowState(project(), links, target_.rows[i].target);
         if (state.highlighted) p.fillRect(row, theme::white(0.10));
         const QRectF text = row.adjusted(14, 0, -8, 0);
         p.setFont(label);
