@@ -221,6 +221,12 @@ TEST_F(Editor, ClickingARowSelectsItsLinkAndItsMenuRemovesLinks) {
     const Rect coreRow = screen.rowRect(1);
     click({coreRow.x + 100, coreRow.y + 9});
     EXPECT_EQ(project.selectedLinkID(), l.id);
+    // The selected link's row is lit behind, the others are not.
+    const QImage shot = canvas().grab().toImage();
+    const auto shade = [&shot](const Rect& row) {
+        return shot.pixelColor(QPointF(row.x + 110, row.y + 9).toPoint()).lightness();
+    };
+    EXPECT_GT(shade(coreRow), shade(screen.rowRect(3)) + 10);
     const Rect flickerRow = screen.rowRect(3);
     click({flickerRow.x + 100, flickerRow.y + 9});
     EXPECT_FALSE(project.selectedLinkID());
