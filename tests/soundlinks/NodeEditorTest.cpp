@@ -397,3 +397,25 @@ TEST_F(Editor, FollowsUndoAndOpeningAFile) {
     settle();
     EXPECT_EQ(lay().targets[0].title, "Renamed");
 }
+
+TEST_F(Editor, PlayingRepaintsWithoutRebuildingCards) {
+    project.setAudio(steadySound());
+    link(project, band, LinkTarget::screen(LookParam::glow));
+    settle();
+    NodeCard* before = canvas().card(bandKey(band));
+    int layouts = 0;
+    QObject::connect(&canvas(), &NodeCanvas::laidOut, [&layouts] { ++layouts; });
+    for (int frame = 0; frame < 5; ++frame) {
+        project.setTime(1 + frame / 30.0);
+        settle();
+    }
+    EXPECT_EQ(layouts, 0);
+    EXPECT_EQ(canvas().card(bandKey(band)), before);
+    // The band's meter fills with its level at the playhead.
+    auto* card = static_cast<BandCard*>(before);
+    const QRectF meter = card->meterRect();
+    const QImage image = card->grab().toImage();
+    const QColor fill = image.pixelColor(QPointF(meter.left() + 3, meter.center().y()).toPoint());
+    EXPECT_GT(bandLevel(project, project.bands()[0], project.time()), 0.2);
+    EXPECT_GT(fill.red(), 200); // the band's red
+}
