@@ -4,7 +4,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
+#include <QApplication>
+
+#include "editor/Icons.h"
+#include "editor/Theme.h"
 #include <QPainter>
 
 #include <cmath>
@@ -78,7 +81,10 @@ BENCHMARK(BM_RenderScreen)->DenseRange(0, 6)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QGuiApplication app(argc, argv);
+    // Widgets are measured too (the window, the timeline rows, the node editor).
+    QApplication app(argc, argv);
+    theme::apply(app);
+    icons::init();
     ::benchmark::Initialize(&argc, argv);
     if (::benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     ::benchmark::RunSpecifiedBenchmarks();

@@ -15,6 +15,10 @@ EnvelopeCache& cacheOf(const ProjectModel& project) {
     return *cache;
 }
 
+QString fromView(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+} // namespace
+
 QString lookLabel(LookParam v) {
     switch (v) {
     case LookParam::glow: return QStringLiteral("Glow");
@@ -26,10 +30,6 @@ QString lookLabel(LookParam v) {
     }
     return {};
 }
-
-QString fromView(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-
-} // namespace
 
 AudioBand addBand(ProjectModel& project, const AudioBand& band) {
     AudioBand added = band;

@@ -37,6 +37,8 @@ void unlink(ProjectModel& project, const QUuid& linkID);
 const AudioBand* findBand(const ProjectModel& project, const QUuid& id);
 // The display name of a link's target.
 QString targetName(const ProjectModel& project, const AudioLink& link);
+// The display label of a look value: "Glow", "Hot core", "Grain", "Flicker", "Vignette", "Curve".
+QString lookLabel(LookParam v);
 
 // The band's envelope over the project's sound (cached in the project); empty without sound.
 std::vector<float> bandEnvelope(const ProjectModel& project, const AudioBand& band);

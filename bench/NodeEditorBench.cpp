@@ -1,0 +1,59 @@
+// The node editor's cost per played frame: the demo project with nine bands linked to
+// twelve parameters, the playhead stepping one frame per iteration, and the repaint
+// that follows (wires, spectra and meters only).
+#include "soundlinks/NodeEditor.h"
+#include "soundlinks/NodeRules.h"
+
+#include "editor/Icons.h"
+#include "editor/Theme.h"
+#include "model/ProjectModel.h"
+#include "sound/Audio.h"
+#include "sound/AudioLinks.h"
+#include "sound/SampleAudio.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+
+#include <cstdlib>
+
+namespace {
+
+using namespace orvane;
+
+std::unique_ptr<ProjectModel> linkedDemo() {
+    auto project = ProjectModel::demo();
+    auto track = std::make_shared<AudioTrack>();
+    const std::vector<float> samples = beatSamples(10, 120);
+    track->path = QStringLiteral("/tmp/beat.wav");
+    track->sampleRate = 44100;
+    track->duration = static_cast<double>(samples.size()) / 44100;
+    track->spectrum = std::make_shared<const Spectrum>(analyzeSpectrum(samples, 44100));
+    project->setAudio(track);
+    for (std::size_t i = 0; i < 9; ++i) nodes::addPresetBand(*project, i);
+    const Param params[] = {Param::rotation, Param::scale, Param::phase, Param::R0};
+    std::size_t n = 0;
+    for (const LayerPtr& layer : project->layers())
+        for (Param p : params) link(*project, project->bands()[n++ % 9].id, LinkTarget::layer(layer->id(), p));
+    return project;
+}
+
+void BM_NodeEditorPlayedFrame(benchmark::State& state) {
+    auto project = linkedDemo();
+    nodes::NodeEditor editor(*project, {});
+    editor.resize(1320, 420);
+    editor.show();
+    QCoreApplication::processEvents();
+    const int fps = project->fps();
+    long long frame = 0;
+    for (auto _ : state) {
+        frame = (frame + 1) % (10 * fps);
+        project->setTime(static_cast<double>(frame) / fps);
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents();
+    }
+    state.SetLabel(std::to_string(project->links().size()) + " links");
+}
+BENCHMARK(BM_NodeEditorPlayedFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace

@@ -1,0 +1,84 @@
+#include "LinkBar.h"
+
+#include "NodePaint.h"
+#include "NodeRules.h"
+
+#include "editor/Icons.h"
+#include "editor/Theme.h"
+#include "editor/Watch.h"
+#include "sound/AudioLinks.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace orvane::nodes {
+
+LinkBar::LinkBar(ProjectModel& project, QWidget* parent) : QFrame(parent), project_(project) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(10, 6, 10, 6);
+    row->setSpacing(8);
+    band_ = textLabel(this, QString(), theme::font(theme::TextStyle::callout, QFont::DemiBold), false);
+    row->addWidget(band_);
+    row->addWidget(textLabel(this, QStringLiteral("\u2192"), theme::font(theme::TextStyle::callout), true));
+    target_ = textLabel(this, QString(), theme::font(theme::TextStyle::callout), false);
+    row->addWidget(target_);
+    auto* divider = new QFrame(this);
+    divider->setFrameShape(QFrame::VLine);
+    divider->setFixedHeight(16);
+    row->addWidget(divider);
+    row->addWidget(textLabel(this, QStringLiteral("Moves it by"), theme::font(theme::TextStyle::body), true));
+    // The amount's slider and number field join here once the shared controls exist.
+    row->addWidget(textLabel(this, QStringLiteral("at full level"), theme::font(theme::TextStyle::caption), true));
+    row->addStretch(1);
+    remove_ = new QPushButton(icons::icon(QStringLiteral("trash")), QStringLiteral("Remove"), this);
+    row->addWidget(remove_);
+    close_ = new QToolButton(this);
+    close_->setAutoRaise(true);
+    close_->setIcon(icons::icon(QStringLiteral("xmark")));
+    row->addWidget(close_);
+
+    connect(remove_, &QPushButton::clicked, this, [this] {
+        if (link_) unlink(project_, *link_);
+    });
+    connect(close_, &QToolButton::clicked, this, [this] { project_.setSelectedLinkID(std::nullopt); });
+    using F = ProjectModel::Field;
+    watch(this, project_, {F::selectedLinkID, F::links, F::bands, F::layers}, [this] { refresh(); });
+    refresh();
+}
+
+void LinkBar::refresh() {
+    link_.reset();
+    const auto& selected = project_.selectedLinkID();
+    const AudioLink* shown = nullptr;
+    if (selected)
+        for (const AudioLink& l : project_.links())
+            if (l.id == *selected) {
+                shown = &l;
+                break;
+            }
+    if (!shown) {
+        hide();
+        return;
+    }
+    link_ = shown->id;
+    band_->setText(linkBandName(project_, *shown));
+    target_->setText(targetName(project_, *shown));
+    adjustSize();
+    show();
+}
+
+void LinkBar::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath body;
+    body.addRoundedRect(QRectF(rect()), 8, 8);
+    p.fillPath(body, theme::grey(0.17));
+    p.setPen(QPen(theme::white(0.12), 1));
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 7.5, 7.5);
+}
+
+} // namespace orvane::nodes

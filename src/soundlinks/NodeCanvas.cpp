@@ -1,0 +1,225 @@
+#include "NodeCanvas.h"
+
+#include "BandCard.h"
+#include "NodePaint.h"
+#include "NodeRules.h"
+#include "NodeWires.h"
+#include "SoundCard.h"
+#include "TargetCard.h"
+
+#include "editor/Theme.h"
+#include "editor/Watch.h"
+#include "model/Numeric.h"
+#include "sound/AudioLinks.h"
+
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace orvane::nodes {
+
+namespace {
+
+// Widest stroke a link wire gets (glow of a selected wire at full level), plus room.
+constexpr double kWireMargin = 10;
+
+QPen dashedPen(const QColor& color, double width, double on, double off) {
+    QPen pen(color, width, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
+    pen.setMiterLimit(10);
+    // Dash lengths are in pen widths.
+    pen.setDashPattern({on / width, off / width});
+    pen.setDashOffset(0);
+    return pen;
+}
+
+// The card widgets for a new list of cards: kept (and updated) by key where they exist,
+// made for new keys, and dropped for keys that are gone; stacked in list order.
+template <class Card, class Key, class Item, class KeyOf, class Make, class Update>
+std::map<Key, Card*> reconcile(std::map<Key, Card*>& old, const std::vector<Item>& items, KeyOf keyOf, Make make,
+                               Update updateCard) {
+    std::map<Key, Card*> kept;
+    for (const Item& item : items) {
+        const Key key = keyOf(item);
+        Card* card = nullptr;
+        if (const auto it = old.find(key); it != old.end()) {
+            card = it->second;
+            old.erase(it);
+        } else {
+            card = make(item);
+            card->show();
+        }
+        updateCard(*card, item);
+        card->raise();
+        kept.emplace(key, card);
+    }
+    for (auto& [key, card] : old) {
+        card->hide();
+        card->deleteLater();
+    }
+    return kept;
+}
+
+} // namespace
+
+NodeCanvas::NodeCanvas(ProjectModel& project, AddAudio addAudio, QWidget* parent)
+    : QWidget(parent), project_(project), addAudio_(std::move(addAudio)) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    using F = ProjectModel::Field;
+    relayout_ = watch(this, project_, {F::layers, F::bands, F::links, F::nodePositions, F::audio}, [this] { relayout(); });
+    watch(this, project_, {F::time, F::audioOffset}, [this] { playheadMoved(); });
+    watch(this, project_, {F::selectedLinkID}, [this] { selectionChanged(); });
+    // The link index is rebuilt at once, not on the coalesced relayout: cards that paint
+    // before the relayout runs must never read positions of a link list that has changed.
+    connect(&project_, &ProjectModel::changed, this, [this](ProjectModel::Field f) {
+        if (f == ProjectModel::Field::links) links_.emplace(project_);
+    });
+    sound_ = new SoundCard(*this, this);
+    relayout();
+}
+
+void NodeCanvas::flush() { relayout_->flush(); }
+
+NodeCard* NodeCanvas::card(const QString& key) const {
+    if (key == soundKey()) return sound_;
+    for (const auto& [id, card] : bandCards_)
+        if (card->key() == key) return card;
+    const auto it = targetCards_.find(key);
+    return it == targetCards_.end() ? nullptr : it->second;
+}
+
+void NodeCanvas::toggleExpanded(const QString& key) {
+    if (!expanded_.erase(key)) expanded_.insert(key);
+    relayout();
+}
+
+void NodeCanvas::watchLayers() {
+    for (const auto& c : layerConnections_) disconnect(c);
+    layerConnections_.clear();
+    for (const LayerPtr& layer : project_.layers())
+        layerConnections_.push_back(connect(layer.get(), &LayerModel::changed, this, [this](LayerModel::Field f) {
+            using L = LayerModel::Field;
+            if (f == L::name || f == L::mode || f == L::baseColors) relayout_->request();
+        }));
+}
+
+void NodeCanvas::relayout() {
+    watchLayers();
+    links_.emplace(project_);
+    layout_ = nodes::layout(project_, expanded_, *links_);
+
+    sound_->place(layout_.sound, kSoundCardHeight);
+    sound_->refresh();
+
+    bandCards_ = reconcile(bandCards_, layout_.bands, [](const BandPlace& b) { return b.id; },
+                           [this](const BandPlace& b) { return new BandCard(*this, b.id, this); },
+                           [](BandCard& card, const BandPlace& b) {
+                               card.place(b.origin, kBandCardHeight);
+                               card.refresh();
+                           });
+    targetCards_ = reconcile(targetCards_, layout_.targets, [](const Target& t) { return t.key; },
+                             [this](const Target& t) { return new TargetCard(*this, t, this); },
+                             [](TargetCard& card, const Target& t) {
+                                 card.setTarget(t);
+                                 card.place(t.origin, t.height());
+                             });
+
+    const QSize size(saturatingRound<int>(std::min(layout_.size.width, double(QWIDGETSIZE_MAX))),
+                     saturatingRound<int>(std::min(layout_.size.height, double(QWIDGETSIZE_MAX))));
+    if (this->size() != size) setFixedSize(size);
+    update();
+    emit laidOut();
+}
+
+QRegion NodeCanvas::wireRegion() const {
+    QRegion region;
+    for (const LinkWire& w : linkWires(project_, layout_)) {
+        const Rect h = w.curve.hull();
+        region += pixelRect({h.x - kWireMargin, h.y - kWireMargin, h.width + 2 * kWireMargin, h.height + 2 * kWireMargin});
+    }
+    return region;
+}
+
+void NodeCanvas::playheadMoved() {
+    // Only what follows the playhead: the link wires, the spectra and the meters.
+    update(wireRegion());
+    sound_->playheadMoved();
+    for (const auto& [id, card] : bandCards_) card->playheadMoved();
+}
+
+void NodeCanvas::selectionChanged() {
+    update(wireRegion());
+    for (const auto& [key, card] : targetCards_) card->update();
+}
+
+void NodeCanvas::setPending(const QUuid& band, Point to) {
+    pending_ = Pending{band, to};
+    update();
+}
+
+void NodeCanvas::dropPending(const QUuid& band, Point at) {
+    pending_.reset();
+    update();
+    relayout_->flush();
+    if (!findBand(project_, band)) return;
+    const auto hit = dropTarget(layout_, at);
+    if (!hit) return;
+    const AudioLink made = link(project_, band, hit->target);
+    project_.setSelectedLinkID(made.id);
+}
+
+void NodeCanvas::paintEvent(QPaintEvent* e) {
+    QPainter p(this);
+    p.fillRect(e->rect(), theme::grey(0.075));
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF exposed = e->rect().adjusted(-kWireMargin, -kWireMargin, kWireMargin, kWireMargin);
+    // A straight wire's hull has no height: grown a little so it still intersects.
+    const auto visible = [&exposed](const Cubic& c) {
+        return toQt(c.hull()).adjusted(-1, -1, 1, 1).intersects(exposed);
+    };
+
+    p.setPen(dashedPen(theme::white(0.14), 1.5, 4, 4));
+    p.setBrush(Qt::NoBrush);
+    for (const Cubic& c : feedWires(layout_))
+        if (visible(c)) p.drawPath(wirePath(c));
+
+    const auto& bands = project_.bands();
+    std::vector<double> levels(bands.size(), -1);
+    const double time = project_.time();
+    const auto& selected = project_.selectedLinkID();
+    for (const LinkWire& w : linkWires(project_, layout_)) {
+        if (!visible(w.curve)) continue;
+        double& level = levels[w.bandIndex];
+        if (level < 0) level = clamp01(bandLevel(project_, bands[w.bandIndex], time));
+        const RGBA c = bandColor(w.bandIndex);
+        const bool isSelected = selected && *selected == w.link;
+        const QPainterPath path = visibleWirePath(w.curve, exposed, kWireMargin);
+        p.setPen(QPen(toQColor(c, level * 0.3 + 0.18), level * 6 + (isSelected ? 9 : 6), Qt::SolidLine, Qt::FlatCap));
+        p.drawPath(path);
+        if (isSelected)
+            p.setPen(QPen(Qt::white, 2.5, Qt::SolidLine, Qt::FlatCap));
+        else
+            p.setPen(QPen(toQColor(c, level * 0.45 + 0.55), 1.8, Qt::SolidLine, Qt::FlatCap));
+        p.drawPath(path);
+    }
+
+    if (pending_)
+        if (const auto from = layout_.bandOut(pending_->band)) {
+            p.setPen(dashedPen(theme::white(0.8), 2, 6, 4));
+            p.drawPath(wirePath(wireCurve(*from, pending_->to)));
+        }
+}
+
+void NodeCanvas::mousePressEvent(QMouseEvent* e) {
+    tapPressed_ = e->button() == Qt::LeftButton;
+    e->accept();
+}
+
+void NodeCanvas::mouseReleaseEvent(QMouseEvent* e) {
+    if (!tapPressed_ || e->button() != Qt::LeftButton) return;
+    tapPressed_ = false;
+    project_.setSelectedLinkID(nearestLink(project_, layout_, fromQt(e->position())));
+}
+
+} // namespace orvane::nodes

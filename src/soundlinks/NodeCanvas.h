@@ -1,0 +1,99 @@
+#pragma once
+// The scrolled content of the node editor: it lays the cards out, keeps one card widget
+// per card (moved and updated, never rebuilt while playing), and paints the wires under
+// them: dashed feed wires, link wires glowing with their band's level, and the wire
+// being dragged out of a band's port. A click that reaches it (no card was hit) picks
+// the nearest wire.
+
+#include "NodeLayout.h"
+
+#include "model/ProjectModel.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QUuid>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <vector>
+
+namespace orvane {
+class Coalescer;
+}
+
+namespace orvane::nodes {
+
+class NodeCard;
+class SoundCard;
+class BandCard;
+class TargetCard;
+
+// Asks the user for a sound file and installs it; the shell hands in the timeline's.
+using AddAudio = std::function<void(ProjectModel&)>;
+
+class NodeCanvas : public QWidget {
+    Q_OBJECT
+public:
+    NodeCanvas(ProjectModel& project, AddAudio addAudio, QWidget* parent = nullptr);
+
+    ProjectModel& project() const { return project_; }
+    const AddAudio& addAudio() const { return addAudio_; }
+    const Layout& layout() const { return layout_; }
+    const LinkIndex& linkIndex() const { return *links_; }
+    CardDrag& cardDrag() { return cardDrag_; }
+
+    // Runs a pending relayout now.
+    void flush();
+
+    // The card with this node key, for tests and the editor.
+    NodeCard* card(const QString& key) const;
+
+    // Layer cards that list all their parameters, by node key.
+    const std::set<QString>& expanded() const { return expanded_; }
+    void toggleExpanded(const QString& key);
+
+    // The wire being dragged out of a band's port.
+    void setPending(const QUuid& band, Point to);
+    // Ends the port drag: a drop on a parameter row links the band to it and selects the link.
+    void dropPending(const QUuid& band, Point at);
+
+signals:
+    // After every relayout (the content size may have changed).
+    void laidOut();
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+
+private:
+    void relayout();
+    void playheadMoved();
+    void selectionChanged();
+    void watchLayers();
+    QRegion wireRegion() const;
+
+    ProjectModel& project_;
+    AddAudio addAudio_;
+    Layout layout_;
+    std::optional<LinkIndex> links_;
+    std::set<QString> expanded_;
+    CardDrag cardDrag_;
+    struct Pending {
+        QUuid band;
+        Point to;
+    };
+    std::optional<Pending> pending_;
+    bool tapPressed_ = false;
+
+    SoundCard* sound_ = nullptr;
+    std::map<QUuid, BandCard*> bandCards_;
+    std::map<QString, TargetCard*> targetCards_;
+    Coalescer* relayout_ = nullptr;
+    std::vector<QMetaObject::Connection> layerConnections_;
+};
+
+} // namespace orvane::nodes

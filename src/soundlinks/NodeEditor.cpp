@@ -1,0 +1,112 @@
+#include "NodeEditor.h"
+
+#include "LinkBar.h"
+#include "NodePaint.h"
+#include "NodeRules.h"
+
+#include "editor/Icons.h"
+#include "editor/Theme.h"
+#include "editor/Watch.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace orvane::nodes {
+
+NodeEditor::NodeEditor(ProjectModel& project, AddAudio addAudio, QWidget* parent)
+    : QWidget(parent), project_(project) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* toolbar = new QWidget(this);
+    auto* row = new QHBoxLayout(toolbar);
+    row->setContentsMargins(10, 5, 10, 5);
+    row->setSpacing(10);
+    addBand_ = new QToolButton(toolbar);
+    addBand_->setText(QStringLiteral("Add Band"));
+    addBand_->setIcon(icons::icon(QStringLiteral("plus")));
+    addBand_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    addBand_->setPopupMode(QToolButton::InstantPopup);
+    auto* menu = new QMenu(addBand_);
+    for (const PresetItem& item : addBandMenu()) {
+        QAction* action = menu->addAction(item.title);
+        const std::size_t preset = item.preset;
+        connect(action, &QAction::triggered, this, [this, preset] { addPresetBand(project_, preset); });
+    }
+    addBand_->setMenu(menu);
+    row->addWidget(addBand_);
+    tidyUp_ = new QPushButton(QStringLiteral("Tidy Up"), toolbar);
+    tidyUp_->setToolTip(QStringLiteral("Put every node back in its column"));
+    connect(tidyUp_, &QPushButton::clicked, this, [this] { nodes::tidyUp(project_); });
+    row->addWidget(tidyUp_);
+    hint_ = textLabel(toolbar, QString(), theme::font(theme::TextStyle::caption), true);
+    row->addWidget(hint_);
+    row->addStretch(1);
+    addAudio_ = new QPushButton(icons::icon(QStringLiteral("waveform")), QStringLiteral("Add Audio\u2026"), toolbar);
+    connect(addAudio_, &QPushButton::clicked, this, [this, addAudio] {
+        if (addAudio) addAudio(project_);
+    });
+    row->addWidget(addAudio_);
+    column->addWidget(toolbar);
+
+    auto* divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    column->addWidget(divider);
+
+    scroll_ = new QScrollArea(this);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(false);
+    scroll_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    QPalette back = scroll_->palette();
+    back.setColor(QPalette::Window, theme::grey(0.075));
+    scroll_->setPalette(back);
+    scroll_->viewport()->setPalette(back);
+    scroll_->viewport()->setAutoFillBackground(true);
+    canvas_ = new NodeCanvas(project_, std::move(addAudio));
+    scroll_->setWidget(canvas_);
+    column->addWidget(scroll_, 1);
+
+    linkBar_ = new LinkBar(project_, this);
+    connect(canvas_, &NodeCanvas::laidOut, this, [this] {
+        linkBar_->refresh();
+        placeLinkBar();
+    });
+    using F = ProjectModel::Field;
+    watch(this, project_, {F::selectedLinkID, F::links}, [this] { placeLinkBar(); });
+    watch(this, project_, {F::audio}, [this] { refreshToolbar(); });
+    refreshToolbar();
+    placeLinkBar();
+}
+
+void NodeEditor::refreshToolbar() {
+    const bool hasSound = project_.audio() != nullptr;
+    hint_->setText(toolbarHint(hasSound));
+    addAudio_->setVisible(!hasSound);
+}
+
+void NodeEditor::placeLinkBar() {
+    if (linkBar_->isHidden()) return;
+    const QRect area = scroll_->geometry();
+    const int maxWidth = std::max(area.width() - 16, 0);
+    const QSize hint = linkBar_->sizeHint();
+    const int w = std::min(hint.width(), maxWidth);
+    linkBar_->setGeometry(area.left() + (area.width() - w) / 2, area.bottom() + 1 - 8 - hint.height(), w, hint.height());
+    linkBar_->raise();
+}
+
+void NodeEditor::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    placeLinkBar();
+}
+
+} // namespace orvane::nodes

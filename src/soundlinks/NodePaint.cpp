@@ -1,0 +1,111 @@
+#include "NodePaint.h"
+
+#include "editor/Theme.h"
+#include "model/Numeric.h"
+
+#include <QFontMetricsF>
+#include <QLabel>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace orvane::nodes {
+
+QColor toQColor(const RGBA& c, double opacity) {
+    return QColor::fromRgbF(float(clamp01(c.r)), float(clamp01(c.g)), float(clamp01(c.b)),
+                            float(clamp01(c.a * opacity)));
+}
+
+QRect pixelRect(const Rect& r) {
+    const int x = saturatingRound<int>(r.x), y = saturatingRound<int>(r.y);
+    const int w = saturatingRound<int>(r.width), h = saturatingRound<int>(r.height);
+    return {x, y, std::max(w, 0), std::max(h, 0)};
+}
+
+QPainterPath wirePath(const Cubic& c) {
+    QPainterPath path(toQt(c.p0));
+    path.cubicTo(toQt(c.c1), toQt(c.c2), toQt(c.p1));
+    return path;
+}
+
+QPainterPath visibleWirePath(const Cubic& c, const QRectF& exposed, double margin) {
+    // The control polygon is at least as long as the curve: samples about 4 points apart
+    // find the stretches near the area, which are then stroked as true curves.
+    const auto len = [](Point a, Point b) { return std::hypot(b.x - a.x, b.y - a.y); };
+    const double polygon = len(c.p0, c.c1) + len(c.c1, c.c2) + len(c.c2, c.p1);
+    const int n = std::clamp(saturatingTrunc<int>(polygon / 4) + 1, 8, 2000);
+    const QRectF area = exposed.adjusted(-margin, -margin, margin, margin);
+    QPainterPath path;
+    const auto add = [&](int from, int to) {
+        const Cubic piece = c.part(static_cast<double>(from) / n, static_cast<double>(to) / n);
+        path.moveTo(toQt(piece.p0));
+        path.cubicTo(toQt(piece.c1), toQt(piece.c2), toQt(piece.p1));
+    };
+    int runStart = -1;
+    QPointF prev = toQt(c.p0);
+    for (int i = 1; i <= n; ++i) {
+        const QPointF next = toQt(c.at(static_cast<double>(i) / n));
+        const bool near = QRectF(prev, next).normalized().adjusted(-1, -1, 1, 1).intersects(area);
+        if (near && runStart < 0) runStart = i - 1;
+        if (!near && runStart >= 0) {
+            add(runStart, i - 1);
+            runStart = -1;
+        }
+        prev = next;
+    }
+    if (runStart >= 0) add(runStart, n);
+    return path;
+}
+
+void paintCardFrame(QPainter& p, const QRectF& frame, const QColor& accent, const QString& title, double titleWidth) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath body;
+    body.addRoundedRect(frame, 8, 8);
+    p.fillPath(body, theme::grey(0.15));
+    p.setClipPath(body);
+    p.fillRect(QRectF(frame.left(), frame.top(), frame.width(), kHeaderHeight), theme::white(0.06));
+    p.setPen(Qt::NoPen);
+    p.setBrush(accent);
+    p.drawEllipse(QRectF(frame.left() + 8, frame.top() + kHeaderHeight / 2 - 4, 8, 8));
+    const QFont font = theme::font(theme::TextStyle::caption, QFont::DemiBold);
+    p.setFont(font);
+    p.setPen(theme::primaryText());
+    const QFontMetricsF metrics(font);
+    const QString shown = metrics.elidedText(title, Qt::ElideRight, std::max(titleWidth, 0.0));
+    p.drawText(QRectF(frame.left() + 22, frame.top(), std::max(titleWidth, 0.0), kHeaderHeight),
+               Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, shown);
+    p.setClipping(false);
+    QColor border = accent;
+    border.setAlphaF(0.5f);
+    p.setPen(QPen(border, 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(frame.adjusted(0.5, 0.5, -0.5, -0.5), 7.5, 7.5);
+    p.restore();
+}
+
+void paintPort(QPainter& p, QPointF centre, bool filled, const QColor& color) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(filled ? color : theme::grey(0.12));
+    p.setPen(QPen(color, 1.5));
+    // The ring lies inside the 12-point circle.
+    p.drawEllipse(centre, kPortRadius - 0.75, kPortRadius - 0.75);
+    p.restore();
+}
+
+QLabel* textLabel(QWidget* parent, const QString& text, const QFont& font, bool secondary) {
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    label->setFont(font);
+    if (secondary) {
+        QPalette pal = label->palette();
+        pal.setColor(QPalette::WindowText, theme::secondaryText());
+        label->setPalette(pal);
+    }
+    return label;
+}
+
+} // namespace orvane::nodes

@@ -1,0 +1,37 @@
+#pragma once
+// The sound card: the source of every band's feed wire. It names the sound file and
+// shows its spectrum at the playhead, or offers to add a sound when there is none.
+
+#include "NodeCard.h"
+
+class QLabel;
+class QPushButton;
+
+namespace orvane::nodes {
+
+class SpectrumStrip;
+
+class SoundCard : public NodeCard {
+    Q_OBJECT
+public:
+    SoundCard(NodeCanvas& canvas, QWidget* parent);
+    // Follows the project's sound (added, replaced or removed).
+    void refresh();
+    void playheadMoved();
+
+    QPushButton* addAudioButton() const { return addAudio_; }
+    SpectrumStrip* spectrum() const { return spectrum_; }
+    QLabel* emptyLabel() const { return empty_; }
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    QLabel* empty_;
+    QPushButton* addAudio_;
+    QLabel* fileName_;
+    SpectrumStrip* spectrum_;
+    QLabel* caption_;
+};
+
+} // namespace orvane::nodes

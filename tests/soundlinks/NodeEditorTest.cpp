@@ -1,0 +1,421 @@
+// The node editor driven through real mouse events on the offscreen platform, at
+// coordinates taken from the layout functions, with pixel probes of grabbed images.
+#include "soundlinks/BandCard.h"
+#include "soundlinks/LinkBar.h"
+#include "soundlinks/NodeEditor.h"
+#include "soundlinks/NodeRules.h"
+#include "soundlinks/NodeWires.h"
+#include "soundlinks/SoundCard.h"
+#include "soundlinks/SpectrumStrip.h"
+#include "soundlinks/TargetCard.h"
+
+#include "TestApp.h"
+#include "document/History.h"
+#include "document/ProjectFiles.h"
+#include "editor/Icons.h"
+#include "editor/Theme.h"
+#include "model/ProjectModel.h"
+#include "sound/AudioLinks.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTest>
+#include <QToolButton>
+
+using namespace orvane;
+using namespace orvane::nodes;
+
+namespace {
+
+// A sound whose every bin is equally loud all the time: full bars, a steady level.
+std::shared_ptr<AudioTrack> steadySound(const QString& path = "/tmp/beat.wav") {
+    auto track = std::make_shared<AudioTrack>();
+    track->path = path;
+    track->duration = 10;
+    Spectrum s;
+    s.rate = 10;
+    s.frames = 100;
+    s.power.assign(static_cast<std::size_t>(s.frames) * kSpectrumBins, 1.0f);
+    track->spectrum = std::make_shared<const Spectrum>(std::move(s));
+    return track;
+}
+
+void turn() {
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+}
+
+// One pen layer "Spiral" with a collapsed card, one "Kick" band at its default place,
+// and the editor shown at 1100 x 700.
+class Editor : public ::testing::Test {
+protected:
+    Editor() {
+        static bool themed = false;
+        if (!themed) {
+            theme::apply(*qobject_cast<QApplication*>(QCoreApplication::instance()));
+            icons::init();
+            themed = true;
+        }
+        project.setLayers({});
+        layer = std::make_shared<LayerModel>();
+        layer->setName("Spiral");
+        project.appendLayer(layer);
+        band = addBand(project, AudioBand::presets()[0]).id;
+        editor = std::make_unique<NodeEditor>(project, [this](ProjectModel& p) {
+            ++addAudioCalls;
+            p.setAudio(steadySound());
+        });
+        editor->resize(1100, 700);
+        editor->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(editor.get()));
+        settle();
+    }
+
+    void settle() {
+        turn();
+        editor->canvas()->flush();
+        turn();
+    }
+    NodeCanvas& canvas() const { return *editor->canvas(); }
+    const Layout& lay() const { return canvas().layout(); }
+    QWindow* window() const { return editor->windowHandle(); }
+    // A point of the nodes space in window coordinates.
+    QPoint at(Point p) const { return canvas().mapTo(editor.get(), QPointF(p.x, p.y).toPoint()); }
+
+    void press(Point p) { QTest::mousePress(window(), Qt::LeftButton, {}, at(p)); }
+    void moveTo(Point p) { QTest::mouseMove(window(), at(p)); }
+    void release(Point p) { QTest::mouseRelease(window(), Qt::LeftButton, {}, at(p)); }
+    void click(Point p) {
+        press(p);
+        release(p);
+        settle();
+    }
+    void drag(Point from, Point to) {
+        press(from);
+        for (int i = 1; i <= 4; ++i)
+            moveTo({from.x + (to.x - from.x) * i / 4, from.y + (to.y - from.y) * i / 4});
+        release(to);
+        settle();
+    }
+    Point glowRow() const { return lay().targets.back().rowPort(0); }
+    QColor pixel(Point p) const { return canvas().grab().toImage().pixelColor(QPointF(p.x, p.y).toPoint()); }
+
+    ProjectModel project;
+    std::shared_ptr<LayerModel> layer;
+    QUuid band;
+    int addAudioCalls = 0;
+    std::unique_ptr<NodeEditor> editor;
+};
+
+} // namespace
+
+TEST_F(Editor, DraggingFromABandPortToARowLinksAndSelects) {
+    const Point out = *lay().bandOut(band);
+    EXPECT_EQ(out, (Point{498, 29}));
+    const Point row = glowRow();
+    // Released far right on the row, away from its port dot.
+    drag(out, {row.x + 150, row.y + 5});
+    ASSERT_EQ(project.links().size(), 1u);
+    const AudioLink made = project.links()[0];
+    EXPECT_EQ(made.band, band);
+    EXPECT_EQ(made.target(), LinkTarget::screen(LookParam::glow));
+    EXPECT_EQ(made.amount, 1.0);
+    EXPECT_EQ(project.selectedLinkID(), made.id);
+    EXPECT_TRUE(editor->linkBar()->isVisible());
+    EXPECT_EQ(editor->linkBar()->bandLabel()->text(), "Kick");
+    EXPECT_EQ(editor->linkBar()->targetLabel()->text(), "Screen \u00B7 Glow");
+
+    // Onto the same row again: the existing link is kept with its amount.
+    setLinkAmount(project, made.id, 0.77);
+    project.setSelectedLinkID(std::nullopt);
+    drag(out, row);
+    ASSERT_EQ(project.links().size(), 1u);
+    EXPECT_EQ(project.links()[0].amount, 0.77);
+    EXPECT_EQ(project.selectedLinkID(), made.id);
+
+    // A release on empty canvas links nothing.
+    drag(out, {450, 260});
+    EXPECT_EQ(project.links().size(), 1u);
+}
+
+TEST_F(Editor, TheWireBeingDraggedIsDrawnUntilRelease) {
+    const Point out = *lay().bandOut(band);
+    const Point end{517, 260};
+    press(out);
+    moveTo({507, 100});
+    moveTo(end);
+    turn();
+    // The pending wire (dashed white) runs from the port to the pointer over the dark
+    // canvas: count its lit samples away from both ends.
+    const Cubic wire = wireCurve(out, end);
+    const auto lit = [&] {
+        const QImage image = canvas().grab().toImage();
+        int n = 0;
+        for (int i = 4; i <= 36; ++i) {
+            const Point s = wire.sample(i);
+            n += image.pixelColor(QPointF(s.x, s.y).toPoint()).lightness() > 100;
+        }
+        return n;
+    };
+    EXPECT_GE(lit(), 10);
+    release(end);
+    settle();
+    EXPECT_EQ(lit(), 0);
+}
+
+TEST_F(Editor, ClickingAWireSelectsItAndEmptySpaceClearsIt) {
+    const AudioLink l = link(project, band, LinkTarget::screen(LookParam::glow));
+    settle();
+    const auto wires = linkWires(project, lay());
+    ASSERT_EQ(wires.size(), 1u);
+    const Point mid = wires[0].curve.at(0.5);
+    const Point probe{std::round(mid.x), std::round(mid.y)};
+    // Unselected: the band's red core.
+    QColor c = pixel(probe);
+    EXPECT_GT(c.red(), c.green() + 60);
+    EXPECT_FALSE(editor->linkBar()->isVisible());
+
+    click(probe);
+    EXPECT_EQ(project.selectedLinkID(), l.id);
+    EXPECT_TRUE(editor->linkBar()->isVisible());
+    c = pixel(probe); // selected: a white core
+    EXPECT_GT(c.green(), 200);
+    EXPECT_GT(c.blue(), 200);
+
+    click({450, 260});
+    EXPECT_FALSE(project.selectedLinkID());
+    EXPECT_FALSE(editor->linkBar()->isVisible());
+}
+
+TEST_F(Editor, RemoveUnlinksAndHidesTheBar) {
+    const AudioLink l = link(project, band, LinkTarget::screen(LookParam::grain));
+    project.setSelectedLinkID(l.id);
+    settle();
+    ASSERT_TRUE(editor->linkBar()->isVisible());
+    QTest::mouseClick(editor->linkBar()->removeButton(), Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(project.links().empty());
+    EXPECT_FALSE(project.selectedLinkID());
+    EXPECT_FALSE(editor->linkBar()->isVisible());
+
+    // The close button clears the selection and keeps the link.
+    const AudioLink k = link(project, band, LinkTarget::screen(LookParam::grain));
+    project.setSelectedLinkID(k.id);
+    settle();
+    QTest::mouseClick(editor->linkBar()->closeButton(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(project.links().size(), 1u);
+    EXPECT_FALSE(editor->linkBar()->isVisible());
+}
+
+TEST_F(Editor, ClickingARowSelectsItsLinkAndItsMenuRemovesLinks) {
+    const AudioLink l = link(project, band, LinkTarget::screen(LookParam::core));
+    settle();
+    const Target& screen = lay().targets.back();
+    const Rect coreRow = screen.rowRect(1);
+    click({coreRow.x + 100, coreRow.y + 9});
+    EXPECT_EQ(project.selectedLinkID(), l.id);
+    // The selected link's row is lit behind, the others are not.
+    const QImage shot = canvas().grab().toImage();
+    const auto shade = [&shot](const Rect& row) {
+        return shot.pixelColor(QPointF(row.x + 110, row.y + 9).toPoint()).lightness();
+    };
+    EXPECT_GT(shade(coreRow), shade(screen.rowRect(3)) + 10);
+    const Rect flickerRow = screen.rowRect(3);
+    click({flickerRow.x + 100, flickerRow.y + 9});
+    EXPECT_FALSE(project.selectedLinkID());
+
+    auto* card = static_cast<TargetCard*>(canvas().card("screen"));
+    ASSERT_TRUE(card);
+    // A band name from a file is plain text: its "&" stays literal in the menu.
+    editBand(project, band, [](AudioBand& b) { b.name = "Drum & Bass"; });
+    std::unique_ptr<QMenu> menu(card->makeRowMenu(1, nullptr));
+    ASSERT_EQ(menu->actions().size(), 1);
+    EXPECT_EQ(menu->actions()[0]->text(), "Remove Drum && Bass Link");
+    menu->actions()[0]->trigger();
+    EXPECT_TRUE(project.links().empty());
+    // Before the coalesced relayout runs, a card painting now already reads the new list.
+    EXPECT_FALSE(rowState(project, canvas().linkIndex(), LinkTarget::screen(LookParam::core)).linked);
+    card->repaint();
+    std::unique_ptr<QMenu> hint(card->makeRowMenu(1, nullptr));
+    ASSERT_EQ(hint->actions().size(), 1);
+    EXPECT_FALSE(hint->actions()[0]->isEnabled());
+}
+
+TEST_F(Editor, ALayerCardExpandsFromItsControl) {
+    const Target collapsed = lay().targets[0];
+    ASSERT_TRUE(collapsed.rows.empty());
+    const Rect control = collapsed.expandRect();
+    click({control.x + 40, control.y + 9});
+    EXPECT_TRUE(canvas().expanded().count(layerKey(layer->id())));
+    EXPECT_EQ(lay().targets[0].rows.size(), 16u);
+    EXPECT_EQ(canvas().card(layerKey(layer->id()))->height(), 50 + 16 * 18);
+    // The screen card moved down below the taller card.
+    EXPECT_EQ(canvas().card("screen")->y(), 16 + 50 + 16 * 18 + 12);
+}
+
+TEST_F(Editor, AHeaderDragMovesTheCardNeverPastZeroAndTidyUpForgetsIt) {
+    const QString key = bandKey(band);
+    press({300, 29});
+    moveTo({250, 29});
+    moveTo({200, 35});
+    settle();
+    EXPECT_EQ(project.nodePositions().at(key), (Point{162, 22}));
+    // Later moves are measured from where the drag began, wherever the card is now.
+    moveTo({10, 20});
+    release({10, 20});
+    settle();
+    EXPECT_EQ(project.nodePositions().at(key), (Point{0, 7}));
+    EXPECT_EQ(lay().bands[0].origin, (Point{0, 7}));
+    EXPECT_EQ(canvas().card(key)->geometry().topLeft(), QPoint(-10, 7));
+
+    QTest::mouseClick(editor->tidyUpButton(), Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(project.nodePositions().empty());
+    EXPECT_EQ(lay().bands[0].origin, (Point{262, 16}));
+    EXPECT_EQ(canvas().card(key)->geometry().topLeft(), QPoint(252, 16));
+}
+
+TEST_F(Editor, AddBandTwiceWithOnePresetGivesTwoBands) {
+    QMenu* menu = editor->addBandButton()->menu();
+    ASSERT_TRUE(menu);
+    ASSERT_EQ(menu->actions().size(), 9);
+    EXPECT_EQ(menu->actions()[5]->text(), "Snare and claps  (1500\u20135000 Hz)");
+    menu->actions()[1]->trigger();
+    menu->actions()[1]->trigger();
+    settle();
+    ASSERT_EQ(project.bands().size(), 3u);
+    EXPECT_EQ(project.bands()[1].name, "Sub");
+    EXPECT_EQ(project.bands()[2].name, "Sub");
+    EXPECT_NE(project.bands()[1].id, project.bands()[2].id);
+    ASSERT_EQ(lay().bands.size(), 3u);
+    EXPECT_EQ(lay().bands[2].origin, (Point{262, 16 + 2 * 224}));
+    EXPECT_TRUE(canvas().card(bandKey(project.bands()[2].id)));
+    EXPECT_GE(canvas().height(), 16 + 2 * 224 + 212 + 70);
+}
+
+TEST_F(Editor, BandCardEditsItsBandByIdAndItsRemoveButtonTakesItsWires) {
+    auto* card = static_cast<BandCard*>(canvas().card(bandKey(band)));
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->nameField()->text(), "Kick");
+    card->nameField()->setFocus();
+    card->nameField()->selectAll();
+    QTest::keyClicks(card->nameField(), "Boom");
+    EXPECT_EQ(project.bands()[0].name, "Boom"); // every keystroke writes
+
+    link(project, band, LinkTarget::screen(LookParam::glow));
+    project.setNodePosition(bandKey(band), {300, 300});
+    settle();
+    card = static_cast<BandCard*>(canvas().card(bandKey(band)));
+    QTest::mouseClick(card->removeButton(), Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(project.bands().empty());
+    EXPECT_TRUE(project.links().empty());
+    EXPECT_TRUE(project.nodePositions().empty());
+    EXPECT_FALSE(canvas().card(bandKey(band)));
+}
+
+TEST_F(Editor, TheSoundCardFollowsTheSound) {
+    auto* sound = static_cast<SoundCard*>(canvas().card("sound"));
+    ASSERT_TRUE(sound);
+    EXPECT_TRUE(sound->emptyLabel()->isVisible());
+    EXPECT_TRUE(sound->addAudioButton()->isVisible());
+    EXPECT_FALSE(sound->spectrum()->isVisible());
+    EXPECT_TRUE(editor->addAudioButton()->isVisible());
+    EXPECT_EQ(editor->hint()->text(), "Add a sound file to make things move with it.");
+
+    QTest::mouseClick(sound->addAudioButton(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(addAudioCalls, 1);
+    EXPECT_FALSE(sound->emptyLabel()->isVisible());
+    EXPECT_TRUE(sound->spectrum()->isVisible());
+    EXPECT_FALSE(editor->addAudioButton()->isVisible());
+    // Full bars in the sound's teal at the bottom of the strip.
+    const QImage strip = sound->spectrum()->grab().toImage();
+    const QColor bar = strip.pixelColor(strip.width() / 2 + 1, strip.height() - 2);
+    EXPECT_GT(bar.green(), 150);
+    EXPECT_GT(bar.blue(), 150);
+    EXPECT_LT(bar.red(), 120);
+
+    project.setAudio(nullptr);
+    settle();
+    EXPECT_TRUE(sound->emptyLabel()->isVisible());
+    EXPECT_FALSE(sound->spectrum()->isVisible());
+    EXPECT_TRUE(editor->addAudioButton()->isVisible());
+}
+
+TEST_F(Editor, ABandStripDragSetsTheRange) {
+    project.setAudio(steadySound());
+    settle();
+    auto* card = static_cast<BandCard*>(canvas().card(bandKey(band)));
+    SpectrumStrip* strip = card->spectrum();
+    ASSERT_TRUE(strip->isVisible());
+    const int w = strip->width();
+    QTest::mousePress(strip, Qt::LeftButton, {}, QPoint(w, 10));
+    QTest::mouseMove(strip, QPoint(w / 2, 12));
+    QTest::mouseMove(strip, QPoint(0, 12));
+    QTest::mouseRelease(strip, Qt::LeftButton, {}, QPoint(0, 12));
+    EXPECT_EQ(project.bands()[0].low, 20);
+    EXPECT_EQ(project.bands()[0].high, 20000);
+}
+
+TEST_F(Editor, FollowsUndoAndOpeningAFile) {
+    History& history = History::of(project);
+    history.resetHistory();
+    const QUuid second = addBand(project, AudioBand::presets()[2]).id;
+    history.housekeeping(false);
+    settle();
+    EXPECT_TRUE(canvas().card(bandKey(second)));
+    history.undo();
+    settle();
+    EXPECT_FALSE(canvas().card(bandKey(second)));
+    ASSERT_TRUE(canvas().card(bandKey(band)));
+
+    const QString path = QString::fromStdString((orvaneTestRoot() / "links.orvane").string());
+    link(project, band, LinkTarget::layer(layer->id(), Param::rotation));
+    ASSERT_TRUE(writeProject(project, path));
+    removeBand(project, band);
+    project.setLayers({});
+    settle();
+    EXPECT_FALSE(canvas().card(bandKey(band)));
+    ASSERT_TRUE(readProject(project, path));
+    settle();
+    EXPECT_TRUE(canvas().card(bandKey(band)));
+    ASSERT_EQ(lay().targets.size(), 2u);
+    EXPECT_EQ(lay().targets[0].key, layerKey(layer->id()));
+    EXPECT_EQ(lay().targets[0].title, "Spiral");
+    EXPECT_EQ(lay().targets[0].rows.size(), 1u);
+    EXPECT_EQ(linkWires(project, lay()).size(), 1u);
+    // Renaming the new layer object renames its card.
+    project.layers()[0]->setName("Renamed");
+    settle();
+    EXPECT_EQ(lay().targets[0].title, "Renamed");
+}
+
+TEST_F(Editor, PlayingRepaintsWithoutRebuildingCards) {
+    project.setAudio(steadySound());
+    link(project, band, LinkTarget::screen(LookParam::glow));
+    settle();
+    NodeCard* before = canvas().card(bandKey(band));
+    int layouts = 0;
+    QObject::connect(&canvas(), &NodeCanvas::laidOut, [&layouts] { ++layouts; });
+    for (int frame = 0; frame < 5; ++frame) {
+        project.setTime(1 + frame / 30.0);
+        settle();
+    }
+    EXPECT_EQ(layouts, 0);
+    EXPECT_EQ(canvas().card(bandKey(band)), before);
+    // The band's meter fills with its level at the playhead.
+    auto* card = static_cast<BandCard*>(before);
+    const QRectF meter = card->meterRect();
+    const QImage image = card->grab().toImage();
+    const QColor fill = image.pixelColor(QPointF(meter.left() + 3, meter.center().y()).toPoint());
+    EXPECT_GT(bandLevel(project, project.bands()[0], project.time()), 0.2);
+    EXPECT_GT(fill.red(), 200); // the band's red
+}
