@@ -1,13 +1,12 @@
 // The screen look's costs at full HD: the blur at several radii (its cost should not grow
 // with the radius) and whole look renders of a frame of dense lines.
+#include "editor/Icons.h"
+#include "editor/Theme.h"
 #include "render/Look.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-
-#include "editor/Icons.h"
-#include "editor/Theme.h"
 #include <QPainter>
 
 #include <cmath>
