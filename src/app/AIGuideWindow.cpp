@@ -1,5 +1,7 @@
 #include "AIGuideWindow.h"
 
+#include "KeyHandling.h"
+
 #include "document/FileIO.h"
 
 #include <QApplication>
@@ -107,6 +109,10 @@ AIGuideWindow::AIGuideWindow(const QString& text, const QString& file) : QWidget
     setObjectName(QStringLiteral("AIGuideWindow"));
     setWindowTitle(QStringLiteral("Guide for Your AI"));
     setAttribute(Qt::WA_DeleteOnClose, false);
+    // A side window: the editor's keys leave it alone, and it never keeps the program
+    // running after the editor window has closed.
+    setProperty(KeyHandling::kSideWindowProperty, true);
+    setAttribute(Qt::WA_QuitOnClose, false);
     setPalette(darkPalette());
     setAutoFillBackground(true);
     setMinimumSize(480, 400);
