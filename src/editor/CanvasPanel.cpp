@@ -115,7 +115,9 @@ void CanvasPanel::buildCanvasSection(QLayout* page) {
     auto* label = new QLabel(QStringLiteral("Background"), backgroundRow);
     bg->addWidget(label);
     bg->addStretch(1);
-    background_ = new ColorWell(false, backgroundRow);
+    // The well edits the opacity too: a transparent background (for pictures) is kept and
+    // can be changed, never dropped by picking a colour.
+    background_ = new ColorWell(true, backgroundRow);
     connect(background_, &ColorWell::picked, this, [this](const QColor& c) { project_.setBackground(rgbaFromColor(c)); });
     bg->addWidget(background_);
     canvas_->contentLayout()->addWidget(backgroundRow);
