@@ -92,6 +92,8 @@ void CanvasPanel::buildCanvasSection(QLayout* page) {
     height_ = new NumberField([this] { return double(project_.canvasH()); },
                               [this](double v) { project_.setCanvas(project_.canvasW(), panel::pixelFieldValue(v)); },
                               62, pixels);
+    clickFocusOnly(width_);
+    clickFocusOnly(height_);
     row->addWidget(width_);
     row->addWidget(secondaryLabel(QStringLiteral("\u00D7"), pixels));
     row->addWidget(height_);
