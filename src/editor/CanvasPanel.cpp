@@ -92,6 +92,8 @@ void CanvasPanel::buildCanvasSection(QLayout* page) {
     height_ = new NumberField([this] { return double(project_.canvasH()); },
                               [this](double v) { project_.setCanvas(project_.canvasW(), panel::pixelFieldValue(v)); },
                               62, pixels);
+    clickFocusOnly(width_);
+    clickFocusOnly(height_);
     row->addWidget(width_);
     row->addWidget(secondaryLabel(QStringLiteral("\u00D7"), pixels));
     row->addWidget(height_);
@@ -115,7 +117,9 @@ void CanvasPanel::buildCanvasSection(QLayout* page) {
     auto* label = new QLabel(QStringLiteral("Background"), backgroundRow);
     bg->addWidget(label);
     bg->addStretch(1);
-    background_ = new ColorWell(false, backgroundRow);
+    // The well edits the opacity too: a transparent background (for pictures) is kept and
+    // can be changed, never dropped by picking a colour.
+    background_ = new ColorWell(true, backgroundRow);
     connect(background_, &ColorWell::picked, this, [this](const QColor& c) { project_.setBackground(rgbaFromColor(c)); });
     bg->addWidget(background_);
     canvas_->contentLayout()->addWidget(backgroundRow);

@@ -9,6 +9,7 @@
 #include "editor/PanelMenus.h"
 #include "editor/PanelRules.h"
 #include "editor/PanelWidgets.h"
+#include "editor/RowParts.h"
 #include "editor/ParamRow.h"
 #include "editor/SegmentedControl.h"
 #include "editor/Theme.h"
@@ -125,9 +126,7 @@ void Inspector::buildLayerSection(QLayout* page) {
 
     name_ = new QLineEdit(box);
     name_->setPlaceholderText(QStringLiteral("Name"));
-    // Taken by a click, not by the window's first activation: a field with the focus is
-    // not refreshed, and nobody is typing yet.
-    name_->setFocusPolicy(Qt::ClickFocus);
+    clickFocusOnly(name_);
     connect(name_, &QLineEdit::textEdited, this, [this](const QString& text) {
         if (LayerModel* l = layer()) l->setName(text);
     });

@@ -31,6 +31,7 @@ LookRow::LookRow(ProjectModel& project, const QString& label, std::optional<Look
     layout->addWidget(slider_, 1);
     connect(slider_, &DoubleSlider::moved, this, [write, step](double v) { write(panel::snapToStep(v, step)); });
     field_ = new NumberField(read_, [write](double v) { write(panel::lookFieldValue(v)); }, 46, this);
+    clickFocusOnly(field_);
     layout->addWidget(field_);
     auto* unitLabel = fixedLabel(unit, 12, this);
     QPalette pal = unitLabel->palette();

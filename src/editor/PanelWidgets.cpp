@@ -17,7 +17,11 @@ QWidget* labelledRow(const QString& label, QWidget* control, QWidget* parent) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(fixedLabel(label, kPickerLabelWidth, row));
     control->setParent(row);
-    layout->addWidget(control, 1);
+    // A control that does not grow (a menu at its natural size) stays at the label's side.
+    if (control->sizePolicy().horizontalPolicy() & QSizePolicy::ExpandFlag)
+        layout->addWidget(control, 1);
+    else
+        layout->addWidget(control, 1, Qt::AlignLeft);
     return row;
 }
 

@@ -45,6 +45,7 @@ ParamRow::ParamRow(ProjectModel& project, const QUuid& layerId, Param p, QWidget
                                  if (LayerModel* l = layer()) l->setValue(p_, v, project_.time());
                              },
                              kFieldWidth, this);
+    clickFocusOnly(field_);
     layout->addWidget(field_);
 
     KeyMenu::attach(this, project_, layerId_, p_);

@@ -25,6 +25,10 @@ QLabel* fixedLabel(const QString& text, int width, QWidget* parent);
 // The "waveform" mark in the accent colour with its help text; `size` square.
 QLabel* linkMark(int size, QWidget* parent);
 
+// Side-panel fields take the focus from a click only: a window's activation must not park
+// the focus in a field nobody is typing in, since a focused field skips refreshes.
+inline void clickFocusOnly(QWidget* field) { field->setFocusPolicy(Qt::ClickFocus); }
+
 // The help text of every sound-link mark.
 inline constexpr const char* kLinkMarkHelp = "Sound moves this (Audio Links in the bottom panel)";
 

@@ -1,5 +1,7 @@
 #include "editor/SegmentedControl.h"
 
+#include "editor/Theme.h"
+
 #include <QHBoxLayout>
 #include <QToolButton>
 
@@ -10,6 +12,10 @@ SegmentedControl::SegmentedControl(const QStringList& options, QWidget* parent) 
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     group_.setExclusive(true);
+    // The chosen segment stands out from the others, as a selected segment does.
+    setStyleSheet(QStringLiteral("QToolButton { background: %1; border: 1px solid %2; padding: 2px 6px; }"
+                                 "QToolButton:checked { background: %3; color: white; }")
+                      .arg(theme::grey(0.2).name(), theme::grey(0.3).name(), theme::grey(0.42).name()));
     for (int i = 0; i < options.size(); ++i) {
         auto* b = new QToolButton(this);
         b->setText(options[i]);

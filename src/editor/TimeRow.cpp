@@ -17,6 +17,7 @@ TimeRow::TimeRow(const QString& label, std::function<double()> read, std::functi
     layout->addWidget(label_);
     layout->addStretch(1);
     field_ = new NumberField(std::move(read), std::move(write), 64, this);
+    clickFocusOnly(field_);
     layout->addWidget(field_);
     auto* unit = new QLabel(QStringLiteral("s"), this);
     QPalette pal = unit->palette();

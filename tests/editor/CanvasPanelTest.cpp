@@ -102,9 +102,11 @@ TEST_F(CanvasFixture, BackgroundWellShowsAndStoresTheColour) {
     panel->backgroundWell()->openDialog();
     QColorDialog* dialog = panel->backgroundWell()->dialog();
     ASSERT_NE(dialog, nullptr);
-    EXPECT_FALSE(dialog->testOption(QColorDialog::ShowAlphaChannel));
+    EXPECT_TRUE(dialog->testOption(QColorDialog::ShowAlphaChannel));
     dialog->setCurrentColor(QColor(0, 0, 255));
     EXPECT_EQ(project.background(), (RGBA{0, 0, 1, 1}));
+    dialog->setCurrentColor(QColor(0, 0, 255, 0));
+    EXPECT_EQ(project.background(), (RGBA{0, 0, 1, 0}));
     dialog->close();
 }
 

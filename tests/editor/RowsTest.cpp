@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -266,4 +267,33 @@ TEST_F(RowFixture, LookRowFieldAndSliderRules) {
     row->refresh();
     EXPECT_TRUE(row->linked());
     EXPECT_EQ(row->mark()->x(), 0); // it keeps its place either way
+}
+
+TEST_F(RowFixture, RightClickOnARowOpensItsKeyMenu) {
+    ParamRow* row = add<ParamRow>(Param::posY);
+    ColorRow* colour = add<ColorRow>(Param::colorA);
+    window.show();
+    turns();
+    live()->setBaseValue(Param::posY, 44);
+    const QPoint at = row->label()->geometry().center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, row->mapToGlobal(at));
+    QApplication::sendEvent(row, &event);
+    turns();
+    ASSERT_NE(openPopup(), nullptr);
+    EXPECT_TRUE(menuLines(openPopup()).contains("Reset to Default"));
+    EXPECT_TRUE(triggerMenu(openPopup(), "Reset to Default"));
+    closePopups();
+    EXPECT_EQ(live()->baseValue(Param::posY), 0);
+    turns();
+    EXPECT_FALSE(row->field()->hasFocus()); // the window's activation parks no focus in a field
+    EXPECT_EQ(row->field()->text(), "0");
+
+    const QPoint c = colour->label()->geometry().center();
+    QContextMenuEvent e2(QContextMenuEvent::Mouse, c, colour->mapToGlobal(c));
+    QApplication::sendEvent(colour, &e2);
+    turns();
+    ASSERT_NE(openPopup(), nullptr);
+    EXPECT_FALSE(menuLines(openPopup()).contains("Reset to Default"));
+    EXPECT_FALSE(menuLines(openPopup()).contains("Move with Sound"));
+    closePopups();
 }
