@@ -2,12 +2,12 @@
 
 #include "Icons.h"
 #include "Prefs.h"
+#include "SegmentedControl.h"
 #include "Theme.h"
 #include "Watch.h"
 
 #include "model/ProjectModel.h"
 
-#include <QButtonGroup>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,16 +21,10 @@ namespace {
 
 const QString kSideTabKey = QStringLiteral("sideTab");
 
-QToolButton* segment(const QString& text, QWidget* parent) {
-    auto* b = new QToolButton(parent);
-    b->setText(text);
-    b->setCheckable(true);
-    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    b->setFocusPolicy(Qt::NoFocus);
-    return b;
-}
-
 } // namespace
+
+QToolButton* SideColumn::layerTab() const { return tabs_->button(0); }
+QToolButton* SideColumn::canvasTab() const { return tabs_->button(1); }
 
 bool SideColumn::canvasTabShown() {
     return Prefs::shared().stringValue(kSideTabKey, QStringLiteral("layer")) == QLatin1String("canvas");
@@ -47,14 +41,10 @@ SideColumn::SideColumn(ProjectModel& project, SidePanels panels, QWidget* parent
     auto* switcher = new QHBoxLayout;
     switcher->setContentsMargins(8, 6, 8, 6);
     switcher->setSpacing(0);
-    layerTab_ = segment(QStringLiteral("Layer"), this);
-    canvasTab_ = segment(QStringLiteral("Canvas && Look"), this);
-    group_ = new QButtonGroup(this);
-    group_->setExclusive(false); // a stored value that matches neither may show no segment
-    group_->addButton(layerTab_);
-    group_->addButton(canvasTab_);
-    switcher->addWidget(layerTab_);
-    switcher->addWidget(canvasTab_);
+    // A stored value that matches neither segment shows none.
+    tabs_ = new SegmentedControl({QStringLiteral("Layer"), QStringLiteral("Canvas && Look")}, this);
+    for (int i = 0; i < tabs_->count(); ++i) tabs_->button(i)->setFocusPolicy(Qt::NoFocus);
+    switcher->addWidget(tabs_);
     column_->addLayout(switcher);
 
     auto* divider = new QFrame(this);
@@ -62,8 +52,9 @@ SideColumn::SideColumn(ProjectModel& project, SidePanels panels, QWidget* parent
     divider->setStyleSheet(QStringLiteral("background: rgba(255,255,255,40); border: none;"));
     column_->addWidget(divider);
 
-    connect(layerTab_, &QToolButton::clicked, this, [] { Prefs::shared().setValue(kSideTabKey, QStringLiteral("layer")); });
-    connect(canvasTab_, &QToolButton::clicked, this, [] { Prefs::shared().setValue(kSideTabKey, QStringLiteral("canvas")); });
+    connect(tabs_, &SegmentedControl::activated, this, [](int index) {
+        Prefs::shared().setValue(kSideTabKey, index == 1 ? QStringLiteral("canvas") : QStringLiteral("layer"));
+    });
     connect(&Prefs::shared(), &Prefs::changed, this, [this](const QString& key) {
         if (key == kSideTabKey) refresh();
     });
@@ -93,11 +84,7 @@ QWidget* SideColumn::placeholder() {
 
 void SideColumn::refresh() {
     const QString tab = Prefs::shared().stringValue(kSideTabKey, QStringLiteral("layer"));
-    {
-        QSignalBlocker a(layerTab_), b(canvasTab_);
-        layerTab_->setChecked(tab == QLatin1String("layer"));
-        canvasTab_->setChecked(tab == QLatin1String("canvas"));
-    }
+    tabs_->setCurrent(tab == QLatin1String("layer") ? 0 : tab == QLatin1String("canvas") ? 1 : -1);
     // Any value other than "canvas" (the empty text included) shows the Layer tab.
     Shown want = Shown::placeholder;
     std::optional<QUuid> layerId;

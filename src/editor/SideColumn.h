@@ -9,13 +9,13 @@
 #include <functional>
 #include <optional>
 
-class QButtonGroup;
 class QToolButton;
 class QVBoxLayout;
 
 namespace orvane {
 
 class ProjectModel;
+class SegmentedControl;
 
 // The panels the side column shows, made on demand (the inspector for one layer id).
 struct SidePanels {
@@ -28,8 +28,8 @@ class SideColumn : public QWidget {
 public:
     SideColumn(ProjectModel& project, SidePanels panels, QWidget* parent = nullptr);
 
-    QToolButton* layerTab() const { return layerTab_; }
-    QToolButton* canvasTab() const { return canvasTab_; }
+    QToolButton* layerTab() const;
+    QToolButton* canvasTab() const;
     // The widget under the divider now.
     QWidget* content() const { return content_; }
     // True when the Canvas & Look tab is shown ("sideTab" is "canvas").
@@ -45,9 +45,7 @@ private:
     ProjectModel& project_;
     SidePanels panels_;
     QVBoxLayout* column_;
-    QToolButton* layerTab_;
-    QToolButton* canvasTab_;
-    QButtonGroup* group_;
+    SegmentedControl* tabs_;
     QWidget* content_ = nullptr;
     enum class Shown { none, canvas, inspector, placeholder } shown_ = Shown::none;
     std::optional<QUuid> shownLayer_;
