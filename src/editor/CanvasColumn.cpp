@@ -1,6 +1,7 @@
 #include "CanvasColumn.h"
 
 #include "MainWindowRules.h"
+#include "RoundedPanel.h"
 #include "StudioCanvas.h"
 #include "Theme.h"
 #include "Watch.h"
@@ -16,30 +17,11 @@
 
 namespace orvane {
 
-namespace {
-
-// The card's rounded translucent backing.
-class Card : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(40, 40, 44, 235));
-        p.drawRoundedRect(QRectF(rect()), 12, 12);
-    }
-};
-
-} // namespace
-
 CanvasColumn::CanvasColumn(ProjectModel& project, QWidget* parent) : QWidget(parent), project_(project) {
     setMinimumSize(380, 300);
     canvas_ = new StudioCanvas(project_, this);
 
-    card_ = new Card(this);
+    card_ = new RoundedPanel(QColor(40, 40, 44, 235), 12, this);
     auto* column = new QVBoxLayout(card_);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(10);

@@ -1,5 +1,6 @@
 #include "PathEditor.h"
 
+#include "RoundedPanel.h"
 #include "Theme.h"
 #include "Watch.h"
 
@@ -17,24 +18,6 @@ namespace orvane {
 
 namespace {
 
-// The bar's rounded black backing.
-class BarBacking : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(theme::black(0.6));
-        p.drawRoundedRect(QRectF(rect()), 8, 8);
-    }
-    // Presses on the bar's backing stay on the bar: they are not points of the path.
-    void mousePressEvent(QMouseEvent* e) override { e->accept(); }
-    void mouseReleaseEvent(QMouseEvent* e) override { e->accept(); }
-};
-
 Point local(const QMouseEvent* e) { return {e->position().x(), e->position().y()}; }
 
 } // namespace
@@ -42,7 +25,7 @@ Point local(const QMouseEvent* e) { return {e->position().x(), e->position().y()
 PathEditor::PathEditor(ProjectModel& project, const QUuid& layerId, QWidget* parent)
     : QWidget(parent), project_(project), layerId_(layerId) {
     setFocusPolicy(Qt::ClickFocus);
-    bar_ = new BarBacking(this);
+    bar_ = new RoundedPanel(theme::black(0.6), 8, this);
     auto* row = new QHBoxLayout(bar_);
     row->setContentsMargins(8, 8, 8, 8);
     row->setSpacing(8);
