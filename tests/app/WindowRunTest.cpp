@@ -1,0 +1,179 @@
+// The windowed program started for real on a private X server: it shows its window,
+// opens the project named on its command line, quits when the window is closed or on
+// SIGTERM, writes the session file, restores it at the next start, and a second start
+// hands its file to the running one. Each test runs in a home of its own.
+#include "ChildHome.h"
+#include "XServer.h"
+
+#include "document/History.h"
+#include "document/ProjectFiles.h"
+#include "model/ProjectModel.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <memory>
+
+using namespace orvane;
+
+namespace {
+
+const QStringList kLayerNames{"Comet Ring", "Quiet Star", "Slow Petals"};
+
+// The windowed program in `home` on `display`, started in `dir` with `args`.
+class Program {
+public:
+    Program(const ChildHome& home, const QString& display, const QString& dir, const QStringList& args) {
+        QProcessEnvironment env = home.environment();
+        env.insert("DISPLAY", display);
+        env.remove("QT_QPA_PLATFORM"); // the real platform of the display, not offscreen
+        env.remove("WAYLAND_DISPLAY");
+        process_.setProcessEnvironment(env);
+        process_.setWorkingDirectory(dir);
+        dieWithParent(process_);
+        process_.start(QStringLiteral(ORVANE_EXE), args);
+        process_.waitForStarted(5000);
+    }
+    ~Program() {
+        if (process_.state() == QProcess::NotRunning) return;
+        process_.kill();
+        process_.waitForFinished(3000);
+    }
+
+    qint64 pid() const { return process_.processId(); }
+    bool running() const { return process_.state() != QProcess::NotRunning; }
+    void terminate() { process_.terminate(); } // SIGTERM
+    // Waits for the end; true when the program exited by itself with status 0.
+    bool exitedCleanly(int ms = 10000) {
+        if (running() && !waitUntil([this] { return !running(); }, ms)) return false;
+        return process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
+    }
+    QString errors() { return QString::fromLocal8Bit(process_.readAllStandardError()); }
+
+private:
+    QProcess process_;
+};
+
+class WindowedProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!Xvfb::installed()) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps.sh installs it)";
+        QString error;
+        ASSERT_TRUE(xvfb.start(&error)) << error.toStdString();
+        x = std::make_unique<XClient>(xvfb.display());
+        ASSERT_TRUE(x->connected());
+    }
+
+    // A project file with the layers of kLayerNames, as File, Save writes it.
+    QString writeSpiral() {
+        auto project = ProjectModel::demo();
+        while (project->layers().size() < static_cast<std::size_t>(kLayerNames.size())) project->addLayer();
+        for (int i = 0; i < kLayerNames.size(); ++i) project->layers()[i]->setName(kLayerNames[i]);
+        const QString path = dir.filePath("Spiral.orvane");
+        QString error;
+        EXPECT_TRUE(writeProject(*project, path, &error)) << error.toStdString();
+        return path;
+    }
+
+    std::unique_ptr<Program> start(const QStringList& args = {}) {
+        return std::make_unique<Program>(home, xvfb.display(), dir.path(), args);
+    }
+
+    // The program's window once it is shown, or 0.
+    std::uint32_t windowOf(const Program& p, int ms = 10000) {
+        std::uint32_t w = 0;
+        waitUntil([&] { return p.running() && (w = x->viewableWindowOf(p.pid())) != 0; }, ms);
+        return w;
+    }
+
+    bool titleBecomes(std::uint32_t window, const QString& title, int ms = 5000) {
+        return waitUntil([&] { return x->title(window) == title; }, ms);
+    }
+
+    // The layer names and file of the session file, read back by the program's own code.
+    QStringList sessionLayers(QString* file = nullptr) {
+        ProjectModel restored;
+        if (!History::of(restored).restoreSession(home.sessionFile())) return {};
+        QStringList names;
+        for (const auto& layer : restored.layers()) names << layer->name();
+        if (file) *file = restored.fileURL().value_or(QString());
+        return names;
+    }
+
+    QTemporaryDir dir;
+    ChildHome home{dir.filePath("child")};
+    Xvfb xvfb;
+    std::unique_ptr<XClient> x;
+};
+
+TEST_F(WindowedProgram, OpensItsFileQuitsOnCloseAndTheNextStartRestoresIt) {
+    const QString spiral = writeSpiral();
+    auto first = start({"Spiral.orvane"});
+    const std::uint32_t window = windowOf(*first);
+    ASSERT_NE(window, 0u) << first->errors().toStdString();
+    EXPECT_TRUE(titleBecomes(window, "Spiral")) << x->title(window).toStdString();
+
+    // Closing the window as a window manager does quits the program, which writes the session.
+    x->requestClose(window);
+    EXPECT_TRUE(first->exitedCleanly()) << first->errors().toStdString();
+    ASSERT_TRUE(QFile::exists(home.sessionFile()));
+    QString file;
+    EXPECT_EQ(sessionLayers(&file), kLayerNames);
+    EXPECT_EQ(QFileInfo(file).canonicalFilePath(), QFileInfo(spiral).canonicalFilePath());
+
+    // The next start, with no file, comes back to the same project.
+    auto second = start();
+    const std::uint32_t again = windowOf(*second);
+    ASSERT_NE(again, 0u) << second->errors().toStdString();
+    EXPECT_TRUE(titleBecomes(again, "Spiral")) << x->title(again).toStdString();
+    second->terminate();
+    EXPECT_TRUE(second->exitedCleanly()) << second->errors().toStdString();
+    EXPECT_EQ(sessionLayers(), kLayerNames);
+}
+
+TEST_F(WindowedProgram, QuitsOnSigtermAndWritesTheSession) {
+    auto program = start();
+    const std::uint32_t window = windowOf(*program);
+    ASSERT_NE(window, 0u) << program->errors().toStdString();
+    EXPECT_TRUE(titleBecomes(window, "Untitled")) << x->title(window).toStdString();
+    EXPECT_FALSE(QFile::exists(home.sessionFile()));
+    program->terminate();
+    EXPECT_TRUE(program->exitedCleanly()) << program->errors().toStdString();
+    // A fresh program's one default layer.
+    EXPECT_EQ(sessionLayers().size(), 1);
+}
+
+TEST_F(WindowedProgram, SecondStartHandsItsFileToTheRunningOne) {
+    writeSpiral();
+    auto first = start();
+    const std::uint32_t window = windowOf(*first);
+    ASSERT_NE(window, 0u) << first->errors().toStdString();
+    ASSERT_TRUE(titleBecomes(window, "Untitled")) << x->title(window).toStdString();
+
+    // The file is given in capitals: the extension is matched in any case.
+    QFile::rename(dir.filePath("Spiral.orvane"), dir.filePath("Spiral.ORVANE"));
+    auto second = start({"notes.txt", "Spiral.ORVANE"});
+    EXPECT_TRUE(second->exitedCleanly(5000)) << second->errors().toStdString();
+    EXPECT_TRUE(titleBecomes(window, "Spiral")) << x->title(window).toStdString();
+    EXPECT_TRUE(first->running());
+
+    first->terminate();
+    EXPECT_TRUE(first->exitedCleanly()) << first->errors().toStdString();
+    EXPECT_EQ(sessionLayers(), kLayerNames);
+}
+
+TEST_F(WindowedProgram, LoneSnapshotFlagStartsTheWindow) {
+    // "--snapshot" without a path is no snapshot: the windowed program starts.
+    auto program = start({"--snapshot"});
+    const std::uint32_t window = windowOf(*program);
+    ASSERT_NE(window, 0u) << program->errors().toStdString();
+    x->requestClose(window);
+    EXPECT_TRUE(program->exitedCleanly()) << program->errors().toStdString();
+    EXPECT_TRUE(QFile::exists(home.sessionFile()));
+}
+
+} // namespace
