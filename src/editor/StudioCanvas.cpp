@@ -20,14 +20,14 @@ StudioCanvas::StudioCanvas(ProjectModel& project, QWidget* parent)
     : QWidget(parent), project_(project), pending_(new Coalescer(this, [this] { render(); })) {
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     using F = ProjectModel::Field;
-    // Everything the frame snapshot reads.
-    watch(this, project_,
-          {F::layers, F::time, F::audio, F::audioOffset, F::canvasW, F::canvasH, F::background, F::look,
-           F::bands, F::links, F::fps},
-          [this] { render(); });
     connect(&project_, &ProjectModel::changed, this, [this](ProjectModel::Field f) {
         if (f == F::layers) followLayers();
         if (f == F::layers || f == F::pathEditing || f == F::selectedID) updateEditor();
+        // Everything the frame snapshot reads; project and layer changes share one pending
+        // render, so a turn with both renders once and flush() sees either.
+        static constexpr F picture[] = {F::layers, F::time,  F::audio, F::audioOffset, F::canvasW, F::canvasH,
+                                        F::background, F::look, F::bands, F::links,    F::fps};
+        if (std::find(std::begin(picture), std::end(picture), f) != std::end(picture)) pending_->request();
     });
     followLayers();
     updateEditor();
