@@ -17,9 +17,11 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 #include <QTimer>
 
 namespace orvane {
@@ -93,12 +95,22 @@ int runWindow(int argc, char** argv, const Args& args) {
     installMenus(*window, project, panels, HelpHooks{});
 
     SingleInstance instance;
-    instance.listen([&](const QStringList& handed) {
+    const bool listening = instance.listen([&](const QStringList& handed) {
         window->show();
         window->raise();
         window->activateWindow();
         openHandedOver(project, panels, handed);
     });
+    if (!listening && instance.heldElsewhere()) {
+        // Another start got there first: it takes this start's files, as from any later
+        // start, once it listens; this one leaves before showing anything.
+        QElapsedTimer waited;
+        waited.start();
+        do {
+            if (SingleInstance::handOver(files)) return 0;
+            QThread::msleep(100);
+        } while (waited.elapsed() < 5000);
+    }
 
     window->show();
     startUp(project);

@@ -176,4 +176,43 @@ TEST_F(WindowedProgram, LoneSnapshotFlagStartsTheWindow) {
     EXPECT_TRUE(QFile::exists(home.sessionFile()));
 }
 
+TEST_F(WindowedProgram, TwoStartsAtOnceMakeOneWindow) {
+    writeSpiral();
+    auto a = start();
+    auto b = start({"Spiral.orvane"});
+    ASSERT_TRUE(waitUntil([&] {
+        return (a->running() && x->viewableWindowOf(a->pid())) || (b->running() && x->viewableWindowOf(b->pid()));
+    }, 10000));
+    // One of them runs the window, the other handed over and left.
+    ASSERT_TRUE(waitUntil([&] { return !a->running() || !b->running(); }, 8000))
+        << "both starts stayed: two programs on one session file";
+    Program& stayed = a->running() ? *a : *b;
+    Program& left = a->running() ? *b : *a;
+    EXPECT_TRUE(left.exitedCleanly()) << left.errors().toStdString();
+    const std::uint32_t window = windowOf(stayed);
+    ASSERT_NE(window, 0u);
+    // Whichever stayed, it opened the file the other start was given.
+    EXPECT_TRUE(titleBecomes(window, "Spiral")) << x->title(window).toStdString();
+    stayed.terminate();
+    EXPECT_TRUE(stayed.exitedCleanly()) << stayed.errors().toStdString();
+}
+
+TEST_F(WindowedProgram, SocketOfAKilledProgramDoesNotStopTheNextStart) {
+    writeSpiral();
+    auto killed = start();
+    ASSERT_NE(windowOf(*killed), 0u);
+    ::kill(static_cast<pid_t>(killed->pid()), SIGKILL);
+    ASSERT_TRUE(waitUntil([&] { return !killed->running(); }, 5000));
+
+    auto next = start();
+    const std::uint32_t window = windowOf(*next);
+    ASSERT_NE(window, 0u) << next->errors().toStdString();
+    // And it is the one that later starts reach.
+    auto later = start({"Spiral.orvane"});
+    EXPECT_TRUE(later->exitedCleanly(5000)) << later->errors().toStdString();
+    EXPECT_TRUE(titleBecomes(window, "Spiral")) << x->title(window).toStdString();
+    next->terminate();
+    EXPECT_TRUE(next->exitedCleanly());
+}
+
 } // namespace
