@@ -135,15 +135,39 @@ TEST_F(WindowedProgram, OpensItsFileQuitsOnCloseAndTheNextStartRestoresIt) {
     EXPECT_EQ(sessionLayers(), kLayerNames);
 }
 
-TEST_F(WindowedProgram, QuitsOnSigtermAndWritesTheSession) {
-    auto program = start();
+TEST_F(WindowedProgram, QuitsOnSigtermOrSigintAndWritesTheSession) {
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
+        QFile::remove(home.sessionFile());
+        auto program = start();
+        const std::uint32_t window = windowOf(*program);
+        ASSERT_NE(window, 0u) << program->errors().toStdString();
+        EXPECT_TRUE(titleBecomes(window, "Untitled")) << x->title(window).toStdString();
+        EXPECT_FALSE(QFile::exists(home.sessionFile()));
+        ::kill(static_cast<pid_t>(program->pid()), signal);
+        EXPECT_TRUE(program->exitedCleanly()) << program->errors().toStdString();
+        // A fresh program's one default layer.
+        EXPECT_EQ(sessionLayers().size(), 1);
+    }
+}
+
+TEST_F(WindowedProgram, UnreadableFileOnItsCommandLineShowsTheAlert) {
+    QFile broken(dir.filePath("Broken.orvane"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("{ not a project");
+    broken.close();
+    auto program = start({"Broken.orvane"});
     const std::uint32_t window = windowOf(*program);
     ASSERT_NE(window, 0u) << program->errors().toStdString();
-    EXPECT_TRUE(titleBecomes(window, "Untitled")) << x->title(window).toStdString();
-    EXPECT_FALSE(QFile::exists(home.sessionFile()));
+    // The "Export" alert comes up over the window, which keeps its blank project.
+    EXPECT_TRUE(waitUntil([&] {
+        for (const std::uint32_t w : x->viewableWindowsOf(program->pid()))
+            if (x->title(w) == "Export") return true;
+        return false;
+    }, 5000));
+    EXPECT_EQ(x->title(window), "Untitled");
     program->terminate();
     EXPECT_TRUE(program->exitedCleanly()) << program->errors().toStdString();
-    // A fresh program's one default layer.
     EXPECT_EQ(sessionLayers().size(), 1);
 }
 

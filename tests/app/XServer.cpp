@@ -102,23 +102,29 @@ QByteArray XClient::property(std::uint32_t window, std::uint32_t name, std::uint
     return value;
 }
 
-std::uint32_t XClient::viewableWindowOf(qint64 pid) {
-    if (!connected()) return 0;
+std::vector<std::uint32_t> XClient::viewableWindowsOf(qint64 pid) {
+    std::vector<std::uint32_t> found;
+    if (!connected()) return found;
     const xcb_atom_t pidAtom = atom("_NET_WM_PID");
     xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c_->c, xcb_query_tree(c_->c, c_->root), nullptr);
-    if (!tree) return 0;
-    std::uint32_t found = 0;
+    if (!tree) return found;
+    // The root's children come in stacking order, bottom first.
     const xcb_window_t* children = xcb_query_tree_children(tree);
-    for (int i = 0; i < xcb_query_tree_children_length(tree) && !found; ++i) {
+    for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
         const QByteArray p = property(children[i], pidAtom, XCB_ATOM_CARDINAL);
         if (p.size() != 4 || *reinterpret_cast<const std::uint32_t*>(p.constData()) != pid) continue;
         xcb_get_window_attributes_reply_t* attr =
             xcb_get_window_attributes_reply(c_->c, xcb_get_window_attributes(c_->c, children[i]), nullptr);
-        if (attr && attr->map_state == XCB_MAP_STATE_VIEWABLE) found = children[i];
+        if (attr && attr->map_state == XCB_MAP_STATE_VIEWABLE) found.push_back(children[i]);
         std::free(attr);
     }
     std::free(tree);
     return found;
+}
+
+std::uint32_t XClient::viewableWindowOf(qint64 pid) {
+    const std::vector<std::uint32_t> windows = viewableWindowsOf(pid);
+    return windows.empty() ? 0 : windows.front();
 }
 
 QString XClient::title(std::uint32_t window) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 // Makes a child process die with the test process, so no server or program outlives a
 // crashed test.
@@ -41,7 +42,9 @@ public:
     XClient& operator=(const XClient&) = delete;
 
     bool connected() const;
-    // The mapped top-level window of process `pid` (by _NET_WM_PID), or 0.
+    // The mapped top-level windows of process `pid` (by _NET_WM_PID), bottom to top.
+    std::vector<std::uint32_t> viewableWindowsOf(qint64 pid);
+    // The lowest of them (the main window, before any dialog), or 0.
     std::uint32_t viewableWindowOf(qint64 pid);
     // The window's title (_NET_WM_NAME, else WM_NAME).
     QString title(std::uint32_t window);
