@@ -19,7 +19,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QFileInfo>
 #include <QThread>
 #include <QTimer>
@@ -151,13 +150,7 @@ int runSnapshot(const Args& args, const std::string& path, const LinePrinter& pr
         print("error: could not encode png");
         return 1;
     }
-    const QString file = QFileInfo(QDir::current(), QString::fromStdString(path)).absoluteFilePath();
-    QFile out(file);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(png) != png.size()) {
-        print("error: " + out.errorString().toStdString());
-        return 1;
-    }
-    out.close();
+    if (!writeOutputFile(path, png, print)) return 1;
     print("wrote " + path + " (" + std::to_string(shot.width()) + "x" + std::to_string(shot.height()) + ")");
     return 0;
 }
