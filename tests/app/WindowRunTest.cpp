@@ -116,6 +116,8 @@ TEST_F(WindowedProgram, OpensItsFileQuitsOnCloseAndTheNextStartRestoresIt) {
     const std::uint32_t window = windowOf(*first);
     ASSERT_NE(window, 0u) << first->errors().toStdString();
     EXPECT_TRUE(titleBecomes(window, "Spiral")) << x->title(window).toStdString();
+    // The window's default size (no window manager here to change it).
+    EXPECT_EQ(x->size(window), QSize(1320, 900));
 
     // Closing the window as a window manager does quits the program, which writes the session.
     x->requestClose(window);

@@ -127,6 +127,14 @@ std::uint32_t XClient::viewableWindowOf(qint64 pid) {
     return windows.empty() ? 0 : windows.front();
 }
 
+QSize XClient::size(std::uint32_t window) {
+    xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c_->c, xcb_get_geometry(c_->c, window), nullptr);
+    if (!g) return {};
+    const QSize s(g->width, g->height);
+    std::free(g);
+    return s;
+}
+
 QString XClient::title(std::uint32_t window) {
     const QByteArray net = property(window, atom("_NET_WM_NAME"), atom("UTF8_STRING"));
     if (!net.isEmpty()) return QString::fromUtf8(net);

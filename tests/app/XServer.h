@@ -3,6 +3,7 @@
 // client to look at its windows and close them the way a window manager does.
 
 #include <QProcess>
+#include <QSize>
 #include <QString>
 
 #include <cstdint>
@@ -46,6 +47,8 @@ public:
     std::vector<std::uint32_t> viewableWindowsOf(qint64 pid);
     // The lowest of them (the main window, before any dialog), or 0.
     std::uint32_t viewableWindowOf(qint64 pid);
+    // The window's size in pixels.
+    QSize size(std::uint32_t window);
     // The window's title (_NET_WM_NAME, else WM_NAME).
     QString title(std::uint32_t window);
     // Asks the window to close: the WM_DELETE_WINDOW message of a window manager.
