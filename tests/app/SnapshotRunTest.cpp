@@ -2,6 +2,7 @@
 // and the window's layout found in the picture by measure (the columns' greys, the
 // divider line above the bottom panel, the canvas picture inside its fitted square).
 #include "ChildHome.h"
+#include "WindowPicture.h"
 
 #include <gtest/gtest.h>
 
@@ -15,59 +16,12 @@
 
 namespace {
 
-constexpr int kCanvasGrey = 22; // sRGB 0.085, behind the canvas
-constexpr int kSideGrey = 28;   // sRGB 0.11, the side column
-constexpr int kLineGrey = 77;   // sRGB 0.3, the line above the bottom panel
-
-bool isGrey(QRgb p, int value) {
-    return std::abs(qRed(p) - value) <= 1 && std::abs(qGreen(p) - value) <= 1 && std::abs(qBlue(p) - value) <= 1;
-}
-
-bool isBright(QRgb p) { return std::max({qRed(p), qGreen(p), qBlue(p)}) > 80; }
-
 struct Shot {
     int status = -1;
     QString out;
     QByteArray err;
     QImage image;
 };
-
-// Where the window's parts lie in a snapshot, found by scanning.
-struct Layout {
-    int lineY = -1;       // the 1 px line above the bottom panel
-    int sideLeft = -1;    // first column of the side column
-    int canvasLeft = -1;  // first and last column of the canvas column
-    int canvasRight = -1;
-    int splitTop = -1;    // first row of the columns, under the toolbar
-    QRect square;         // where the canvas view should be: fitted, inset 8
-};
-
-Layout measure(const QImage& img) {
-    Layout l;
-    // Up the layers column from the bottom, through the bottom panel, to the line.
-    for (int y = img.height() - 1; y >= 0 && l.lineY < 0; --y)
-        if (isGrey(img.pixel(3, y), kLineGrey)) l.lineY = y;
-    if (l.lineY < 4) return l;
-    // Just above the line the canvas column shows only its inset background.
-    const int row = l.lineY - 3;
-    int x = img.width() - 1;
-    while (x >= 0 && isGrey(img.pixel(x, row), kSideGrey)) --x;
-    l.sideLeft = x + 1;
-    for (int c = 0; c < l.sideLeft && l.canvasLeft < 0; ++c)
-        if (isGrey(img.pixel(c, row), kCanvasGrey)) l.canvasLeft = c;
-    for (int c = l.sideLeft - 1; c > l.canvasLeft && l.canvasRight < 0; --c)
-        if (isGrey(img.pixel(c, row), kCanvasGrey)) l.canvasRight = c;
-    if (l.canvasLeft < 0 || l.canvasRight < 0) return l;
-    int y = l.lineY - 1;
-    while (y >= 0 && isGrey(img.pixel(l.canvasLeft + 2, y), kCanvasGrey)) --y;
-    l.splitTop = y + 1;
-    // The canvas (the demo's is square) fitted into the column inset by 8 on every side.
-    const int w = l.canvasRight - l.canvasLeft + 1 - 16;
-    const int h = l.lineY - l.splitTop - 16;
-    const int side = std::min(w, h);
-    l.square = QRect(l.canvasLeft + 8 + (w - side) / 2, l.splitTop + 8 + (h - side) / 2, side, side);
-    return l;
-}
 
 Shot snapshot(const QStringList& extra, const QTemporaryDir& dir, const ChildHome& home) {
     QProcess p;
@@ -79,39 +33,6 @@ Shot snapshot(const QStringList& extra, const QTemporaryDir& dir, const ChildHom
     r.image = QImage(dir.filePath("shot.png")).convertToFormat(QImage::Format_RGB32);
     QFile::remove(dir.filePath("shot.png"));
     return r;
-}
-
-// The canvas picture lies inside its square, framed by its hairline, and nothing bright
-// lies in the rest of the canvas column.
-void expectCanvasInSquare(const QImage& img, const Layout& l) {
-    const QRect sq = l.square;
-    ASSERT_GT(sq.width(), 100);
-    // The square's edges, found across its middle row and column, are where the layout says.
-    int left = l.canvasLeft;
-    while (left < sq.center().x() && isGrey(img.pixel(left, sq.center().y()), kCanvasGrey)) ++left;
-    int top = l.splitTop;
-    while (top < sq.center().y() && isGrey(img.pixel(sq.center().x(), top), kCanvasGrey)) ++top;
-    EXPECT_NEAR(left, sq.left(), 1);
-    EXPECT_NEAR(top, sq.top(), 1);
-    // Inside: the demo's black background at the corner, and lines around the middle.
-    EXPECT_LT(qGray(img.pixel(sq.left() + 4, sq.top() + 4)), 12);
-    long inside = 0, outside = 0;
-    for (int y = l.splitTop; y < l.lineY; ++y)
-        for (int x = l.canvasLeft; x <= l.canvasRight; ++x) {
-            if (!isBright(img.pixel(x, y))) continue;
-            if (sq.adjusted(2, 2, -2, -2).contains(x, y)) ++inside;
-            else ++outside;
-        }
-    EXPECT_GT(inside, 500);
-    EXPECT_EQ(outside, 0);
-}
-
-// The mean brightness of a rectangle.
-double meanGrey(const QImage& img, const QRect& r) {
-    double sum = 0;
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x) sum += qGray(img.pixel(x, y));
-    return sum / (r.width() * r.height());
 }
 
 class Snapshot : public ::testing::Test {

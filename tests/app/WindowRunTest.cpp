@@ -3,6 +3,7 @@
 // SIGTERM, writes the session file, restores it at the next start, and a second start
 // hands its file to the running one. Each test runs in a home of its own.
 #include "ChildHome.h"
+#include "WindowPicture.h"
 #include "XServer.h"
 
 #include "document/History.h"
@@ -118,6 +119,19 @@ TEST_F(WindowedProgram, OpensItsFileQuitsOnCloseAndTheNextStartRestoresIt) {
     EXPECT_TRUE(titleBecomes(window, "Spiral")) << x->title(window).toStdString();
     // The window's default size (no window manager here to change it).
     EXPECT_EQ(x->size(window), QSize(1320, 900));
+    // On the screen: the side column at the right, the project's picture on the canvas.
+    QImage shown;
+    Layout l;
+    EXPECT_TRUE(waitUntil([&] {
+        shown = x->grab(window);
+        l = measure(shown);
+        return litInSquare(shown, l) > 500;
+    }, 5000));
+    if (!shown.isNull()) {
+        EXPECT_NEAR(shown.width() - l.sideLeft, 350, 1);
+        EXPECT_NEAR(l.canvasLeft, 191, 1);
+        expectCanvasInSquare(shown, l);
+    }
 
     // Closing the window as a window manager does quits the program, which writes the session.
     x->requestClose(window);

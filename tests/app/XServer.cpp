@@ -135,6 +135,24 @@ QSize XClient::size(std::uint32_t window) {
     return s;
 }
 
+QImage XClient::grab(std::uint32_t window) {
+    const QSize s = size(window);
+    if (s.isEmpty()) return {};
+    xcb_get_image_reply_t* r = xcb_get_image_reply(
+        c_->c,
+        xcb_get_image(c_->c, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, static_cast<uint16_t>(s.width()),
+                      static_cast<uint16_t>(s.height()), ~0u),
+        nullptr);
+    if (!r) return {};
+    QImage image;
+    // The server's 24-bit screen keeps a pixel in 32 bits, blue first: Qt's RGB32.
+    const qsizetype stride = qsizetype(s.width()) * 4;
+    if (r->depth == 24 && xcb_get_image_data_length(r) == stride * s.height())
+        image = QImage(xcb_get_image_data(r), s.width(), s.height(), stride, QImage::Format_RGB32).copy();
+    std::free(r);
+    return image;
+}
+
 QString XClient::title(std::uint32_t window) {
     const QByteArray net = property(window, atom("_NET_WM_NAME"), atom("UTF8_STRING"));
     if (!net.isEmpty()) return QString::fromUtf8(net);

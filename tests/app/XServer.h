@@ -2,6 +2,7 @@
 // A private X server (Xvfb) for starting the windowed program for real, and a small X
 // client to look at its windows and close them the way a window manager does.
 
+#include <QImage>
 #include <QProcess>
 #include <QSize>
 #include <QString>
@@ -49,6 +50,8 @@ public:
     std::uint32_t viewableWindowOf(qint64 pid);
     // The window's size in pixels.
     QSize size(std::uint32_t window);
+    // What the window shows on the screen now (RGB32), or a null image.
+    QImage grab(std::uint32_t window);
     // The window's title (_NET_WM_NAME, else WM_NAME).
     QString title(std::uint32_t window);
     // Asks the window to close: the WM_DELETE_WINDOW message of a window manager.
