@@ -1,12 +1,9 @@
 // The screen look's costs at full HD: the blur at several radii (its cost should not grow
 // with the radius) and whole look renders of a frame of dense lines.
-#include "editor/Icons.h"
-#include "editor/Theme.h"
 #include "render/Look.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QPainter>
 
 #include <cmath>
@@ -77,16 +74,3 @@ void BM_RenderScreen(benchmark::State& state) {
 BENCHMARK(BM_RenderScreen)->DenseRange(0, 6)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    // Widgets are measured too (the window, the timeline rows, the node editor).
-    QApplication app(argc, argv);
-    theme::apply(app);
-    icons::init();
-    ::benchmark::Initialize(&argc, argv);
-    if (::benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    ::benchmark::RunSpecifiedBenchmarks();
-    ::benchmark::Shutdown();
-    return 0;
-}

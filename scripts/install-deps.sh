@@ -10,7 +10,7 @@ packages=(
   libfftw3-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core ffmpeg
-  breeze-icon-theme xvfb xauth
+  breeze-icon-theme xvfb xauth libxcb1-dev
 )
 
 missing=()

@@ -6,8 +6,8 @@
 #include "sound/Audio.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QtGlobal>
 
 #include <chrono>
@@ -29,6 +29,15 @@ void prepareHeadless() {
     silenceMediaLogs();
 }
 
+bool writeOutputFile(const std::string& path, const QByteArray& bytes, const LinePrinter& print) {
+    QSaveFile out(QFileInfo(QDir::current(), QString::fromStdString(path)).absoluteFilePath());
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
+        print("error: " + out.errorString().toStdString());
+        return false;
+    }
+    return true;
+}
+
 int runFrame(const Args& args, const std::string& path, const LinePrinter& print) {
     auto project = demoProjectWithFlags(args);
     const auto png = snapshotPNG(*project);
@@ -36,14 +45,7 @@ int runFrame(const Args& args, const std::string& path, const LinePrinter& print
         print("error: render failed");
         return 1;
     }
-    const QString file = QFileInfo(QDir::current(), QString::fromStdString(path)).absoluteFilePath();
-    QFile out(file);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(*png) != png->size()) {
-        print("error: " + out.errorString().toStdString());
-        out.close();
-        return 1;
-    }
-    out.close();
+    if (!writeOutputFile(path, *png, print)) return 1;
     const PixelSize size = project->exportSize();
     print("wrote " + path + " (" + std::to_string(size.w) + "x" + std::to_string(size.h) + ")");
     return 0;

@@ -3,6 +3,8 @@
 
 #include "CommandLine.h"
 
+#include <QByteArray>
+
 #include <functional>
 #include <string>
 
@@ -12,6 +14,11 @@ namespace orvane {
 using LinePrinter = std::function<void(const std::string& line)>;
 // Writes the line and a newline to standard output.
 void printLine(const std::string& line);
+
+// Writes a headless run's result to `path` (relative to the current folder) through a
+// temporary file, so a failed write leaves an earlier file whole and no partial one; on
+// failure prints "error: " and the reason and returns false.
+bool writeOutputFile(const std::string& path, const QByteArray& bytes, const LinePrinter& print);
 
 // Renders the demo project (with the set-up flags) at its playhead to `path`.
 // Returns the exit status.

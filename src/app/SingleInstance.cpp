@@ -36,9 +36,18 @@ bool SingleInstance::handOver(const QStringList& files, const QString& path) {
 
 bool SingleInstance::listen(std::function<void(const QStringList&)> received, const QString& path) {
     received_ = std::move(received);
+    // Two starts can both find nobody on the socket before either listens, and listening
+    // replaces a socket file that is there. The lock decides which of them runs: it is
+    // held for the life of the process and taken over only from a process that is gone.
+    lock_ = std::make_unique<QLockFile>(path + QStringLiteral(".lock"));
+    lock_->setStaleLockTime(0);
+    if (!lock_->tryLock(0)) {
+        heldElsewhere_ = lock_->error() == QLockFile::LockFailedError;
+        return false;
+    }
     server_.setSocketOptions(QLocalServer::UserAccessOption);
     if (!server_.listen(path)) {
-        // A socket left by a process that died: nobody answered on it, so take it over.
+        // A socket left by a process that died: nobody holds the lock, so take it over.
         QLocalServer::removeServer(path);
         if (!server_.listen(path)) return false;
     }

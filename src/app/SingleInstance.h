@@ -4,10 +4,12 @@
 // processes never write one session file.
 
 #include <QLocalServer>
+#include <QLockFile>
 #include <QObject>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 namespace orvane {
 
@@ -22,9 +24,14 @@ public:
     static bool handOver(const QStringList& files, const QString& path = socketPath());
 
     // Becomes the running instance: `received` gets the files later starts hand over.
+    // False when another instance holds the instance lock, or the socket cannot be made.
     bool listen(std::function<void(const QStringList&)> received, const QString& path = socketPath());
+    // After a failed listen: another process, running or still starting, is the instance.
+    bool heldElsewhere() const { return heldElsewhere_; }
 
 private:
+    std::unique_ptr<QLockFile> lock_;
+    bool heldElsewhere_ = false;
     QLocalServer server_;
     std::function<void(const QStringList&)> received_;
 };

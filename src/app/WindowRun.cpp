@@ -20,9 +20,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QFileInfo>
+#include <QThread>
 #include <QTimer>
 
 namespace orvane {
@@ -101,12 +102,22 @@ int runWindow(int argc, char** argv, const Args& args) {
     installMenus(*window, project, panels, updater);
 
     SingleInstance instance;
-    instance.listen([&](const QStringList& handed) {
+    const bool listening = instance.listen([&](const QStringList& handed) {
         window->show();
         window->raise();
         window->activateWindow();
         openHandedOver(project, panels, handed);
     });
+    if (!listening && instance.heldElsewhere()) {
+        // Another start got there first: it takes this start's files, as from any later
+        // start, once it listens; this one leaves before showing anything.
+        QElapsedTimer waited;
+        waited.start();
+        do {
+            if (SingleInstance::handOver(files)) return 0;
+            QThread::msleep(100);
+        } while (waited.elapsed() < 5000);
+    }
 
     window->show();
     updater.check(); // the silent check, once per process with start-up
@@ -148,13 +159,7 @@ int runSnapshot(const Args& args, const std::string& path, const LinePrinter& pr
         print("error: could not encode png");
         return 1;
     }
-    const QString file = QFileInfo(QDir::current(), QString::fromStdString(path)).absoluteFilePath();
-    QFile out(file);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(png) != png.size()) {
-        print("error: " + out.errorString().toStdString());
-        return 1;
-    }
-    out.close();
+    if (!writeOutputFile(path, png, print)) return 1;
     print("wrote " + path + " (" + std::to_string(shot.width()) + "x" + std::to_string(shot.height()) + ")");
     return 0;
 }

@@ -21,16 +21,13 @@ StudioCanvas::StudioCanvas(ProjectModel& project, QWidget* parent)
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     using F = ProjectModel::Field;
     connect(&project_, &ProjectModel::changed, this, [this](ProjectModel::Field f) {
-        switch (f) { // everything the frame snapshot reads
-        case F::layers: case F::time: case F::audio: case F::audioOffset: case F::canvasW: case F::canvasH:
-        case F::background: case F::look: case F::bands: case F::links: case F::fps:
-            pending_->request();
-            break;
-        default:
-            break;
-        }
         if (f == F::layers) followLayers();
         if (f == F::layers || f == F::pathEditing || f == F::selectedID) updateEditor();
+        // Everything the frame snapshot reads; project and layer changes share one pending
+        // render, so a turn with both renders once and flush() sees either.
+        static constexpr F picture[] = {F::layers, F::time,  F::audio, F::audioOffset, F::canvasW, F::canvasH,
+                                        F::background, F::look, F::bands, F::links,    F::fps};
+        if (std::find(std::begin(picture), std::end(picture), f) != std::end(picture)) pending_->request();
     });
     followLayers();
     updateEditor();

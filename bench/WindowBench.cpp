@@ -1,0 +1,203 @@
+// The editor window during playback and at rest, shown offscreen at 1320 x 900 on the
+// demo project with the "Phosphor" look, as the windowed program builds it.
+//
+// WindowPlayedFrame: the work of one played frame, from the playhead write (what the frame
+// clock does once per video frame) until the window has rendered the canvas and painted
+// it; the counters give the median and the 90th percentile of the frames.
+// WindowFullRepaint: the same with the whole window repainted, an upper bound.
+// WindowIdle: two seconds with nothing happening; counts canvas renders, paint events and
+// the processor time the process used (all should be zero or close to it).
+#include "app/Shell.h"
+#include "document/FilePanels.h"
+#include "editor/CanvasColumn.h"
+#include "editor/ContentView.h"
+#include "editor/Icons.h"
+#include "editor/MainWindow.h"
+#include "editor/Prefs.h"
+#include "editor/StudioCanvas.h"
+#include "editor/Theme.h"
+#include "model/ProjectModel.h"
+#include "model/ScreenLook.h"
+#include "render/Frame.h"
+#include "render/OrvanCanvas.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <memory>
+#include <vector>
+
+using namespace orvane;
+
+namespace {
+
+// Counts the paint events of every widget of the application.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+struct Window {
+    Window() {
+        auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+        theme::apply(*app);
+        icons::init();
+        // The window's preferences stay in memory: the benchmark never writes the user's.
+        Prefs::shared().setMemoryOnly(true);
+        project = ProjectModel::demo();
+        for (const LookPreset& preset : ScreenLook::presets())
+            if (preset.name == "Phosphor") project->setLook(preset.look);
+        window = makeMainWindow(*project, panels);
+        window->resize(1320, 900);
+        window->show();
+        canvas = window->content()->canvasColumn()->canvas();
+        app->installEventFilter(&counter);
+        settle(500);
+    }
+
+    // Runs the event loop for `ms` milliseconds.
+    static void settle(int ms) {
+        QEventLoop loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+
+    // Moves the playhead one frame on (back to 0 at the end), as playback does.
+    void nextFrame() {
+        double t = project->time() + 1.0 / std::max(1, project->fps());
+        if (t > project->duration()) t = 0;
+        project->setTime(t);
+    }
+
+    // Lets the window do all the work of a change: the coalesced render and the repaint
+    // it asks for. False when nothing was painted within a second.
+    bool finishFrame(int rendersBefore, int paintsBefore) {
+        QElapsedTimer clock;
+        clock.start();
+        while (canvas->renders() == rendersBefore || counter.paints == paintsBefore) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+            if (clock.elapsed() > 1000) return false;
+        }
+        return true;
+    }
+
+    ScriptedFilePanels panels;
+    std::unique_ptr<ProjectModel> project;
+    std::unique_ptr<MainWindow> window;
+    StudioCanvas* canvas = nullptr;
+    PaintCounter counter;
+};
+
+Window& shownWindow() {
+    static Window* w = new Window; // one window for every benchmark of the run
+    return *w;
+}
+
+double processMs() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+void reportFrames(benchmark::State& state, std::vector<double> ms) {
+    if (ms.empty()) return;
+    std::sort(ms.begin(), ms.end());
+    state.counters["median_ms"] = ms[ms.size() / 2];
+    state.counters["p90_ms"] = ms[std::min(ms.size() - 1, ms.size() * 9 / 10)];
+}
+
+void BM_WindowPlayedFrame(benchmark::State& state) {
+    Window& w = shownWindow();
+    std::vector<double> ms;
+    const int renders0 = w.canvas->renders();
+    const int paints0 = w.counter.paints;
+    const double cpu0 = processMs();
+    for (auto _ : state) {
+        const int renders = w.canvas->renders();
+        const int paints = w.counter.paints;
+        const auto t0 = std::chrono::steady_clock::now();
+        w.nextFrame();
+        if (!w.finishFrame(renders, paints)) {
+            state.SkipWithError("the canvas was not rendered and painted");
+            break;
+        }
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    }
+    const double frames = std::max<double>(1, ms.size());
+    // The processor time of all threads (the renderer works on several) per frame, and
+    // what one frame asked of the window: one render and the paints of what changed.
+    state.counters["process_cpu_ms"] = (processMs() - cpu0) / frames;
+    state.counters["renders_per_frame"] = (w.canvas->renders() - renders0) / frames;
+    state.counters["paints_per_frame"] = (w.counter.paints - paints0) / frames;
+    reportFrames(state, std::move(ms));
+}
+BENCHMARK(BM_WindowPlayedFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+
+// The canvas picture alone, rendered at the canvas view's size outside the window: what
+// the played frame costs beyond this is the window's own work.
+void BM_WindowCanvasRenderOnly(benchmark::State& state) {
+    Window& w = shownWindow();
+    const int cw = w.canvas->width(), ch = w.canvas->height();
+    QImage image;
+    std::vector<double> ms;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        w.nextFrame();
+        const FrameData frame = FrameData::build(*w.project, w.project->time(), true);
+        if (!renderExportFrame(frame, cw, ch, image)) {
+            state.SkipWithError("no picture");
+            break;
+        }
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    }
+    state.SetLabel(std::to_string(cw) + " x " + std::to_string(ch));
+    reportFrames(state, std::move(ms));
+    Window::settle(100); // the window catches up with the playhead
+}
+BENCHMARK(BM_WindowCanvasRenderOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+
+void BM_WindowFullRepaint(benchmark::State& state) {
+    Window& w = shownWindow();
+    std::vector<double> ms;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        w.nextFrame();
+        w.canvas->flush();
+        QCoreApplication::sendPostedEvents();
+        w.window->repaint();
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    }
+    reportFrames(state, std::move(ms));
+}
+BENCHMARK(BM_WindowFullRepaint)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+
+void BM_WindowIdle(benchmark::State& state) {
+    Window& w = shownWindow();
+    Window::settle(500);
+    for (auto _ : state) {
+        const int renders = w.canvas->renders();
+        const int paints = w.counter.paints;
+        const double cpu = processMs();
+        Window::settle(2000);
+        state.counters["renders"] = w.canvas->renders() - renders;
+        state.counters["paints"] = w.counter.paints - paints;
+        state.counters["cpu_ms"] = processMs() - cpu;
+    }
+}
+BENCHMARK(BM_WindowIdle)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+} // namespace

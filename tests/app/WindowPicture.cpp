@@ -1,0 +1,76 @@
+#include "WindowPicture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+bool isGrey(QRgb p, int value) {
+    return std::abs(qRed(p) - value) <= 1 && std::abs(qGreen(p) - value) <= 1 && std::abs(qBlue(p) - value) <= 1;
+}
+
+bool isBright(QRgb p) { return std::max({qRed(p), qGreen(p), qBlue(p)}) > 80; }
+
+Layout measure(const QImage& img) {
+    Layout l;
+    if (img.width() < 8 || img.height() < 8) return l;
+    // Up the layers column from the bottom, through the bottom panel, to the line.
+    for (int y = img.height() - 1; y >= 0 && l.lineY < 0; --y)
+        if (isGrey(img.pixel(3, y), kLineGrey)) l.lineY = y;
+    if (l.lineY < 4) return l;
+    // Just above the line the canvas column shows only its inset background.
+    const int row = l.lineY - 3;
+    int x = img.width() - 1;
+    while (x >= 0 && isGrey(img.pixel(x, row), kSideGrey)) --x;
+    l.sideLeft = x + 1;
+    for (int c = 0; c < l.sideLeft && l.canvasLeft < 0; ++c)
+        if (isGrey(img.pixel(c, row), kCanvasGrey)) l.canvasLeft = c;
+    for (int c = l.sideLeft - 1; c > l.canvasLeft && l.canvasRight < 0; --c)
+        if (isGrey(img.pixel(c, row), kCanvasGrey)) l.canvasRight = c;
+    if (l.canvasLeft < 0 || l.canvasRight < 0) return l;
+    int y = l.lineY - 1;
+    while (y >= 0 && isGrey(img.pixel(l.canvasLeft + 2, y), kCanvasGrey)) --y;
+    l.splitTop = y + 1;
+    // The canvas (the demo's is square) fitted into the column inset by 8 on every side.
+    const int w = l.canvasRight - l.canvasLeft + 1 - 16;
+    const int h = l.lineY - l.splitTop - 16;
+    const int side = std::min(w, h);
+    l.square = QRect(l.canvasLeft + 8 + (w - side) / 2, l.splitTop + 8 + (h - side) / 2, side, side);
+    return l;
+}
+
+long litInSquare(const QImage& img, const Layout& l) {
+    if (l.square.width() < 8) return 0;
+    const QRect inner = l.square.adjusted(2, 2, -2, -2).intersected(img.rect());
+    long lit = 0;
+    for (int y = inner.top(); y <= inner.bottom(); ++y)
+        for (int x = inner.left(); x <= inner.right(); ++x) lit += isBright(img.pixel(x, y));
+    return lit;
+}
+
+void expectCanvasInSquare(const QImage& img, const Layout& l, long minLit) {
+    const QRect sq = l.square;
+    ASSERT_GT(sq.width(), 100);
+    // The square's edges, found across its middle row and column, are where the layout says.
+    int left = l.canvasLeft;
+    while (left < sq.center().x() && isGrey(img.pixel(left, sq.center().y()), kCanvasGrey)) ++left;
+    int top = l.splitTop;
+    while (top < sq.center().y() && isGrey(img.pixel(sq.center().x(), top), kCanvasGrey)) ++top;
+    EXPECT_NEAR(left, sq.left(), 1);
+    EXPECT_NEAR(top, sq.top(), 1);
+    // Inside: the demo's black background at the corner, and lines around the middle.
+    EXPECT_LT(qGray(img.pixel(sq.left() + 4, sq.top() + 4)), 12);
+    long outside = 0;
+    for (int y = l.splitTop; y < l.lineY; ++y)
+        for (int x = l.canvasLeft; x <= l.canvasRight; ++x)
+            if (isBright(img.pixel(x, y)) && !sq.adjusted(2, 2, -2, -2).contains(x, y)) ++outside;
+    EXPECT_GT(litInSquare(img, l), minLit);
+    EXPECT_EQ(outside, 0);
+}
+
+double meanGrey(const QImage& img, const QRect& r) {
+    double sum = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) sum += qGray(img.pixel(x, y));
+    return sum / (r.width() * r.height());
+}

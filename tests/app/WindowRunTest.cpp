@@ -1,0 +1,258 @@
+// The windowed program started for real on a private X server: it shows its window,
+// opens the project named on its command line, quits when the window is closed or on
+// SIGTERM, writes the session file, restores it at the next start, and a second start
+// hands its file to the running one. Each test runs in a home of its own.
+#include "ChildHome.h"
+#include "WindowPicture.h"
+#include "XServer.h"
+
+#include "document/History.h"
+#include "document/ProjectFiles.h"
+#include "model/ProjectModel.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <memory>
+
+using namespace orvane;
+
+namespace {
+
+const QStringList kLayerNames{"Comet Ring", "Quiet Star", "Slow Petals"};
+
+// The windowed program in `home` on `display`, started in `dir` with `args`.
+class Program {
+public:
+    Program(const ChildHome& home, const QString& display, const QString& dir, const QStringList& args) {
+        QProcessEnvironment env = home.environment();
+        env.insert("DISPLAY", display);
+        env.remove("QT_QPA_PLATFORM"); // the real platform of the display, not offscreen
+        env.remove("WAYLAND_DISPLAY");
+        process_.setProcessEnvironment(env);
+        process_.setWorkingDirectory(dir);
+        dieWithParent(process_);
+        process_.start(QStringLiteral(ORVANE_EXE), args);
+        process_.waitForStarted(5000);
+    }
+    ~Program() {
+        if (process_.state() == QProcess::NotRunning) return;
+        process_.kill();
+        process_.waitForFinished(3000);
+    }
+
+    qint64 pid() const { return process_.processId(); }
+    bool running() const { return process_.state() != QProcess::NotRunning; }
+    void terminate() { process_.terminate(); } // SIGTERM
+    // Waits for the end; true when the program exited by itself with status 0.
+    bool exitedCleanly(int ms = 10000) {
+        if (running() && !waitUntil([this] { return !running(); }, ms)) return false;
+        return process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
+    }
+    QString errors() { return QString::fromLocal8Bit(process_.readAllStandardError()); }
+
+private:
+    QProcess process_;
+};
+
+class WindowedProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!Xvfb::installed()) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps.sh installs it)";
+        QString error;
+        ASSERT_TRUE(xvfb.start(&error)) << error.toStdString();
+        x = std::make_unique<XClient>(xvfb.display());
+        ASSERT_TRUE(x->connected());
+    }
+
+    // A project file with the layers of kLayerNames, as File, Save writes it.
+    QString writeSpiral() {
+        auto project = ProjectModel::demo();
+        while (project->layers().size() < static_cast<std::size_t>(kLayerNames.size())) project->addLayer();
+        for (int i = 0; i < kLayerNames.size(); ++i) project->layers()[i]->setName(kLayerNames[i]);
+        const QString path = dir.filePath("Spiral.orvane");
+        QString error;
+        EXPECT_TRUE(writeProject(*project, path, &error)) << error.toStdString();
+        return path;
+    }
+
+    std::unique_ptr<Program> start(const QStringList& args = {}) {
+        return std::make_unique<Program>(home, xvfb.display(), dir.path(), args);
+    }
+
+    // The program's window once it is shown, or 0.
+    std::uint32_t windowOf(const Program& p, int ms = 10000) {
+        std::uint32_t w = 0;
+        waitUntil([&] { return p.running() && (w = x->viewableWindowOf(p.pid())) != 0; }, ms);
+        return w;
+    }
+
+    bool titleBecomes(std::uint32_t window, const QString& title, int ms = 5000) {
+        return waitUntil([&] { return x->title(window) == title; }, ms);
+    }
+
+    // The layer names and file of the session file, read back by the program's own code.
+    QStringList sessionLayers(QString* file = nullptr) {
+        ProjectModel restored;
+        if (!History::of(restored).restoreSession(home.sessionFile())) return {};
+        QStringList names;
+        for (const auto& layer : restored.layers()) names << layer->name();
+        if (file) *file = restored.fileURL().value_or(QString());
+        return names;
+    }
+
+    QTemporaryDir dir;
+    ChildHome home{dir.filePath("child")};
+    Xvfb xvfb;
+    std::unique_ptr<XClient> x;
+};
+
+TEST_F(WindowedProgram, OpensItsFileQuitsOnCloseAndTheNextStartRestoresIt) {
+    const QString spiral = writeSpiral();
+    auto first = start({"Spiral.orvane"});
+    const std::uint32_t window = windowOf(*first);
+    ASSERT_NE(window, 0u) << first->errors().toStdString();
+    EXPECT_TRUE(titleBecomes(window, "Spiral")) << x->title(window).toStdString();
+    // The window's default size (no window manager here to change it).
+    EXPECT_EQ(x->size(window), QSize(1320, 900));
+    // On the screen: the side column at the right, the project's picture on the canvas.
+    QImage shown;
+    Layout l;
+    EXPECT_TRUE(waitUntil([&] {
+        shown = x->grab(window);
+        l = measure(shown);
+        return litInSquare(shown, l) > 500;
+    }, 5000));
+    if (!shown.isNull()) {
+        EXPECT_NEAR(shown.width() - l.sideLeft, 350, 1);
+        EXPECT_NEAR(l.canvasLeft, 191, 1);
+        expectCanvasInSquare(shown, l);
+    }
+
+    // Closing the window as a window manager does quits the program, which writes the session.
+    x->requestClose(window);
+    EXPECT_TRUE(first->exitedCleanly()) << first->errors().toStdString();
+    ASSERT_TRUE(QFile::exists(home.sessionFile()));
+    QString file;
+    EXPECT_EQ(sessionLayers(&file), kLayerNames);
+    EXPECT_EQ(QFileInfo(file).canonicalFilePath(), QFileInfo(spiral).canonicalFilePath());
+
+    // The next start, with no file, comes back to the same project.
+    auto second = start();
+    const std::uint32_t again = windowOf(*second);
+    ASSERT_NE(again, 0u) << second->errors().toStdString();
+    EXPECT_TRUE(titleBecomes(again, "Spiral")) << x->title(again).toStdString();
+    second->terminate();
+    EXPECT_TRUE(second->exitedCleanly()) << second->errors().toStdString();
+    EXPECT_EQ(sessionLayers(), kLayerNames);
+}
+
+TEST_F(WindowedProgram, QuitsOnSigtermOrSigintAndWritesTheSession) {
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
+        QFile::remove(home.sessionFile());
+        auto program = start();
+        const std::uint32_t window = windowOf(*program);
+        ASSERT_NE(window, 0u) << program->errors().toStdString();
+        EXPECT_TRUE(titleBecomes(window, "Untitled")) << x->title(window).toStdString();
+        EXPECT_FALSE(QFile::exists(home.sessionFile()));
+        ::kill(static_cast<pid_t>(program->pid()), signal);
+        EXPECT_TRUE(program->exitedCleanly()) << program->errors().toStdString();
+        // A fresh program's one default layer.
+        EXPECT_EQ(sessionLayers().size(), 1);
+    }
+}
+
+TEST_F(WindowedProgram, UnreadableFileOnItsCommandLineShowsTheAlert) {
+    QFile broken(dir.filePath("Broken.orvane"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("{ not a project");
+    broken.close();
+    auto program = start({"Broken.orvane"});
+    const std::uint32_t window = windowOf(*program);
+    ASSERT_NE(window, 0u) << program->errors().toStdString();
+    // The "Export" alert comes up over the window, which keeps its blank project.
+    EXPECT_TRUE(waitUntil([&] {
+        for (const std::uint32_t w : x->viewableWindowsOf(program->pid()))
+            if (x->title(w) == "Export") return true;
+        return false;
+    }, 5000));
+    EXPECT_EQ(x->title(window), "Untitled");
+    program->terminate();
+    EXPECT_TRUE(program->exitedCleanly()) << program->errors().toStdString();
+    EXPECT_EQ(sessionLayers().size(), 1);
+}
+
+TEST_F(WindowedProgram, SecondStartHandsItsFileToTheRunningOne) {
+    writeSpiral();
+    auto first = start();
+    const std::uint32_t window = windowOf(*first);
+    ASSERT_NE(window, 0u) << first->errors().toStdString();
+    ASSERT_TRUE(titleBecomes(window, "Untitled")) << x->title(window).toStdString();
+
+    // The file is given in capitals: the extension is matched in any case.
+    QFile::rename(dir.filePath("Spiral.orvane"), dir.filePath("Spiral.ORVANE"));
+    auto second = start({"notes.txt", "Spiral.ORVANE"});
+    EXPECT_TRUE(second->exitedCleanly(5000)) << second->errors().toStdString();
+    EXPECT_TRUE(titleBecomes(window, "Spiral")) << x->title(window).toStdString();
+    EXPECT_TRUE(first->running());
+
+    first->terminate();
+    EXPECT_TRUE(first->exitedCleanly()) << first->errors().toStdString();
+    EXPECT_EQ(sessionLayers(), kLayerNames);
+}
+
+TEST_F(WindowedProgram, LoneSnapshotFlagStartsTheWindow) {
+    // "--snapshot" without a path is no snapshot: the windowed program starts.
+    auto program = start({"--snapshot"});
+    const std::uint32_t window = windowOf(*program);
+    ASSERT_NE(window, 0u) << program->errors().toStdString();
+    x->requestClose(window);
+    EXPECT_TRUE(program->exitedCleanly()) << program->errors().toStdString();
+    EXPECT_TRUE(QFile::exists(home.sessionFile()));
+}
+
+TEST_F(WindowedProgram, TwoStartsAtOnceMakeOneWindow) {
+    writeSpiral();
+    auto a = start();
+    auto b = start({"Spiral.orvane"});
+    ASSERT_TRUE(waitUntil([&] {
+        return (a->running() && x->viewableWindowOf(a->pid())) || (b->running() && x->viewableWindowOf(b->pid()));
+    }, 10000));
+    // One of them runs the window, the other handed over and left.
+    ASSERT_TRUE(waitUntil([&] { return !a->running() || !b->running(); }, 8000))
+        << "both starts stayed: two programs on one session file";
+    Program& stayed = a->running() ? *a : *b;
+    Program& left = a->running() ? *b : *a;
+    EXPECT_TRUE(left.exitedCleanly()) << left.errors().toStdString();
+    const std::uint32_t window = windowOf(stayed);
+    ASSERT_NE(window, 0u);
+    // Whichever stayed, it opened the file the other start was given.
+    EXPECT_TRUE(titleBecomes(window, "Spiral")) << x->title(window).toStdString();
+    stayed.terminate();
+    EXPECT_TRUE(stayed.exitedCleanly()) << stayed.errors().toStdString();
+}
+
+TEST_F(WindowedProgram, SocketOfAKilledProgramDoesNotStopTheNextStart) {
+    writeSpiral();
+    auto killed = start();
+    ASSERT_NE(windowOf(*killed), 0u);
+    ::kill(static_cast<pid_t>(killed->pid()), SIGKILL);
+    ASSERT_TRUE(waitUntil([&] { return !killed->running(); }, 5000));
+
+    auto next = start();
+    const std::uint32_t window = windowOf(*next);
+    ASSERT_NE(window, 0u) << next->errors().toStdString();
+    // And it is the one that later starts reach.
+    auto later = start({"Spiral.orvane"});
+    EXPECT_TRUE(later->exitedCleanly(5000)) << later->errors().toStdString();
+    EXPECT_TRUE(titleBecomes(window, "Spiral")) << x->title(window).toStdString();
+    next->terminate();
+    EXPECT_TRUE(next->exitedCleanly());
+}
+
+} // namespace

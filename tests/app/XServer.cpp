@@ -1,0 +1,172 @@
+#include "XServer.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <xcb/xcb.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <sys/prctl.h>
+
+void dieWithParent(QProcess& process) {
+    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+}
+
+bool waitUntil(const std::function<bool()>& done, int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(30);
+    }
+    return true;
+}
+
+// ---- Xvfb
+
+Xvfb::~Xvfb() {
+    if (server_.state() == QProcess::NotRunning) return;
+    server_.terminate();
+    if (!server_.waitForFinished(3000)) {
+        server_.kill();
+        server_.waitForFinished(3000);
+    }
+}
+
+bool Xvfb::installed() { return !QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty(); }
+
+bool Xvfb::start(QString* error) {
+    dieWithParent(server_);
+    server_.setProcessChannelMode(QProcess::SeparateChannels);
+    // With -displayfd the server takes the first free display and prints its number.
+    server_.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"});
+    if (!server_.waitForStarted(5000)) {
+        *error = QStringLiteral("Xvfb did not start: ") + server_.errorString();
+        return false;
+    }
+    QByteArray out;
+    const bool ready = waitUntil([&] {
+        server_.waitForReadyRead(50);
+        out += server_.readAllStandardOutput();
+        return out.contains('\n') || server_.state() == QProcess::NotRunning;
+    }, 10000);
+    bool ok = false;
+    const int number = out.trimmed().toInt(&ok);
+    if (!ready || !ok) {
+        *error = QStringLiteral("Xvfb gave no display: ") + QString::fromLocal8Bit(server_.readAllStandardError());
+        return false;
+    }
+    display_ = QStringLiteral(":") + QString::number(number);
+    return true;
+}
+
+// ---- XClient
+
+struct XClient::Connection {
+    xcb_connection_t* c = nullptr;
+    xcb_window_t root = 0;
+};
+
+XClient::XClient(const QString& display) : c_(std::make_unique<Connection>()) {
+    c_->c = xcb_connect(display.toLocal8Bit().constData(), nullptr);
+    if (xcb_connection_has_error(c_->c)) return;
+    c_->root = xcb_setup_roots_iterator(xcb_get_setup(c_->c)).data->root;
+}
+
+XClient::~XClient() {
+    if (c_->c) xcb_disconnect(c_->c);
+}
+
+bool XClient::connected() const { return c_->c && !xcb_connection_has_error(c_->c) && c_->root != 0; }
+
+std::uint32_t XClient::atom(const char* name) {
+    xcb_intern_atom_reply_t* r =
+        xcb_intern_atom_reply(c_->c, xcb_intern_atom(c_->c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+    if (!r) return XCB_ATOM_NONE;
+    const xcb_atom_t a = r->atom;
+    std::free(r);
+    return a;
+}
+
+QByteArray XClient::property(std::uint32_t window, std::uint32_t name, std::uint32_t type) {
+    xcb_get_property_reply_t* r =
+        xcb_get_property_reply(c_->c, xcb_get_property(c_->c, 0, window, name, type, 0, 4096), nullptr);
+    if (!r) return {};
+    const QByteArray value(static_cast<const char*>(xcb_get_property_value(r)), xcb_get_property_value_length(r));
+    std::free(r);
+    return value;
+}
+
+std::vector<std::uint32_t> XClient::viewableWindowsOf(qint64 pid) {
+    std::vector<std::uint32_t> found;
+    if (!connected()) return found;
+    const xcb_atom_t pidAtom = atom("_NET_WM_PID");
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c_->c, xcb_query_tree(c_->c, c_->root), nullptr);
+    if (!tree) return found;
+    // The root's children come in stacking order, bottom first.
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+        const QByteArray p = property(children[i], pidAtom, XCB_ATOM_CARDINAL);
+        if (p.size() != 4 || *reinterpret_cast<const std::uint32_t*>(p.constData()) != pid) continue;
+        xcb_get_window_attributes_reply_t* attr =
+            xcb_get_window_attributes_reply(c_->c, xcb_get_window_attributes(c_->c, children[i]), nullptr);
+        if (attr && attr->map_state == XCB_MAP_STATE_VIEWABLE) found.push_back(children[i]);
+        std::free(attr);
+    }
+    std::free(tree);
+    return found;
+}
+
+std::uint32_t XClient::viewableWindowOf(qint64 pid) {
+    const std::vector<std::uint32_t> windows = viewableWindowsOf(pid);
+    return windows.empty() ? 0 : windows.front();
+}
+
+QSize XClient::size(std::uint32_t window) {
+    xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c_->c, xcb_get_geometry(c_->c, window), nullptr);
+    if (!g) return {};
+    const QSize s(g->width, g->height);
+    std::free(g);
+    return s;
+}
+
+QImage XClient::grab(std::uint32_t window) {
+    const QSize s = size(window);
+    if (s.isEmpty()) return {};
+    xcb_get_image_reply_t* r = xcb_get_image_reply(
+        c_->c,
+        xcb_get_image(c_->c, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, static_cast<uint16_t>(s.width()),
+                      static_cast<uint16_t>(s.height()), ~0u),
+        nullptr);
+    if (!r) return {};
+    QImage image;
+    // The server's 24-bit screen keeps a pixel in 32 bits, blue first: Qt's RGB32.
+    const qsizetype stride = qsizetype(s.width()) * 4;
+    if (r->depth == 24 && xcb_get_image_data_length(r) == stride * s.height())
+        image = QImage(xcb_get_image_data(r), s.width(), s.height(), stride, QImage::Format_RGB32).copy();
+    std::free(r);
+    return image;
+}
+
+QString XClient::title(std::uint32_t window) {
+    const QByteArray net = property(window, atom("_NET_WM_NAME"), atom("UTF8_STRING"));
+    if (!net.isEmpty()) return QString::fromUtf8(net);
+    return QString::fromLatin1(property(window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING));
+}
+
+void XClient::requestClose(std::uint32_t window) {
+    xcb_client_message_event_t ev = {};
+    ev.response_type = XCB_CLIENT_MESSAGE;
+    ev.format = 32;
+    ev.window = window;
+    ev.type = atom("WM_PROTOCOLS");
+    ev.data.data32[0] = atom("WM_DELETE_WINDOW");
+    ev.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(c_->c, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&ev));
+    xcb_flush(c_->c);
+}

@@ -1,0 +1,69 @@
+#pragma once
+// A private X server (Xvfb) for starting the windowed program for real, and a small X
+// client to look at its windows and close them the way a window manager does.
+
+#include <QImage>
+#include <QProcess>
+#include <QSize>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// Makes a child process die with the test process, so no server or program outlives a
+// crashed test.
+void dieWithParent(QProcess& process);
+
+// Xvfb on a display number of its own choosing (-displayfd), killed when this goes.
+class Xvfb {
+public:
+    Xvfb() = default;
+    ~Xvfb();
+    Xvfb(const Xvfb&) = delete;
+    Xvfb& operator=(const Xvfb&) = delete;
+
+    static bool installed();
+    // Starts the server; false (with `error`) when it did not come up.
+    bool start(QString* error);
+    // ":N", valid after start().
+    QString display() const { return display_; }
+
+private:
+    QProcess server_;
+    QString display_;
+};
+
+// One connection to the display.
+class XClient {
+public:
+    explicit XClient(const QString& display);
+    ~XClient();
+    XClient(const XClient&) = delete;
+    XClient& operator=(const XClient&) = delete;
+
+    bool connected() const;
+    // The mapped top-level windows of process `pid` (by _NET_WM_PID), bottom to top.
+    std::vector<std::uint32_t> viewableWindowsOf(qint64 pid);
+    // The lowest of them (the main window, before any dialog), or 0.
+    std::uint32_t viewableWindowOf(qint64 pid);
+    // The window's size in pixels.
+    QSize size(std::uint32_t window);
+    // What the window shows on the screen now (RGB32), or a null image.
+    QImage grab(std::uint32_t window);
+    // The window's title (_NET_WM_NAME, else WM_NAME).
+    QString title(std::uint32_t window);
+    // Asks the window to close: the WM_DELETE_WINDOW message of a window manager.
+    void requestClose(std::uint32_t window);
+
+private:
+    std::uint32_t atom(const char* name);
+    QByteArray property(std::uint32_t window, std::uint32_t name, std::uint32_t type);
+
+    struct Connection;
+    std::unique_ptr<Connection> c_;
+};
+
+// Runs the test process's event loop until `done` holds or `ms` pass; the result of `done`.
+bool waitUntil(const std::function<bool()>& done, int ms);
