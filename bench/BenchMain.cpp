@@ -1,9 +1,9 @@
 // The benchmarks' entry point: an application object that can show widgets (the window
 // benchmark needs one), on the offscreen platform unless another was chosen.
-#include <benchmark/benchmark.h>
-
 #include "editor/Icons.h"
 #include "editor/Theme.h"
+
+#include <benchmark/benchmark.h>
 
 #include <QApplication>
 
@@ -12,8 +12,8 @@
 int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
-    theme::apply(app);
-    icons::init();
+    orvane::theme::apply(app);
+    orvane::icons::init();
     ::benchmark::Initialize(&argc, argv);
     if (::benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     ::benchmark::RunSpecifiedBenchmarks();
