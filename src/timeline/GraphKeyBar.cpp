@@ -112,17 +112,23 @@ void GraphKeyBar::showKeyOf(const QUuid& layerId, Param p) {
     }
     time_->refresh();
     value_->refresh();
-    for (std::size_t i = 0; i < eases_.size(); ++i) {
-        const EaseButton& b = content_->eases[i];
-        eases_[i]->setIcon(symbolIcon(b.symbol, b.current ? theme::accent() : theme::primaryText(), kIconSize));
-        eases_[i]->setToolTip(b.tip);
+    std::array<bool, 6> lit{};
+    for (std::size_t i = 0; i < eases_.size(); ++i) lit[i] = content_->eases[i].current;
+    lit[5] = content_->custom;
+    if (lit != lit_) {
+        lit_ = lit;
+        for (std::size_t i = 0; i < eases_.size(); ++i) {
+            const EaseButton& b = content_->eases[i];
+            eases_[i]->setIcon(symbolIcon(b.symbol, b.current ? theme::accent() : theme::primaryText(), kIconSize));
+            eases_[i]->setToolTip(b.tip);
+        }
+        QColor mark = theme::accent();
+        if (!content_->custom) {
+            mark = theme::secondaryText();
+            mark.setAlphaF(mark.alphaF() * 0.4f);
+        }
+        custom_->setPixmap(symbolIcon(kCustomSymbol, mark, kIconSize).pixmap(kIconSize, kIconSize));
     }
-    QColor mark = theme::accent();
-    if (!content_->custom) {
-        mark = theme::secondaryText();
-        mark.setAlphaF(mark.alphaF() * 0.4f);
-    }
-    custom_->setPixmap(symbolIcon(kCustomSymbol, mark, kIconSize).pixmap(kIconSize, kIconSize));
     custom_->setToolTip(content_->customTip);
     setVisible(true);
 }

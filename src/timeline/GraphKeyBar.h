@@ -53,6 +53,8 @@ private:
     // The key the text in a field was typed for: a pick that changes while typing does not
     // redirect the entry to another key.
     std::optional<QUuid> typingFor_;
+    // What the icons show now, so a refresh during a drag repaints none of them.
+    std::optional<std::array<bool, 6>> lit_;
 
     NumberField* time_;
     NumberField* value_;

@@ -90,6 +90,13 @@ QString GraphParamList::tipAt(QPointF pos) const {
     return row ? row->tip : QString();
 }
 
+const QPixmap& GraphParamList::mark(const QString& symbol, const QColor& tint, int size) {
+    const QString key = symbol + QLatin1Char('|') + QString::number(tint.rgba(), 16) + QLatin1Char('|') + QString::number(size);
+    auto it = marks_.find(key);
+    if (it == marks_.end()) it = marks_.insert(key, symbolIcon(symbol, tint, size).pixmap(size, size));
+    return *it;
+}
+
 void GraphParamList::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -113,12 +120,12 @@ void GraphParamList::paintEvent(QPaintEvent*) {
         const QColor markTint = row.shown ? theme::accent() : theme::secondaryText();
         const double cy = r.center().y();
         p.drawPixmap(QPointF(kListInset, cy - kRowIconSize / 2.0),
-                     symbolIcon(kCurveSymbol, markTint, kRowIconSize).pixmap(kRowIconSize, kRowIconSize));
+                     mark(kCurveSymbol, markTint, kRowIconSize));
         double right = w - kListInset;
         if (!row.loop.isEmpty()) {
             right -= kLoopIconSize;
             p.drawPixmap(QPointF(right, cy - kLoopIconSize / 2.0),
-                         symbolIcon(row.loop, theme::accent(), kLoopIconSize).pixmap(kLoopIconSize, kLoopIconSize));
+                         mark(row.loop, theme::accent(), kLoopIconSize));
             right -= kSpacing;
         }
         const QColor text = row.inert ? dimmed(theme::secondaryText(), 0.5)

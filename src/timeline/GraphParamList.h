@@ -6,6 +6,8 @@
 
 #include "CurvePanel.h"
 
+#include <QHash>
+#include <QPixmap>
 #include <QUuid>
 #include <QWidget>
 
@@ -46,12 +48,14 @@ private:
     const curves::ParamRow* rowAt(QPointF pos) const;
     double footerHeight(double width) const;
     void fitHeight();
+    const QPixmap& mark(const QString& symbol, const QColor& tint, int size);
 
     ProjectModel& project_;
     QUuid layerId_;
     QString title_;
     std::vector<curves::ParamRow> rows_;
     std::optional<Param> pressed_;
+    QHash<QString, QPixmap> marks_; // the few tinted symbols the rows paint, made once
 };
 
 } // namespace orvane
