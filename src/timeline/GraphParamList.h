@@ -2,7 +2,8 @@
 // The curves editor's parameter list: the layer's name, one row per animated parameter
 // (the shown one lit, colours dimmed and inert, a loop mark where the track repeats) and
 // a footer with the editor's gestures. A click on a number row chooses it for the canvas;
-// every row carries the shared keyframe menu. The rows come from curves::paramRows.
+// every row carries the shared keyframe menu and its own help tip. The rows come from
+// curves::paramRows.
 
 #include "CurvePanel.h"
 
@@ -23,7 +24,7 @@ class GraphParamList : public QWidget {
 public:
     explicit GraphParamList(ProjectModel& project, QWidget* parent = nullptr);
 
-    // Lists the rows of `layer` with `shown` lit; repaints only when something changed.
+    // Lists the rows of `layer` with `shown` lit; repaints only what changed.
     void setRows(const LayerModel& layer, const std::optional<Param>& shown);
 
     const std::vector<curves::ParamRow>& rows() const { return rows_; }
@@ -33,29 +34,24 @@ public:
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
 
-    // The row's tip and keyframe menu at a point (tests, and the events below).
-    QString tipAt(QPointF pos) const;
+    // A tinted symbol of the rows, made once.
+    const QPixmap& mark(const QString& symbol, const QColor& tint, int size);
 
 protected:
     void paintEvent(QPaintEvent* e) override;
-    void mousePressEvent(QMouseEvent* e) override;
-    void mouseReleaseEvent(QMouseEvent* e) override;
-    void contextMenuEvent(QContextMenuEvent* e) override;
-    bool event(QEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
 
 private:
-    const curves::ParamRow* rowAt(QPointF pos) const;
     double footerHeight(double width) const;
     void fitHeight();
-    const QPixmap& mark(const QString& symbol, const QColor& tint, int size);
+    void placeRows();
 
     ProjectModel& project_;
     QUuid layerId_;
     QString title_;
     std::vector<curves::ParamRow> rows_;
-    std::optional<Param> pressed_;
-    QHash<QString, QPixmap> marks_; // the few tinted symbols the rows paint, made once
+    std::vector<QWidget*> rowViews_;
+    QHash<QString, QPixmap> marks_;
 };
 
 } // namespace orvane

@@ -16,11 +16,11 @@
 
 #include "document/History.h"
 #include "document/ProjectFiles.h"
-#include "editor/KeyMenu.h"
 #include "editor/NumberField.h"
 
 #include <gtest/gtest.h>
 
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QScrollArea>
@@ -76,6 +76,18 @@ struct GraphPanelFixture : testing::Test {
         return panel->canvas()->mapTo(panel.get(), panel->canvas()->plot().point(t, v).toPoint());
     }
     GraphKeyBar& bar() const { return *panel->keyBar(); }
+    // The list's widget at a point of the list (a row, or none on the header).
+    QWidget* listAt(QPoint p) const { return panel->paramList()->childAt(p); }
+    void clickList(QPoint p) {
+        QWidget* row = listAt(p);
+        ASSERT_NE(row, nullptr);
+        test::click(*row, row->mapFrom(panel->paramList(), p));
+        turns();
+    }
+    QString tipAt(QPoint p) const {
+        QWidget* row = listAt(p);
+        return row ? row->toolTip() : QString();
+    }
 
     void typeAndReturn(NumberField* f, const QString& text) {
         f->setFocus();
@@ -151,8 +163,7 @@ TEST_F(GraphPanelFixture, ListRowsChooseTheParameterAndColourRowsDoNothing) {
     EXPECT_EQ(rows[1].loop, QStringLiteral("repeat"));
 
     QWidget& list = *panel->paramList();
-    test::click(list, rowPoint(1));
-    turns();
+    clickList(rowPoint(1));
     EXPECT_EQ(project.graphParam(), Param::R0);
     EXPECT_EQ(panel->shownParam(), Param::R0);
     EXPECT_EQ(panel->canvas()->param(), Param::R0);
@@ -163,22 +174,27 @@ TEST_F(GraphPanelFixture, ListRowsChooseTheParameterAndColourRowsDoNothing) {
     const QPoint litPx = at(140, paramRowTop(1) + 3), plainPx = at(140, paramRowTop(0) + 3);
     EXPECT_GT(qGray(img.pixel(litPx)), qGray(img.pixel(plainPx)) + 8);
 
-    test::click(list, rowPoint(2)); // the colour row
-    turns();
+    clickList(rowPoint(2)); // the colour row
     EXPECT_EQ(project.graphParam(), Param::R0);
-    EXPECT_EQ(panel->paramList()->tipAt(rowPoint(2)), "Colour keys use the easing menu in the timeline");
-    EXPECT_EQ(panel->paramList()->tipAt(rowPoint(1)), "Show R0 in the curves editor");
-    EXPECT_EQ(panel->paramList()->tipAt(at(60, 11)), QString()); // the header
+    EXPECT_EQ(tipAt(rowPoint(2)), "Colour keys use the easing menu in the timeline");
+    EXPECT_EQ(tipAt(rowPoint(1)), "Show R0 in the curves editor");
+    EXPECT_EQ(tipAt(at(60, 11)), QString()); // the header
 }
 
 TEST_F(GraphPanelFixture, ShowInCurvesFromTheKeyMenuAndShapeInCurvesFromADiamond) {
-    QMenu rowMenu;
-    KeyMenu::fill(rowMenu, project, live().id(), Param::R0);
+    // A right click on the R0 row opens the shared keyframe menu.
+    QWidget* row = listAt(rowPoint(1));
+    ASSERT_NE(row, nullptr);
+    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, QPoint(20, 11), row->mapToGlobal(QPoint(20, 11)));
+    QApplication::sendEvent(row, &rightClick);
+    auto* menu = row->findChild<QMenu*>();
+    ASSERT_NE(menu, nullptr);
     QAction* show = nullptr;
-    for (QAction* a : rowMenu.actions())
+    for (QAction* a : menu->actions())
         if (a->text() == "Show in Curves") show = a;
     ASSERT_NE(show, nullptr);
     show->trigger();
+    menu->close();
     turns();
     EXPECT_EQ(project.panelMode(), PanelMode::curves);
     EXPECT_EQ(panel->shownParam(), Param::R0);
@@ -386,8 +402,7 @@ TEST_F(GraphPanelFixture, StaysBoundThroughARealUndoAndOpeningAFile) {
     // The bar and the list edit the new object.
     typeAndReturn(bar().valueField(), "75");
     EXPECT_EQ(keys(Param::posX)[1].value, 75);
-    test::click(*panel->paramList(), rowPoint(1));
-    turns();
+    clickList(rowPoint(1));
     EXPECT_EQ(panel->canvas()->param(), Param::R0);
     EXPECT_EQ(panel->canvas()->layer(), &live());
 
