@@ -129,6 +129,15 @@ TEST_F(GraphPanelFixture, LaysOutListRulerCanvasAndBarOnTheTimelineScale) {
     EXPECT_EQ(b.x() + b.width(), 1022 - 10);
 }
 
+TEST_F(GraphPanelFixture, TheBottomPanelsCurvesFactoryMakesIt) {
+    const std::function<QWidget*(ProjectModel&, QWidget*)> factory = &GraphPanel::make;
+    QWidget host;
+    QWidget* made = factory(project, &host);
+    EXPECT_EQ(made->parentWidget(), &host);
+    ASSERT_NE(qobject_cast<GraphPanel*>(made), nullptr);
+    EXPECT_EQ(qobject_cast<GraphPanel*>(made)->shownParam(), Param::posX);
+}
+
 TEST_F(GraphPanelFixture, WhenZoomedTheColumnScrollsUnderTheFixedKeyBar) {
     project.setTimelineZoom(3);
     pick(Param::posX, x[1].id);
