@@ -40,7 +40,7 @@ double canvasHeight(double panelHeight);
 // widget can be.
 double contentWidth(double duration, double pps);
 
-// Where the parts of the editor lie in a panel `panelWidth` x `panelHeight` points, for a
+// Where the pieces of the editor lie in a panel `panelWidth` x `panelHeight` points, for a
 // timeline of `duration` seconds at `zoom`. The column scrolls sideways; when it must,
 // its scroll bar takes `scrollBarHeight` from the bottom, and the canvas gives it up.
 struct PanelGeometry {

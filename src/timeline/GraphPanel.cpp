@@ -86,26 +86,19 @@ GraphPanel::GraphPanel(ProjectModel& project, QWidget* parent) : QWidget(parent)
     // plot scrolls under it.
     keyBar_ = new GraphKeyBar(project_, column_);
 
-    projectWatch_ = watch(this, project_,
-                          {ProjectModel::Field::layers, ProjectModel::Field::selectedID,
-                           ProjectModel::Field::graphParam, ProjectModel::Field::selectedKey,
-                           ProjectModel::Field::duration, ProjectModel::Field::timelineZoom},
-                          [this] { refresh(); });
+    watch(this, project_,
+          {ProjectModel::Field::layers, ProjectModel::Field::selectedID, ProjectModel::Field::graphParam,
+           ProjectModel::Field::selectedKey, ProjectModel::Field::duration, ProjectModel::Field::timelineZoom},
+          [this] { refresh(); });
     // The selected layer, whichever object holds it now.
-    layerWatch_ = new LayerWatch(this, project_, std::nullopt,
-                                 {LayerModel::Field::tracks, LayerModel::Field::loopModes,
-                                  LayerModel::Field::mode, LayerModel::Field::name},
-                                 [this] { refresh(); });
+    new LayerWatch(this, project_, std::nullopt,
+                   {LayerModel::Field::tracks, LayerModel::Field::loopModes, LayerModel::Field::mode,
+                    LayerModel::Field::name},
+                   [this] { refresh(); });
     refresh();
 }
 
 bool GraphPanel::showsEmptyState() const { return !empty_->isHidden(); }
-
-void GraphPanel::refreshNow() {
-    projectWatch_->flush();
-    layerWatch_->flush();
-    refresh();
-}
 
 void GraphPanel::refresh() {
     const LayerModel* layer = project_.selectedLayer();

@@ -16,11 +16,9 @@ class QScrollArea;
 
 namespace orvane {
 
-class Coalescer;
 class GraphCanvas;
 class GraphKeyBar;
 class GraphParamList;
-class LayerWatch;
 class ProjectModel;
 class RulerView;
 
@@ -35,8 +33,6 @@ public:
     // The parameter on the canvas; none in the empty state.
     std::optional<Param> shownParam() const { return shown_; }
     bool showsEmptyState() const;
-    // Brings the panel up to date with the model now instead of on the next turn.
-    void refreshNow();
     // The layout in effect.
     const curves::PanelGeometry& geometry() const { return geometry_; }
 
@@ -69,8 +65,6 @@ private:
     RulerView* ruler_;
     GraphCanvas* canvas_;
     GraphKeyBar* keyBar_;
-    Coalescer* projectWatch_;
-    LayerWatch* layerWatch_;
 };
 
 } // namespace orvane
