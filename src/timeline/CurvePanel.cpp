@@ -1,5 +1,7 @@
 #include "CurvePanel.h"
 
+#include "TimelineLayout.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -29,6 +31,36 @@ double canvasHeight(double panelHeight) {
 double contentWidth(double duration, double pps) {
     const double w = duration * pps + kContentTail;
     return std::clamp(w >= kContentTail ? w : kContentTail, 0.0, kWidgetSizeMax);
+}
+
+PanelGeometry panelGeometry(double panelWidth, double panelHeight, double duration, double zoom,
+                            double scrollBarHeight) {
+    PanelGeometry g;
+    g.pps = timelinePPS(panelWidth, duration, zoom);
+    g.columnWidth = columnWidth(panelWidth);
+    g.contentWidth = contentWidth(duration, g.pps);
+    // At zoom 1 the inset content fills the column exactly; rounding must not make it
+    // scroll by a fraction of a point.
+    g.scrolls = kLeadingInset + g.contentWidth > g.columnWidth + 0.5;
+    if (!g.scrolls) g.contentWidth = std::min(g.contentWidth, g.columnWidth - kLeadingInset);
+    const double bar = g.scrolls && std::isfinite(scrollBarHeight) ? std::max(0.0, scrollBarHeight) : 0.0;
+    g.canvasHeight = canvasHeight(panelHeight - bar);
+    g.ruler = QRectF(kLeadingInset, 0, g.contentWidth, kRulerHeight);
+    g.canvas = QRectF(kLeadingInset, kRulerHeight, g.contentWidth, g.canvasHeight);
+    return g;
+}
+
+double paramRowTop(std::size_t i) { return kRowHeight * (static_cast<double>(i) + 1); }
+
+std::optional<std::size_t> paramRowAt(double y, std::size_t count) {
+    if (!(y >= kRowHeight)) return std::nullopt;
+    const double row = std::floor(y / kRowHeight) - 1;
+    if (row >= static_cast<double>(count)) return std::nullopt;
+    return static_cast<std::size_t>(row);
+}
+
+QPointF keyBarOrigin(double columnWidth, double barWidth) {
+    return {columnWidth - kKeyBarTrailing - barWidth, kKeyBarTop};
 }
 
 QString easeTitle(Ease e) {

@@ -8,6 +8,8 @@
 #include "model/Param.h"
 #include "model/ProjectModel.h"
 
+#include <QPointF>
+#include <QRectF>
 #include <QString>
 #include <QUuid>
 
@@ -37,6 +39,33 @@ double canvasHeight(double panelHeight);
 // The width of the ruler and the canvas: duration x pps + 14, kept within what a
 // widget can be.
 double contentWidth(double duration, double pps);
+
+// Where the pieces of the editor lie in a panel `panelWidth` x `panelHeight` points, for a
+// timeline of `duration` seconds at `zoom`. The column scrolls sideways; when it must,
+// its scroll bar takes `scrollBarHeight` from the bottom, and the canvas gives it up.
+struct PanelGeometry {
+    double pps = 100;           // the timeline's scale, so both views share a time axis
+    double columnWidth = 0;     // the canvas column, right of the 150-point list
+    double contentWidth = 0;    // ruler and canvas: duration x pps + 14
+    double canvasHeight = 0;
+    bool scrolls = false;       // the inset content is wider than the column
+    // Ruler and canvas in the column's scrolled content (the inset of 8 included).
+    QRectF ruler;
+    QRectF canvas;
+};
+PanelGeometry panelGeometry(double panelWidth, double panelHeight, double duration, double zoom,
+                            double scrollBarHeight);
+
+// The parameter list: a header row, one row per animated parameter, then the footer.
+inline constexpr double kListInset = 8;
+// The top of row i (the header is above row 0).
+double paramRowTop(std::size_t i);
+// The row under y in a list of `count` rows; none on the header, the footer or outside.
+std::optional<std::size_t> paramRowAt(double y, std::size_t count);
+
+// The key bar's top-left corner in a column `columnWidth` wide, for a bar `barWidth` wide:
+// 28 down from the top and 10 in from the trailing edge.
+QPointF keyBarOrigin(double columnWidth, double barWidth);
 
 // The names the user sees for an ease ("Linear", ..., "Custom Curve") and the symbol
 // the key bar shows for it.
@@ -70,6 +99,7 @@ struct ParamRow {
     bool inert = false; // a colour: dimmed, clicks do nothing
     QString loop;       // loop-mode symbol, empty for none
     QString tip;
+    friend bool operator==(const ParamRow&, const ParamRow&) = default;
 };
 std::vector<ParamRow> paramRows(const LayerModel& layer, const std::optional<Param>& shown);
 

@@ -41,14 +41,26 @@ GraphCanvas::GraphCanvas(ProjectModel& project, const QUuid& layerId, Param p, d
     : QWidget(parent), project_(project), layerId_(layerId), param_(p), pps_(pps), clock_(monotonicSeconds) {
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this, &GraphCanvas::showContextMenu);
-    const auto repaint = [this] { update(); };
-    layerWatch_ = new LayerWatch(this, project_, layerId_,
-                                 {LayerModel::Field::tracks, LayerModel::Field::base, LayerModel::Field::loopModes},
-                                 repaint);
+    watchLayer();
     watch(this, project_,
           {ProjectModel::Field::duration, ProjectModel::Field::time, ProjectModel::Field::markers,
            ProjectModel::Field::selectedKey},
-          repaint);
+          [this] { update(); });
+}
+
+void GraphCanvas::watchLayer() {
+    delete layerWatch_;
+    layerWatch_ = new LayerWatch(this, project_, layerId_,
+                                 {LayerModel::Field::tracks, LayerModel::Field::base, LayerModel::Field::loopModes},
+                                 [this] { update(); });
+}
+
+void GraphCanvas::setLayer(const QUuid& layerId) {
+    if (layerId == layerId_) return;
+    gesture_.cancel();
+    layerId_ = layerId;
+    watchLayer();
+    update();
 }
 
 void GraphCanvas::setParam(Param p) {

@@ -26,10 +26,13 @@ public:
 
     GraphCanvas(ProjectModel& project, const QUuid& layerId, Param p, double pps, QWidget* parent = nullptr);
 
+    // Shows another layer (by id) or parameter; a drag in progress is dropped.
+    void setLayer(const QUuid& layerId);
     void setParam(Param p);
     void setPps(double pps);
     void setClock(Clock clock) { clock_ = std::move(clock); }
 
+    const QUuid& layerId() const { return layerId_; }
     Param param() const { return param_; }
     double pps() const { return pps_; }
     // The layer shown, looked up by id; null when it is gone.
@@ -52,12 +55,13 @@ private:
     void apply(const std::optional<curves::CurveEdit>& edit);
     void apply(const std::optional<curves::CurveEdit>& edit, Param p);
     void showContextMenu(const QPoint& at);
+    void watchLayer();
 
     ProjectModel& project_;
     QUuid layerId_;
     Param param_;
     double pps_;
-    LayerWatch* layerWatch_;
+    LayerWatch* layerWatch_ = nullptr;
     curves::CurveGesture gesture_;
     Clock clock_;
 };

@@ -226,6 +226,48 @@ TEST(CurvePanelLayout, ColumnCanvasAndContentSizes) {
     EXPECT_EQ(columnWidth(std::numeric_limits<double>::infinity()), 16777215);
 }
 
+TEST(CurvePanelLayout, PanelGeometryFillsTheColumnAtZoomOneAndScrollsAboveIt) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        const char* name;
+        double w, h, duration, zoom, bar;
+        double pps, column, content, canvas;
+        bool scrolls;
+    } rows[] = {
+        {"zoom 1 fills the column", 1172, 250, 10, 1, 12, 100, 1022, 1014, 228, false},
+        {"an awkward width still fits exactly", 1001, 250, 3, 1, 12, 829.0 / 3, 851, 843, 228, false},
+        {"zoom 2 scrolls; the bar comes off the canvas", 1172, 250, 10, 2, 12, 200, 1022, 2014, 216, true},
+        {"a low panel keeps 60 points of canvas", 1172, 40, 10, 2, 12, 200, 1022, 2014, 60, true},
+        {"a narrow panel keeps a 120-point column", 100, 250, 10, 1, 12, 9.8, 120, 112, 228, false},
+        {"a scroll bar height that is not a number takes nothing", 1172, 250, 10, 2, nan, 200, 1022, 2014, 228, true},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        const PanelGeometry g = panelGeometry(r.w, r.h, r.duration, r.zoom, r.bar);
+        EXPECT_NEAR(g.pps, r.pps, 1e-9);
+        EXPECT_EQ(g.columnWidth, r.column);
+        EXPECT_NEAR(g.contentWidth, r.content, 1e-9);
+        EXPECT_EQ(g.canvasHeight, r.canvas);
+        EXPECT_EQ(g.scrolls, r.scrolls);
+        EXPECT_EQ(g.ruler, QRectF(8, 0, g.contentWidth, 22));
+        EXPECT_EQ(g.canvas, QRectF(8, 22, g.contentWidth, g.canvasHeight));
+        if (!g.scrolls) EXPECT_LE(kLeadingInset + g.contentWidth, g.columnWidth);
+    }
+}
+
+TEST(CurvePanelLayout, ListRowsAndTheKeyBarCorner) {
+    EXPECT_EQ(paramRowTop(0), 22);
+    EXPECT_EQ(paramRowTop(3), 88);
+    const struct {
+        double y;
+        std::optional<std::size_t> row;
+    } hits[] = {{-1, std::nullopt}, {21.9, std::nullopt}, {22, 0}, {43.9, 0}, {44, 1},
+                {87.9, 2}, {88, std::nullopt}, {std::numeric_limits<double>::quiet_NaN(), std::nullopt}};
+    for (const auto& h : hits) EXPECT_EQ(paramRowAt(h.y, 3), h.row) << h.y;
+    EXPECT_EQ(paramRowAt(30, 0), std::nullopt);
+    EXPECT_EQ(keyBarOrigin(1022, 300), QPointF(712, 28));
+}
+
 TEST_F(CurvePanelTest, DeletingTheLastKeyOfTheShownParameterMovesOn) {
     project.setGraphParam(Param::scale);
     for (const Keyframe& k : KeyTrack(*layer->track(Param::scale)))

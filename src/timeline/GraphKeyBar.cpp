@@ -1,0 +1,170 @@
+#include "GraphKeyBar.h"
+
+#include "CurveIcons.h"
+
+#include "editor/NumberField.h"
+#include "editor/Theme.h"
+#include "model/ProjectModel.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QToolButton>
+
+namespace orvane {
+
+using namespace curves;
+
+namespace {
+
+constexpr int kTimeFieldWidth = 52;
+constexpr int kValueFieldWidth = 60;
+constexpr int kIconSize = 14;
+constexpr int kButtonSize = 20;
+constexpr int kDividerHeight = 14;
+
+QLabel* secondaryLabel(const QString& text, QWidget* parent) {
+    auto* l = new QLabel(text, parent);
+    l->setTextFormat(Qt::PlainText);
+    l->setFont(theme::font(theme::TextStyle::subheadline));
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::WindowText, theme::secondaryText());
+    l->setPalette(pal);
+    return l;
+}
+
+QWidget* divider(QWidget* parent) {
+    auto* d = new QWidget(parent);
+    d->setFixedSize(1, kDividerHeight);
+    d->setAutoFillBackground(true);
+    QPalette pal = d->palette();
+    pal.setColor(QPalette::Window, theme::white(0.15));
+    d->setPalette(pal);
+    return d;
+}
+
+QToolButton* borderless(QWidget* parent) {
+    auto* b = new QToolButton(parent);
+    b->setAutoRaise(true);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setIconSize(QSize(kIconSize, kIconSize));
+    b->setFixedSize(kButtonSize, kButtonSize);
+    return b;
+}
+
+} // namespace
+
+GraphKeyBar::GraphKeyBar(ProjectModel& project, QWidget* parent) : QWidget(parent), project_(project) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(8, 4, 8, 4);
+    row->setSpacing(6);
+    row->setSizeConstraint(QLayout::SetFixedSize);
+
+    // The fields read the key live, so a committed entry shows its result at once.
+    time_ = new NumberField([this] { const Keyframe* k = liveKey(); return k ? k->time : 0.0; },
+                            [this](double t) { commitTime(t); }, kTimeFieldWidth, this);
+    value_ = new NumberField([this] { const Keyframe* k = liveKey(); return k ? k->value : 0.0; },
+                             [this](double v) { commitValue(v); }, kValueFieldWidth, this);
+    for (NumberField* f : {time_, value_}) {
+        connect(f, &QLineEdit::textEdited, this, [this] {
+            if (!typingFor_ && content_) typingFor_ = content_->key;
+        });
+        // Runs after the field's own commit (connected first).
+        connect(f, &QLineEdit::editingFinished, this, [this] { typingFor_.reset(); });
+    }
+
+    row->addWidget(secondaryLabel(QStringLiteral("Key"), this));
+    row->addWidget(time_);
+    row->addWidget(secondaryLabel(QStringLiteral("s"), this));
+    row->addWidget(value_);
+    row->addWidget(divider(this));
+    for (std::size_t i = 0; i < eases_.size(); ++i) {
+        eases_[i] = borderless(this);
+        const Ease e = kEasePresets[i];
+        connect(eases_[i], &QToolButton::clicked, this, [this, e] {
+            if (content_) apply(SetEase{content_->key, e});
+        });
+        row->addWidget(eases_[i]);
+    }
+    custom_ = new QLabel(this);
+    custom_->setFixedSize(kButtonSize, kButtonSize);
+    custom_->setAlignment(Qt::AlignCenter);
+    row->addWidget(custom_);
+    row->addWidget(divider(this));
+    delete_ = borderless(this);
+    delete_->setIcon(symbolIcon(kDeleteSymbol, theme::primaryText(), kIconSize));
+    delete_->setToolTip(kDeleteTip);
+    connect(delete_, &QToolButton::clicked, this, [this] {
+        if (content_) apply(DeleteKey{content_->key});
+    });
+    row->addWidget(delete_);
+    hide();
+}
+
+void GraphKeyBar::showKeyOf(const QUuid& layerId, Param p) {
+    layerId_ = layerId;
+    param_ = p;
+    const LayerModel* layer = project_.layer(layerId);
+    content_ = layer ? keyBar(project_, *layer, p) : std::nullopt;
+    if (!content_) {
+        setVisible(false);
+        return;
+    }
+    time_->refresh();
+    value_->refresh();
+    std::array<bool, 6> lit{};
+    for (std::size_t i = 0; i < eases_.size(); ++i) lit[i] = content_->eases[i].current;
+    lit[5] = content_->custom;
+    if (lit != lit_) {
+        lit_ = lit;
+        for (std::size_t i = 0; i < eases_.size(); ++i) {
+            const EaseButton& b = content_->eases[i];
+            eases_[i]->setIcon(symbolIcon(b.symbol, b.current ? theme::accent() : theme::primaryText(), kIconSize));
+            eases_[i]->setToolTip(b.tip);
+        }
+        QColor mark = theme::accent();
+        if (!content_->custom) {
+            mark = theme::secondaryText();
+            mark.setAlphaF(mark.alphaF() * 0.4f);
+        }
+        custom_->setPixmap(symbolIcon(kCustomSymbol, mark, kIconSize).pixmap(kIconSize, kIconSize));
+    }
+    custom_->setToolTip(content_->customTip);
+    setVisible(true);
+}
+
+const Keyframe* GraphKeyBar::liveKey() const {
+    const auto id = typingFor_ ? typingFor_ : content_ ? std::optional<QUuid>(content_->key) : std::nullopt;
+    const LayerModel* layer = id ? project_.layer(layerId_) : nullptr;
+    const KeyTrack* track = layer ? layer->track(param_) : nullptr;
+    if (!track) return nullptr;
+    const auto i = keyIndexOf(*track, *id);
+    return i ? &(*track)[*i] : nullptr;
+}
+
+void GraphKeyBar::apply(const CurveEdit& edit) {
+    if (LayerModel* layer = project_.layer(layerId_)) applyCurveEdit(project_, *layer, param_, edit);
+}
+
+void GraphKeyBar::commitTime(double t) {
+    const Keyframe* k = liveKey();
+    if (!k) return;
+    apply(keyBarTimeEntry(project_, KeyBarContent{k->id, k->time, k->value, {}, false, {}}, t));
+}
+
+void GraphKeyBar::commitValue(double v) {
+    const Keyframe* k = liveKey();
+    if (!k) return;
+    apply(keyBarValueEntry(KeyBarContent{k->id, k->time, k->value, {}, false, {}}, v));
+}
+
+void GraphKeyBar::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5); // the outline lies inside
+    p.setBrush(theme::grey(0.16));
+    p.setPen(QPen(theme::white(0.12), 1));
+    p.drawRoundedRect(r, 6, 6);
+}
+
+} // namespace orvane

@@ -1,0 +1,155 @@
+#include "GraphPanel.h"
+
+#include "CurveIcons.h"
+#include "GraphCanvas.h"
+#include "GraphKeyBar.h"
+#include "GraphParamList.h"
+#include "RulerView.h"
+#include "TimelineLayout.h"
+
+#include "editor/Theme.h"
+#include "editor/Watch.h"
+#include "model/Numeric.h"
+#include "model/ProjectModel.h"
+
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace orvane {
+
+using namespace curves;
+
+namespace {
+
+constexpr int kEmptyIconSize = 22;
+
+QWidget* makeEmptyState(QWidget* parent) {
+    auto* w = new QWidget(parent);
+    auto* stack = new QVBoxLayout(w);
+    stack->setSpacing(6);
+    stack->addStretch(1);
+    auto* mark = new QLabel(w);
+    mark->setPixmap(symbolIcon(kCurveSymbol, theme::secondaryText(), kEmptyIconSize)
+                        .pixmap(kEmptyIconSize, kEmptyIconSize));
+    mark->setAlignment(Qt::AlignCenter);
+    stack->addWidget(mark);
+    auto* title = new QLabel(kEmptyTitle, w);
+    title->setTextFormat(Qt::PlainText);
+    title->setFont(theme::font(theme::TextStyle::headline));
+    title->setAlignment(Qt::AlignCenter);
+    stack->addWidget(title);
+    auto* hint = new QLabel(kEmptyHint, w);
+    hint->setTextFormat(Qt::PlainText);
+    hint->setFont(theme::font(theme::TextStyle::callout));
+    hint->setAlignment(Qt::AlignCenter);
+    hint->setWordWrap(true);
+    QPalette pal = hint->palette();
+    pal.setColor(QPalette::WindowText, theme::secondaryText());
+    hint->setPalette(pal);
+    stack->addWidget(hint);
+    stack->addStretch(1);
+    return w;
+}
+
+QScrollArea* makeScroll(QWidget* parent) {
+    auto* s = new QScrollArea(parent);
+    s->setFrameShape(QFrame::NoFrame);
+    s->viewport()->setAutoFillBackground(false);
+    s->setAutoFillBackground(false);
+    return s;
+}
+
+} // namespace
+
+GraphPanel::GraphPanel(ProjectModel& project, QWidget* parent) : QWidget(parent), project_(project) {
+    empty_ = makeEmptyState(this);
+    editor_ = new QWidget(this);
+
+    listScroll_ = makeScroll(editor_);
+    listScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    listScroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    listScroll_->setWidgetResizable(true);
+    list_ = new GraphParamList(project_);
+    listScroll_->setWidget(list_);
+
+    column_ = makeScroll(editor_);
+    column_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    column_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    column_->setWidgetResizable(false);
+    content_ = new QWidget;
+    ruler_ = new RulerView(project_, content_);
+    canvas_ = new GraphCanvas(project_, QUuid(), Param::posX, 100, content_);
+    column_->setWidget(content_);
+    // A child of the column itself, not of its scrolled content: it stays put while the
+    // plot scrolls under it.
+    keyBar_ = new GraphKeyBar(project_, column_);
+
+    watch(this, project_,
+          {ProjectModel::Field::layers, ProjectModel::Field::selectedID, ProjectModel::Field::graphParam,
+           ProjectModel::Field::selectedKey, ProjectModel::Field::duration, ProjectModel::Field::timelineZoom},
+          [this] { refresh(); });
+    // The selected layer, whichever object holds it now.
+    new LayerWatch(this, project_, std::nullopt,
+                   {LayerModel::Field::tracks, LayerModel::Field::loopModes, LayerModel::Field::mode,
+                    LayerModel::Field::name},
+                   [this] { refresh(); });
+    refresh();
+}
+
+bool GraphPanel::showsEmptyState() const { return !empty_->isHidden(); }
+
+void GraphPanel::refresh() {
+    const LayerModel* layer = project_.selectedLayer();
+    shown_ = layer ? curves::shownParam(project_, *layer) : std::nullopt;
+    empty_->setVisible(!shown_);
+    editor_->setVisible(shown_.has_value());
+    if (!shown_) {
+        keyBar_->showKeyOf(QUuid(), Param::posX); // hides it
+        canvas_->setLayer(QUuid());
+        return;
+    }
+    list_->setRows(*layer, shown_);
+    canvas_->setLayer(layer->id());
+    canvas_->setParam(*shown_);
+    keyBar_->showKeyOf(layer->id(), *shown_);
+    layOut();
+}
+
+void GraphPanel::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    layOut();
+}
+
+void GraphPanel::layOut() {
+    const QRect all = rect();
+    empty_->setGeometry(all);
+    editor_->setGeometry(all);
+    const int hbar = column_->horizontalScrollBar()->sizeHint().height();
+    geometry_ = panelGeometry(width(), height(), project_.duration(), project_.timelineZoom(), hbar);
+
+    const int listW = widgetLength(kParamListWidth);
+    const int columnW = widgetLength(geometry_.columnWidth);
+    listScroll_->setGeometry(0, 0, listW, height());
+    column_->setGeometry(listW, 0, columnW, height());
+
+    const int contentW = widgetLength(geometry_.contentWidth);
+    const int canvasH = widgetLength(geometry_.canvasHeight);
+    const int inset = widgetLength(kLeadingInset);
+    ruler_->setPps(geometry_.pps);
+    canvas_->setPps(geometry_.pps);
+    ruler_->setGeometry(inset, 0, contentW, widgetLength(kRulerHeight));
+    canvas_->setGeometry(inset, widgetLength(kRulerHeight), contentW, canvasH);
+    content_->resize(inset + contentW, widgetLength(kRulerHeight) + canvasH);
+    placeKeyBar();
+}
+
+void GraphPanel::placeKeyBar() {
+    const QSize bar = keyBar_->sizeHint();
+    const QPointF at = keyBarOrigin(column_->width(), bar.width());
+    keyBar_->setGeometry(QRect(QPoint(saturatingRound<int>(at.x()), saturatingRound<int>(at.y())), bar));
+    keyBar_->raise();
+}
+
+} // namespace orvane
