@@ -3,6 +3,12 @@
 // real key clicks (with their shortcut override, as the window system sends them), so the
 // window's own menu shortcuts compete with the rules as they would in the program.
 #include "app/KeyHandling.h"
+#include "app/Menus.h"
+#include "app/Shell.h"
+#include "app/Updater.h"
+#include "document/FilePanels.h"
+#include "editor/CanvasColumn.h"
+#include "editor/Prefs.h"
 #include "editor/NumberField.h"
 #include "editor/Typing.h"
 #include "model/Numeric.h"
@@ -452,4 +458,50 @@ TEST_F(Keys, InstallingAgainChangesNothing) {
     key(Qt::Key_Space);
     EXPECT_TRUE(project().isPlaying()) << "one filter, still on the first project: toggled once";
     EXPECT_FALSE(other.isPlaying());
+}
+
+// The same rules on the real editor window, with its menus, inspector and canvas.
+TEST_F(Keys, TheEditorWindowTypesInItsFieldsAndPlaysElsewhere) {
+    w.reset();
+    ProjectModel& p = project();
+    auto layer = std::make_shared<LayerModel>();
+    layer->setName("Pattern");
+    p.setLayers({layer});
+    p.setSelectedID(layer->id());
+    Prefs::shared().setMemoryOnly(true);
+    Prefs::shared().setOverlay("sideTab", "layer");
+    ScriptedFilePanels panels;
+    auto window = makeMainWindow(p, panels);
+    Updater updater;
+    installMenus(*window, p, panels, updater);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    turn();
+
+    key(Qt::Key_Space);
+    EXPECT_TRUE(p.isPlaying());
+    key(Qt::Key_Space);
+    EXPECT_FALSE(p.isPlaying());
+
+    // The inspector's name field takes a space while it is typed in.
+    QLineEdit* name = nullptr;
+    for (QLineEdit* e : window->findChildren<QLineEdit*>())
+        if (e->text() == "Pattern" && !qobject_cast<NumberField*>(e)) name = e;
+    ASSERT_TRUE(name);
+    QTest::mouseClick(name, Qt::LeftButton);
+    name->setFocus();
+    name->end(false);
+    key(Qt::Key_Space);
+    EXPECT_FALSE(p.isPlaying());
+    EXPECT_TRUE(name->text().endsWith(' '));
+
+    // A click on the canvas ends typing; the next Space plays.
+    QWidget* canvas = window->content()->canvasColumn();
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(4, 4));
+    turn();
+    EXPECT_FALSE(typedText(window.get()).has_value());
+    key(Qt::Key_Space);
+    EXPECT_TRUE(p.isPlaying());
+    p.pause();
 }
