@@ -147,11 +147,11 @@ void BandCard::playheadMoved() {
     update(meterRect().toAlignedRect());
 }
 
-void BandCard::paintEvent(QPaintEvent*) {
+void BandCard::paintEvent(QPaintEvent* e) {
     QPainter p(this);
     const QColor c = accent();
     const AudioBand* band = findBand(project(), band_);
-    paintFrame(p, c, band ? band->name : QString(), 22);
+    paintFrame(p, e->region(), c, band ? band->name : QString(), 22);
     if (!band) return;
     p.setRenderHint(QPainter::Antialiasing);
 

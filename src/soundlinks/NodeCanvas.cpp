@@ -226,16 +226,8 @@ void NodeCanvas::paintEvent(QPaintEvent* e) {
     const double scale = devicePixelRatioF() > 0 ? devicePixelRatioF() : 1;
     composeFrame(box, scale);
 
-    // Copied rectangle by rectangle: under a plain rectangle clip Qt copies an image row by
-    // row itself, where a clip of many rectangles would make it a threaded fill again.
     QPainter p(this);
-    for (const QRect& r : e->region()) {
-        p.save();
-        p.setClipRect(r);
-        p.scale(1 / scale, 1 / scale);
-        p.drawImage(QPointF(box.x() * scale, box.y() * scale), frame_);
-        p.restore();
-    }
+    drawImageByRects(p, e->region(), box.topLeft(), frame_, scale);
 
     if (pending_)
         if (const auto from = layout_.bandOut(pending_->band)) {

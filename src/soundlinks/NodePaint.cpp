@@ -4,6 +4,8 @@
 #include "model/Numeric.h"
 
 #include <QFontMetricsF>
+#include <QImage>
+#include <QRegion>
 #include <QLabel>
 #include <QPainter>
 
@@ -83,6 +85,18 @@ void paintCardFrame(QPainter& p, const QRectF& frame, const QColor& accent, cons
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(frame.adjusted(0.5, 0.5, -0.5, -0.5), 7.5, 7.5);
     p.restore();
+}
+
+void drawImageByRects(QPainter& p, const QRegion& region, QPoint at, const QImage& image, double scale) {
+    const QRect covered(at, QSize(saturatingRound<int>(image.width() / scale), saturatingRound<int>(image.height() / scale)));
+    for (const QRect& r : region) {
+        if (!r.intersects(covered)) continue;
+        p.save();
+        p.setClipRect(r);
+        p.scale(1 / scale, 1 / scale);
+        p.drawImage(QPointF(at.x() * scale, at.y() * scale), image);
+        p.restore();
+    }
 }
 
 void paintPort(QPainter& p, QPointF centre, bool filled, const QColor& color) {

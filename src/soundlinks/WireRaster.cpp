@@ -85,8 +85,8 @@ void strokeWire(QImage& image, const QRect& clip, const Polyline& line, const st
     scratch.arc.assign(cells, 0);
     scratch.end.assign(cells, 1);
 
-    // For every pixel: the distance from its centre to the nearest piece, the arc length
-    // there, and how far the flat ends leave it covered.
+    // For every pixel: the (squared) distance from its centre to the nearest piece, the
+    // arc length there, and how far the flat ends leave it covered.
     const std::size_t last = line.points.size() - 2;
     for (std::size_t k = 0; k + 1 < line.points.size(); ++k) {
         const Point a = line.points[k], b = line.points[k + 1];
@@ -99,30 +99,34 @@ void strokeWire(QImage& image, const QRect& clip, const Polyline& line, const st
         const int y0 = std::max(by0, pixelFloor(std::min(a.y, b.y) - grow));
         const int y1 = std::min(by1, pixelFloor(std::max(a.y, b.y) + grow));
         const bool first = k == 0, final = k == last;
+        // Squared distances: the root is taken once per pixel, at the end.
+        const float fux = static_cast<float>(ux), fuy = static_cast<float>(uy), flen = static_cast<float>(length);
+        const float arcStart = static_cast<float>(line.arc[k]);
+        const float limit = static_cast<float>((reach + 0.5) * (reach + 0.5));
         for (int y = y0; y <= y1; ++y) {
-            const double qy = y + 0.5 - a.y;
-            float* dist = scratch.distance.data() + static_cast<std::size_t>(y - by0) * w;
-            float* arc = scratch.arc.data() + static_cast<std::size_t>(y - by0) * w;
-            float* end = scratch.end.data() + static_cast<std::size_t>(y - by0) * w;
+            const float qy = static_cast<float>(y + 0.5 - a.y);
+            float* dist = scratch.distance.data() + static_cast<std::size_t>(y - by0) * w - bx0;
+            float* arc = scratch.arc.data() + static_cast<std::size_t>(y - by0) * w - bx0;
+            float* end = scratch.end.data() + static_cast<std::size_t>(y - by0) * w - bx0;
             for (int x = x0; x <= x1; ++x) {
-                const double qx = x + 0.5 - a.x;
-                const double u = qx * ux + qy * uy;
-                double d;
-                double cover = 1;
-                if ((first && u < 0) || (final && u > length)) {
+                const float qx = static_cast<float>(x + 0.5 - a.x);
+                const float u = qx * fux + qy * fuy;
+                const float across = qx * fuy - qy * fux;
+                float d2;
+                float cover = 1;
+                if ((first && u < 0) || (final && u > flen)) {
                     // Beyond a flat end: measured across the wire, faded over the last pixel.
-                    d = std::abs(qx * uy - qy * ux);
-                    if (first) cover *= clamp01(0.5 + u);
-                    if (final) cover *= clamp01(0.5 + length - u);
+                    d2 = across * across;
+                    if (first) cover *= std::clamp(0.5f + u, 0.f, 1.f);
+                    if (final) cover *= std::clamp(0.5f + flen - u, 0.f, 1.f);
                 } else {
-                    const double t = std::clamp(u, 0.0, length);
-                    d = std::hypot(qx - ux * t, qy - uy * t);
+                    const float along = u < 0 ? u : u > flen ? u - flen : 0.f;
+                    d2 = across * across + along * along;
                 }
-                const int i = x - bx0;
-                if (d < dist[i]) {
-                    dist[i] = static_cast<float>(d);
-                    arc[i] = static_cast<float>(line.arc[k] + u);
-                    end[i] = static_cast<float>(cover);
+                if (d2 < dist[x] && d2 < limit) {
+                    dist[x] = d2;
+                    arc[x] = arcStart + u;
+                    end[x] = cover;
                 }
             }
         }
@@ -134,8 +138,9 @@ void strokeWire(QImage& image, const QRect& clip, const Polyline& line, const st
         const std::size_t base = static_cast<std::size_t>(y - by0) * w;
         for (int x = bx0; x <= bx1; ++x) {
             const std::size_t i = base + static_cast<std::size_t>(x - bx0);
-            const float d = scratch.distance[i];
-            if (!(d < reach + 0.5)) continue;
+            const float d2 = scratch.distance[i];
+            if (!(d2 < std::numeric_limits<float>::infinity())) continue;
+            const float d = std::sqrt(d2);
             QRgb& px = row[x];
             float pr = qRed(px) / 255.f, pg = qGreen(px) / 255.f, pb = qBlue(px) / 255.f, pa = qAlpha(px) / 255.f;
             for (const WireStroke& s : strokes) {
