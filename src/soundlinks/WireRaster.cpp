@@ -10,11 +10,6 @@ namespace orvane::nodes {
 
 namespace {
 
-// Points about this far apart follow the curve to a tenth of a pixel at the bends wires have.
-constexpr double kPieceLength = 4;
-constexpr int kMinPieces = 8;
-constexpr int kMaxPieces = 4096;
-
 // Pixel column or row holding coordinate v, held to the int range.
 int pixelFloor(double v) { return saturatingTrunc<int>(std::floor(v)); }
 
@@ -29,18 +24,51 @@ float dashCover(double s, double on, double off) {
 
 } // namespace
 
+namespace {
+
+// A piece is flat enough once both control points lie this close to its chord: the curve
+// then strays from the chord by three quarters of it at most.
+constexpr double kFlatness = 0.1;
+constexpr int kMaxDepth = 12;
+
+bool flatEnough(const Cubic& c) {
+    const double dx = c.p1.x - c.p0.x, dy = c.p1.y - c.p0.y;
+    const double chord = std::hypot(dx, dy);
+    const auto away = [&](Point p) {
+        if (chord < 1e-9) return std::hypot(p.x - c.p0.x, p.y - c.p0.y);
+        return std::abs((p.x - c.p0.x) * dy - (p.y - c.p0.y) * dx) / chord;
+    };
+    // Control points beyond the chord's ends bend the curve back on itself.
+    const auto inside = [&](Point p) {
+        const double u = (p.x - c.p0.x) * dx + (p.y - c.p0.y) * dy;
+        return u >= -1e-9 && u <= chord * chord + 1e-9;
+    };
+    return away(c.c1) <= kFlatness && away(c.c2) <= kFlatness && inside(c.c1) && inside(c.c2);
+}
+
+void subdivide(const Cubic& c, int depth, std::vector<Point>& out) {
+    if (depth >= kMaxDepth || flatEnough(c)) {
+        out.push_back(c.p1);
+        return;
+    }
+    subdivide(c.part(0, 0.5), depth + 1, out);
+    subdivide(c.part(0.5, 1), depth + 1, out);
+}
+
+} // namespace
+
 Polyline flatten(const Cubic& c) {
-    const auto len = [](Point a, Point b) { return std::hypot(b.x - a.x, b.y - a.y); };
-    const double polygon = len(c.p0, c.c1) + len(c.c1, c.c2) + len(c.c2, c.p1);
-    const int n = std::clamp(saturatingTrunc<int>(polygon / kPieceLength) + 1, kMinPieces, kMaxPieces);
     Polyline out;
-    out.points.reserve(static_cast<std::size_t>(n) + 1);
-    out.arc.reserve(static_cast<std::size_t>(n) + 1);
+    out.points.push_back(c.p0);
+    // Straight stretches become long pieces and bends short ones, so few pieces overlap
+    // the pixels of their neighbours.
+    subdivide(c, 0, out.points);
     double x0 = c.p0.x, x1 = c.p0.x, y0 = c.p0.y, y1 = c.p0.y;
-    for (int i = 0; i <= n; ++i) {
-        const Point p = i == 0 ? c.p0 : i == n ? c.p1 : c.at(static_cast<double>(i) / n);
-        out.arc.push_back(out.points.empty() ? 0 : out.arc.back() + len(out.points.back(), p));
-        out.points.push_back(p);
+    out.arc.reserve(out.points.size());
+    for (std::size_t i = 0; i < out.points.size(); ++i) {
+        const Point p = out.points[i];
+        out.arc.push_back(i == 0 ? 0
+                                 : out.arc.back() + std::hypot(p.x - out.points[i - 1].x, p.y - out.points[i - 1].y));
         x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
     }
     out.bounds = {x0, y0, x1 - x0, y1 - y0};

@@ -17,8 +17,8 @@
 
 namespace orvane::nodes {
 
-// A wire flattened to a polyline (pieces about 4 points long), with the arc length at
-// every point and the box holding it.
+// A wire flattened to a polyline that keeps within a tenth of a point of the curve, with
+// the arc length at every point and the box holding it.
 struct Polyline {
     std::vector<Point> points;
     std::vector<double> arc;
