@@ -31,35 +31,6 @@ QPainterPath wirePath(const Cubic& c) {
     return path;
 }
 
-QPainterPath visibleWirePath(const Cubic& c, const QRectF& exposed, double margin) {
-    // The control polygon is at least as long as the curve: samples about 4 points apart
-    // find the stretches near the area, which are then stroked as true curves.
-    const auto len = [](Point a, Point b) { return std::hypot(b.x - a.x, b.y - a.y); };
-    const double polygon = len(c.p0, c.c1) + len(c.c1, c.c2) + len(c.c2, c.p1);
-    const int n = std::clamp(saturatingTrunc<int>(polygon / 4) + 1, 8, 2000);
-    const QRectF area = exposed.adjusted(-margin, -margin, margin, margin);
-    QPainterPath path;
-    const auto add = [&](int from, int to) {
-        const Cubic piece = c.part(static_cast<double>(from) / n, static_cast<double>(to) / n);
-        path.moveTo(toQt(piece.p0));
-        path.cubicTo(toQt(piece.c1), toQt(piece.c2), toQt(piece.p1));
-    };
-    int runStart = -1;
-    QPointF prev = toQt(c.p0);
-    for (int i = 1; i <= n; ++i) {
-        const QPointF next = toQt(c.at(static_cast<double>(i) / n));
-        const bool near = QRectF(prev, next).normalized().adjusted(-1, -1, 1, 1).intersects(area);
-        if (near && runStart < 0) runStart = i - 1;
-        if (!near && runStart >= 0) {
-            add(runStart, i - 1);
-            runStart = -1;
-        }
-        prev = next;
-    }
-    if (runStart >= 0) add(runStart, n);
-    return path;
-}
-
 void paintCardFrame(QPainter& p, const QRectF& frame, const QColor& accent, const QString& title, double titleWidth) {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);

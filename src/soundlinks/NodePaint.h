@@ -39,10 +39,6 @@ QColor toQColor(const RGBA& c, double opacity = 1);
 QRect pixelRect(const Rect& r);
 
 QPainterPath wirePath(const Cubic& c);
-// The parts of a wire that can touch `exposed` when stroked `margin` wide either side,
-// as a polyline fine enough to look like the curve (segments of about 4 points). A long
-// wire mostly scrolled away costs only its visible stretch.
-QPainterPath visibleWirePath(const Cubic& c, const QRectF& exposed, double margin);
 
 // The card frame: rounded body, header strip with the accent dot and the title (elided
 // to `titleWidth`), and the accent border; `frame` in the painter's coordinates.
