@@ -1,6 +1,8 @@
 // The node editor's cost per played frame: the demo project with nine bands linked to
 // twelve parameters, the playhead stepping one frame per iteration, and the repaint
-// that follows (wires, spectra and meters only).
+// that follows (wires, spectra and meters only). Real time is what counts: a paint that
+// waits on Qt's thread pool shows up there, not in CPU time, and most on a busy machine
+// (compare a run under `taskset -c 0,1`).
 #include "soundlinks/NodeEditor.h"
 #include "soundlinks/NodeRules.h"
 

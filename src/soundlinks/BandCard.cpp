@@ -5,7 +5,9 @@
 #include "NodeRules.h"
 #include "SpectrumStrip.h"
 
+#include "editor/DoubleSlider.h"
 #include "editor/Icons.h"
+#include "editor/NumberField.h"
 #include "editor/Theme.h"
 #include "sound/AudioLinks.h"
 
@@ -30,8 +32,15 @@ constexpr double kStripHeight = 36;
 constexpr double kSliderRowHeight = 18;
 constexpr double kMeterHeight = 6;
 constexpr double kInnerWidth = kBandCardWidth - 2 * kPadX;
-// The range text beside the name field: "20000 – 20000 Hz" fits.
-constexpr double kRangeWidth = 104;
+// The name row right of the name field: low field, dash, high field, "Hz".
+constexpr double kLowWidth = 44;
+constexpr double kHighWidth = 50;
+constexpr double kDashWidth = 7;
+constexpr double kHzWidth = 13;
+constexpr double kRangeWidth = kLowWidth + kSpacing + kDashWidth + kSpacing + kHighWidth + kSpacing + kHzWidth;
+// A slider row: label, slider, value text.
+constexpr double kSliderLabelWidth = 64;
+constexpr double kSliderValueWidth = 46;
 
 double bodyTop() { return kHeaderHeight + kPadTop; }
 double stripTop() { return bodyTop() + kNameRowHeight + kSpacing; }
@@ -55,6 +64,34 @@ BandCard::BandCard(NodeCanvas& owner, const QUuid& band, QWidget* parent)
     connect(name_, &QLineEdit::textEdited, this, [this](const QString& text) {
         editBand(project(), band_, [&text](AudioBand& b) { b.name = text; });
     });
+
+    // Each frequency is held to 20...20000 Hz on its own; low may be typed above high.
+    const double rangeX = x + kInnerWidth - kRangeWidth;
+    low_ = new NumberField([this] { return shown().low; },
+                           [this](double v) { editBand(project(), band_, [v](AudioBand& b) { b.low = clampFrequency(v); }); },
+                           static_cast<int>(kLowWidth), this);
+    low_->setFont(theme::monoDigits(theme::TextStyle::caption));
+    low_->setGeometry(QRectF(rangeX, bodyTop(), kLowWidth, kNameRowHeight).toRect());
+    high_ = new NumberField([this] { return shown().high; },
+                            [this](double v) { editBand(project(), band_, [v](AudioBand& b) { b.high = clampFrequency(v); }); },
+                            static_cast<int>(kHighWidth), this);
+    high_->setFont(theme::monoDigits(theme::TextStyle::caption));
+    high_->setGeometry(
+        QRectF(rangeX + kLowWidth + kSpacing + kDashWidth + kSpacing, bodyTop(), kHighWidth, kNameRowHeight).toRect());
+
+    // The sliders write only what dragging sets; the stored value is shown as it is.
+    const auto& rows = bandSliders();
+    for (std::size_t i = 0; i < sliders_.size() && i < rows.size(); ++i) {
+        auto* slider = new DoubleSlider(rows[i].range, this);
+        slider->setGeometry(QRectF(x + kSliderLabelWidth + kSpacing, sliderTop(i),
+                                   kInnerWidth - kSliderLabelWidth - kSliderValueWidth - 2 * kSpacing, kSliderRowHeight)
+                                .toRect());
+        const BandSlider& row = rows[i];
+        connect(slider, &DoubleSlider::moved, this, [this, &row](double v) {
+            editBand(project(), band_, [&row, v](AudioBand& b) { applyBandSlider(row, b, v); });
+        });
+        sliders_[i] = slider;
+    }
 
     remove_ = new QToolButton(this);
     remove_->setAutoRaise(true);
@@ -83,10 +120,21 @@ QRectF BandCard::meterRect() const {
     return {kPortMargin + kPadX, sliderTop(4), kInnerWidth, kMeterHeight};
 }
 
+const AudioBand& BandCard::shown() const {
+    if (const AudioBand* band = findBand(project(), band_)) return *band;
+    return shown_;
+}
+
 void BandCard::refresh() {
     const AudioBand* band = findBand(project(), band_);
     if (!band) return;
+    shown_ = *band;
     if (!name_->hasFocus() && name_->text() != band->name) name_->setText(band->name);
+    low_->refresh();
+    high_->refresh();
+    const auto& rows = bandSliders();
+    for (std::size_t i = 0; i < sliders_.size() && i < rows.size(); ++i)
+        sliders_[i]->setDoubleValue(band->*rows[i].field * rows[i].scale);
     const bool hasSound = project().audio() != nullptr;
     spectrum_->setVisible(hasSound);
     placeholder_->setVisible(!hasSound);
@@ -99,32 +147,35 @@ void BandCard::playheadMoved() {
     update(meterRect().toAlignedRect());
 }
 
-void BandCard::paintEvent(QPaintEvent*) {
+void BandCard::paintEvent(QPaintEvent* e) {
     QPainter p(this);
     const QColor c = accent();
     const AudioBand* band = findBand(project(), band_);
-    paintFrame(p, c, band ? band->name : QString(), 22);
+    paintFrame(p, e->region(), c, band ? band->name : QString(), 22);
     if (!band) return;
     p.setRenderHint(QPainter::Antialiasing);
 
     const QColor secondary = theme::secondaryText();
     const double x = kPortMargin + kPadX;
-    // The range, typed fields to come: shown as text for now.
-    p.setFont(theme::font(theme::TextStyle::caption2));
     p.setPen(secondary);
-    const QString range = QString::number(band->low, 'f', 0) + QStringLiteral(" \u2013 ") +
-                          QString::number(band->high, 'f', 0) + QStringLiteral(" Hz");
-    p.drawText(QRectF(x + kInnerWidth - kRangeWidth, bodyTop(), kRangeWidth, kNameRowHeight),
-               Qt::AlignVCenter | Qt::AlignRight | Qt::TextSingleLine, range);
+    const double rangeX = x + kInnerWidth - kRangeWidth;
+    p.setFont(theme::font(theme::TextStyle::caption));
+    p.drawText(QRectF(rangeX + kLowWidth + kSpacing, bodyTop(), kDashWidth, kNameRowHeight), Qt::AlignCenter,
+               QStringLiteral("\u2013"));
+    p.setFont(theme::font(theme::TextStyle::caption2));
+    p.drawText(QRectF(x + kInnerWidth - kHzWidth, bodyTop(), kHzWidth, kNameRowHeight),
+               Qt::AlignVCenter | Qt::AlignRight, QStringLiteral("Hz"));
 
     if (!project().audio()) p.fillRect(QRectF(x, stripTop(), kInnerWidth, kStripHeight), theme::white(0.04));
 
     const auto& sliders = bandSliders();
     for (std::size_t i = 0; i < sliders.size(); ++i) {
         const QRectF row(x, sliderTop(i), kInnerWidth, kSliderRowHeight);
-        p.drawText(QRectF(row.left(), row.top(), 64, row.height()), Qt::AlignVCenter | Qt::AlignLeft, sliders[i].label);
+        p.drawText(QRectF(row.left(), row.top(), kSliderLabelWidth, row.height()), Qt::AlignVCenter | Qt::AlignLeft,
+                   sliders[i].label);
         p.setFont(theme::monoDigits(theme::TextStyle::caption2));
-        p.drawText(QRectF(row.right() - 46, row.top(), 46, row.height()), Qt::AlignVCenter | Qt::AlignRight,
+        p.drawText(QRectF(row.right() - kSliderValueWidth, row.top(), kSliderValueWidth, row.height()),
+                   Qt::AlignVCenter | Qt::AlignRight,
                    bandSliderText(sliders[i], *band));
         p.setFont(theme::font(theme::TextStyle::caption2));
     }

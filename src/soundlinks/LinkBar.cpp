@@ -3,7 +3,9 @@
 #include "NodePaint.h"
 #include "NodeRules.h"
 
+#include "editor/DoubleSlider.h"
 #include "editor/Icons.h"
+#include "editor/NumberField.h"
 #include "editor/Theme.h"
 #include "editor/Watch.h"
 #include "sound/AudioLinks.h"
@@ -31,7 +33,19 @@ LinkBar::LinkBar(ProjectModel& project, QWidget* parent) : QFrame(parent), proje
     divider->setFixedHeight(16);
     row->addWidget(divider);
     row->addWidget(textLabel(this, QStringLiteral("Moves it by"), theme::font(theme::TextStyle::body), true));
-    // The amount's slider and number field join here once the shared controls exist.
+    // Both write the amount of the link shown; the slider shows it clamped into the reach.
+    slider_ = new DoubleSlider({-1, 1}, this);
+    slider_->setFixedWidth(180);
+    row->addWidget(slider_);
+    connect(slider_, &DoubleSlider::moved, this, [this](double v) {
+        if (link_) setLinkAmount(project_, *link_, v);
+    });
+    amount_ = new NumberField([this] { return link_ ? linkAmount(project_, *link_) : 0.0; },
+                              [this](double v) {
+                                  if (link_) setLinkAmount(project_, *link_, v);
+                              },
+                              60, this);
+    row->addWidget(amount_);
     row->addWidget(textLabel(this, QStringLiteral("at full level"), theme::font(theme::TextStyle::caption), true));
     row->addStretch(1);
     remove_ = new QPushButton(icons::icon(QStringLiteral("trash")), QStringLiteral("Remove"), this);
@@ -51,20 +65,27 @@ LinkBar::LinkBar(ProjectModel& project, QWidget* parent) : QFrame(parent), proje
 }
 
 void LinkBar::refresh() {
-    link_.reset();
     const auto& selected = project_.selectedLinkID();
-    const AudioLink* shown = nullptr;
+    std::optional<AudioLink> shown;
     if (selected)
         for (const AudioLink& l : project_.links())
             if (l.id == *selected) {
-                shown = &l;
+                shown = l;
                 break;
             }
+    // An amount being typed belongs to the link it was typed for: it is committed to
+    // that link before the bar shows another one (or none).
+    const std::optional<QUuid> next = shown ? std::optional<QUuid>(shown->id) : std::nullopt;
+    if (next != link_ && amount_->hasFocus()) amount_->clearFocus();
+    link_ = next;
     if (!shown) {
         hide();
         return;
     }
-    link_ = shown->id;
+    const double reach = linkReach(*shown);
+    slider_->setRange({-reach, reach});
+    slider_->setDoubleValue(linkAmount(project_, shown->id));
+    amount_->refresh();
     band_->setText(linkBandName(project_, *shown));
     target_->setText(targetName(project_, *shown));
     adjustSize();

@@ -1,6 +1,7 @@
 #pragma once
 // The bar that floats at the bottom of the node editor while a link is selected: the
-// link's band and target, how far it moves its target, Remove, and a close button.
+// link's band and target, how far it moves its target (a slider over the target's reach
+// either side of 0, and a number field that takes any value), Remove, and a close button.
 
 #include "model/ProjectModel.h"
 
@@ -12,6 +13,11 @@
 class QLabel;
 class QPushButton;
 class QToolButton;
+
+namespace orvane {
+class DoubleSlider;
+class NumberField;
+} // namespace orvane
 
 namespace orvane::nodes {
 
@@ -27,6 +33,8 @@ public:
 
     QLabel* bandLabel() const { return band_; }
     QLabel* targetLabel() const { return target_; }
+    DoubleSlider* amountSlider() const { return slider_; }
+    NumberField* amountField() const { return amount_; }
     QPushButton* removeButton() const { return remove_; }
     QToolButton* closeButton() const { return close_; }
 
@@ -38,6 +46,8 @@ private:
     std::optional<QUuid> link_;
     QLabel* band_;
     QLabel* target_;
+    DoubleSlider* slider_;
+    NumberField* amount_;
     QPushButton* remove_;
     QToolButton* close_;
 };

@@ -73,7 +73,9 @@ NodeCanvas::NodeCanvas(ProjectModel& project, AddAudio addAudio, QWidget* parent
     // The link index is rebuilt at once, not on the coalesced relayout: cards that paint
     // before the relayout runs must never read positions of a link list that has changed.
     connect(&project_, &ProjectModel::changed, this, [this](ProjectModel::Field f) {
-        if (f == ProjectModel::Field::links) links_.emplace(project_);
+        using PF = ProjectModel::Field;
+        if (f == PF::links) links_.emplace(project_);
+        if (f == PF::links || f == PF::bands || f == PF::layers || f == PF::nodePositions) shapesStale_ = true;
     });
     sound_ = new SoundCard(*this, this);
     relayout();
@@ -108,6 +110,7 @@ void NodeCanvas::relayout() {
     watchLayers();
     links_.emplace(project_);
     layout_ = nodes::layout(project_, expanded_, *links_);
+    shapesStale_ = true;
 
     sound_->place(layout_.sound, kSoundCardHeight);
     sound_->refresh();
@@ -132,10 +135,29 @@ void NodeCanvas::relayout() {
     emit laidOut();
 }
 
-QRegion NodeCanvas::wireRegion() const {
+const std::vector<NodeCanvas::WireShape>& NodeCanvas::wireShapes() {
+    if (shapesStale_) {
+        wireShapes_.clear();
+        for (LinkWire& w : linkWires(project_, layout_)) {
+            Polyline line = flatten(w.curve);
+            wireShapes_.push_back({std::move(w), std::move(line)});
+        }
+        feedShapes_.clear();
+        for (const Cubic& c : feedWires(layout_)) feedShapes_.push_back(flatten(c));
+        shapesStale_ = false;
+    }
+    return wireShapes_;
+}
+
+const std::vector<Polyline>& NodeCanvas::feedShapes() {
+    wireShapes();
+    return feedShapes_;
+}
+
+QRegion NodeCanvas::wireRegion() {
     QRegion region;
-    for (const LinkWire& w : linkWires(project_, layout_)) {
-        const Rect h = w.curve.hull();
+    for (const WireShape& s : wireShapes()) {
+        const Rect h = s.wire.curve.hull();
         region += pixelRect({h.x - kWireMargin, h.y - kWireMargin, h.width + 2 * kWireMargin, h.height + 2 * kWireMargin});
     }
     return region;
@@ -169,43 +191,47 @@ void NodeCanvas::dropPending(const QUuid& band, Point at) {
     project_.setSelectedLinkID(made.id);
 }
 
-void NodeCanvas::paintEvent(QPaintEvent* e) {
-    QPainter p(this);
-    p.fillRect(e->rect(), theme::grey(0.075));
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF exposed = e->rect().adjusted(-kWireMargin, -kWireMargin, kWireMargin, kWireMargin);
-    // A straight wire's hull has no height: grown a little so it still intersects.
-    const auto visible = [&exposed](const Cubic& c) {
-        return toQt(c.hull()).adjusted(-1, -1, 1, 1).intersects(exposed);
-    };
+void NodeCanvas::composeFrame(const QRect& box, double scale) {
+    const QSize pixels(saturatingRound<int>(box.width() * scale), saturatingRound<int>(box.height() * scale));
+    if (frame_.size() != pixels) frame_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    frame_.fill(theme::grey(0.075));
+    const QRect all = frame_.rect();
+    const Point origin{double(box.x()), double(box.y())};
 
-    p.setPen(dashedPen(theme::white(0.14), 1.5, 4, 4));
-    p.setBrush(Qt::NoBrush);
-    for (const Cubic& c : feedWires(layout_))
-        if (visible(c)) p.drawPath(wirePath(c));
+    const std::vector<WireStroke> feed{wireStroke(1, 1, 1, 0.14, 1.5 * scale, 4 * scale, 4 * scale)};
+    for (const Polyline& line : feedShapes()) strokeWire(frame_, all, toPixels(line, origin, scale), feed, scratch_);
 
     const auto& bands = project_.bands();
     std::vector<double> levels(bands.size(), -1);
     const double time = project_.time();
     const auto& selected = project_.selectedLinkID();
-    for (const LinkWire& w : linkWires(project_, layout_)) {
-        if (!visible(w.curve)) continue;
+    std::vector<WireStroke> strokes(2);
+    for (const WireShape& s : wireShapes()) {
+        const LinkWire& w = s.wire;
+        if (w.bandIndex >= bands.size()) continue;
         double& level = levels[w.bandIndex];
         if (level < 0) level = clamp01(bandLevel(project_, bands[w.bandIndex], time));
         const RGBA c = bandColor(w.bandIndex);
         const bool isSelected = selected && *selected == w.link;
-        const QPainterPath path = visibleWirePath(w.curve, exposed, kWireMargin);
-        p.setPen(QPen(toQColor(c, level * 0.3 + 0.18), level * 6 + (isSelected ? 9 : 6), Qt::SolidLine, Qt::FlatCap));
-        p.drawPath(path);
-        if (isSelected)
-            p.setPen(QPen(Qt::white, 2.5, Qt::SolidLine, Qt::FlatCap));
-        else
-            p.setPen(QPen(toQColor(c, level * 0.45 + 0.55), 1.8, Qt::SolidLine, Qt::FlatCap));
-        p.drawPath(path);
+        strokes[0] = wireStroke(c.r, c.g, c.b, level * 0.3 + 0.18, (level * 6 + (isSelected ? 9 : 6)) * scale);
+        strokes[1] = isSelected ? wireStroke(1, 1, 1, 1, 2.5 * scale)
+                                : wireStroke(c.r, c.g, c.b, level * 0.45 + 0.55, 1.8 * scale);
+        strokeWire(frame_, all, toPixels(s.line, origin, scale), strokes, scratch_);
     }
+}
+
+void NodeCanvas::paintEvent(QPaintEvent* e) {
+    const QRect box = e->region().boundingRect();
+    if (box.isEmpty()) return;
+    const double scale = devicePixelRatioF() > 0 ? devicePixelRatioF() : 1;
+    composeFrame(box, scale);
+
+    QPainter p(this);
+    drawImageByRects(p, e->region(), box.topLeft(), frame_, scale);
 
     if (pending_)
         if (const auto from = layout_.bandOut(pending_->band)) {
+            p.setRenderHint(QPainter::Antialiasing);
             p.setPen(dashedPen(theme::white(0.8), 2, 6, 4));
             p.drawPath(wirePath(wireCurve(*from, pending_->to)));
         }

@@ -6,10 +6,13 @@
 // the nearest wire.
 
 #include "NodeLayout.h"
+#include "NodeWires.h"
+#include "WireRaster.h"
 
 #include "model/ProjectModel.h"
 
 #include <QHash>
+#include <QImage>
 #include <QPointer>
 #include <QUuid>
 #include <QWidget>
@@ -74,7 +77,17 @@ private:
     void playheadMoved();
     void selectionChanged();
     void watchLayers();
-    QRegion wireRegion() const;
+    QRegion wireRegion();
+
+    // The wires' shapes, kept between frames: only their colours follow the playhead.
+    struct WireShape {
+        LinkWire wire;
+        Polyline line;
+    };
+    const std::vector<WireShape>& wireShapes();
+    const std::vector<Polyline>& feedShapes();
+    // Background, feed wires and link wires of the exposed area, composed in frame_.
+    void composeFrame(const QRect& box, double scale);
 
     ProjectModel& project_;
     AddAudio addAudio_;
@@ -88,6 +101,11 @@ private:
     };
     std::optional<Pending> pending_;
     bool tapPressed_ = false;
+    bool shapesStale_ = true;
+    std::vector<WireShape> wireShapes_;
+    std::vector<Polyline> feedShapes_;
+    QImage frame_;
+    RasterScratch scratch_;
 
     SoundCard* sound_ = nullptr;
     std::map<QUuid, BandCard*> bandCards_;

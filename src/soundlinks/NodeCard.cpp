@@ -9,6 +9,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <cmath>
+
 namespace orvane::nodes {
 
 NodeCard::NodeCard(NodeCanvas& canvas, QString key, double width, QWidget* parent)
@@ -31,8 +33,22 @@ QPointF NodeCard::toLocal(Point nodes) const { return {nodes.x - origin_.x + kPo
 
 Point NodeCard::toNodes(QPointF local) const { return {local.x() - kPortMargin + origin_.x, local.y() + origin_.y}; }
 
-void NodeCard::paintFrame(QPainter& p, const QColor& accent, const QString& title, double trailing) {
-    paintCardFrame(p, frameRect(), accent, title, width_ - 22 - 8 - trailing);
+void NodeCard::paintFrame(QPainter& p, const QRegion& exposed, const QColor& accent, const QString& title,
+                          double trailing) {
+    const double scale = devicePixelRatioF() > 0 ? devicePixelRatioF() : 1;
+    const FrameKey key{accent.rgba(), title, width_ - 22 - 8 - trailing, height_, scale};
+    const QRectF frame = frameRect();
+    if (key != frameKey_ || frameImage_.isNull()) {
+        frameKey_ = key;
+        frameImage_ = QImage(QSize(saturatingRound<int>(std::ceil(frame.width() * scale)),
+                                   saturatingRound<int>(std::ceil(frame.height() * scale))),
+                             QImage::Format_ARGB32_Premultiplied);
+        frameImage_.fill(Qt::transparent);
+        QPainter ip(&frameImage_);
+        ip.scale(scale, scale);
+        paintCardFrame(ip, QRectF(0, 0, frame.width(), frame.height()), accent, title, key.titleWidth);
+    }
+    drawImageByRects(p, exposed, frame.topLeft().toPoint(), frameImage_, scale);
 }
 
 bool NodeCard::inHeader(QPointF local) const {

@@ -9,6 +9,7 @@
 
 #include "editor/DragTracker.h"
 
+#include <QImage>
 #include <QString>
 #include <QWidget>
 
@@ -37,8 +38,11 @@ public:
 protected:
     ProjectModel& project() const;
     NodeCanvas& canvas() const { return canvas_; }
-    // Paints the frame; the title takes the header's width less `trailing` points.
-    void paintFrame(QPainter& p, const QColor& accent, const QString& title, double trailing = 0);
+    // Paints the frame over the exposed region; the title takes the header's width less
+    // `trailing` points. The frame is drawn once into an image and copied while nothing
+    // about it changes, so a played frame that exposes the card only copies it.
+    void paintFrame(QPainter& p, const QRegion& exposed, const QColor& accent, const QString& title,
+                    double trailing = 0);
     bool inHeader(QPointF local) const;
     bool inFrame(QPointF local) const;
 
@@ -55,6 +59,15 @@ private:
     Point origin_;
     Point dragStartOrigin_;
     DragTracker header_;
+
+    struct FrameKey {
+        QRgb accent = 0;
+        QString title;
+        double titleWidth = 0, height = 0, scale = 0;
+        bool operator==(const FrameKey&) const = default;
+    };
+    FrameKey frameKey_;
+    QImage frameImage_;
 };
 
 } // namespace orvane::nodes

@@ -4,6 +4,8 @@
 #include "model/Numeric.h"
 
 #include <QFontMetricsF>
+#include <QImage>
+#include <QRegion>
 #include <QLabel>
 #include <QPainter>
 
@@ -26,35 +28,6 @@ QRect pixelRect(const Rect& r) {
 QPainterPath wirePath(const Cubic& c) {
     QPainterPath path(toQt(c.p0));
     path.cubicTo(toQt(c.c1), toQt(c.c2), toQt(c.p1));
-    return path;
-}
-
-QPainterPath visibleWirePath(const Cubic& c, const QRectF& exposed, double margin) {
-    // The control polygon is at least as long as the curve: samples about 4 points apart
-    // find the stretches near the area, which are then stroked as true curves.
-    const auto len = [](Point a, Point b) { return std::hypot(b.x - a.x, b.y - a.y); };
-    const double polygon = len(c.p0, c.c1) + len(c.c1, c.c2) + len(c.c2, c.p1);
-    const int n = std::clamp(saturatingTrunc<int>(polygon / 4) + 1, 8, 2000);
-    const QRectF area = exposed.adjusted(-margin, -margin, margin, margin);
-    QPainterPath path;
-    const auto add = [&](int from, int to) {
-        const Cubic piece = c.part(static_cast<double>(from) / n, static_cast<double>(to) / n);
-        path.moveTo(toQt(piece.p0));
-        path.cubicTo(toQt(piece.c1), toQt(piece.c2), toQt(piece.p1));
-    };
-    int runStart = -1;
-    QPointF prev = toQt(c.p0);
-    for (int i = 1; i <= n; ++i) {
-        const QPointF next = toQt(c.at(static_cast<double>(i) / n));
-        const bool near = QRectF(prev, next).normalized().adjusted(-1, -1, 1, 1).intersects(area);
-        if (near && runStart < 0) runStart = i - 1;
-        if (!near && runStart >= 0) {
-            add(runStart, i - 1);
-            runStart = -1;
-        }
-        prev = next;
-    }
-    if (runStart >= 0) add(runStart, n);
     return path;
 }
 
@@ -83,6 +56,18 @@ void paintCardFrame(QPainter& p, const QRectF& frame, const QColor& accent, cons
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(frame.adjusted(0.5, 0.5, -0.5, -0.5), 7.5, 7.5);
     p.restore();
+}
+
+void drawImageByRects(QPainter& p, const QRegion& region, QPoint at, const QImage& image, double scale) {
+    const QRect covered(at, QSize(saturatingRound<int>(image.width() / scale), saturatingRound<int>(image.height() / scale)));
+    for (const QRect& r : region) {
+        if (!r.intersects(covered)) continue;
+        p.save();
+        p.setClipRect(r);
+        p.scale(1 / scale, 1 / scale);
+        p.drawImage(QPointF(at.x() * scale, at.y() * scale), image);
+        p.restore();
+    }
 }
 
 void paintPort(QPainter& p, QPointF centre, bool filled, const QColor& color) {

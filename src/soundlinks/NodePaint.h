@@ -16,6 +16,8 @@
 #include <QString>
 
 class QFont;
+class QImage;
+class QRegion;
 class QLabel;
 class QPainter;
 class QWidget;
@@ -37,14 +39,16 @@ QColor toQColor(const RGBA& c, double opacity = 1);
 QRect pixelRect(const Rect& r);
 
 QPainterPath wirePath(const Cubic& c);
-// The parts of a wire that can touch `exposed` when stroked `margin` wide either side,
-// as a polyline fine enough to look like the curve (segments of about 4 points). A long
-// wire mostly scrolled away costs only its visible stretch.
-QPainterPath visibleWirePath(const Cubic& c, const QRectF& exposed, double margin);
 
 // The card frame: rounded body, header strip with the accent dot and the title (elided
 // to `titleWidth`), and the accent border; `frame` in the painter's coordinates.
 void paintCardFrame(QPainter& p, const QRectF& frame, const QColor& accent, const QString& title, double titleWidth);
+
+// Draws an image made at `scale` pixels per point with its top-left at `at`, one
+// rectangle of `region` at a time. Under a clip of one rectangle Qt copies the rows itself;
+// under a clip of many (the usual repaint region) it would hand them to its thread pool
+// as a fill and wait, which costs more than the copy.
+void drawImageByRects(QPainter& p, const QRegion& region, QPoint at, const QImage& image, double scale);
 
 // A port dot centred on `centre`: filled with the colour, or dark with a coloured ring.
 void paintPort(QPainter& p, QPointF centre, bool filled, const QColor& color);

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
 
@@ -66,9 +67,9 @@ void SoundCard::playheadMoved() {
     if (spectrum_->isVisible()) spectrum_->update();
 }
 
-void SoundCard::paintEvent(QPaintEvent*) {
+void SoundCard::paintEvent(QPaintEvent* e) {
     QPainter p(this);
-    paintFrame(p, theme::soundColor(), QStringLiteral("Sound"));
+    paintFrame(p, e->region(), theme::soundColor(), QStringLiteral("Sound"));
     paintPort(p, toLocal(canvas().layout().soundOut()), true, theme::soundColor());
 }
 

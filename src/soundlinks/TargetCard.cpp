@@ -72,7 +72,7 @@ void TargetCard::paintEvent(QPaintEvent* e) {
     // While playing only the wires' stretch at the card's edge is repainted: rows
     // outside it are not drawn at all.
     const QRectF exposed = e->rect();
-    paintFrame(p, toQColor(target_.color), target_.title);
+    paintFrame(p, e->region(), toQColor(target_.color), target_.title);
     const LinkIndex& links = canvas().linkIndex();
     const QFont label = theme::font(theme::TextStyle::caption);
     const QFont amount = theme::monoDigits(theme::TextStyle::caption2);

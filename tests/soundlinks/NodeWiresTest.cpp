@@ -1,4 +1,3 @@
-#include "soundlinks/NodePaint.h"
 #include "soundlinks/NodeWires.h"
 
 #include "model/ProjectModel.h"
@@ -167,22 +166,6 @@ TEST_F(Wires, ManyLinksStayCheapToPick) {
     EXPECT_EQ(wires.size(), 40u * 16u);
     EXPECT_FALSE(nearestLink(wires, {5, 5000}));
     EXPECT_TRUE(nearestLink(wires, wires.back().curve.sample(10)));
-}
-
-TEST(VisibleWire, OnlyTheStretchNearTheExposedAreaIsStroked) {
-    const Cubic tall = wireCurve({500, 1800}, {540, 100});
-    // Wholly exposed: the whole wire, from end to end.
-    const QPainterPath whole = visibleWirePath(tall, QRectF(0, 0, 2000, 2000), 10);
-    EXPECT_EQ(whole.elementAt(0).x, 500);
-    EXPECT_EQ(whole.elementAt(0).y, 1800);
-    EXPECT_EQ(whole.currentPosition(), QPointF(540, 100));
-    // Only the top 400 points exposed: the path stays within them (and the margin).
-    const QPainterPath top = visibleWirePath(tall, QRectF(0, 0, 1320, 400), 10);
-    ASSERT_FALSE(top.isEmpty());
-    EXPECT_LE(top.boundingRect().bottom(), 400 + 10 + 8);
-    EXPECT_EQ(top.currentPosition(), QPointF(540, 100));
-    // Nowhere near: nothing.
-    EXPECT_TRUE(visibleWirePath(tall, QRectF(900, 0, 100, 100), 10).isEmpty());
 }
 
 TEST(WireCurve, APartFollowsTheSameCurve) {

@@ -1,0 +1,217 @@
+// The band card's number fields and sliders and the link bar's amount controls, driven by
+// real key and mouse events: what they write, what they leave alone, and that they stay
+// bound through an undo and opening a file.
+#include "soundlinks/BandCard.h"
+#include "soundlinks/LinkBar.h"
+#include "soundlinks/NodeRules.h"
+
+#include "EditorFixture.h"
+#include "TestApp.h"
+#include "document/History.h"
+#include "document/ProjectFiles.h"
+#include "editor/DoubleSlider.h"
+#include "editor/NumberField.h"
+#include "editor/NumberText.h"
+
+#include <QStyle>
+
+using namespace orvane;
+using namespace orvane::nodes;
+using orvane::nodes::test::Editor;
+
+namespace {
+
+// Types into a number field as a user does: focus, select all, keys, Return.
+void typeInto(NumberField* field, const QString& text) {
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, text);
+    QTest::keyClick(field, Qt::Key_Return);
+}
+
+// Presses a slider's handle, found where the style puts it for the slider's position,
+// and drags it to x in the slider's own coordinates.
+void dragHandle(QSlider* slider, int x) {
+    const int length = slider->style()->pixelMetric(QStyle::PM_SliderLength, nullptr, slider);
+    const int from = QStyle::sliderPositionFromValue(slider->minimum(), slider->maximum(), slider->sliderPosition(),
+                                                     slider->width() - length) +
+                     length / 2;
+    const int y = slider->height() / 2;
+    QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(from, y));
+    QTest::mouseMove(slider, QPoint((from + x) / 2, y));
+    QTest::mouseMove(slider, QPoint(x, y));
+    QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(x, y));
+}
+
+class Controls : public Editor {
+protected:
+    BandCard* bandCard() const { return static_cast<BandCard*>(canvas().card(bandKey(band))); }
+    const AudioBand& stored() const { return *findBand(project, band); }
+    LinkBar* bar() const { return editor->linkBar(); }
+};
+
+} // namespace
+
+TEST_F(Controls, FrequencyFieldsClampEachOnItsOwn) {
+    struct Case {
+        bool high;
+        const char* typed;
+        double low, highHz;
+    };
+    // Kick is 40...120 Hz.
+    const Case cases[] = {
+        {false, "5", 20, 120},       // below the floor
+        {true, "30000", 20, 20000},  // above the ceiling
+        {false, "900", 900, 20000},  // a low above the high stays as typed
+        {true, "440", 900, 440},
+        {false, "abc", 900, 440},    // not a number: nothing written
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        typeInto(c.high ? bandCard()->highField() : bandCard()->lowField(), c.typed);
+        settle();
+        EXPECT_EQ(stored().low, c.low);
+        EXPECT_EQ(stored().high, c.highHz);
+        EXPECT_EQ(bandCard()->lowField()->text(), QString::number(c.low));
+        EXPECT_EQ(bandCard()->highField()->text(), QString::number(c.highHz));
+    }
+}
+
+TEST_F(Controls, AFieldBeingTypedInIsNotOverwritten) {
+    NumberField* low = bandCard()->lowField();
+    low->setFocus();
+    low->selectAll();
+    QTest::keyClicks(low, "75");
+    // The band changes underneath (a strip drag, an undo): the typing stays.
+    editBand(project, band, [](AudioBand& b) { b.low = 300; });
+    settle();
+    EXPECT_EQ(low->text(), "75");
+    QTest::keyClick(low, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(stored().low, 75);
+    EXPECT_EQ(low->text(), "75");
+}
+
+TEST_F(Controls, SlidersWriteWhatDraggingSetsAndShowStoredValuesUnchanged) {
+    // A stored fall of 10 ms lies below the slider's 20...2000: it stays, and its text says so.
+    editBand(project, band, [](AudioBand& b) {
+        b.release = 0.01;
+        b.gain = 1;
+    });
+    settle();
+    BandCard* card = bandCard();
+    EXPECT_EQ(card->slider(3)->value(), card->slider(3)->minimum());
+    EXPECT_EQ(stored().release, 0.01);
+    EXPECT_EQ(bandSliderText(bandSliders()[3], stored()), "10 ms");
+    EXPECT_EQ(bandSliderText(bandSliders()[0], stored()), "1.0\u00D7");
+
+    // "Rise" dragged to its right end: 300 ms, stored in seconds.
+    const AudioBand before = stored();
+    dragHandle(card->slider(2), card->slider(2)->width() + 40);
+    settle();
+    EXPECT_DOUBLE_EQ(stored().attack, 0.3);
+    // Only the dragged field changed.
+    EXPECT_EQ(stored().release, before.release);
+    EXPECT_EQ(stored().gain, before.gain);
+    EXPECT_EQ(stored().floor, before.floor);
+
+    // "Ignore below" dragged to its left end.
+    dragHandle(card->slider(1), -40);
+    settle();
+    EXPECT_EQ(stored().floor, 0);
+    EXPECT_DOUBLE_EQ(stored().attack, 0.3);
+}
+
+TEST_F(Controls, TypingAnAmountBeyondTheReachKeepsItWithTheSliderAtItsEnd) {
+    const AudioLink l = link(project, band, LinkTarget::layer(layer->id(), Param::rotation));
+    project.setSelectedLinkID(l.id);
+    settle();
+    ASSERT_TRUE(bar()->isVisible());
+    DoubleSlider* slider = bar()->amountSlider();
+    EXPECT_EQ(slider->range().lo, -360);
+    EXPECT_EQ(slider->range().hi, 360);
+
+    typeInto(bar()->amountField(), "500");
+    settle();
+    EXPECT_EQ(project.links()[0].amount, 500);
+    EXPECT_EQ(bar()->amountField()->text(), "500");
+    EXPECT_EQ(slider->value(), slider->maximum());
+    // The row on the target card shows it too.
+    EXPECT_EQ(rowState(project, canvas().linkIndex(), *l.target()).amount, 500);
+
+    // Moving the slider then replaces it with a value inside the reach.
+    dragHandle(slider, slider->width() / 2);
+    settle();
+    const double moved = project.links()[0].amount;
+    EXPECT_GE(moved, -360);
+    EXPECT_LT(moved, 360);
+    EXPECT_EQ(bar()->amountField()->text(), formatNumber(moved, bar()->amountField()->locale()));
+
+    // A grain link reaches 1.5 either way and starts at its default amount.
+    const AudioLink g = link(project, band, LinkTarget::screen(LookParam::grain));
+    project.setSelectedLinkID(g.id);
+    settle();
+    EXPECT_EQ(slider->range().hi, 1.5);
+    EXPECT_EQ(bar()->amountField()->text(), "0.5");
+}
+
+TEST_F(Controls, AnAmountBeingTypedGoesToItsOwnLinkWhenTheSelectionMoves) {
+    const AudioLink a = link(project, band, LinkTarget::screen(LookParam::glow));
+    const AudioLink b = link(project, band, LinkTarget::screen(LookParam::grain));
+    project.setSelectedLinkID(a.id);
+    settle();
+    NumberField* field = bar()->amountField();
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, "2.5");
+    project.setSelectedLinkID(b.id);
+    settle();
+    EXPECT_EQ(linkAmount(project, a.id), 2.5);
+    EXPECT_EQ(linkAmount(project, b.id), 0.5);
+    EXPECT_EQ(field->text(), "0.5");
+}
+
+TEST_F(Controls, StayBoundThroughUndoAndOpeningAFile) {
+    History& history = History::of(project);
+    const AudioLink l = link(project, band, LinkTarget::screen(LookParam::glow));
+    project.setSelectedLinkID(l.id);
+    history.resetHistory();
+    settle();
+
+    typeInto(bandCard()->lowField(), "55");
+    typeInto(bar()->amountField(), "2");
+    history.housekeeping(false);
+    settle();
+    ASSERT_EQ(stored().low, 55);
+    history.undo();
+    settle();
+    EXPECT_EQ(stored().low, 40);
+    EXPECT_EQ(bandCard()->lowField()->text(), "40");
+    EXPECT_EQ(bar()->amountField()->text(), "1");
+    // Still writing to the band and the link after the undo replaced them.
+    typeInto(bandCard()->highField(), "150");
+    dragHandle(bandCard()->slider(0), bandCard()->slider(0)->width() + 40);
+    typeInto(bar()->amountField(), "1.25");
+    settle();
+    EXPECT_EQ(stored().high, 150);
+    EXPECT_EQ(stored().gain, 4);
+    EXPECT_EQ(linkAmount(project, l.id), 1.25);
+
+    const QString path = QString::fromStdString((orvaneTestRoot() / "controls.orvane").string());
+    ASSERT_TRUE(writeProject(project, path));
+    typeInto(bandCard()->highField(), "9000");
+    typeInto(bar()->amountField(), "-3");
+    settle();
+    ASSERT_TRUE(readProject(project, path));
+    project.setSelectedLinkID(l.id);
+    settle();
+    EXPECT_EQ(bandCard()->highField()->text(), "150");
+    EXPECT_EQ(bandCard()->slider(0)->value(), bandCard()->slider(0)->maximum());
+    ASSERT_TRUE(bar()->isVisible());
+    EXPECT_EQ(bar()->amountField()->text(), "1.25");
+    typeInto(bandCard()->lowField(), "60");
+    typeInto(bar()->amountField(), "0.75");
+    settle();
+    EXPECT_EQ(stored().low, 60);
+    EXPECT_EQ(linkAmount(project, l.id), 0.75);
+}
