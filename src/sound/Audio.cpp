@@ -293,11 +293,14 @@ AudioResult<DecodedSound> decodeChecked(const QString& path, const SoundLimits& 
     if (!(claimedSeconds >= 0) || claimedSeconds > kMaxSoundSeconds) claimedSeconds = kMaxSoundSeconds;
     const bool lengthKnown = stream->duration > 0 || fmt->duration > 0;
     guard.start(limits.decodeBaseSeconds + limits.decodeSecondsPerSecond * (lengthKnown ? claimedSeconds : kMaxSoundSeconds));
-    // Uncompressed samples cannot outnumber the bytes that hold them.
+    // The first reservation is also bounded by the file size: uncompressed samples cannot
+    // outnumber the bytes that hold them, and a compressed file is taken to hold at most
+    // 64 frames per byte (Opus at its lowest rate); a file that holds more grows its
+    // buffers as it decodes.
     const int bitsPerSample = av_get_bits_per_sample(stream->codecpar->codec_id);
-    const std::int64_t pcmFrameLimit =
+    const std::int64_t fileFrameLimit =
         bitsPerSample > 0 ? fileBytes * 8 / (static_cast<std::int64_t>(bitsPerSample) * stream->codecpar->ch_layout.nb_channels) + 1
-                          : std::numeric_limits<std::int64_t>::max();
+                          : fileBytes * 64 + 65536;
 
     DecodedSound& out = result.value;
     std::int64_t maxFrames = 0;
@@ -322,10 +325,10 @@ AudioResult<DecodedSound> decodeChecked(const QString& path, const SoundLimits& 
         maxFrames = saturatingTrunc<std::int64_t>(kMaxSoundSeconds * out.sampleRate);
         collector = std::make_unique<Collector>(out, maxFrames);
         // Room for the whole sound when the container says how long it is: the claim is
-        // capped by the length limit and, for uncompressed samples, by the file size.
+        // capped by the length limit and by the file size.
         // The buffers grow past this only with samples really decoded.
         if (lengthKnown) {
-            const auto expected = std::min({saturatingTrunc<std::int64_t>(claimedSeconds * out.sampleRate) + 1, maxFrames, pcmFrameLimit});
+            const auto expected = std::min({saturatingTrunc<std::int64_t>(claimedSeconds * out.sampleRate) + 1, maxFrames, fileFrameLimit});
             if (expected > 0) collector->reserve(expected, out.channels >= 2 ? 2 : 1);
         }
         SwrContext* a = nullptr;
