@@ -8,6 +8,10 @@
 #include "model/ProjectModel.h"
 #include "sound/Audio.h"
 
+extern "C" {
+#include <libavutil/mem.h>
+}
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -68,6 +72,10 @@ void svgInput(const std::uint8_t* data, std::size_t size) {
 void soundInput(const std::uint8_t* data, std::size_t size) {
     static const QString path = [] {
         silenceMediaLogs();
+        // A crafted header can make a demuxer ask for hundreds of megabytes it never
+        // touches; harmless in the program, but the address sanitizer fills and recycles
+        // such blocks for seconds. Refusing them keeps each run about our own code.
+        av_max_alloc(std::size_t{256} << 20);
         return QDir::tempPath() + QStringLiteral("/orvane-fuzz-sound-%1").arg(::getpid());
     }();
     {

@@ -73,6 +73,10 @@ struct JsonParsed {
 // `maxBytes` and nesting deeper than kMaxJsonDepth before anything is built.
 JsonParsed parseJson(std::string_view text, std::size_t maxBytes = kMaxJsonBytes);
 
+// Checks what parseJson checks, with the same messages, without building anything: the
+// empty string when `text` is one valid value within the bounds.
+std::string validateJson(std::string_view text, std::size_t maxBytes = kMaxJsonBytes);
+
 // Reads a whole regular file (refusing more than `maxBytes`) and parses it.
 JsonParsed readJsonFile(const QString& path, std::size_t maxBytes = kMaxJsonBytes);
 

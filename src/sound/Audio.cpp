@@ -78,6 +78,8 @@ public:
         fmt_ = fmt;
         maxBytes_ = maxBytesWithoutSound;
     }
+    // The context is gone (a failed open frees it): only the verdict so far remains.
+    void forget() { fmt_ = nullptr; }
     // Sound was decoded: the byte budget starts again from here.
     void progress() { mark_ = bytesRead(); }
     bool stopped() {
@@ -252,6 +254,7 @@ AudioResult<DecodedSound> decodeChecked(const QString& path, const SoundLimits& 
     const int opened = avformat_open_input(&rawFmt, url.constData(), nullptr, &opts); // frees rawFmt on failure
     av_dict_free(&opts);
     if (opened < 0) {
+        guard.forget();
         result.error = guard.stopped() ? stoppedReading(path, guard)
                        : opened == AVERROR(ENOMEM) ? failure(path, kOutOfMemory)
                                                    : failure(path, "it is not a sound file");
