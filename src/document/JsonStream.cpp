@@ -25,6 +25,16 @@ void JsonStream::expect(char open, const std::string& path, const char* problem)
     if (peek() != open) throw JsonDecodeError(path, std::string(problem) + describe());
 }
 
+std::size_t JsonStream::enter(char open, char close, const std::string& path, const char* problem,
+                              std::size_t maxCount) {
+    expect(open, path, problem);
+    const std::size_t count = countAhead(close);
+    if (count > maxCount)
+        throw JsonDecodeError(path, "too many entries (" + std::to_string(count) + "; at most " + std::to_string(maxCount) + ")");
+    next();
+    return count;
+}
+
 std::size_t JsonStream::skipFrom(std::size_t at) const {
     // The text is valid: a scalar ends at the next structural character, a string at its
     // unescaped closing quote, a container at its matching bracket.

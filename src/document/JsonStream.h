@@ -42,37 +42,19 @@ public:
     E enumeration(const std::string& path) {
         const std::string s = string(path);
         if (auto e = enumFromString<E>(s)) return *e;
-        std::string expected = "expected one of";
-        const auto& names = EnumNames<E>::names;
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            expected += i == 0 ? " \"" : ", \"";
-            expected += names[i];
-            expected += '"';
-        }
-        throw JsonDecodeError(path, expected + ", found \"" + s + "\"");
+        throw JsonDecodeError(path, enumerationProblem<E>(s));
     }
 
     // The elements of the list at the cursor: `element(index, path)` reads each one. More
     // than `maxCount` elements is an error, found before any element is read.
     template <class F>
     void list(const std::string& path, std::size_t maxCount, F&& element) {
-        expect('[', path, "expected a list, found ");
-        const std::size_t count = countAhead(']');
-        if (count > maxCount)
-            throw JsonDecodeError(path, "too many entries (" + std::to_string(count) + "; at most " +
-                                            std::to_string(maxCount) + ")");
-        ++i_;
-        space();
+        const std::size_t count = enter('[', ']', path, "expected a list, found ", maxCount);
         for (std::size_t k = 0; k < count; ++k) {
             element(k, jsonIndexPath(path, k));
-            space();
-            ++i_; // ',' or ']'
-            space();
+            next();
         }
-        if (count == 0) {
-            ++i_; // ']'
-            space();
-        }
+        if (count == 0) next();
     }
 
     // The members of the object at the cursor, in text order: `member(key, path)` reads
@@ -80,28 +62,14 @@ public:
     template <class F>
     void object(const std::string& path, F&& member,
                 std::size_t maxCount = std::numeric_limits<std::size_t>::max()) {
-        expect('{', path, "expected an object, found ");
-        const std::size_t count = countAhead('}');
-        if (count > maxCount)
-            throw JsonDecodeError(path, "too many entries (" + std::to_string(count) + "; at most " +
-                                            std::to_string(maxCount) + ")");
-        ++i_;
-        space();
+        const std::size_t count = enter('{', '}', path, "expected an object, found ", maxCount);
         for (std::size_t k = 0; k < count; ++k) {
             std::string key = rawString();
-            space();
-            ++i_; // ':'
-            space();
-            const std::string childPath = jsonChildPath(path, key);
-            member(key, childPath);
-            space();
-            ++i_; // ',' or '}'
-            space();
+            next(); // past ':'
+            member(key, jsonChildPath(path, key));
+            next();
         }
-        if (count == 0) {
-            ++i_; // '}'
-            space();
-        }
+        if (count == 0) next();
     }
 
 private:
@@ -112,6 +80,14 @@ private:
     void space();
     const char* describe() const;
     void expect(char open, const std::string& path, const char* problem);
+    // Checks the container opening at the cursor and its size, and steps inside it;
+    // returns the number of its entries.
+    std::size_t enter(char open, char close, const std::string& path, const char* problem, std::size_t maxCount);
+    // Steps over one separator or closing bracket and the space after it.
+    void next() {
+        ++i_;
+        space();
+    }
     // The number of elements (or members) of the container opening at the cursor.
     std::size_t countAhead(char close) const;
     std::size_t skipFrom(std::size_t at) const; // index after the value starting at `at`
