@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core ffmpeg
   breeze-icon-theme xvfb xauth libxcb1-dev
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -144,159 +144,6 @@ JsonValue layerJson(const LayerData& l) {
     return v;
 }
 
-// --- Reading ------------------------------------------------------------------------
-
-RGBA rgbaFrom(const JsonNode& n) {
-    return RGBA{n.required("r").number(), n.required("g").number(), n.required("b").number(),
-                n.required("a").number()};
-}
-
-std::vector<double> numbersFrom(const JsonNode& n, std::size_t maxCount) {
-    std::vector<double> out;
-    const auto items = n.list(maxCount);
-    out.reserve(items.size());
-    for (const JsonNode& e : items) out.push_back(e.number());
-    return out;
-}
-
-Keyframe keyFrom(const JsonNode& n) {
-    Keyframe k;
-    k.id = n.required("id").identifier();
-    k.time = n.required("time").number();
-    k.value = n.required("value").number();
-    k.ease = n.required("ease").enumeration<Ease>();
-    if (auto c = n.optional("rgba")) k.rgba = rgbaFrom(*c);
-    if (auto b = n.optional("bez")) k.bez = numbersFrom(*b, kMaxFileHandles);
-    return k;
-}
-
-Marker markerFrom(const JsonNode& n) {
-    return Marker{n.required("id").identifier(), n.required("time").number()};
-}
-
-ScreenLook lookFrom(const JsonNode& n) {
-    ScreenLook l;
-    l.on = n.required("on").boolean();
-    l.glow = n.required("glow").number();
-    l.glowSize = n.required("glowSize").number();
-    l.core = n.required("core").number();
-    l.afterglow = n.required("afterglow").number();
-    l.fadeTo = n.required("fadeTo").number();
-    l.grain = n.required("grain").number();
-    l.grainSize = n.required("grainSize").number();
-    l.scanlines = n.required("scanlines").number();
-    l.vignette = n.required("vignette").number();
-    l.curve = n.required("curve").number();
-    l.flicker = n.required("flicker").number();
-    l.tint = n.required("tint").enumeration<PhosphorTint>();
-    l.tintAmount = n.required("tintAmount").number();
-    return l;
-}
-
-AudioBand bandFrom(const JsonNode& n) {
-    AudioBand b;
-    b.id = n.required("id").identifier();
-    b.name = QString::fromStdString(n.required("name").string());
-    b.low = n.required("low").number();
-    b.high = n.required("high").number();
-    b.gain = n.required("gain").number();
-    b.floor = n.required("floor").number();
-    b.attack = n.required("attack").number();
-    b.release = n.required("release").number();
-    return b;
-}
-
-AudioLink linkFrom(const JsonNode& n) {
-    AudioLink l;
-    l.id = n.required("id").identifier();
-    l.band = n.required("band").identifier();
-    if (auto layer = n.optional("layer")) l.layer = layer->identifier();
-    l.param = n.required("param").string();
-    l.amount = n.required("amount").number();
-    return l;
-}
-
-// The path list is the bulk of a large file: well-formed points are read straight from
-// the parsed value; only an entry that is not a list of numbers goes through the
-// path-naming mapper, which then reports it.
-std::vector<std::vector<double>> pathFrom(const JsonNode& n) {
-    const JsonValue& list = n.raw();
-    if (!list.is_array() || list.size() > kMaxFilePathPoints) n.list(kMaxFilePathPoints); // throws
-    std::vector<std::vector<double>> out;
-    out.reserve(list.size());
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        const JsonValue& e = list[i];
-        if (e.is_array() && e.size() == 2 && e[0].is_number() && e[1].is_number())
-            out.push_back({e[0].get<double>(), e[1].get<double>()});
-        else
-            out.push_back(numbersFrom(JsonNode(e, jsonIndexPath(n.path(), i)), kMaxFilePointNumbers));
-    }
-    return out;
-}
-
-template <class T, class F>
-std::map<std::string, T> mapFrom(const JsonNode& n, std::size_t maxCount, F&& f) {
-    std::map<std::string, T> out;
-    for (const auto& [key, value] : n.members(maxCount)) out.emplace_hint(out.end(), key, f(value));
-    return out;
-}
-
-template <class T, class F>
-std::vector<T> listFrom(const JsonNode& n, std::size_t maxCount, F&& f) {
-    std::vector<T> out;
-    const auto items = n.list(maxCount);
-    out.reserve(items.size());
-    for (const JsonNode& e : items) out.push_back(f(e));
-    return out;
-}
-
-LayerData layerFrom(const JsonNode& n) {
-    LayerData l;
-    l.id = n.required("id").identifier();
-    l.name = QString::fromStdString(n.required("name").string());
-    l.visible = n.required("visible").boolean();
-    l.mode = n.required("mode").enumeration<LayerMode>();
-    l.stampShape = n.required("stampShape").enumeration<StampShape>();
-    l.base = mapFrom<double>(n.required("base"), kMaxFileParamEntries,
-                             [](const JsonNode& v) { return v.number(); });
-    l.colors = mapFrom<RGBA>(n.required("colors"), kMaxFileParamEntries, rgbaFrom);
-    l.tracks = mapFrom<KeyTrack>(n.required("tracks"), kMaxFileParamEntries, [](const JsonNode& v) {
-        return listFrom<Keyframe>(v, kMaxFileKeysPerTrack, keyFrom);
-    });
-    l.loopModes = mapFrom<LoopMode>(n.required("loopModes"), kMaxFileParamEntries,
-                                    [](const JsonNode& v) { return v.enumeration<LoopMode>(); });
-    l.guideType = n.required("guideType").enumeration<GuideType>();
-    l.spin = n.required("spin").number();
-    l.followTangent = n.required("followTangent").boolean();
-    l.decayType = n.required("decayType").enumeration<DecayType>();
-    l.path = pathFrom(n.required("path"));
-    l.pathClosed = n.required("pathClosed").boolean();
-    l.pathSmooth = n.required("pathSmooth").boolean();
-    l.colorMode = n.required("colorMode").enumeration<ColorMode>();
-    l.penHead = n.required("penHead").boolean();
-    l.comet = n.required("comet").boolean();
-    l.clipStart = n.required("clipStart").number();
-    l.clipEnd = n.required("clipEnd").number();
-    l.clipEase = n.required("clipEase").enumeration<Ease>();
-    l.dissolve = n.required("dissolve").boolean();
-    l.outStart = n.required("outStart").number();
-    l.outEnd = n.required("outEnd").number();
-    return l;
-}
-
-template <class T>
-JsonDecoded<T> decodeText(std::string_view text, T (*map)(const JsonNode&)) {
-    return decodeJson<T>(text, map);
-}
-
-template <class T>
-JsonDecoded<T> readFile(const QString& path, T (*map)(const JsonNode&)) {
-    QByteArray bytes;
-    std::string error;
-    if (!readFileBounded(path, kMaxJsonBytes, bytes, &error)) return {std::nullopt, error};
-    return decodeText<T>(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), map);
-}
-
 // The canonical text written straight from the records, without building a JSON value
 // first: the housekeeping step encodes the whole project several times a second. It
 // gives exactly the bytes of encodeJson(projectToJson(...)) (a test holds the two
@@ -638,32 +485,6 @@ JsonValue projectToJson(const ProjectData& p) {
     return v;
 }
 
-ProjectData projectFromJson(const JsonNode& n) {
-    n.requireObject();
-    ProjectData p;
-    p.version = n.required("version").integer();
-    p.duration = n.required("duration").number();
-    p.loop = n.required("loop").boolean();
-    p.markers = listFrom<Marker>(n.required("markers"), kMaxFileMarkers, markerFrom);
-    p.exportResolution = n.required("exportResolution").integer();
-    p.exportFPS = n.required("exportFPS").integer();
-    p.exportProRes = n.required("exportProRes").boolean();
-    if (auto a = n.optional("audioPath")) p.audioPath = QString::fromStdString(a->string());
-    p.layers = listFrom<LayerData>(n.required("layers"), kMaxFileLayers, layerFrom);
-    if (auto w = n.optional("canvasW")) p.canvasW = w->integer();
-    if (auto h = n.optional("canvasH")) p.canvasH = h->integer();
-    if (auto b = n.optional("background")) p.background = rgbaFrom(*b);
-    if (auto l = n.optional("look")) p.look = lookFrom(*l);
-    if (auto s = n.optional("exportScale")) p.exportScale = s->number();
-    if (auto c = n.optional("exportCodec")) p.exportCodec = c->enumeration<VideoCodec>();
-    if (auto b = n.optional("bands")) p.bands = listFrom<AudioBand>(*b, kMaxFileBands, bandFrom);
-    if (auto l = n.optional("links")) p.links = listFrom<AudioLink>(*l, kMaxFileLinks, linkFrom);
-    if (auto np = n.optional("nodePositions"))
-        p.nodePositions = mapFrom<Point>(*np, kMaxFileNodePositions, [](const JsonNode& v) { return v.point(); });
-    if (auto o = n.optional("audioOffset")) p.audioOffset = o->number();
-    return p;
-}
-
 JsonValue sessionToJson(const SessionData& s) {
     JsonValue v = JsonValue::object();
     v["project"] = projectToJson(s.project);
@@ -671,16 +492,6 @@ JsonValue sessionToJson(const SessionData& s) {
     v["dirty"] = s.dirty;
     v["time"] = s.time;
     return v;
-}
-
-SessionData sessionFromJson(const JsonNode& n) {
-    n.requireObject();
-    SessionData s;
-    s.project = projectFromJson(n.required("project"));
-    if (auto f = n.optional("filePath")) s.filePath = QString::fromStdString(f->string());
-    s.dirty = n.required("dirty").boolean();
-    s.time = n.required("time").number();
-    return s;
 }
 
 JsonEncoded encodeProjectChecked(const ProjectData& p) {
@@ -709,13 +520,5 @@ JsonEncoded encodeSession(const SessionData& s) {
     if (e.ok()) e = {{}, "the session cannot be encoded"};
     return e;
 }
-
-JsonDecoded<ProjectData> decodeProject(std::string_view text) { return decodeText<ProjectData>(text, projectFromJson); }
-
-JsonDecoded<SessionData> decodeSession(std::string_view text) { return decodeText<SessionData>(text, sessionFromJson); }
-
-JsonDecoded<ProjectData> readProjectFile(const QString& path) { return readFile<ProjectData>(path, projectFromJson); }
-
-JsonDecoded<SessionData> readSessionFile(const QString& path) { return readFile<SessionData>(path, sessionFromJson); }
 
 } // namespace orvane

@@ -7,8 +7,10 @@
 // of the project file, of every undo step and of the project inside the session file.
 //
 // Decoding is strict and names the faulty key path ("layers[1].clipEase: expected one of
-// ..."). What a file can make the program do is bounded: the text size (256 MB), the
-// nesting depth and the length of every list and map.
+// ..."). What a file can make the program do is bounded: the text size (64 MB, ten times
+// the largest project the editor makes), the nesting depth and the length of every list
+// and map; and the text is read straight into the records, never into a tree of it, so
+// the memory a file takes stays near that of its records.
 
 #include "document/Json.h"
 #include "model/Animation.h"
@@ -34,6 +36,9 @@ namespace orvane {
 
 // The format version written into every file. Reading does not interpret it.
 inline constexpr std::int64_t kProjectFormatVersion = 2;
+
+// The largest project or session text that is read.
+inline constexpr std::size_t kMaxProjectFileBytes = std::size_t{64} << 20; // 64 MB
 
 // Bounds on the lists and maps of a file, checked before anything is built from them.
 // They lie far beyond what the editor makes; only a broken or hostile file reaches them.
@@ -122,9 +127,6 @@ struct SessionData {
 
 JsonValue projectToJson(const ProjectData& p);
 JsonValue sessionToJson(const SessionData& s);
-// Throw JsonDecodeError naming the key path of the first fault.
-ProjectData projectFromJson(const JsonNode& node);
-SessionData sessionFromJson(const JsonNode& node);
 
 // --- Bytes ------------------------------------------------------------------------
 
@@ -138,11 +140,12 @@ JsonEncoded encodeProjectChecked(const ProjectData& p);
 // The session encoding: compact, same key order.
 JsonEncoded encodeSession(const SessionData& s);
 
-// Strict, bounded decoding of a whole text; the record or one message.
+// Strict, bounded decoding of a whole text (at most kMaxProjectFileBytes); the record or
+// one message naming the key path of the first fault found.
 JsonDecoded<ProjectData> decodeProject(std::string_view text);
 JsonDecoded<SessionData> decodeSession(std::string_view text);
 
-// Reads and decodes a file (a regular file of at most 256 MB).
+// Reads and decodes a file (a regular file of at most kMaxProjectFileBytes).
 JsonDecoded<ProjectData> readProjectFile(const QString& path);
 JsonDecoded<SessionData> readSessionFile(const QString& path);
 

@@ -16,8 +16,10 @@ namespace orvane {
 bool readFileBounded(const QString& path, std::size_t maxBytes, QByteArray& out, std::string* error);
 
 // Writes `bytes` to `path` through a temporary file that replaces the target only when
-// everything was written, so a failure leaves any previous file untouched. Creates the
-// parent folder when missing.
+// everything was written and synced, so a failure leaves any previous file untouched;
+// the folder is synced after the rename. Creates the parent folder when missing. The
+// file keeps the permissions of the one it replaces. On failure `error` holds the
+// system's reason, e.g. "No space left on device".
 bool writeFileAtomically(const QString& path, QByteArrayView bytes, std::string* error);
 
 // "300 MB"-style size text used in messages (whole megabytes, rounded up).

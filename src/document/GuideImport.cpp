@@ -18,9 +18,12 @@ void applyImportedGuide(LayerModel& layer, const ImportedGuide& guide) {
     layer.setGuideType(GuideType::path);
 }
 
-bool importGuide(LayerModel& layer, const QString& path) {
+bool importGuide(LayerModel& layer, const QString& path, QString* reason) {
     const auto guide = SVGLoader::loadGuide(path);
-    if (!guide) return false;
+    if (!guide) {
+        if (reason) *reason = guide.reason;
+        return false;
+    }
     applyImportedGuide(layer, *guide);
     return true;
 }

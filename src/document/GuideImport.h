@@ -24,7 +24,7 @@ std::vector<Point> thinImportedGuide(const std::vector<Point>& points);
 void applyImportedGuide(LayerModel& layer, const ImportedGuide& guide);
 
 // Loads the guide of the SVG file at `path` and applies it; false (layer unchanged) when
-// the file gives no outline.
-bool importGuide(LayerModel& layer, const QString& path);
+// the file gives no outline, with the reason in `reason` when given.
+bool importGuide(LayerModel& layer, const QString& path, QString* reason = nullptr);
 
 } // namespace orvane

@@ -266,6 +266,40 @@ JsonParsed parseJson(std::string_view text, std::size_t maxBytes) {
     return out;
 }
 
+namespace {
+// Takes every event and keeps nothing; a syntax error keeps the parser's exception text.
+struct Validator {
+    std::string error;
+    bool null() { return true; }
+    bool boolean(bool) { return true; }
+    bool number_integer(JsonValue::number_integer_t) { return true; }
+    bool number_unsigned(JsonValue::number_unsigned_t) { return true; }
+    bool number_float(JsonValue::number_float_t, const std::string&) { return true; }
+    bool string(std::string&) { return true; }
+    bool binary(JsonValue::binary_t&) { return true; }
+    bool start_object(std::size_t) { return true; }
+    bool key(std::string&) { return true; }
+    bool end_object() { return true; }
+    bool start_array(std::size_t) { return true; }
+    bool end_array() { return true; }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
+        error = "not valid JSON: " + cleanParseMessage(e.what());
+        return false;
+    }
+};
+} // namespace
+
+std::string validateJson(std::string_view text, std::size_t maxBytes) {
+    if (text.size() > maxBytes)
+        return "the text is too large (" + megabytesText(text.size()) + "; the limit is " + megabytesText(maxBytes) + ")";
+    if (nestingDepth(text, kMaxJsonDepth) > kMaxJsonDepth)
+        return "the text nests lists and objects more than " + std::to_string(kMaxJsonDepth) + " levels deep";
+    Validator v;
+    if (!JsonValue::sax_parse(text.begin(), text.end(), &v, JsonValue::input_format_t::json, true, false) && v.error.empty())
+        v.error = "not valid JSON";
+    return v.error;
+}
+
 JsonParsed readJsonFile(const QString& path, std::size_t maxBytes) {
     QByteArray bytes;
     std::string error;

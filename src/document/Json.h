@@ -73,6 +73,10 @@ struct JsonParsed {
 // `maxBytes` and nesting deeper than kMaxJsonDepth before anything is built.
 JsonParsed parseJson(std::string_view text, std::size_t maxBytes = kMaxJsonBytes);
 
+// Checks what parseJson checks, with the same messages, without building anything: the
+// empty string when `text` is one valid value within the bounds.
+std::string validateJson(std::string_view text, std::size_t maxBytes = kMaxJsonBytes);
+
 // Reads a whole regular file (refusing more than `maxBytes`) and parses it.
 JsonParsed readJsonFile(const QString& path, std::size_t maxBytes = kMaxJsonBytes);
 
@@ -104,6 +108,19 @@ private:
 std::string jsonChildPath(const std::string& parent, std::string_view key);
 std::string jsonIndexPath(const std::string& parent, std::size_t index);
 
+// The problem text of a string that names no case of E: "expected one of "a", "b", found "x"".
+template <class E>
+std::string enumerationProblem(const std::string& found) {
+    std::string expected = "expected one of";
+    const auto& names = EnumNames<E>::names;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        expected += i == 0 ? " \"" : ", \"";
+        expected += names[i];
+        expected += '"';
+    }
+    return expected + ", found \"" + found + "\"";
+}
+
 // A read-only view of one value and its path. Every accessor either returns the value in
 // the asked form or throws JsonDecodeError naming this node's path.
 class JsonNode {
@@ -126,14 +143,7 @@ public:
     E enumeration() const {
         const std::string s = string();
         if (auto e = enumFromString<E>(s)) return *e;
-        std::string expected = "expected one of";
-        const auto& names = EnumNames<E>::names;
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            expected += i == 0 ? " \"" : ", \"";
-            expected += names[i];
-            expected += '"';
-        }
-        fail(expected + ", found \"" + s + "\"");
+        fail(enumerationProblem<E>(s));
     }
 
     // The elements of an array; more than `maxCount` of them is an error.

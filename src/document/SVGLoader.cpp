@@ -64,6 +64,41 @@ bool isSeparator(QChar c) {
     return c == u' ' || c == u',' || c == u'\n' || c == u'\t' || c == u'\r';
 }
 
+// Whether a well-formed decimal text is below 1 in magnitude, from its digits and
+// exponent alone (for numbers beyond what a double holds).
+bool belowOne(std::string_view text) {
+    std::size_t i = 0;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    long long magnitude = 0; // decimal exponent of the first non-zero digit
+    bool found = false;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        if (found) ++magnitude;
+        else if (text[i] != '0') found = true;
+    }
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        long long place = 0;
+        for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+            --place;
+            if (!found && text[i] != '0') {
+                found = true;
+                magnitude = place;
+            }
+        }
+    }
+    if (!found) return true; // zero
+    long long exponent = 0;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        const bool negative = i < text.size() && text[i] == '-';
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+        for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+            exponent = std::min(exponent * 10 + (text[i] - '0'), 1'000'000'000'000LL);
+        if (negative) exponent = -exponent;
+    }
+    return magnitude + exponent < 0;
+}
+
 // ASCII text of a number as a finite float; `text` holds only what a number may.
 std::optional<float> floatFromAscii(std::string_view text) {
     if (text.size() >= 2 && text[0] == '+' && text[1] != '+' && text[1] != '-') text.remove_prefix(1);
@@ -78,8 +113,14 @@ std::optional<float> floatFromAscii(std::string_view text) {
         // large is not a finite number and is refused.
         double d = 0;
         const auto rd = std::from_chars(begin, end, d, std::chars_format::general);
-        if (rd.ptr != end || rd.ec != std::errc() || !(std::fabs(d) < 1.0)) return std::nullopt;
-        f = static_cast<float>(d);
+        if (rd.ptr == end && rd.ec == std::errc()) {
+            if (!(std::fabs(d) < 1.0)) return std::nullopt;
+            f = static_cast<float>(d);
+        } else if (rd.ptr == end && rd.ec == std::errc::result_out_of_range && belowOne(text)) {
+            f = text.front() == '-' ? -0.0f : 0.0f; // too small even for a double
+        } else {
+            return std::nullopt;
+        }
     } else if (r.ec != std::errc()) {
         return std::nullopt;
     }
@@ -136,8 +177,11 @@ public:
                 }
             }
             if (!budget_.takeCommand()) break;
+            skippedText_ = false;
             const bool ok = execute();
-            if (!ok) {
+            // A failed command skips one character, unless an unreadable number was
+            // already skipped: then the scan goes on right after it.
+            if (!ok && !skippedText_) {
                 if (i_ >= n) break;
                 ++i_;
             }
@@ -161,14 +205,17 @@ private:
     std::vector<Polyline> result_;
     std::optional<PointF> cubicMemory_;
     std::optional<PointF> quadMemory_;
+    bool skippedText_ = false;
 
     void skipSeparators() {
         while (i_ < static_cast<std::size_t>(s_.size()) && isSeparator(s_[static_cast<qsizetype>(i_)])) ++i_;
     }
 
     // The number scanner: digits always; one point before any exponent; one exponent
-    // letter after something; a sign first or right after the exponent letter. On
-    // success the number is consumed; on failure only the separators before it are.
+    // letter after something; a sign first or right after the exponent letter. The
+    // collected text is consumed whether or not it reads as a number, so a number that
+    // does not fit is skipped once as a whole instead of being scanned again from each of
+    // its characters (which made long digit runs take quadratic time).
     std::optional<float> number() {
         skipSeparators();
         const std::size_t n = static_cast<std::size_t>(s_.size());
@@ -195,8 +242,19 @@ private:
             ++j;
         }
         const auto value = floatFromAscii(text);
-        if (value) i_ = j;
+        if (!value && j > i_) skippedText_ = true;
+        i_ = j;
         return value;
+    }
+
+    // An arc flag: one character, "0" or "1", after optional separators.
+    std::optional<float> flag() {
+        skipSeparators();
+        if (i_ >= static_cast<std::size_t>(s_.size())) return std::nullopt;
+        const QChar c = s_[static_cast<qsizetype>(i_)];
+        if (c != u'0' && c != u'1') return std::nullopt;
+        ++i_;
+        return c == u'1' ? 1.0f : 0.0f;
     }
 
     template <std::size_t N>
@@ -336,9 +394,12 @@ private:
         case u'A':
         case u'a': {
             // Radii, rotation and flags are read but not used: an arc becomes a straight line.
-            std::array<float, 7> v{};
+            // The flags are single characters, so "0010 0" is two flags and the point (10, 0).
+            std::array<float, 3> shape{};
+            if (!numbers(shape) || !flag() || !flag()) return false;
+            std::array<float, 2> v{};
             if (!numbers(v)) return false;
-            lineTo(base + PointF{v[5], v[6]});
+            lineTo(base + PointF{v[0], v[1]});
             return true;
         }
         default: return false;
@@ -408,12 +469,17 @@ float numericAttribute(const QXmlStreamAttributes& attrs, QStringView name) {
     return readFloat(*text).value_or(0.0f);
 }
 
+bool allFinite(const Polyline& line) {
+    return std::all_of(line.begin(), line.end(), [](PointF p) { return std::isfinite(p.x) && std::isfinite(p.y); });
+}
+
 class Collector {
 public:
     std::vector<Polyline> segments;
     std::vector<Xform> stack{Xform{}};
     Budget budget;
     std::size_t elements = 0;
+    std::size_t overflowing = 0; // shapes left out for a point that is not finite
 
     bool exceeded() const { return budget.exceeded; }
 
@@ -430,7 +496,7 @@ public:
             if (const auto d = attribute(attrs, u"d")) {
                 for (Polyline& line : PathParser(*d, budget).run()) {
                     for (PointF& p : line) p = m.apply(p);
-                    segments.push_back(std::move(line));
+                    keep(std::move(line));
                 }
             }
         } else if (name == u"polygon" || name == u"polyline") {
@@ -454,7 +520,7 @@ public:
                 const float theta = static_cast<float>(i) / 64.0f * 2.0f * kPi;
                 line.push_back(m.apply({cx + rx * std::cos(theta), cy + ry * std::sin(theta)}));
             }
-            segments.push_back(std::move(line));
+            keep(std::move(line));
         } else if (name == u"line") {
             addShape({{numericAttribute(attrs, u"x1"), numericAttribute(attrs, u"y1")},
                       {numericAttribute(attrs, u"x2"), numericAttribute(attrs, u"y2")}},
@@ -467,12 +533,22 @@ public:
     }
 
 private:
+    // A shape whose arithmetic overflowed is left out alone: one bad shape must not
+    // spoil the bounds, and so the scale, of every other.
+    void keep(Polyline&& line) {
+        if (!allFinite(line)) {
+            ++overflowing;
+            return;
+        }
+        segments.push_back(std::move(line));
+    }
+
     void addShape(std::initializer_list<PointF> pts, const Xform& m) {
         if (!budget.takePoints(pts.size())) return;
         Polyline line;
         line.reserve(pts.size());
         for (PointF p : pts) line.push_back(m.apply(p));
-        segments.push_back(std::move(line));
+        keep(std::move(line));
     }
 
     // Numbers are paired as they are read, so no list of numbers is ever built.
@@ -503,7 +579,7 @@ private:
             if (!budget.takePoints(1)) return;
             line.push_back(line.front());
         }
-        segments.push_back(std::move(line));
+        keep(std::move(line));
     }
 };
 
@@ -558,8 +634,10 @@ std::vector<Polyline> parsePathData(QStringView d) {
     return PathParser(d, budget).run();
 }
 
-std::optional<std::vector<Polyline>> loadData(const QByteArray& bytes) {
-    if (static_cast<std::size_t>(bytes.size()) > kMaxFileBytes) return std::nullopt;
+Loaded<std::vector<Polyline>> loadData(const QByteArray& bytes) {
+    using Result = Loaded<std::vector<Polyline>>;
+    if (static_cast<std::size_t>(bytes.size()) > kMaxFileBytes)
+        return Result::failure(QString::fromStdString("the file is too large (the limit is " + megabytesText(kMaxFileBytes) + ")"));
     Collector collector;
     QXmlStreamReader xml(bytes);
     xml.setNamespaceProcessing(false);
@@ -573,7 +651,13 @@ std::optional<std::vector<Polyline>> loadData(const QByteArray& bytes) {
         default: break;
         }
     }
-    if (collector.exceeded()) return std::nullopt;
+    if (collector.exceeded()) {
+        if (collector.elements > kMaxElements)
+            return Result::failure(QStringLiteral("it holds more than %1 elements").arg(kMaxElements));
+        return Result::failure(QStringLiteral("its shapes hold more than %1 points or %2 path commands")
+                                   .arg(kMaxPoints)
+                                   .arg(kMaxPathCommands));
+    }
 
     std::vector<Polyline> lines;
     std::size_t total = 0;
@@ -582,7 +666,14 @@ std::optional<std::vector<Polyline>> loadData(const QByteArray& bytes) {
         total += line.size();
         lines.push_back(std::move(line));
     }
-    if (lines.empty()) return std::nullopt;
+    if (lines.empty()) {
+        QString why = collector.overflowing > 0
+                          ? QStringLiteral("its only shapes have coordinates too large to use")
+                          : QStringLiteral("it holds no shape of at least two points");
+        if (xml.hasError())
+            why += QStringLiteral(" (the XML is broken at line %1: %2)").arg(xml.lineNumber()).arg(xml.errorString());
+        return Result::failure(why);
+    }
 
     if (total > kThinAbove) {
         const std::size_t step = total < 2 * kThinAbove ? 2 : total / kThinAbove;
@@ -606,20 +697,34 @@ std::optional<std::vector<Polyline>> loadData(const QByteArray& bytes) {
             if (p.y > maxY) maxY = p.y;
         }
     const float span = std::max(maxX - minX, maxY - minY);
-    const float s = span <= 0.0001f ? 19000.0f : 1.9f / span;
     const PointF c{(minX + maxX) * 0.5f, (minY + maxY) * 0.5f};
-    for (Polyline& line : lines)
-        for (PointF& p : line) p = {(p.x - c.x) * s, -(p.y - c.y) * s};
+    if (std::isfinite(span) && std::isfinite(c.x) && std::isfinite(c.y)) {
+        const float s = span <= 0.0001f ? 19000.0f : 1.9f / span;
+        for (Polyline& line : lines)
+            for (PointF& p : line) p = {(p.x - c.x) * s, -(p.y - c.y) * s};
+    } else {
+        // Finite points far apart: the span overflows single precision, double holds it.
+        const double dSpan = std::max(double{maxX} - minX, double{maxY} - minY);
+        const double cx = (double{minX} + maxX) * 0.5;
+        const double cy = (double{minY} + maxY) * 0.5;
+        const double s = 1.9 / dSpan;
+        for (Polyline& line : lines)
+            for (PointF& p : line)
+                p = {static_cast<float>((p.x - cx) * s), static_cast<float>(-(p.y - cy) * s)};
+    }
     return lines;
 }
 
-std::optional<std::vector<Polyline>> load(const QString& path) {
+Loaded<std::vector<Polyline>> load(const QString& path) {
     QByteArray bytes;
-    if (!readFileBounded(path, kMaxFileBytes, bytes, nullptr)) return std::nullopt;
+    std::string error;
+    if (!readFileBounded(path, kMaxFileBytes, bytes, &error))
+        return Loaded<std::vector<Polyline>>::failure(QString::fromStdString(error));
     return loadData(bytes);
 }
 
-std::optional<ImportedGuide> guideFromPolylines(const std::vector<Polyline>& polylines) {
+Loaded<ImportedGuide> guideFromPolylines(const std::vector<Polyline>& polylines) {
+    using Result = Loaded<ImportedGuide>;
     const Polyline* best = nullptr;
     float bestLength = 0;
     for (const Polyline& line : polylines) {
@@ -635,23 +740,25 @@ std::optional<ImportedGuide> guideFromPolylines(const std::vector<Polyline>& pol
             bestLength = length;
         }
     }
-    if (best == nullptr) return std::nullopt;
+    if (best == nullptr) return Result::failure(QStringLiteral("it holds no shape of at least two points"));
     std::vector<Point> points;
     points.reserve(best->size());
     // Back to y pointing down, as in the file and on the canvas.
     for (const PointF& p : *best) points.push_back({static_cast<double>(p.x), -static_cast<double>(p.y)});
-    return normalizeGuide(points);
+    auto guide = normalizeGuide(points);
+    if (!guide) return Result::failure(QStringLiteral("its longest shape cannot be used as a guide"));
+    return std::move(*guide);
 }
 
-std::optional<ImportedGuide> loadGuideData(const QByteArray& bytes) {
+Loaded<ImportedGuide> loadGuideData(const QByteArray& bytes) {
     const auto lines = loadData(bytes);
-    if (!lines) return std::nullopt;
+    if (!lines) return Loaded<ImportedGuide>::failure(lines.reason);
     return guideFromPolylines(*lines);
 }
 
-std::optional<ImportedGuide> loadGuide(const QString& path) {
+Loaded<ImportedGuide> loadGuide(const QString& path) {
     const auto lines = load(path);
-    if (!lines) return std::nullopt;
+    if (!lines) return Loaded<ImportedGuide>::failure(lines.reason);
     return guideFromPolylines(*lines);
 }
 

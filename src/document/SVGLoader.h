@@ -9,7 +9,9 @@
 //
 // SVG files are untrusted: the file size, the number of elements, path commands and
 // collected points are bounded before anything grows, numbers that are not finite count
-// as unreadable, and malformed text is skipped, never fatal.
+// as unreadable, malformed text is skipped, never fatal, and the work is linear in the
+// text whatever it holds. A shape whose points overflow while it is sampled or
+// transformed is dropped alone. A load that gives nothing says why.
 
 #include "model/Geometry.h"
 
@@ -20,6 +22,7 @@
 #include <cstddef>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace orvane {
@@ -39,6 +42,28 @@ struct ImportedGuide {
 std::optional<ImportedGuide> normalizeGuide(std::span<const Point> points);
 
 namespace SVGLoader {
+
+// The outcome of a load: a value, or why there is none. Reads like an optional, so a
+// caller that only asks whether there is a guide need not look at the reason.
+template <class T>
+struct Loaded {
+    std::optional<T> value;
+    QString reason; // empty when there is a value
+
+    Loaded() = default;
+    Loaded(T v) : value(std::move(v)) {}
+    static Loaded failure(QString why) {
+        Loaded out;
+        out.reason = std::move(why);
+        return out;
+    }
+    bool has_value() const { return value.has_value(); }
+    explicit operator bool() const { return value.has_value(); }
+    const T& operator*() const { return *value; }
+    T& operator*() { return *value; }
+    const T* operator->() const { return &*value; }
+    T* operator->() { return &*value; }
+};
 
 struct PointF {
     float x = 0;
@@ -73,27 +98,30 @@ std::optional<float> readFloat(QStringView text);
 Xform parseTransform(QStringView text);
 
 // The polylines of a path's `d` data in the path's own coordinates. Curves are sampled
-// (cubics 16 points, quadratics 12, lines 8 per segment); arcs become straight lines.
-// Polylines of fewer than 2 points are left out. An input that would exceed the point or
-// command bounds gives no polylines at all.
+// (cubics 16 points, quadratics 12, lines 8 per segment); arcs become straight lines,
+// their two flags read as single characters "0" or "1" as the SVG grammar has them (so
+// "a5 5 0 0010 0" is an arc to (10, 0)). A number that cannot be read (too large, or
+// malformed) is skipped as a whole. Polylines of fewer than 2 points are left out. An
+// input that would exceed the point or command bounds gives no polylines at all.
 std::vector<Polyline> parsePathData(QStringView d);
 
 // The shapes of an SVG document (already read into memory), in document order, with
 // their transforms applied, thinned when large, centred and scaled into about ±0.95
-// with y pointing up. None when no shape of at least 2 points is found or a bound is
-// exceeded. After an XML error everything collected up to it is used.
-std::optional<std::vector<Polyline>> loadData(const QByteArray& bytes);
+// with y pointing up. Shapes holding a point that is not finite are left out. None
+// (with the reason) when no shape of at least 2 points is found or a bound is exceeded.
+// After an XML error everything collected up to it is used.
+Loaded<std::vector<Polyline>> loadData(const QByteArray& bytes);
 
 // loadData of a file; none when the file cannot be read or exceeds kMaxFileBytes.
-std::optional<std::vector<Polyline>> load(const QString& path);
+Loaded<std::vector<Polyline>> load(const QString& path);
 
 // The longest polyline of loaded shapes (the first among equals), y pointing down again,
 // normalised; none when no polyline has 2 points.
-std::optional<ImportedGuide> guideFromPolylines(const std::vector<Polyline>& polylines);
+Loaded<ImportedGuide> guideFromPolylines(const std::vector<Polyline>& polylines);
 
 // The guide of an SVG file: guideFromPolylines(load(path)).
-std::optional<ImportedGuide> loadGuide(const QString& path);
-std::optional<ImportedGuide> loadGuideData(const QByteArray& bytes);
+Loaded<ImportedGuide> loadGuide(const QString& path);
+Loaded<ImportedGuide> loadGuideData(const QByteArray& bytes);
 
 } // namespace SVGLoader
 } // namespace orvane

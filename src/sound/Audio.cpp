@@ -22,8 +22,13 @@ extern "C" {
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <limits>
+#include <new>
 #include <numbers>
+#include <stdexcept>
+#include <string>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,8 +49,76 @@ constexpr float kMaxSampleLevel = 1.0e6f;
 
 QString fileName(const QString& path) { return QFileInfo(path).fileName(); }
 
-QString failure(const QString& path, const char* why) {
-    return QStringLiteral("Cannot load the sound file \u201C%1\u201D: %2.").arg(fileName(path), QString::fromUtf8(why));
+QString failure(const QString& path, const QString& why) {
+    return QStringLiteral("Cannot load the sound file \u201C%1\u201D: %2.").arg(fileName(path), why);
+}
+QString failure(const QString& path, const char* why) { return failure(path, QString::fromUtf8(why)); }
+
+QString megabytes(std::int64_t bytes) {
+    const std::int64_t mb = std::int64_t{1} << 20;
+    return QString::number(bytes / mb + (bytes % mb != 0 ? 1 : 0)) + QStringLiteral(" MB");
+}
+
+constexpr const char* kOutOfMemory = "there is not enough memory to load it";
+
+// Guards FFmpeg's reads: every read asks it first. It stops a read past a deadline, and a
+// read that brings the bytes taken without any decoded sound past a bound (a parser
+// looking for a frame in gigabytes of garbage would otherwise keep them all).
+class ReadGuard {
+public:
+    using Clock = std::chrono::steady_clock;
+    enum class Stop { none, late, noSound };
+
+    void start(double seconds) {
+        const double s = std::isfinite(seconds) ? std::clamp(seconds, 0.0, 1.0e6) : 1.0e6;
+        until_ = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s));
+        seconds_ = s;
+    }
+    void watch(AVFormatContext* fmt, std::int64_t maxBytesWithoutSound) {
+        fmt_ = fmt;
+        maxBytes_ = maxBytesWithoutSound;
+    }
+    // The context is gone (a failed open frees it): only the verdict so far remains.
+    void forget() { fmt_ = nullptr; }
+    // Sound was decoded: the byte budget starts again from here.
+    void progress() { mark_ = bytesRead(); }
+    bool stopped() {
+        if (stop_ != Stop::none) return true;
+        if (Clock::now() >= until_) stop_ = Stop::late;
+        else if (bytesRead() - mark_ > maxBytes_) stop_ = Stop::noSound;
+        return stop_ != Stop::none;
+    }
+    Stop stop() const { return stop_; }
+    double seconds() const { return seconds_; }
+    std::int64_t maxBytes() const { return maxBytes_; }
+    static int interrupt(void* self) { return static_cast<ReadGuard*>(self)->stopped() ? 1 : 0; }
+
+private:
+    std::int64_t bytesRead() const { return fmt_ != nullptr && fmt_->pb != nullptr ? fmt_->pb->bytes_read : 0; }
+    Clock::time_point until_{};
+    double seconds_ = 0;
+    AVFormatContext* fmt_ = nullptr;
+    std::int64_t maxBytes_ = std::numeric_limits<std::int64_t>::max();
+    std::int64_t mark_ = 0;
+    Stop stop_ = Stop::none;
+};
+
+QString stoppedReading(const QString& path, const ReadGuard& g) {
+    if (g.stop() == ReadGuard::Stop::noSound)
+        return failure(path, QStringLiteral("no sound was found in %1 of it").arg(megabytes(g.maxBytes())));
+    return failure(path, QStringLiteral("reading it took too long (more than %1 s)").arg(std::lround(g.seconds())));
+}
+
+// The rate and channel count a header (or a decoded frame) claims, checked before any
+// buffer is sized from them; empty when acceptable.
+QString badShape(int sampleRate, int channels) {
+    if (sampleRate <= 0 || sampleRate > kMaxSoundSampleRate)
+        return QStringLiteral("its sample rate of %1 Hz is outside what can be read (1 to %2 Hz)")
+            .arg(sampleRate)
+            .arg(kMaxSoundSampleRate);
+    if (channels <= 0 || channels > kMaxSoundChannels)
+        return QStringLiteral("its %1 channels are outside what can be read (1 to %2)").arg(channels).arg(kMaxSoundChannels);
+    return {};
 }
 
 using media::CodecPtr;
@@ -129,7 +202,9 @@ bool convert(SwrContext* swr, AVFrame* out, const AVFrame* in) {
 
 } // namespace
 
-AudioResult<DecodedSound> decodeSoundFile(const QString& path) {
+namespace {
+
+AudioResult<DecodedSound> decodeChecked(const QString& path, const SoundLimits& limits) {
     AudioResult<DecodedSound> result;
     const QByteArray local = QFile::encodeName(path);
     struct stat st {};
@@ -149,22 +224,45 @@ AudioResult<DecodedSound> decodeSoundFile(const QString& path) {
         result.error = failure(path, "the file is empty");
         return result;
     }
+    const std::int64_t fileBytes = st.st_size;
+    if (fileBytes > limits.maxFileBytes) {
+        result.error = failure(path, QStringLiteral("the file is too large (%1; the limit is %2)")
+                                         .arg(megabytes(fileBytes), megabytes(limits.maxFileBytes)));
+        return result;
+    }
 
-    // Only the file protocol, only the demuxers of sound files.
+    // Every read FFmpeg makes asks the guard first, so neither probing nor a file of
+    // endless garbage can hold the program or fill its memory.
+    ReadGuard guard;
+    guard.start(limits.openSeconds);
+    AVFormatContext* rawFmt = avformat_alloc_context();
+    if (rawFmt == nullptr) {
+        result.error = failure(path, kOutOfMemory);
+        return result;
+    }
+    guard.watch(rawFmt, limits.maxBytesWithoutSound);
+    rawFmt->interrupt_callback.callback = &ReadGuard::interrupt;
+    rawFmt->interrupt_callback.opaque = &guard;
+
+    // Only the file protocol, only the demuxers of sound files, and a bounded probe.
     AVDictionary* opts = nullptr;
     av_dict_set(&opts, "protocol_whitelist", "file", 0);
     av_dict_set(&opts, "format_whitelist", kAllowedDemuxers, 0);
-    AVFormatContext* rawFmt = nullptr;
+    av_dict_set(&opts, "probesize", std::to_string(std::max<std::int64_t>(limits.probeBytes, 32)).c_str(), 0);
+    av_dict_set(&opts, "analyzeduration", "5000000", 0); // microseconds
     const QByteArray url = media::fileURL(path);
-    const int opened = avformat_open_input(&rawFmt, url.constData(), nullptr, &opts);
+    const int opened = avformat_open_input(&rawFmt, url.constData(), nullptr, &opts); // frees rawFmt on failure
     av_dict_free(&opts);
     if (opened < 0) {
-        result.error = failure(path, "it is not a sound file");
+        guard.forget();
+        result.error = guard.stopped() ? stoppedReading(path, guard)
+                       : opened == AVERROR(ENOMEM) ? failure(path, kOutOfMemory)
+                                                   : failure(path, "it is not a sound file");
         return result;
     }
     InputPtr fmt(rawFmt);
-    if (avformat_find_stream_info(fmt.get(), nullptr) < 0) {
-        result.error = failure(path, "it is not a sound file");
+    if (avformat_find_stream_info(fmt.get(), nullptr) < 0 || guard.stopped()) {
+        result.error = guard.stopped() ? stoppedReading(path, guard) : failure(path, "it is not a sound file");
         return result;
     }
     const AVCodec* codec = nullptr;
@@ -176,12 +274,36 @@ AudioResult<DecodedSound> decodeSoundFile(const QString& path) {
     for (unsigned i = 0; i < fmt->nb_streams; ++i)
         if (static_cast<int>(i) != streamIndex) fmt->streams[i]->discard = AVDISCARD_ALL;
     AVStream* stream = fmt->streams[streamIndex];
+    // What the header claims is checked before anything is sized from it.
+    if (const QString bad = badShape(stream->codecpar->sample_rate, stream->codecpar->ch_layout.nb_channels); !bad.isEmpty()) {
+        result.error = failure(path, bad);
+        return result;
+    }
     CodecPtr dec(avcodec_alloc_context3(codec));
     if (!dec || avcodec_parameters_to_context(dec.get(), stream->codecpar) < 0 ||
         avcodec_open2(dec.get(), codec, nullptr) < 0) {
         result.error = failure(path, "its sound cannot be decoded");
         return result;
     }
+
+    // The length the container claims, capped; it sizes the first reservation and the
+    // time decoding may take, never more than the cap allows.
+    double claimedSeconds = kMaxSoundSeconds;
+    if (stream->duration > 0 && stream->time_base.num > 0 && stream->time_base.den > 0)
+        claimedSeconds = static_cast<double>(stream->duration) * av_q2d(stream->time_base);
+    else if (fmt->duration > 0)
+        claimedSeconds = static_cast<double>(fmt->duration) / AV_TIME_BASE;
+    if (!(claimedSeconds >= 0) || claimedSeconds > kMaxSoundSeconds) claimedSeconds = kMaxSoundSeconds;
+    const bool lengthKnown = stream->duration > 0 || fmt->duration > 0;
+    guard.start(limits.decodeBaseSeconds + limits.decodeSecondsPerSecond * (lengthKnown ? claimedSeconds : kMaxSoundSeconds));
+    // The first reservation is also bounded by the file size: uncompressed samples cannot
+    // outnumber the bytes that hold them, and a compressed file is taken to hold at most
+    // 64 frames per byte (Opus at its lowest rate); a file that holds more grows its
+    // buffers as it decodes.
+    const int bitsPerSample = av_get_bits_per_sample(stream->codecpar->codec_id);
+    const std::int64_t fileFrameLimit =
+        bitsPerSample > 0 ? fileBytes * 8 / (static_cast<std::int64_t>(bitsPerSample) * stream->codecpar->ch_layout.nb_channels) + 1
+                          : fileBytes * 64 + 65536;
 
     DecodedSound& out = result.value;
     std::int64_t maxFrames = 0;
@@ -196,17 +318,20 @@ AudioResult<DecodedSound> decodeSoundFile(const QString& path) {
         return result;
     }
 
+    QString refusal;
     const auto setUp = [&](const AVFrame* first) -> bool {
-        if (first->sample_rate <= 0 || first->ch_layout.nb_channels <= 0) return false;
+        refusal = badShape(first->sample_rate, first->ch_layout.nb_channels);
+        if (!refusal.isEmpty()) return false;
         out.sampleRate = first->sample_rate;
         out.channels = first->ch_layout.nb_channels;
         if (av_channel_layout_copy(&reference, &first->ch_layout) < 0) return false;
         maxFrames = saturatingTrunc<std::int64_t>(kMaxSoundSeconds * out.sampleRate);
         collector = std::make_unique<Collector>(out, maxFrames);
-        // Room for the whole sound when the container says how long it is.
-        if (stream->duration > 0 && stream->time_base.den > 0) {
-            const double seconds = static_cast<double>(stream->duration) * av_q2d(stream->time_base);
-            const auto expected = std::min<std::int64_t>(saturatingTrunc<std::int64_t>(seconds * out.sampleRate) + 1, maxFrames);
+        // Room for the whole sound when the container says how long it is: the claim is
+        // capped by the length limit and by the file size.
+        // The buffers grow past this only with samples really decoded.
+        if (lengthKnown) {
+            const auto expected = std::min({saturatingTrunc<std::int64_t>(claimedSeconds * out.sampleRate) + 1, maxFrames, fileFrameLimit});
             if (expected > 0) collector->reserve(expected, out.channels >= 2 ? 2 : 1);
         }
         SwrContext* a = nullptr;
@@ -246,6 +371,7 @@ AudioResult<DecodedSound> decodeSoundFile(const QString& path) {
         prepareOutputs();
         if (!convert(toAnalysis.get(), analysis.get(), in)) return in == nullptr;
         collector->addAnalysis(analysis.get());
+        if (analysis->nb_samples > 0) guard.progress();
         if (playbackOk) {
             if (convert(toPlayback.get(), listening.get(), in))
                 collector->addPlayback(listening.get(), out.playbackChannels);
@@ -256,6 +382,7 @@ AudioResult<DecodedSound> decodeSoundFile(const QString& path) {
     };
 
     bool failed = false;
+    bool late = false;
     const auto drain = [&]() {
         while (!failed) {
             const int r = avcodec_receive_frame(dec.get(), decoded.get());
@@ -267,8 +394,15 @@ AudioResult<DecodedSound> decodeSoundFile(const QString& path) {
     };
 
     while (!failed && !(collector && collector->full())) {
+        if (guard.stopped()) {
+            late = true;
+            break;
+        }
         const int r = av_read_frame(fmt.get(), packet.get());
-        if (r < 0) break; // end of file or a read error: keep what was decoded
+        if (r < 0) { // end of file or a read error: keep what was decoded
+            late = guard.stopped();
+            break;
+        }
         if (packet->stream_index == streamIndex) {
             // A packet the decoder rejects (corrupt data) is skipped; frames already
             // inside the decoder are taken either way.
@@ -276,6 +410,11 @@ AudioResult<DecodedSound> decodeSoundFile(const QString& path) {
             drain();
         }
         av_packet_unref(packet.get());
+    }
+    if (late) {
+        av_channel_layout_uninit(&reference);
+        result.error = stoppedReading(path, guard);
+        return result;
     }
     if (!failed && !(collector && collector->full())) {
         avcodec_send_packet(dec.get(), nullptr);
@@ -296,7 +435,7 @@ AudioResult<DecodedSound> decodeSoundFile(const QString& path) {
         return result;
     }
     if (failed && out.mono.empty()) {
-        result.error = failure(path, "its sound cannot be decoded");
+        result.error = failure(path, refusal.isEmpty() ? QStringLiteral("its sound cannot be decoded") : refusal);
         return result;
     }
     if (out.mono.empty()) {
@@ -313,6 +452,21 @@ AudioResult<DecodedSound> decodeSoundFile(const QString& path) {
             pcm[i] = static_cast<std::int16_t>(std::lround(std::clamp(out.mono[i], -1.0f, 1.0f) * 32767.0f));
     }
     out.playback = std::make_shared<const std::vector<std::int16_t>>(std::move(pcm));
+    return result;
+}
+
+} // namespace
+
+AudioResult<DecodedSound> decodeSoundFile(const QString& path, const SoundLimits& limits) {
+    // A header can still claim more than memory holds (a long sound at a high rate on a
+    // small machine): an allocation failure is a refusal like any other.
+    try {
+        return decodeChecked(path, limits);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    AudioResult<DecodedSound> result;
+    result.error = failure(path, kOutOfMemory);
     return result;
 }
 
@@ -399,9 +553,11 @@ Spectrum analyzeSpectrum(std::span<const float> mono, double sampleRate) {
     return s;
 }
 
-AudioResult<std::unique_ptr<AudioTrack>> loadAudioTrack(const QString& path, int buckets, PlayerOutput output) {
+namespace {
+AudioResult<std::unique_ptr<AudioTrack>> loadChecked(const QString& path, int buckets, PlayerOutput output,
+                                                     const SoundLimits& limits) {
     AudioResult<std::unique_ptr<AudioTrack>> result;
-    auto decoded = decodeSoundFile(path);
+    auto decoded = decodeSoundFile(path, limits);
     if (!decoded.ok()) {
         result.error = decoded.error;
         return result;
@@ -418,6 +574,19 @@ AudioResult<std::unique_ptr<AudioTrack>> loadAudioTrack(const QString& path, int
     track->player = makeSoundPlayer(d.playback, d.playbackChannels, d.sampleRate,
                                     output == PlayerOutput::defaultDevice);
     result.value = std::move(track);
+    return result;
+}
+} // namespace
+
+AudioResult<std::unique_ptr<AudioTrack>> loadAudioTrack(const QString& path, int buckets, PlayerOutput output,
+                                                        const SoundLimits& limits) {
+    AudioResult<std::unique_ptr<AudioTrack>> result;
+    try {
+        return loadChecked(path, buckets, output, limits);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    result.error = failure(path, kOutOfMemory);
     return result;
 }
 

@@ -17,6 +17,27 @@ namespace orvane {
 // margin. Anything after it is cut and never decoded.
 inline constexpr double kMaxSoundSeconds = 601;
 
+// What a sound file may make the decoder do. Rates above the largest studio rate and
+// channel counts beyond any real layout are refused before anything is allocated; the
+// file size is bounded by 601 s of the largest sound accepted (192 kHz, 8 channels of
+// 32-bit samples: 3.7 GB), so a huge file is refused before FFmpeg reads any of it.
+inline constexpr int kMaxSoundSampleRate = 192000;
+inline constexpr int kMaxSoundChannels = 64;
+inline constexpr std::int64_t kMaxSoundFileBytes = std::int64_t{4} << 30; // 4 GiB
+
+// Bounds on size and time of one decode. Opening and probing get a fixed time; decoding
+// gets a base plus a share of the length to decode (the container's claim, capped at
+// kMaxSoundSeconds; the cap itself when the container says nothing).
+struct SoundLimits {
+    std::int64_t maxFileBytes = kMaxSoundFileBytes;
+    double openSeconds = 5;
+    double decodeBaseSeconds = 10;
+    double decodeSecondsPerSecond = 0.25;
+    std::int64_t probeBytes = 1 << 20; // bytes FFmpeg may read to find the streams
+    // Bytes read without any sound decoded (opening included) before the file is refused.
+    std::int64_t maxBytesWithoutSound = std::int64_t{64} << 20;
+};
+
 // Turns FFmpeg's own log off for the whole process (headless runs and tests call it).
 void silenceMediaLogs();
 
@@ -44,9 +65,12 @@ struct AudioResult {
 // Decodes the file at `path` (a local path, never a URL). Only a regular local file is
 // opened, through FFmpeg's file protocol alone, by audio demuxers only. Non-finite
 // samples read as 0, and levels beyond +-1e6 (only corrupt data has them) are held
-// there. Errors name the file: missing, not a regular file, unreadable, not a sound,
-// or without any sound in it.
-AudioResult<DecodedSound> decodeSoundFile(const QString& path);
+// there. Buffers grow with what is really decoded; what a header claims only sizes a
+// first reservation, itself bounded by kMaxSoundSeconds at kMaxSoundSampleRate. Errors
+// name the file and say which refusal it was: missing, not a regular file, unreadable,
+// empty, too large, not a sound, a rate or channel count out of range, too slow to
+// read, out of memory, undecodable, or without any sound in it.
+AudioResult<DecodedSound> decodeSoundFile(const QString& path, const SoundLimits& limits = {});
 
 // Waveform peaks of decoded frames: bucket k holds the largest value of the frames u
 // with u * buckets / n == k (integer quotient), then every bucket is divided by the
@@ -62,9 +86,11 @@ Spectrum analyzeSpectrum(std::span<const float> mono, double sampleRate);
 enum class PlayerOutput { defaultDevice, none };
 
 // Loads a sound file into a track: decoded, peaks (`buckets` of them), spectrum and a
-// player. `output` none gives a player that is a silent clock.
+// player. `output` none gives a player that is a silent clock. An allocation failure
+// anywhere on the way is an error, never an exception.
 AudioResult<std::unique_ptr<AudioTrack>> loadAudioTrack(const QString& path,
                                                         int buckets = kWaveformBuckets,
-                                                        PlayerOutput output = PlayerOutput::defaultDevice);
+                                                        PlayerOutput output = PlayerOutput::defaultDevice,
+                                                        const SoundLimits& limits = {});
 
 } // namespace orvane

@@ -1,0 +1,7 @@
+// libFuzzer entry of the svg target; the work is in FuzzEntries.cpp.
+#include "FuzzEntries.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    orvane::fuzz::svgInput(data, size);
+    return 0;
+}

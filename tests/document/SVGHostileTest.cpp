@@ -1,0 +1,186 @@
+// SVG files as they come from outside: numbers far too long, arc flags written the way
+// icon sets write them, shapes whose arithmetic overflows, and the reason a load gives
+// nothing.
+#include "document/FileIO.h"
+#include "document/GuideImport.h"
+#include "document/SVGLoader.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <string>
+
+using namespace orvane;
+using namespace orvane::SVGLoader;
+
+namespace {
+
+QByteArray svg(const std::string& body) {
+    return QByteArray::fromStdString("<svg xmlns=\"http://www.w3.org/2000/svg\">" + body + "</svg>");
+}
+
+void expectPoint(PointF p, float x, float y) {
+    EXPECT_NEAR(p.x, x, 1e-4f);
+    EXPECT_NEAR(p.y, y, 1e-4f);
+}
+
+} // namespace
+
+TEST(SVGLongNumbers, AnUnreadableNumberIsSkippedOnceAsAWhole) {
+    // Each of these took time growing with the square of the digit count: the scan
+    // restarted one character later after every failed number.
+    const std::string huge = "1" + std::string(200'000, '0');        // too large for a float
+    const std::string tiny = "0." + std::string(200'000, '0') + "1"; // reads as 0
+    const std::string dotted = std::string(100'000, '.');            // no number at all
+    struct Case {
+        std::string d;
+        std::vector<std::size_t> sizes;
+        PointF last;
+    };
+    const Case cases[] = {
+        {"M0 0 L" + huge + " L8 0", {9}, {8, 0}},
+        {"M0 0 L" + huge + huge + "e" + huge + " L8 0", {9}, {8, 0}},
+        {"M0 0 L" + tiny + " 5", {9}, {0, 5}},
+        {"M0 0 L" + dotted + "L8 0", {9}, {8, 0}},
+        {"M0 0 L" + huge + "-" + huge + "-" + huge + " L8 0", {9}, {8, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.d.substr(0, 20));
+        const auto lines = parsePathData(QString::fromStdString(c.d));
+        ASSERT_EQ(lines.size(), c.sizes.size());
+        for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i].size(), c.sizes[i]);
+        if (!lines.empty()) expectPoint(lines.back().back(), c.last.x, c.last.y);
+    }
+    // Beyond what even a double holds: tiny reads as zero, huge is refused.
+    EXPECT_EQ(readFloat(QString::fromStdString(tiny)), 0.0f);
+    EXPECT_EQ(readFloat(u"-1e-400"), -0.0f);
+    EXPECT_FALSE(readFloat(u"1e400").has_value());
+    EXPECT_FALSE(readFloat(QString::fromStdString(huge)).has_value());
+    // A whole file of one long number in a path and in a polygon.
+    const auto g = loadGuideData(svg("<path d='M0 0 L" + huge + " 0 L10 0'/><polygon points='" + huge + " 0 " + huge + "'/>"));
+    ASSERT_TRUE(g.has_value()) << g.reason.toStdString();
+    EXPECT_EQ(g->points.size(), 9u);
+}
+
+TEST(SVGArcFlags, FlagsAreSingleCharacters) {
+    struct Case {
+        const char16_t* d;
+        std::vector<std::size_t> sizes;
+        PointF last;
+    };
+    const Case cases[] = {
+        {u"M0 0 a5 5 0 0010 0", {9}, {10, 0}},
+        {u"M0 0 A5 5 0 1110 0", {9}, {10, 0}},
+        {u"M0 0 a5 5 0 1 0 10 0", {9}, {10, 0}},
+        {u"M0 0 a5,5,0,1,0,10,0", {9}, {10, 0}},
+        {u"M0 0 a5 5 0 01-10-5", {9}, {-10, -5}},
+        // Two arcs in implicit repetition, as icon sets write a circle.
+        {u"M12 2a10 10 0 100 20 10 10 0 100-20z", {25}, {12, 2}},
+        {u"M12 2a10 10 0 1 0 0 20a10 10 0 1 0 0-20z", {25}, {12, 2}},
+        // A flag that is neither 0 nor 1 fails the arc.
+        {u"M0 0 a5 5 0 2 0 10 0", {}, {}},
+        {u"M0 0 a5 5 0 .5 0 10 0", {}, {}},
+    };
+    for (const Case& c : cases) {
+        const std::string d = QString::fromUtf16(c.d).toStdString();
+        SCOPED_TRACE(d);
+        const auto lines = parsePathData(QStringView(c.d));
+        ASSERT_EQ(lines.size(), c.sizes.size());
+        for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i].size(), c.sizes[i]);
+        if (!lines.empty()) expectPoint(lines.back().back(), c.last.x, c.last.y);
+    }
+    // The same file with and without separators gives the same guide.
+    const auto packed = loadGuideData(svg("<path d='M0 0h20v10a5 5 0 01-5 5H5a5 5 0 01-5-5z'/>"));
+    const auto spaced = loadGuideData(svg("<path d='M0 0 h20 v10 a5 5 0 0 1 -5 5 H5 a5 5 0 0 1 -5 -5 z'/>"));
+    ASSERT_TRUE(packed.has_value());
+    ASSERT_TRUE(spaced.has_value());
+    EXPECT_EQ(*packed, *spaced);
+}
+
+TEST(SVGOverflow, AShapeThatOverflowsLosesOnlyItself) {
+    const std::string rect = "<rect width='4' height='2'/>";
+    const std::string bad[] = {
+        "<path d='M0 0 L3e38 0 l3e38 0'/>",                                // the current point overflows
+        "<line x1='0' y1='0' x2='3e38' y2='0' transform='scale(10)'/>",    // the transform overflows
+        "<circle r='3e38' transform='scale(3)'/>",
+        "<polyline points='0,0 3e38,0' transform='translate(3e38)'/>",
+        "<path d='M0 0 C0 0 -3e38 0 3e38 0 S0 0 0 0'/>",                   // the reflected control overflows
+    };
+    for (const std::string& b : bad) {
+        SCOPED_TRACE(b);
+        for (const std::string& body : {b + rect, rect + b}) {
+            const auto g = loadGuideData(svg(body));
+            ASSERT_TRUE(g.has_value()) << g.reason.toStdString();
+            EXPECT_TRUE(g->closed);
+            EXPECT_EQ(g->points.size(), 4u);
+            for (const Point& p : g->points) EXPECT_NEAR(std::hypot(p.x, p.y), 1.0, 1e-6);
+        }
+        const auto alone = loadGuideData(svg(b));
+        ASSERT_FALSE(alone.has_value());
+        EXPECT_EQ(alone.reason, QStringLiteral("its only shapes have coordinates too large to use"));
+    }
+    // Finite points so far apart that their span overflows single precision still scale.
+    const auto wide = loadData(svg("<polyline points='-3e38,0 3e38,0 3e38,3e38'/>"));
+    ASSERT_TRUE(wide.has_value());
+    expectPoint((*wide)[0][0], -0.95f, 0.475f);
+    expectPoint((*wide)[0][2], 0.95f, -0.475f);
+}
+
+TEST(SVGReasons, AFailedLoadSaysWhy) {
+    struct Case {
+        QByteArray doc;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {svg("<text>hi</text>"), "it holds no shape of at least two points"},
+        {"", "it holds no shape of at least two points (the XML is broken at line 1"},
+        {"<svg><path d='M1 1'/><rect width='<'/>", "it holds no shape of at least two points (the XML is broken at line 1"},
+        {svg("<line x1='0' x2='3e38' transform='scale(10)'/>"), "its only shapes have coordinates too large to use"},
+        {QByteArray::fromStdString("<svg>" + [] {
+             std::string s;
+             for (std::size_t i = 0; i <= kMaxElements; ++i) s += "<g/>";
+             return s;
+         }() + "</svg>"),
+         "it holds more than 1000000 elements"},
+        {svg("<polyline points='" + [] {
+             std::string s;
+             for (std::size_t i = 0; i <= kMaxPoints; ++i) s += "1 2 ";
+             return s;
+         }() + "'/>"),
+         "its shapes hold more than 4000000 points or 2000000 path commands"},
+    };
+    for (const Case& c : cases) {
+        const auto g = loadGuideData(c.doc);
+        ASSERT_FALSE(g.has_value());
+        EXPECT_TRUE(g.reason.startsWith(QString::fromUtf8(c.reason))) << g.reason.toStdString();
+    }
+
+    QTemporaryDir dir;
+    const QString big = dir.filePath("big.svg");
+    QFile f(big);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(f.resize(static_cast<qint64>(kMaxFileBytes) + 1));
+    f.close();
+    const struct FileCase {
+        QString path;
+        const char* reason;
+    } files[] = {
+        {dir.filePath("missing.svg"), "the file does not exist"},
+        {dir.path(), "not a regular file"},
+        {big, "the file is too large"},
+    };
+    for (const FileCase& c : files) {
+        const auto g = loadGuide(c.path);
+        ASSERT_FALSE(g.has_value());
+        EXPECT_TRUE(g.reason.startsWith(QString::fromUtf8(c.reason))) << g.reason.toStdString();
+        // The layer step passes the reason on and leaves the layer alone.
+        LayerModel layer;
+        QString reason;
+        EXPECT_FALSE(importGuide(layer, c.path, &reason));
+        EXPECT_EQ(reason, g.reason);
+        EXPECT_EQ(layer.guideType(), GuideType::circle);
+    }
+}
