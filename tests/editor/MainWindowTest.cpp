@@ -151,6 +151,29 @@ TEST_F(Window, SaveThisFrameWritesThePictureAndReportsAFailedWrite) {
     EXPECT_TRUE(png.readAll().startsWith("\x89PNG"));
     EXPECT_EQ(panels.exportNames.back(), "orvane.png");
 
+    // A write that fails part way (the file-size limit stands in for a full disk): the
+    // error shows and the existing file is untouched.
+    QFile old(tempPath("old.png"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old picture");
+    old.close();
+    panels.pngPaths.push_back(tempPath("old.png"));
+    struct rlimit saved;
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    const auto previous = ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit tiny = saved;
+    tiny.rlim_cur = 64;
+    ::setrlimit(RLIMIT_FSIZE, &tiny);
+    saveSnapshot(*project, panels);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::signal(SIGXFSZ, previous);
+    ASSERT_TRUE(project->exportError());
+    EXPECT_TRUE(project->exportError()->startsWith("Could not save the picture: ")) << project->exportError()->toStdString();
+    QFile after(tempPath("old.png"));
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), "old picture");
+    project->setExportError(std::nullopt);
+
     // A cancelled panel writes nothing and reports nothing.
     saveSnapshot(*project, panels);
     EXPECT_FALSE(project->exportError());
