@@ -1,5 +1,7 @@
 #include "Headless.h"
 
+#include "model/AtomicWrite.h"
+
 #include "model/ProjectModel.h"
 #include "render/OrvanCanvas.h"
 #include "render/Png.h"
@@ -7,7 +9,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QtGlobal>
 
 #include <chrono>
@@ -30,12 +31,11 @@ void prepareHeadless() {
 }
 
 bool writeOutputFile(const std::string& path, const QByteArray& bytes, const LinePrinter& print) {
-    QSaveFile out(QFileInfo(QDir::current(), QString::fromStdString(path)).absoluteFilePath());
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
-        print("error: " + out.errorString().toStdString());
-        return false;
-    }
-    return true;
+    std::string error;
+    if (replaceFileAtomically(QFileInfo(QDir::current(), QString::fromStdString(path)).absoluteFilePath(), bytes, &error))
+        return true;
+    print("error: " + error);
+    return false;
 }
 
 int runFrame(const Args& args, const std::string& path, const LinePrinter& print) {

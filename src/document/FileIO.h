@@ -1,6 +1,8 @@
 #pragma once
 // File reading with a size bound and atomic file writing.
 
+#include "model/AtomicWrite.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -15,11 +17,7 @@ namespace orvane {
 // of more than `maxBytes` bytes, before reading it.
 bool readFileBounded(const QString& path, std::size_t maxBytes, QByteArray& out, std::string* error);
 
-// Writes `bytes` to `path` through a temporary file that replaces the target only when
-// everything was written and synced, so a failure leaves any previous file untouched;
-// the folder is synced after the rename. Creates the parent folder when missing. The
-// file keeps the permissions of the one it replaces. On failure `error` holds the
-// system's reason, e.g. "No space left on device".
+// replaceFileAtomically (model/AtomicWrite.h), creating the parent folder when missing.
 bool writeFileAtomically(const QString& path, QByteArrayView bytes, std::string* error);
 
 // "300 MB"-style size text used in messages (whole megabytes, rounded up).

@@ -4,6 +4,7 @@
 #include "model/Numeric.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QStandardPaths>

@@ -1,10 +1,11 @@
 #include "Png.h"
 
+#include "model/AtomicWrite.h"
+
 #include <QBuffer>
 #include <QColorSpace>
 #include <QFileInfo>
 #include <QImageWriter>
-#include <QSaveFile>
 
 #include <cstring>
 
@@ -43,16 +44,9 @@ QByteArray encodePNG(const QImage& image) {
 }
 
 std::optional<QString> writeFileAtomically(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return QStringLiteral("could not write %1: %2").arg(path, file.errorString());
-    if (file.write(bytes) != bytes.size()) {
-        const QString why = file.errorString();
-        file.cancelWriting();
-        return QStringLiteral("could not write %1: %2").arg(path, why);
-    }
-    if (!file.commit()) return QStringLiteral("could not write %1: %2").arg(path, file.errorString());
-    return std::nullopt;
+    std::string error;
+    if (replaceFileAtomically(path, QByteArrayView(bytes), &error)) return std::nullopt;
+    return QStringLiteral("could not write %1: %2").arg(path, QString::fromStdString(error));
 }
 
 std::optional<QString> writePNG(const QString& path, const QImage& image) {

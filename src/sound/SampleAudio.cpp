@@ -3,12 +3,12 @@
 #include "MediaFiles.h"
 
 #include "Audio.h"
+#include "model/AtomicWrite.h"
 #include "model/Numeric.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -64,23 +64,15 @@ bool writeFloatWav(const QString& path, std::span<const float> samples, int chan
     head.append("data", 4);
     put32(head, static_cast<std::uint32_t>(dataBytes));
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    if (file.write(head) != head.size()) return false;
-    // Little-endian floats, written in blocks.
-    std::vector<char> block;
-    constexpr std::size_t kBlock = 65536;
-    for (std::size_t at = 0; at < samples.size(); at += kBlock) {
-        const std::size_t n = std::min(kBlock, samples.size() - at);
-        block.resize(n * 4);
-        for (std::size_t i = 0; i < n; ++i) {
-            const auto bits = std::bit_cast<std::uint32_t>(samples[at + i]);
-            for (int k = 0; k < 4; ++k) block[i * 4 + k] = static_cast<char>((bits >> (8 * k)) & 0xff);
-        }
-        if (file.write(block.data(), static_cast<qint64>(block.size())) != static_cast<qint64>(block.size()))
-            return false;
+    // Little-endian floats after the header, the whole file written at once.
+    QByteArray bytes = head;
+    bytes.resize(head.size() + static_cast<qsizetype>(samples.size() * 4));
+    char* out = bytes.data() + head.size();
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const auto bits = std::bit_cast<std::uint32_t>(samples[i]);
+        for (int k = 0; k < 4; ++k) out[i * 4 + k] = static_cast<char>((bits >> (8 * k)) & 0xff);
     }
-    return file.commit();
+    return replaceFileAtomically(path, bytes, nullptr);
 }
 
 std::vector<float> beatSamples(double seconds, double bpm) {

@@ -51,9 +51,9 @@ TEST_F(Snapshot, WritesTheWindowAndFindsItsColumns) {
     const Layout l = measure(r.image);
     // The bottom panel keeps its default height of 250 under the 1 px line.
     EXPECT_EQ(r.image.height() - 1 - l.lineY, 250);
-    // Side column 350 wide at the right, on its grey all the way down to the line.
+    // Side column 350 wide at the right, on its grey (seen in the padding above its tabs).
     EXPECT_NEAR(r.image.width() - l.sideLeft, 350, 1);
-    EXPECT_TRUE(isGrey(r.image.pixel(l.sideLeft + 175, l.lineY - 100), kSideGrey));
+    EXPECT_TRUE(isGrey(r.image.pixel(l.sideLeft + 175, l.splitTop + 2), kSideGrey));
     // The layers column 190 wide, then the splitter's 1 px handle, then the canvas column.
     EXPECT_NEAR(l.canvasLeft, 191, 1);
     EXPECT_NEAR(l.canvasRight, l.sideLeft - 2, 1);

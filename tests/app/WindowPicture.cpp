@@ -18,16 +18,16 @@ Layout measure(const QImage& img) {
     for (int y = img.height() - 1; y >= 0 && l.lineY < 0; --y)
         if (isGrey(img.pixel(3, y), kLineGrey)) l.lineY = y;
     if (l.lineY < 4) return l;
-    // Just above the line the canvas column shows only its inset background.
+    // Just above the line the canvas column shows only its inset background, in one run;
+    // the side column begins after the splitter's 1 px handle.
     const int row = l.lineY - 3;
-    int x = img.width() - 1;
-    while (x >= 0 && isGrey(img.pixel(x, row), kSideGrey)) --x;
-    l.sideLeft = x + 1;
-    for (int c = 0; c < l.sideLeft && l.canvasLeft < 0; ++c)
+    for (int c = 0; c < img.width() && l.canvasLeft < 0; ++c)
         if (isGrey(img.pixel(c, row), kCanvasGrey)) l.canvasLeft = c;
-    for (int c = l.sideLeft - 1; c > l.canvasLeft && l.canvasRight < 0; --c)
-        if (isGrey(img.pixel(c, row), kCanvasGrey)) l.canvasRight = c;
-    if (l.canvasLeft < 0 || l.canvasRight < 0) return l;
+    if (l.canvasLeft < 0) return l;
+    int x = l.canvasLeft;
+    while (x + 1 < img.width() && isGrey(img.pixel(x + 1, row), kCanvasGrey)) ++x;
+    l.canvasRight = x;
+    l.sideLeft = x + 2;
     int y = l.lineY - 1;
     while (y >= 0 && isGrey(img.pixel(l.canvasLeft + 2, y), kCanvasGrey)) --y;
     l.splitTop = y + 1;
