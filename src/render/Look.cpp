@@ -155,6 +155,108 @@ void forRows(int rows, int threads, const F& f) {
     parallelFor(jobs, threads, [&](int j) { f(j * kRowsPerJob, std::min(rows, (j + 1) * kRowsPerJob)); });
 }
 
+// --- Where there is light ------------------------------------------------------------
+
+// Most of a frame is background. The line pictures are looked at in tiles of kTile x
+// kTile pixels once, and the blur and the compositing then skip the tiles that neither
+// hold anything drawn nor lie within a glow's reach of such a tile.
+constexpr int kTile = 16;
+
+// A run of samples (or tiles) [lo, hi) of one row; empty when lo >= hi.
+struct Span {
+    int lo = 0, hi = 0;
+    bool empty() const { return lo >= hi; }
+};
+
+struct LightMask {
+    int cols = 0, rows = 0;
+    std::vector<std::uint8_t> lit; // by rows of tiles
+    bool at(int tx, int ty) const { return lit[std::size_t(ty) * cols + tx] != 0; }
+    // The lit tiles of tile row ty lie within the returned span.
+    Span row(int ty) const {
+        Span s{cols, 0};
+        const std::uint8_t* r = lit.data() + std::size_t(ty) * cols;
+        for (int tx = 0; tx < cols; ++tx)
+            if (r[tx]) {
+                s.lo = std::min(s.lo, tx);
+                s.hi = tx + 1;
+            }
+        return s;
+    }
+};
+
+// The tiles of w x h pixels where either picture (b may be null) has any pixel that is not
+// fully transparent black.
+LightMask scanLight(const uchar* a, const uchar* b, qsizetype stride, int w, int h, int threads) {
+    LightMask m;
+    m.cols = (w + kTile - 1) / kTile;
+    m.rows = (h + kTile - 1) / kTile;
+    m.lit.assign(std::size_t(m.cols) * m.rows, 0);
+    parallelFor(m.rows, threads, [&](int ty) {
+        std::uint8_t* lit = m.lit.data() + std::size_t(ty) * m.cols;
+        for (int y = ty * kTile; y < std::min(h, (ty + 1) * kTile); ++y) {
+            const auto* ra = reinterpret_cast<const std::uint32_t*>(a + stride * y);
+            const auto* rb = b ? reinterpret_cast<const std::uint32_t*>(b + stride * y) : nullptr;
+            for (int tx = 0; tx < m.cols; ++tx) {
+                if (lit[tx]) continue;
+                const int x0 = tx * kTile, x1 = std::min(w, x0 + kTile);
+                std::uint32_t v = 0;
+                for (int x = x0; x < x1; ++x) v |= ra[x];
+                if (rb)
+                    for (int x = x0; x < x1; ++x) v |= rb[x];
+                lit[tx] = v != 0;
+            }
+        }
+    });
+    return m;
+}
+
+// The mask grown by `reach` tiles in every direction.
+LightMask dilated(const LightMask& m, int reach) {
+    LightMask out = m;
+    if (reach <= 0 || m.lit.empty()) return out;
+    // Across, then down, each by counting the lit tiles of a sliding window.
+    std::vector<int> count;
+    const auto grow = [&](int n, int lines, auto&& at) {
+        count.assign(std::size_t(n) + 1, 0);
+        for (int l = 0; l < lines; ++l) {
+            for (int i = 0; i < n; ++i) count[i + 1] = count[i] + (at(l, i) != 0);
+            for (int i = 0; i < n; ++i) {
+                const int lo = std::max(0, i - reach), hi = std::min(n, i + reach + 1);
+                at(l, i) = count[hi] - count[lo] > 0 ? 2 : at(l, i) ? 1 : 0;
+            }
+            // 2 marks the grown value, set only after the window has read the old ones.
+            for (int i = 0; i < n; ++i) at(l, i) = at(l, i) == 2;
+        }
+    };
+    std::uint8_t* lit = out.lit.data();
+    const int cols = out.cols, rows = out.rows;
+    grow(cols, rows, [&](int l, int i) -> std::uint8_t& { return lit[std::size_t(l) * cols + i]; });
+    grow(rows, cols, [&](int l, int i) -> std::uint8_t& { return lit[std::size_t(i) * cols + l]; });
+    return out;
+}
+
+// Where a picture shrunk by d into pw x ph samples can hold light: for each sample row,
+// the samples beyond which it is dark.
+std::vector<Span> planeLight(const LightMask& m, int d, int pw, int ph) {
+    std::vector<Span> tiles(std::size_t(m.rows));
+    for (int ty = 0; ty < m.rows; ++ty) tiles[ty] = m.row(ty);
+    std::vector<Span> out(std::size_t(std::max(ph, 0)));
+    for (int y = 0; y < ph; ++y) {
+        const long long p0 = static_cast<long long>(y) * d, p1 = p0 + d; // pixel rows [p0, p1)
+        Span t{m.cols, 0};
+        for (long long ty = p0 / kTile; ty < std::min<long long>(m.rows, (p1 + kTile - 1) / kTile); ++ty)
+            if (!tiles[ty].empty()) {
+                t.lo = std::min(t.lo, tiles[ty].lo);
+                t.hi = std::max(t.hi, tiles[ty].hi);
+            }
+        if (t.empty()) continue;
+        out[y] = Span{static_cast<int>(static_cast<long long>(t.lo) * kTile / d),
+                      static_cast<int>(std::min<long long>(pw, (static_cast<long long>(t.hi) * kTile + d - 1) / d))};
+    }
+    return out;
+}
+
 } // namespace
 
 std::array<int, 3> blurBoxRadii(double radius) {
@@ -196,12 +298,18 @@ struct Plane {
 };
 
 // The block means of d x d pixels of w x h premultiplied pixels into `out`.
-Plane shrinkImage(const uchar* bits, qsizetype bytesPerLine, int w, int h, int d, float* out, int threads) {
+// `light`, when given, holds for each sample row the samples outside which it is dark.
+Plane shrinkImage(const uchar* bits, qsizetype bytesPerLine, int w, int h, int d, float* out, int threads,
+                  const std::vector<Span>* light = nullptr) {
     Plane p{(w + d - 1) / d, (h + d - 1) / d, d, out};
     const float inv = 1.0f / static_cast<float>(d * d);
     forRows(p.h, threads, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             float* acc = p.row(y);
+            if (light && (*light)[y].empty()) {
+                std::fill(acc, acc + p.rowFloats(), 0.0f);
+                continue;
+            }
             if (d == 1) {
                 const uchar* row = bits + bytesPerLine * y;
                 for (std::size_t i = 0; i < p.rowFloats(); ++i) acc[i] = row[i];
@@ -258,11 +366,15 @@ Plane shrinkImage(const uchar* bits, qsizetype bytesPerLine, int w, int h, int d
 
 // The same picture shrunk by a further 2: each sample the mean of a 2 x 2 block, missing
 // samples past the edges counting as transparent.
-Plane halvePlane(const Plane& in, float* out, int threads) {
+Plane halvePlane(const Plane& in, float* out, int threads, const std::vector<Span>* light = nullptr) {
     Plane p{(in.w + 1) / 2, (in.h + 1) / 2, in.d * 2, out};
     forRows(p.h, threads, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             float* o = p.row(y);
+            if (light && (*light)[y].empty()) {
+                std::fill(o, o + p.rowFloats(), 0.0f);
+                continue;
+            }
             const float* r0 = in.row(2 * y);
             const float* r1 = 2 * y + 1 < in.h ? in.row(2 * y + 1) : nullptr;
             for (int x = 0; x < p.w; ++x) {
@@ -282,8 +394,12 @@ Plane halvePlane(const Plane& in, float* out, int threads) {
     return p;
 }
 
-// Three box passes across and three down, in place.
-void blurPlane(const Plane& p, const std::array<int, 3>& radii, int threads) {
+// Three box passes across and three down, in place. `light`, when given, holds for each
+// row the samples outside which it is dark: each row is then blurred only from its light
+// to as far as the boxes carry it, and each column strip only over the rows that light
+// reaches, the rest of the plane being dark and staying so. (The running sums leave no
+// residue there, so this is the whole-plane blur to within a tiny fraction of a level.)
+void blurPlane(const Plane& p, const std::array<int, 3>& radii, int threads, const std::vector<Span>* light = nullptr) {
     const int w = p.w, h = p.h;
     const long long pad = static_cast<long long>(radii[0]) + radii[1] + radii[2];
 
@@ -298,14 +414,28 @@ void blurPlane(const Plane& p, const std::array<int, 3>& radii, int threads) {
         float sum[4 * kLanes];
         for (int y = y0; y < y1; y += kLanes) {
             const int rows = std::min(kLanes, y1 - y);
+            // The samples [s, e) hold the rows' light; the line goes from s - pad to e + pad.
+            int s = 0, e = w;
+            if (light) {
+                s = w;
+                e = 0;
+                for (int r = 0; r < rows; ++r) {
+                    const Span& sp = (*light)[y + r];
+                    if (sp.empty()) continue;
+                    s = std::min(s, sp.lo);
+                    e = std::max(e, sp.hi);
+                }
+                if (s >= e) continue;
+            }
+            const long long n = e - s, paddedN = n + 2 * pad;
             // The middle pass writes into `a`, so its padding is cleared again each time.
             std::fill(a, a + pad * 4 * kLanes, 0.0f);
-            std::fill(a + (pad + w) * 4 * kLanes, a + paddedW * 4 * kLanes, 0.0f);
+            std::fill(a + (pad + n) * 4 * kLanes, a + paddedN * 4 * kLanes, 0.0f);
             // Sample by sample, the rows' four floats side by side (missing rows as 0).
             const float* src[kLanes];
             for (int r = 0; r < kLanes; ++r) src[r] = r < rows ? p.row(y + r) : nullptr;
-            for (int x = 0; x < w; ++x) {
-                float* dst = a + (pad + x) * 4 * kLanes;
+            for (int x = s; x < e; ++x) {
+                float* dst = a + (pad + x - s) * 4 * kLanes;
                 for (int r = 0; r < kLanes; ++r) {
                     if (src[r])
                         std::memcpy(dst + r * 4, src[r] + std::size_t(x) * 4, 4 * sizeof(float));
@@ -314,11 +444,12 @@ void blurPlane(const Plane& p, const std::array<int, 3>& radii, int threads) {
                 }
             }
             static_assert(4 * kLanes == 16);
-            threePassesRows(a, b, paddedW, radii, sum);
+            threePassesRows(a, b, paddedN, radii, sum);
             float* out[kLanes];
             for (int r = 0; r < rows; ++r) out[r] = p.row(y + r);
-            for (int x = 0; x < w; ++x) {
-                const float* from = b + (pad + x) * 4 * kLanes;
+            const int outEnd = static_cast<int>(std::min<long long>(w, e + pad));
+            for (int x = static_cast<int>(std::max<long long>(0, s - pad)); x < outEnd; ++x) {
+                const float* from = b + (pad + x - s) * 4 * kLanes;
                 for (int r = 0; r < rows; ++r)
                     std::memcpy(out[r] + std::size_t(x) * 4, from + r * 4, 4 * sizeof(float));
             }
@@ -335,14 +466,30 @@ void blurPlane(const Plane& p, const std::array<int, 3>& radii, int threads) {
         float* b = scratch(1, maxCh * paddedH);
         float* sum = scratch(2, maxCh);
         const int x0 = s * stripCols;
-        const int ch = std::min(stripCols, w - x0) * 4;
+        const int cols = std::min(stripCols, w - x0), ch = cols * 4;
+        // The rows [ya, yb) whose light the row passes carried into this strip.
+        int ya = 0, yb = h;
+        if (light) {
+            ya = h;
+            yb = 0;
+            for (int y = 0; y < h; ++y) {
+                const Span& sp = (*light)[y];
+                if (!sp.empty() && sp.lo - pad < x0 + cols && sp.hi + pad > x0) {
+                    ya = std::min(ya, y);
+                    yb = y + 1;
+                }
+            }
+            if (ya >= yb) return;
+        }
+        const long long n = yb - ya, paddedN = n + 2 * pad;
         std::fill(a, a + pad * ch, 0.0f);
-        std::fill(a + (pad + h) * ch, a + paddedH * ch, 0.0f);
-        for (int y = 0; y < h; ++y)
-            std::memcpy(a + std::size_t(y + pad) * ch, p.row(y) + std::size_t(x0) * 4, sizeof(float) * ch);
-        threePassesStrip(a, b, paddedH, ch, radii, sum);
-        for (int y = 0; y < h; ++y)
-            std::memcpy(p.row(y) + std::size_t(x0) * 4, b + std::size_t(y + pad) * ch, sizeof(float) * ch);
+        std::fill(a + (pad + n) * ch, a + paddedN * ch, 0.0f);
+        for (int y = ya; y < yb; ++y)
+            std::memcpy(a + std::size_t(y - ya + pad) * ch, p.row(y) + std::size_t(x0) * 4, sizeof(float) * ch);
+        threePassesStrip(a, b, paddedN, ch, radii, sum);
+        const int outEnd = static_cast<int>(std::min<long long>(h, yb + pad));
+        for (int y = static_cast<int>(std::max<long long>(0, ya - pad)); y < outEnd; ++y)
+            std::memcpy(p.row(y) + std::size_t(x0) * 4, b + std::size_t(y - ya + pad) * ch, sizeof(float) * ch);
     });
 }
 
@@ -527,6 +674,7 @@ struct GlowLayer {
     Plane plane;
     float opacity = 0;
     std::vector<Lerp> xs, ys;
+    LightMask light; // the tiles the glow reaches
 };
 
 // --- The per-pixel sweep, two pixels at a time --------------------------------------
@@ -544,9 +692,9 @@ typedef std::int32_t I8 __attribute__((vector_size(32)));
 // One pixel row of the frame and what the passes add to it.
 struct SweepRow {
     std::uint32_t* out = nullptr;
-    const std::uint32_t* lines = nullptr;
-    const std::uint32_t* core = nullptr; // null without a core pass
-    int width = 0;
+    const std::uint32_t* lines = nullptr; // null where nothing is drawn
+    const std::uint32_t* core = nullptr;  // null without a core pass or where nothing is drawn
+    int begin = 0, width = 0;             // the pixels begin...width-1 of the row
     int glows = 0;
     const float* glow[2] = {nullptr, nullptr}; // the glow rows, shrunk, four floats a sample
     const Lerp* glowAt[2] = {nullptr, nullptr};
@@ -614,7 +762,7 @@ typedef std::int32_t I4 __attribute__((vector_size(16)));
         const V8 s = a + (b - a) * pair(l0.t, l1.t);
         d = d + min8(s, full - d) * r.glowOpacity[g];
     }
-    if (r.lines[x] | r.lines[x1]) {
+    if (r.lines && (r.lines[x] | r.lines[x1])) {
         const std::uint32_t l[2] = {r.lines[x], r.lines[x1]};
         const V8 s = load2(l);
         d = s * r.mainOpacity + d * (1.0f - alphas(s) * r.mainOpacity * (1.0f / 255));
@@ -697,10 +845,12 @@ ORVANE_WIDE [[gnu::always_inline]] inline void sweepQuad(const SweepRow& r, int 
         const V16 s = a + (b - a) * spread(V4{l[0].t, l[1].t, l[2].t, l[3].t});
         d = d + min16(s, full - d) * r.glowOpacity[g];
     }
-    const __m128i lines = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r.lines + x));
-    if (!_mm_testz_si128(lines, lines)) {
-        const V16 s = widen(lines);
-        d = s * r.mainOpacity + d * (1.0f - alphas4(s) * r.mainOpacity * (1.0f / 255));
+    if (r.lines) {
+        const __m128i lines = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r.lines + x));
+        if (!_mm_testz_si128(lines, lines)) {
+            const V16 s = widen(lines);
+            d = s * r.mainOpacity + d * (1.0f - alphas4(s) * r.mainOpacity * (1.0f / 255));
+        }
     }
     if (r.core) {
         const __m128i core = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r.core + x));
@@ -731,14 +881,14 @@ ORVANE_WIDE [[gnu::always_inline]] inline void sweepQuad(const SweepRow& r, int 
 // where the processor has them, with the same operations lane by lane, so every build
 // gives the same pixels.
 __attribute__((target_clones("avx2", "default"))) void sweepRowPairs(const SweepRow& r) {
-    int x = 0;
+    int x = r.begin;
     for (; x + 1 < r.width; x += 2) sweepPair(r, x, x + 1, r.out + x, 2);
     if (x < r.width) sweepPair(r, x, x, r.out + x, 1);
 }
 
 #if defined(__x86_64__) || defined(__i386__)
 ORVANE_WIDE void sweepRowQuads(const SweepRow& r) {
-    int x = 0;
+    int x = r.begin;
     for (; x + 3 < r.width; x += 4) sweepQuad(r, x);
     for (; x + 1 < r.width; x += 2) sweepPair(r, x, x + 1, r.out + x, 2);
     if (x < r.width) sweepPair(r, x, x, r.out + x, 1);
@@ -825,6 +975,8 @@ void renderScreenInto(QImage& target, double density, Size size, const ScreenPla
     QImage* lines = draw(0, false);
     QImage* core = plan.core ? draw(1, true) : nullptr;
     if (!lines) return;
+    const LightMask light =
+        scanLight(lines->constBits(), core ? core->constBits() : nullptr, lines->bytesPerLine(), W, H, threads);
 
     // Glows: both blurs start from one shrunk copy of the lines where their factors
     // allow; the wider one shrinks that copy further.
@@ -851,8 +1003,10 @@ void renderScreenInto(QImage& target, double density, Size size, const ScreenPla
             glowOn = false;
     }
     if (glowOn) {
+        const auto lightAt = [&](int f) { return planeLight(light, f, (W + f - 1) / f, (H + f - 1) / f); };
+        const std::vector<Span> baseLight = lightAt(base);
         const Plane shrunk = shrinkImage(lines->constBits(), lines->bytesPerLine(), W, H, base,
-                                         planeStorage(2, planeFloats(base)), threads);
+                                         planeStorage(2, planeFloats(base)), threads, &baseLight);
         // The wide glow (never shrunk less than the tight one) comes first, in the passes'
         // order: it shrinks the shared copy further into storage of its own, so the tight
         // one, when it needs no further shrinking, can blur the copy itself.
@@ -869,14 +1023,22 @@ void renderScreenInto(QImage& target, double density, Size size, const ScreenPla
                 float* storage = planeStorage(0, room);
                 float* spare = planeStorage(3, room);
                 for (float* next = storage; p.d < d[g]; next = next == storage ? spare : storage)
-                    p = halvePlane(p, next, threads);
+                {
+                    const std::vector<Span> halfLight = lightAt(p.d * 2);
+                    p = halvePlane(p, next, threads, &halfLight);
+                }
                 if (p.v != storage) {
                     std::memcpy(storage, p.v, sizeof(float) * p.rowFloats() * p.h);
                     p.v = storage;
                 }
             }
-            blurPlane(p, blurBoxRadii(radii[g] / p.d), threads);
-            GlowLayer layer{p, opacities[g], {}, {}};
+            const std::array<int, 3> boxes = blurBoxRadii(radii[g] / p.d);
+            const std::vector<Span> ownLight = p.d == base ? std::vector<Span>() : lightAt(p.d);
+            blurPlane(p, boxes, threads, p.d == base ? &baseLight : &ownLight);
+            // Light spreads by the boxes' reach, the shrinking block and the stretching back.
+            const long long reach = (static_cast<long long>(boxes[0]) + boxes[1] + boxes[2] + 3) * p.d;
+            GlowLayer layer{p, opacities[g], {}, {},
+                            dilated(light, static_cast<int>(std::min<long long>((reach + kTile - 1) / kTile, 1 << 20)))};
             layer.xs.resize(W);
             layer.ys.resize(H);
             for (int x = 0; x < W; ++x) layer.xs[x] = locate(x, p.d, p.w);
@@ -967,14 +1129,17 @@ void renderScreenInto(QImage& target, double density, Size size, const ScreenPla
             auto* out = reinterpret_cast<std::uint32_t*>(outBits + outStride * y);
             const auto* L = reinterpret_cast<const std::uint32_t*>(lineBits + layerStride * y);
             const auto* C = coreBits ? reinterpret_cast<const std::uint32_t*>(coreBits + layerStride * y) : nullptr;
-            // The glow rows, interpolated down the shrunk planes once per row.
+            const int ty = y / kTile;
+            // The glow rows, interpolated down the shrunk planes once per row, over the
+            // samples that the glow's tiles of this row read.
             for (std::size_t g = 0; g < glows.size(); ++g) {
                 const GlowLayer& gl = glows[g];
+                const Span t = gl.light.row(ty);
+                if (t.empty()) continue;
                 const Lerp& ly = gl.ys[y];
-                const float* r0 = gl.plane.row(ly.i0);
-                const float* r1 = gl.plane.row(ly.i1);
-                float* buf = lineBuf[g];
-                lerpRow(r0, r1, ly.t, buf, gl.plane.rowFloats());
+                const std::size_t i0 = std::size_t(gl.xs[t.lo * kTile].i0) * 4;
+                const std::size_t i1 = std::size_t(gl.xs[std::min(W, t.hi * kTile) - 1].i1 + 1) * 4;
+                lerpRow(gl.plane.row(ly.i0) + i0, gl.plane.row(ly.i1) + i0, ly.t, lineBuf[g] + i0, i1 - i0);
             }
             // Scanline and vignette darkness, as one black painted over.
             const float scanAlpha = scan.empty() ? 0.0f : scan[y];
@@ -1008,11 +1173,44 @@ void renderScreenInto(QImage& target, double density, Size size, const ScreenPla
             row.coreOpacity = coreOpacity;
             row.grainOverlay = grainOverlay;
             row.grainScreen = grainScreen;
-            sweepRow(row);
-            // The line rows are read for the last time: clear them for the next frame
-            // while they are at hand.
-            std::memset(lineBits + layerStride * y, 0, std::size_t(layerStride));
-            if (coreBits) std::memset(coreBits + layerStride * y, 0, std::size_t(layerStride));
+            // Runs of tiles alike in what reaches them: bit 0 for anything drawn, bit 1 + g
+            // for glow g. Where nothing reaches and no pass covers every pixel, the pixels
+            // stay as they are.
+            const bool everywhere = row.dark || row.grey;
+            const auto reaches = [&](int tx) {
+                unsigned k = light.at(tx, ty) ? 1u : 0u;
+                for (std::size_t g = 0; g < glows.size(); ++g)
+                    if (glows[g].light.at(tx, ty)) k |= 2u << g;
+                return k;
+            };
+            for (int tx = 0; tx < light.cols;) {
+                const unsigned k = reaches(tx);
+                int end = tx + 1;
+                while (end < light.cols && reaches(end) == k) ++end;
+                const int x0 = tx * kTile, x1 = std::min(W, end * kTile);
+                tx = end;
+                if (k == 0 && !everywhere) continue;
+                SweepRow run = row;
+                run.begin = x0;
+                run.width = x1;
+                if (!(k & 1)) run.lines = run.core = nullptr;
+                run.glows = 0;
+                for (std::size_t g = 0; g < glows.size(); ++g) {
+                    if (!(k & (2u << g))) continue;
+                    run.glow[run.glows] = row.glow[g];
+                    run.glowAt[run.glows] = row.glowAt[g];
+                    run.glowOpacity[run.glows] = row.glowOpacity[g];
+                    ++run.glows;
+                }
+                sweepRow(run);
+                // The line rows are read for the last time: clear them for the next frame
+                // while they are at hand. (Elsewhere they are clear already.)
+                if (k & 1) {
+                    std::memset(lineBits + layerStride * y + std::size_t(x0) * 4, 0, std::size_t(x1 - x0) * 4);
+                    if (coreBits)
+                        std::memset(coreBits + layerStride * y + std::size_t(x0) * 4, 0, std::size_t(x1 - x0) * 4);
+                }
+            }
         }
     });
     for (LayerSlot* slot : used)
