@@ -243,6 +243,61 @@ void coverRow(std::uint8_t* out, int n, const CoverArgs& a) {
     coverTail(out, k, n, a);
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+// One colour blended over a row span eight pixels at a time: the source src (lanes
+// blue, green, red, alpha; premultiplied, 0...255) at alpha sa, each pixel at its own
+// coverage, by the operations of the one-pixel blend lane by lane (no fused multiply-add),
+// so the pixels are the same. Pixels without coverage are left as they are. Returns how
+// many pixels it did, a multiple of eight; the coverage it read is cleared.
+__attribute__((target("avx2"))) int blendSpanWide(std::uint8_t* cov, std::uint32_t* px, int n, const float* src,
+                                                  float sa) {
+    const __m256 inv255 = _mm256_set1_ps(1.0f / 255.0f), one = _mm256_set1_ps(1.0f);
+    const __m256 half = _mm256_set1_ps(0.5f), top = _mm256_set1_ps(255.0f);
+    const __m256 s = _mm256_setr_ps(src[3], src[2], src[1], src[0], src[3], src[2], src[1], src[0]);
+    const __m256 vsa = _mm256_set1_ps(sa);
+    const __m256i pick[4] = {_mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1), _mm256_setr_epi32(2, 2, 2, 2, 3, 3, 3, 3),
+                             _mm256_setr_epi32(4, 4, 4, 4, 5, 5, 5, 5), _mm256_setr_epi32(6, 6, 6, 6, 7, 7, 7, 7)};
+    int x = 0;
+    for (; x + 8 <= n; x += 8) {
+        std::uint64_t c8;
+        std::memcpy(&c8, cov + x, 8);
+        if (!c8) continue;
+        std::memset(cov + x, 0, 8);
+        const __m128i cb = _mm_cvtsi64_si128(static_cast<long long>(c8));
+        const __m256i ci = _mm256_cvtepu8_epi32(cb);
+        const __m256 f8 = _mm256_mul_ps(_mm256_cvtepi32_ps(ci), inv255);
+        const __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(px + x));
+        __m256i packed16[2];
+        for (int h = 0; h < 2; ++h) {
+            // Four pixels: two 256-bit vectors of two pixels each.
+            const __m128i four = h == 0 ? _mm256_castsi256_si128(old) : _mm256_extracti128_si256(old, 1);
+            __m256i iv[2];
+            for (int q = 0; q < 2; ++q) {
+                const __m128i two = q == 0 ? _mm_unpacklo_epi64(four, four) : _mm_unpackhi_epi64(four, four);
+                const __m256 d = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(two));
+                const __m256 f = _mm256_permutevar8x32_ps(f8, pick[h * 2 + q]);
+                const __m256 keep = _mm256_sub_ps(one, _mm256_mul_ps(vsa, f));
+                __m256 v = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(s, f), _mm256_mul_ps(d, keep)), half);
+                v = _mm256_min_ps(v, top);
+                iv[q] = _mm256_cvttps_epi32(v);
+            }
+            // Words, pixel order 0, 1 | 2, 3 within the lanes after packing.
+            __m256i w = _mm256_packs_epi32(iv[0], iv[1]); // lane 0: px0, px2; lane 1: px1, px3
+            // Colours no higher than alpha (word 3 of each pixel).
+            w = _mm256_min_epi16(w, _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(w, _MM_SHUFFLE(3, 3, 3, 3)),
+                                                          _MM_SHUFFLE(3, 3, 3, 3)));
+            packed16[h] = w;
+        }
+        // Bytes: packus works within lanes, giving lane 0: px0 px2 px4 px6, lane 1: px1 px3 px5 px7.
+        const __m256i b = _mm256_packus_epi16(packed16[0], packed16[1]);
+        const __m256i fresh = _mm256_permutevar8x32_epi32(b, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+        const __m256i covered = _mm256_cmpgt_epi32(ci, _mm256_setzero_si256());
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(px + x), _mm256_blendv_epi8(old, fresh, covered));
+    }
+    return x;
+}
+#endif
+
 // coverRow over several rows of one capsule.
 void coverRows(const CoverRow* rows, int count, const CoverShape& sh) {
 #if defined(__x86_64__) || defined(__i386__)
@@ -392,11 +447,20 @@ public:
         };
         // One colour: the source at full coverage, premultiplied, once per stroke.
         if (solid) prepare(shading.a);
+#if defined(__x86_64__) || defined(__i386__)
+        static const bool wideCpu = __builtin_cpu_supports("avx2");
+        const bool wide = solid && wideCpu && wideVectorsAllowed();
+#endif
         for (int y = yMin_; y <= yMax_; ++y) {
             if (hi_[y] < lo_[y]) continue;
             std::uint8_t* c = cov_ + static_cast<std::size_t>(y) * w_;
             std::uint32_t* px = bits_ + static_cast<qsizetype>(y) * stride_;
             int x = lo_[y];
+#if defined(__x86_64__) || defined(__i386__)
+            // One colour over the whole span at once; the few pixels past the last eight
+            // go below.
+            if (wide) x += blendSpanWide(c + x, px + x, hi_[y] + 1 - x, src, sa);
+#endif
 #if defined(__SSE2__)
             // Four channels at a time, in the same order of operations as blend().
             const __m128 inv255 = _mm_set1_ps(1.0f / 255.0f), one = _mm_set1_ps(1.0f);
