@@ -949,7 +949,7 @@ float* planeStorage(int which, std::size_t n) {
 // behind ctx, in the passes' order, from the line pictures drawn once and the glows
 // blurred on shrunk copies. Device pixels are surface units × density.
 void renderScreenInto(QImage& target, double density, Size size, const ScreenPlan& plan, const DrawLines& drawLines,
-                      int threads) {
+                      const DrawLinesAndCores& drawBoth, int threads) {
     const double w = size.width, h = size.height;
     const int W = std::min(target.width(), saturatingTrunc<int>(std::ceil(w * density)));
     const int H = std::min(target.height(), saturatingTrunc<int>(std::ceil(h * density)));
@@ -957,23 +957,34 @@ void renderScreenInto(QImage& target, double density, Size size, const ScreenPla
     const QSize pixels(W, H);
 
     LayerSlot* used[2] = {nullptr, nullptr};
-    const auto draw = [&](int which, bool core) -> QImage* {
+    const auto prepare = [&](int which) -> QImage* {
         LayerSlot& slot = layerSlot(which, pixels, density);
         QImage& img = slot.image;
         if (img.isNull()) return nullptr;
         if (!slot.clean) clearImage(img, threads);
         slot.clean = false;
         used[which] = &slot;
-        if (drawLines) {
-            QPainter p(&img);
-            p.setRenderHint(QPainter::Antialiasing);
-            drawLines(p, core);
-        }
         return &img;
     };
-    // The glow and main passes show the same lines: draw them once.
-    QImage* lines = draw(0, false);
-    QImage* core = plan.core ? draw(1, true) : nullptr;
+    const auto draw = [&](QImage* img, bool core) {
+        if (!img || !drawLines) return;
+        QPainter p(img);
+        p.setRenderHint(QPainter::Antialiasing);
+        drawLines(p, core);
+    };
+    // The glow and main passes show the same lines: draw them once; the cores with them
+    // in one go where the caller can.
+    QImage* lines = prepare(0);
+    QImage* core = plan.core ? prepare(1) : nullptr;
+    if (lines && core && drawBoth) {
+        QPainter pl(lines), pc(core);
+        pl.setRenderHint(QPainter::Antialiasing);
+        pc.setRenderHint(QPainter::Antialiasing);
+        drawBoth(pl, pc);
+    } else {
+        draw(lines, false);
+        draw(core, true);
+    }
     if (!lines) return;
     const LightMask light =
         scanLight(lines->constBits(), core ? core->constBits() : nullptr, lines->bytesPerLine(), W, H, threads);
@@ -1391,14 +1402,15 @@ ScreenPlan planScreen(const ScreenLook& look, double k, long long frameIndex) {
 }
 
 void renderScreen(QPainter& ctx, Size size, const ViewMap& map, const ScreenLook& look,
-                  long long frameIndex, const DrawLines& drawLines, int blurThreads) {
+                  long long frameIndex, const DrawLines& drawLines, int blurThreads,
+                  const DrawLinesAndCores& drawBoth) {
     const double w = size.width, h = size.height;
     if (!(w > 0) || !(h > 0) || !std::isfinite(w) || !std::isfinite(h)) return;
     const ScreenPlan plan = planScreen(look, map.k, frameIndex);
 
     double density = 1;
     if (QImage* target = directTarget(ctx, density)) {
-        renderScreenInto(*target, density, size, plan, drawLines, blurThreads);
+        renderScreenInto(*target, density, size, plan, drawLines, drawBoth, blurThreads);
         return;
     }
     // Layers are made at the pixel density the surface reaches the device with, so

@@ -117,13 +117,19 @@ ScreenPlan planScreen(const ScreenLook& look, double k, long long frameIndex);
 // surface: surface units, antialiased); `core` asks for the thin white hot-core lines.
 using DrawLines = std::function<void(QPainter&, bool core)>;
 
+// Draws every layer's lines into the first painter and their hot cores into the second in
+// one go (both set up alike); what DrawLines draws with core false and true.
+using DrawLinesAndCores = std::function<void(QPainter& lines, QPainter& cores)>;
+
 // Composites one frame's layers through the look into ctx, whose surface is `size`
 // surface units; only map.k is used. The background must already be filled: it is not
 // tinted, blurred or flickered. `blurThreads` as for blurred(); the pixels are the same
 // for any count. Into a plain premultiplied image painted at full opacity, unclipped and
-// only scaled, every pass after the line drawing is computed per pixel in one sweep;
-// other painters get the passes as QPainter layers.
+// only scaled, every pass after the line drawing is computed per pixel in one sweep, the
+// lines and cores drawn by `drawBoth` when given; other painters get the passes as
+// QPainter layers.
 void renderScreen(QPainter& ctx, Size size, const ViewMap& map, const ScreenLook& look,
-                  long long frameIndex, const DrawLines& drawLines, int blurThreads = 0);
+                  long long frameIndex, const DrawLines& drawLines, int blurThreads = 0,
+                  const DrawLinesAndCores& drawBoth = {});
 
 } // namespace orvane

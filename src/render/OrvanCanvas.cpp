@@ -151,8 +151,12 @@ private:
 // are the first pixel's centre relative to the segment's start. Pixel k sits at
 // k + px0, formed the same way in every loop below, and every loop does the same
 // operations on it, so each gives the same bytes.
+// A second coverage from the same distances (a narrower line along the same segment,
+// the hot core) can go into `out2` with its own reach and strength.
 struct CoverArgs {
     float px0, py, fdx, fdy, invL2, reach, strength;
+    std::uint8_t* out2 = nullptr;
+    float reach2 = 0, strength2 = 0;
 };
 
 inline void coverTail(std::uint8_t* out, int k, int n, const CoverArgs& a) {
@@ -162,10 +166,17 @@ inline void coverTail(std::uint8_t* out, int k, int n, const CoverArgs& a) {
         float t = (px * a.fdx + pyd) * a.invL2;
         t = std::min(std::max(t, 0.0f), 1.0f);
         const float ex = px - t * a.fdx, ey = a.py - t * a.fdy;
-        float c = a.reach - std::sqrt(ex * ex + ey * ey);
+        const float dist = std::sqrt(ex * ex + ey * ey);
+        float c = a.reach - dist;
         c = std::min(std::max(c, 0.0f), 1.0f);
         const auto v = static_cast<std::uint8_t>(c * a.strength + 0.5f);
         out[k] = std::max(out[k], v);
+        if (a.out2) {
+            float c2 = a.reach2 - dist;
+            c2 = std::min(std::max(c2, 0.0f), 1.0f);
+            const auto v2 = static_cast<std::uint8_t>(c2 * a.strength2 + 0.5f);
+            a.out2[k] = std::max(a.out2[k], v2);
+        }
     }
 }
 
@@ -175,21 +186,38 @@ struct CoverRow {
     std::uint8_t* out;
     int n;
     float px0, py;
+    std::uint8_t* out2; // the same row of the second coverage, or null
 };
 struct CoverShape {
     float fdx, fdy, invL2, reach, strength;
+    float reach2, strength2;
 };
 
 #if defined(__x86_64__) || defined(__i386__)
+// Coverage of eight pixels at distance `dist` from the segment, merged into `to`.
+__attribute__((target("avx2"), always_inline)) inline void mergeCover8(std::uint8_t* to, __m256 dist, __m256 reach,
+                                                                        __m256 strength) {
+    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f), half = _mm256_set1_ps(0.5f);
+    __m256 c = _mm256_sub_ps(reach, dist);
+    c = _mm256_min_ps(_mm256_max_ps(c, zero), one);
+    const __m256i v = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(c, strength), half));
+    const __m128i w = _mm_packs_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+    const __m128i b = _mm_packus_epi16(w, w);
+    const __m128i cur = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(to));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(to), _mm_max_epu8(b, cur));
+}
+
 // Several rows of one capsule eight pixels at a time, its constants set up once.
 __attribute__((target("avx2"))) void coverRowsWide(const CoverRow* rows, int count, const CoverShape& sh) {
     const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
     const __m256 vdx = _mm256_set1_ps(sh.fdx), vdy = _mm256_set1_ps(sh.fdy), vinv = _mm256_set1_ps(sh.invL2);
-    const __m256 vreach = _mm256_set1_ps(sh.reach), vstr = _mm256_set1_ps(sh.strength), half = _mm256_set1_ps(0.5f);
+    const __m256 vreach = _mm256_set1_ps(sh.reach), vstr = _mm256_set1_ps(sh.strength);
+    const __m256 vreach2 = _mm256_set1_ps(sh.reach2), vstr2 = _mm256_set1_ps(sh.strength2);
     const __m256 step = _mm256_set_ps(7, 6, 5, 4, 3, 2, 1, 0);
     for (int j = 0; j < count; ++j) {
         const CoverRow& row = rows[j];
-        const CoverArgs a{row.px0, row.py, sh.fdx, sh.fdy, sh.invL2, sh.reach, sh.strength};
+        const CoverArgs a{row.px0, row.py, sh.fdx, sh.fdy, sh.invL2, sh.reach, sh.strength, row.out2, sh.reach2,
+                          sh.strength2};
         const __m256 vpy = _mm256_set1_ps(a.py), vpyd = _mm256_set1_ps(a.py * a.fdy), vpx0 = _mm256_set1_ps(a.px0);
         std::uint8_t* out = row.out;
         int k = 0;
@@ -199,14 +227,9 @@ __attribute__((target("avx2"))) void coverRowsWide(const CoverRow* rows, int cou
             t = _mm256_min_ps(_mm256_max_ps(t, zero), one);
             const __m256 ex = _mm256_sub_ps(px, _mm256_mul_ps(t, vdx));
             const __m256 ey = _mm256_sub_ps(vpy, _mm256_mul_ps(t, vdy));
-            __m256 c =
-                _mm256_sub_ps(vreach, _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(ex, ex), _mm256_mul_ps(ey, ey))));
-            c = _mm256_min_ps(_mm256_max_ps(c, zero), one);
-            const __m256i v = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(c, vstr), half));
-            const __m128i w = _mm_packs_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
-            const __m128i b = _mm_packus_epi16(w, w);
-            const __m128i cur = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(out + k));
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + k), _mm_max_epu8(b, cur));
+            const __m256 dist = _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(ex, ex), _mm256_mul_ps(ey, ey)));
+            mergeCover8(out + k, dist, vreach, vstr);
+            if (row.out2) mergeCover8(row.out2 + k, dist, vreach2, vstr2);
         }
         if (k < row.n) coverTail(out, k, row.n, a);
     }
@@ -228,16 +251,21 @@ void coverRow(std::uint8_t* out, int n, const CoverArgs& a) {
         t = _mm_min_ps(_mm_max_ps(t, zero), one);
         const __m128 ex = _mm_sub_ps(px, _mm_mul_ps(t, vdx));
         const __m128 ey = _mm_sub_ps(vpy, _mm_mul_ps(t, vdy));
-        __m128 c = _mm_sub_ps(vreach, _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(ex, ex), _mm_mul_ps(ey, ey))));
-        c = _mm_min_ps(_mm_max_ps(c, zero), one);
-        const __m128i v = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(c, vstr), half));
-        const __m128i w = _mm_packs_epi32(v, v);
-        const __m128i b = _mm_packus_epi16(w, w);
-        std::uint32_t cur;
-        std::memcpy(&cur, out + k, 4);
-        const std::uint32_t merged =
-            static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_max_epu8(b, _mm_cvtsi32_si128(static_cast<int>(cur)))));
-        std::memcpy(out + k, &merged, 4);
+        const __m128 dist = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(ex, ex), _mm_mul_ps(ey, ey)));
+        const auto merge = [&](std::uint8_t* to, __m128 reachV, __m128 strV) {
+            __m128 c = _mm_sub_ps(reachV, dist);
+            c = _mm_min_ps(_mm_max_ps(c, zero), one);
+            const __m128i v = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(c, strV), half));
+            const __m128i w = _mm_packs_epi32(v, v);
+            const __m128i b = _mm_packus_epi16(w, w);
+            std::uint32_t cur;
+            std::memcpy(&cur, to + k, 4);
+            const std::uint32_t merged = static_cast<std::uint32_t>(
+                _mm_cvtsi128_si32(_mm_max_epu8(b, _mm_cvtsi32_si128(static_cast<int>(cur)))));
+            std::memcpy(to + k, &merged, 4);
+        };
+        merge(out, vreach, vstr);
+        if (a.out2) merge(a.out2, _mm_set1_ps(a.reach2), _mm_set1_ps(a.strength2));
     }
 #endif
     coverTail(out, k, n, a);
@@ -309,7 +337,9 @@ void coverRows(const CoverRow* rows, int count, const CoverShape& sh) {
 #endif
     for (int j = 0; j < count; ++j) {
         const CoverRow& row = rows[j];
-        coverRow(row.out, row.n, CoverArgs{row.px0, row.py, sh.fdx, sh.fdy, sh.invL2, sh.reach, sh.strength});
+        coverRow(row.out, row.n,
+                 CoverArgs{row.px0, row.py, sh.fdx, sh.fdy, sh.invL2, sh.reach, sh.strength, row.out2, sh.reach2,
+                           sh.strength2});
     }
 }
 
@@ -322,12 +352,16 @@ void coverRows(const CoverRow* rows, int count, const CoverShape& sh) {
 class StrokeSurface {
 public:
     // Pixels `bits` (row stride in pixels) standing for the device pixels w x h from (ox, oy).
-    StrokeSurface(std::uint32_t* bits, qsizetype stride, int ox, int oy, int w, int h)
+    // `slot` 0 or 1: two surfaces of one thread in use at once take different ones.
+    StrokeSurface(std::uint32_t* bits, qsizetype stride, int ox, int oy, int w, int h, int slot = 0)
         : ox_(ox), oy_(oy), w_(w), h_(h), bits_(bits), stride_(stride) {
         // The coverage and row spans are kept between surfaces of this thread, always
         // clear outside a stroke, so that each band does not allocate and clear its own.
-        static thread_local std::vector<std::uint8_t> cov;
-        static thread_local std::vector<int> lo, hi;
+        static thread_local std::vector<std::uint8_t> covs[2];
+        static thread_local std::vector<int> los[2], his[2];
+        std::vector<std::uint8_t>& cov = covs[slot];
+        std::vector<int>& lo = los[slot];
+        std::vector<int>& hi = his[slot];
         const std::size_t need = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
         if (cov.size() < need) cov.resize(need, 0);
         if (lo.size() < static_cast<std::size_t>(h)) {
@@ -345,11 +379,23 @@ public:
     int top() const { return oy_; }
     int bottom() const { return oy_ + h_; }
 
-    // A segment from a to b (device pixels) of the given width with round ends.
-    void capsule(double ax, double ay, double bx, double by, double width) {
-        if (!(width > 0)) return;
+    // A segment from a to b (device pixels) of the given width with round ends; with
+    // `also` (a surface over the same pixels), the same segment at `alsoWidth`, no wider,
+    // into that one too, from the same distances.
+    void capsule(double ax, double ay, double bx, double by, double width, StrokeSurface* also = nullptr,
+                 double alsoWidth = 0) {
+        if (also && !(alsoWidth > 0)) also = nullptr;
+        if (!(width > 0)) {
+            if (also) also->capsule(ax, ay, bx, by, alsoWidth);
+            return;
+        }
         const double R = std::max(width, 1.0) / 2;
         const double reach = R + 0.5; // coverage ends at this distance from the segment
+        if (also && (std::max(alsoWidth, 1.0) / 2 > R || also->ox_ != ox_ || also->oy_ != oy_ || also->w_ != w_ ||
+                     also->h_ != h_)) {
+            also->capsule(ax, ay, bx, by, alsoWidth);
+            also = nullptr;
+        }
         if (std::max(ay, by) + reach < oy_ - 1 || std::min(ay, by) - reach > oy_ + h_ + 1) return;
         if (!std::isfinite(ax) || !std::isfinite(ay) || !std::isfinite(bx) || !std::isfinite(by) ||
             !std::isfinite(width))
@@ -379,7 +425,13 @@ public:
         constexpr int kBatch = 32;
         CoverRow batch[kBatch];
         int batched = 0;
-        const CoverShape shape{fdx, fdy, invL2, freach, strength};
+        const CoverShape shape{fdx,
+                               fdy,
+                               invL2,
+                               freach,
+                               strength,
+                               static_cast<float>(std::max(alsoWidth, 1.0) / 2 + 0.5),
+                               static_cast<float>(std::min(alsoWidth, 1.0)) * 255.0f};
         for (int y = y0; y <= y1; ++y) {
             const double yc = oy_ + y + 0.5;
             int xa = bxa, xb = bxb;
@@ -409,18 +461,27 @@ public:
             if (xa + run <= w_) xb = xa + run - 1;
             const float py = static_cast<float>(yc - ay);
             const float px0 = static_cast<float>(ox_ + xa + 0.5 - ax);
-            batch[batched++] = CoverRow{cov_ + static_cast<std::size_t>(y) * w_ + xa, xb - xa + 1, px0, py};
+            const std::size_t at = static_cast<std::size_t>(y) * w_ + xa;
+            batch[batched++] = CoverRow{cov_ + at, xb - xa + 1, px0, py, also ? also->cov_ + at : nullptr};
             if (batched == kBatch) {
                 coverRows(batch, batched, shape);
                 batched = 0;
             }
             lo_[y] = std::min(lo_[y], xa);
             hi_[y] = std::max(hi_[y], xb);
+            if (also) {
+                also->lo_[y] = std::min(also->lo_[y], xa);
+                also->hi_[y] = std::max(also->hi_[y], xb);
+            }
         }
         if (batched > 0) coverRows(batch, batched, shape);
         if (y0 <= y1) {
             yMin_ = std::min(yMin_, y0);
             yMax_ = std::max(yMax_, y1);
+            if (also) {
+                also->yMin_ = std::min(also->yMin_, y0);
+                also->yMax_ = std::max(also->yMax_, y1);
+            }
         }
     }
 
@@ -585,18 +646,28 @@ public:
         segments_ = 0;
     }
 
-    // Adds the open polyline through points a...b-1 to the stroke being built.
-    void polyline(int a, int b, double width) {
-        parts_.push_back({a, b, width * scale_, false, 0});
+    // Adds the open polyline through points a...b-1 to the stroke being built; with a
+    // core width, also to the core stroke being built, in the same walk. A width of 0
+    // leaves the line out.
+    void polyline(int a, int b, double width, double coreWidth = 0) {
+        parts_.push_back({a, b, width * scale_, coreWidth * scale_, false, 0});
         segments_ += static_cast<std::size_t>(std::max(b - a - 1, 0));
     }
     void segment(int i, double width) { polyline(i, i + 2, width); }
     void disc(int i, double radius) {
-        parts_.push_back({i, i + 1, 2 * radius * scale_, true, 0});
+        parts_.push_back({i, i + 1, 2 * radius * scale_, 0, true, 0});
         segments_ += 1;
     }
     void finish(const Shading& s, double alpha) {
-        strokes_.push_back({begin_, parts_.size(), s, alpha});
+        strokes_.push_back({begin_, parts_.size(), s, alpha, false});
+        begin_ = parts_.size();
+    }
+    // Finishes the core stroke built alongside (white at `alpha`); parts added since the
+    // last finish that carry no line go to it.
+    void finishCore(double alpha) {
+        Shading white;
+        white.a = {1, 1, 1, 1};
+        strokes_.push_back({begin_, parts_.size(), white, alpha, true});
         begin_ = parts_.size();
     }
 
@@ -608,7 +679,7 @@ public:
         groups_.clear();
         for (Part& p : parts_) {
             p.group = groups_.size();
-            const double reach = std::max(p.width, 1.0) / 2 + 2;
+            const double reach = std::max({p.width, p.coreWidth, 1.0}) / 2 + 2;
             const int last = p.disc ? p.a : p.b - 1;
             for (int g = p.a; g <= last; g += kGroup) {
                 const int e = std::min(last, g + kGroup);
@@ -625,8 +696,9 @@ public:
         }
     }
 
-    // Paints every stroke, in order, into the pixels of `surface`.
-    void paint(StrokeSurface& surface, const std::vector<DevicePoint>& dev, int start) const {
+    // Paints every stroke, in order, into the pixels of `surface`, and the core strokes
+    // into `core` (over the same pixels).
+    void paint(StrokeSurface& surface, StrokeSurface* core, const std::vector<DevicePoint>& dev, int start) const {
         const auto at = [&](int i) -> const DevicePoint& { return dev[static_cast<std::size_t>(i - start)]; };
         const float top = static_cast<float>(surface.top()), bottom = static_cast<float>(surface.bottom());
         for (const Stroke& st : strokes_) {
@@ -644,18 +716,21 @@ public:
                     for (int i = s; i < e; ++i) {
                         const DevicePoint& u = at(i);
                         const DevicePoint& v = at(i + 1);
-                        surface.capsule(u.x, u.y, v.x, v.y, p.width);
+                        surface.capsule(u.x, u.y, v.x, v.y, p.width, core, p.coreWidth);
                     }
                 }
             }
-            surface.finish(st.shading, st.alpha);
+            if (!st.core)
+                surface.finish(st.shading, st.alpha);
+            else if (core)
+                core->finish(st.shading, st.alpha);
         }
     }
 
 private:
     struct Part {
         int a, b;
-        double width;
+        double width, coreWidth;
         bool disc;
         std::size_t group; // first group of its segments
     };
@@ -663,6 +738,7 @@ private:
         std::size_t partBegin, partEnd;
         Shading shading;
         double alpha;
+        bool core; // finishes the core stroke
     };
     struct Group {
         float lo, hi;
@@ -679,8 +755,10 @@ private:
 // rows shared out among up to `threads` workers (0: one per core). The bands are cut the
 // same way whatever the number of workers, and every pixel goes through the same strokes
 // in the same order whichever worker paints its band, so the result does not depend on it.
+// The core strokes go into `coreBits` (the same pixels of another picture, same stride),
+// when given.
 void paintInBands(StrokeList& strokes, const std::vector<DevicePoint>& dev, int start, std::uint32_t* bits,
-                  qsizetype stride, int ox, int oy, int w, int h, int threads) {
+                  std::uint32_t* coreBits, qsizetype stride, int ox, int oy, int w, int h, int threads) {
     strokes.measure(dev, start);
     // Small layers are not worth waking workers for.
     if (strokes.segments() < 2000) threads = 1;
@@ -700,14 +778,34 @@ void paintInBands(StrokeList& strokes, const std::vector<DevicePoint>& dev, int 
             for (int b = 0; b < w * 4; b += 64) __builtin_prefetch(row + b, 1, 3);
         }
         StrokeSurface surface(bits + static_cast<qsizetype>(r0) * stride, stride, ox, oy + r0, w, r1 - r0);
-        strokes.paint(surface, dev, start);
+        if (!coreBits) {
+            strokes.paint(surface, nullptr, dev, start);
+            return;
+        }
+        StrokeSurface core(coreBits + static_cast<qsizetype>(r0) * stride, stride, ox, oy + r0, w, r1 - r0, 1);
+        strokes.paint(surface, &core, dev, start);
     });
 }
 
 } // namespace
 
-void drawLayer(QPainter& ctx, const ViewMap& map, const LayerFrame& lf, const ScreenLook& look, Size art,
-               bool core, int threads) {
+namespace {
+
+// A painter whose strokes can blend straight into the image behind it: a plain
+// premultiplied image painted over normally, unclipped.
+QImage* directImage(QPainter& ctx) {
+    QPaintDevice* device = ctx.device();
+    if (!device || device->devType() != QInternal::Image) return nullptr;
+    auto* img = static_cast<QImage*>(device);
+    const bool direct = img->format() == QImage::Format_ARGB32_Premultiplied &&
+                        ctx.compositionMode() == QPainter::CompositionMode_SourceOver && !ctx.hasClipping();
+    return direct ? img : nullptr;
+}
+
+// drawLayer; with coreCtx (a direct painter over an image like ctx's, mapped alike), the
+// hot core goes into that one in the same walk over the geometry as the line.
+void drawStrokes(QPainter& ctx, QPainter* coreCtx, const ViewMap& map, const LayerFrame& lf, const ScreenLook& look,
+                 Size art, bool core, int threads) {
     const std::vector<Point>& pts = *lf.pts;
     const int n = static_cast<int>(std::min<std::size_t>(pts.size(), INT32_MAX));
     const int end = std::min(lf.end, n);
@@ -767,6 +865,8 @@ void drawLayer(QPainter& ctx, const ViewMap& map, const LayerFrame& lf, const Sc
         std::max(1.5, (0.6 * lf.headAlpha + 0.4) * map.k * valueOr(lf.state, Param::penSize, 14) / 2);
     double reach = core ? coreWidth / 2 : std::max(lw, (0.4 + 2 * std::max(lf.cometFade, 0.0)) * lw) / 2;
     if (!core && lf.headAlpha > 0) reach = std::max(reach, headR);
+    if (coreCtx) reach = std::max(reach, coreWidth / 2);
+    const double alphaCore = coreCtx ? clamp01(coreCtx->opacity()) * op : 0;
     reach = reach * scale + 2;
 
     // The scratch surface: the drawn points' bounds, widened by the widest mark, within
@@ -789,15 +889,17 @@ void drawLayer(QPainter& ctx, const ViewMap& map, const LayerFrame& lf, const Sc
     // Into a plain premultiplied image painted over normally the strokes blend in place;
     // otherwise into a scratch image that is then drawn with the painter's settings.
     // Blending over is associative, so both give the same picture.
-    QImage* target = device->devType() == QInternal::Image ? static_cast<QImage*>(device) : nullptr;
-    const bool direct = target && target->format() == QImage::Format_ARGB32_Premultiplied &&
-                        ctx.compositionMode() == QPainter::CompositionMode_SourceOver && !ctx.hasClipping();
+    QImage* target = directImage(ctx);
+    const bool direct = target != nullptr;
     QImage scratch;
     std::uint32_t* bits = nullptr;
+    std::uint32_t* coreBits = nullptr;
     qsizetype stride = 0;
     if (direct) {
         stride = target->bytesPerLine() / 4;
         bits = reinterpret_cast<std::uint32_t*>(target->bits()) + y0 * stride + x0;
+        if (coreCtx)
+            coreBits = reinterpret_cast<std::uint32_t*>(directImage(*coreCtx)->bits()) + y0 * stride + x0;
     } else {
         scratch = QImage(x1 - x0, y1 - y0, QImage::Format_ARGB32_Premultiplied);
         if (scratch.isNull()) return;
@@ -862,15 +964,31 @@ void drawLayer(QPainter& ctx, const ViewMap& map, const LayerFrame& lf, const Sc
                     if (b - a < 2) continue;
                     for (const GlowSegment& g : afterglowSegments(lf, look, a, b)) {
                         if (g.e - g.s < 2) continue;
-                        painter.polyline(g.s, g.e, lw);
+                        painter.polyline(g.s, g.e, lw, coreCtx ? coreWidth : 0);
                         painter.finish(s, alpha0 * g.f);
+                        if (coreCtx) painter.finishCore(alphaCore * g.f * g.f);
                     }
                 }
             } else {
-                // All pieces as one path, stroked once.
-                for (const auto& [a, b] : pieces)
-                    if (b - a >= 2) painter.polyline(a, b, lw);
+                // All pieces as one path, stroked once (the core piece by piece).
+                for (const auto& [a, b] : pieces) {
+                    if (b - a < 2) continue;
+                    painter.polyline(a, b, lw, coreCtx ? coreWidth : 0);
+                    if (coreCtx) painter.finishCore(alphaCore);
+                }
                 painter.finish(s, alpha0);
+            }
+        }
+        // The rainbow's chunks do not follow the core's segments: its core has a walk
+        // of its own.
+        if (coreCtx && lf.colorMode == ColorMode::rainbow) {
+            for (const auto& [a, b] : pieces) {
+                if (b - a < 2) continue;
+                for (const GlowSegment& g : afterglowSegments(lf, look, a, b)) {
+                    if (g.e - g.s < 2) continue;
+                    painter.polyline(g.s, g.e, 0, coreWidth);
+                    painter.finishCore(alphaCore * g.f * g.f);
+                }
             }
         }
 
@@ -900,7 +1018,7 @@ void drawLayer(QPainter& ctx, const ViewMap& map, const LayerFrame& lf, const Sc
         }
     }
 
-    paintInBands(painter, dev, start, bits, stride, x0, y0, x1 - x0, y1 - y0, threads);
+    paintInBands(painter, dev, start, bits, coreBits, stride, x0, y0, x1 - x0, y1 - y0, threads);
     if (direct) return;
     // The layer's strokes carry the painter's opacity already: draw the scratch at 1,
     // pixel for pixel.
@@ -911,6 +1029,26 @@ void drawLayer(QPainter& ctx, const ViewMap& map, const LayerFrame& lf, const Sc
     scratch.setDevicePixelRatio(dpr);
     ctx.drawImage(QPointF(x0 / dpr, y0 / dpr), scratch);
     ctx.restore();
+}
+
+} // namespace
+
+void drawLayer(QPainter& ctx, const ViewMap& map, const LayerFrame& lf, const ScreenLook& look, Size art,
+               bool core, int threads) {
+    drawStrokes(ctx, nullptr, map, lf, look, art, core, threads);
+}
+
+void drawLayerWithCore(QPainter& ctx, QPainter& coreCtx, const ViewMap& map, const LayerFrame& lf,
+                       const ScreenLook& look, Size art, int threads) {
+    const QImage* a = directImage(ctx);
+    const QImage* b = directImage(coreCtx);
+    if (a && b && a != b && a->size() == b->size() && a->bytesPerLine() == b->bytesPerLine() &&
+        ctx.deviceTransform() == coreCtx.deviceTransform()) {
+        drawStrokes(ctx, &coreCtx, map, lf, look, art, false, threads);
+        return;
+    }
+    drawLayer(ctx, map, lf, look, art, false, threads);
+    drawLayer(coreCtx, map, lf, look, art, true, threads);
 }
 
 namespace {
@@ -967,8 +1105,11 @@ void renderFrame(QPainter& ctx, Size size, const FrameData& frame) {
     const auto drawAll = [&](QPainter& p, bool core) {
         for (const LayerFrame& lf : frame.layers) drawLayer(p, map, lf, frame.look, frame.art, core);
     };
+    const auto drawBoth = [&](QPainter& lines, QPainter& cores) {
+        for (const LayerFrame& lf : frame.layers) drawLayerWithCore(lines, cores, map, lf, frame.look, frame.art);
+    };
     if (frame.look.active())
-        renderScreen(ctx, size, map, frame.look, frame.frameIndex, drawAll);
+        renderScreen(ctx, size, map, frame.look, frame.frameIndex, drawAll, 0, drawBoth);
     else
         drawAll(ctx, false);
 }

@@ -60,6 +60,13 @@ Point placePoint(const LayerFrame& lf, const ViewMap& map, const ScreenLook& loo
 void drawLayer(QPainter& ctx, const ViewMap& map, const LayerFrame& lf, const ScreenLook& look, Size art,
                bool core, int threads = 0);
 
+// drawLayer with core false into ctx and with core true into coreCtx, in one walk over
+// the layer's geometry where both are plain premultiplied images of one size painted
+// over alike (the core's coverage may then differ from drawLayer's by a rounding);
+// otherwise simply the two calls.
+void drawLayerWithCore(QPainter& ctx, QPainter& coreCtx, const ViewMap& map, const LayerFrame& lf,
+                       const ScreenLook& look, Size art, int threads = 0);
+
 // Draws a whole frame onto a surface of `size` surface units: background, then the
 // layers, through the screen look when it is active.
 void renderFrame(QPainter& ctx, Size size, const FrameData& frame);
