@@ -518,12 +518,17 @@ public:
             std::uint32_t* px = bits_ + static_cast<qsizetype>(y) * stride_;
             int x = lo_[y];
 #if defined(__x86_64__) || defined(__i386__)
-            // One colour over the whole span at once; the few pixels past the last eight
-            // go below.
-            if (wide) x += blendSpanWide(c + x, px + x, hi_[y] + 1 - x, src, sa);
+            // One colour over the whole span at once, rounded up to whole eights where the
+            // row has room (its coverage beyond the span is clear, and uncovered pixels
+            // are left alone); the few pixels left go below.
+            if (wide) {
+                const int n = std::min(((hi_[y] + 1 - x) + 7) & ~7, w_ - x);
+                x += blendSpanWide(c + x, px + x, n, src, sa);
+            }
 #endif
 #if defined(__SSE2__)
             // Four channels at a time, in the same order of operations as blend().
+            const int end = hi_[y] + 1;
             const __m128 inv255 = _mm_set1_ps(1.0f / 255.0f), one = _mm_set1_ps(1.0f);
             const __m128 half = _mm_set1_ps(0.5f), top = _mm_set1_ps(255.0f);
             const __m128i zero = _mm_setzero_si128();
@@ -554,7 +559,6 @@ public:
             // A row's span reaches from the stroke's leftmost to its rightmost pixel and
             // may be mostly uncovered: sixteen coverage bytes are tested at once and only
             // the covered pixels visited.
-            const int end = hi_[y] + 1;
             const __m128i zero8 = _mm_setzero_si128();
             for (; x + 16 <= end; x += 16) {
                 const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + x));
