@@ -2,7 +2,7 @@
 
 #include "sound/MediaFiles.h"
 #include "Frame.h"
-#include "OrvanCanvas.h"
+#include "ExportFrame.h"
 #include "Parallel.h"
 #include "Png.h"
 #include "model/Numeric.h"

@@ -1,4 +1,6 @@
-#include "render/OrvanCanvas.h"
+#include "render/ExportFrame.h"
+#include "render/FrameRender.h"
+#include "render/LayerDrawing.h"
 #include "render/Parallel.h"
 #include "render/Png.h"
 

@@ -2,7 +2,8 @@
 // path into a plain image against the QPainter layers used for other painters, its
 // independence of the worker count, and the buffers it keeps between frames.
 #include "render/Look.h"
-#include "render/OrvanCanvas.h"
+#include "render/ExportFrame.h"
+#include "render/FrameRender.h"
 
 #include "model/ProjectModel.h"
 
