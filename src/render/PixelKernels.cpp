@@ -163,6 +163,19 @@ typedef std::int32_t I4 __attribute__((vector_size(16)));
 [[gnu::always_inline]] inline V8 min8(V8 a, V8 b) { return a < b ? a : b; }
 [[gnu::always_inline]] inline V8 max8(V8 a, V8 b) { return a > b ? a : b; }
 
+// The grain as an opaque grey g (one value across each pixel's colour channels) over d,
+// whose alphas are da: overlay, then screen. alphaLane is 1 in the alpha channels.
+template <class V>
+[[gnu::always_inline]] inline V grainOver(V d, V g, V alphaLane, V da, float overlay, float screen) {
+    const V s = g + alphaLane * (255.0f - g);
+    const V temp = s * (255.0f - da);
+    const V low = 2.0f * s * d + temp;
+    const V high = 255.0f * da - 2.0f * (da - d) * (255.0f - s) + temp;
+    const V o = (2.0f * d < da ? low : high) * (1.0f / 255);
+    d = d + (o - d) * overlay;
+    return d + (s - s * d * (1.0f / 255)) * screen;
+}
+
 // The passes in order on pixels x and x + 1 (the same pixel twice at an odd end, stored once).
 [[gnu::always_inline]] inline void sweepPair(const SweepRow& r, int x, int x1, std::uint32_t* out2, int n) {
     const V8 alphaLane = kAlpha == 3 ? V8{0, 0, 0, 1, 0, 0, 0, 1} : V8{1, 0, 0, 0, 1, 0, 0, 0};
@@ -192,16 +205,7 @@ typedef std::int32_t I4 __attribute__((vector_size(16)));
         d = d * (1.0f - a) + alphaLane * (a * 255.0f);
     }
     if (r.grey) {
-        // The grain as an opaque grey: overlay, then screen.
-        const V8 g = pair(r.grey[x], r.grey[x1]);
-        const V8 s = g + alphaLane * (255.0f - g);
-        const V8 da = alphas(d);
-        const V8 temp = s * (255.0f - da);
-        const V8 low = 2.0f * s * d + temp;
-        const V8 high = 255.0f * da - 2.0f * (da - d) * (255.0f - s) + temp;
-        const V8 o = (2.0f * d < da ? low : high) * (1.0f / 255);
-        d = d + (o - d) * r.grainOverlay;
-        d = d + (s - s * d * (1.0f / 255)) * r.grainScreen;
+        d = grainOver(d, pair(r.grey[x], r.grey[x1]), alphaLane, alphas(d), r.grainOverlay, r.grainScreen);
     }
     // Rounded to bytes, colours no higher than alpha.
     d = min8(max8(d + 0.5f, V8{}), full);
@@ -277,15 +281,7 @@ ORVANE_WIDE [[gnu::always_inline]] inline void sweepQuad(const SweepRow& r, int 
         d = d * (1.0f - a) + alphaLane * (a * 255.0f);
     }
     if (r.grey) {
-        const V16 g = spread(load4(r.grey + x));
-        const V16 s = g + alphaLane * (255.0f - g);
-        const V16 da = alphas4(d);
-        const V16 temp = s * (255.0f - da);
-        const V16 low = 2.0f * s * d + temp;
-        const V16 high = 255.0f * da - 2.0f * (da - d) * (255.0f - s) + temp;
-        const V16 o = (2.0f * d < da ? low : high) * (1.0f / 255);
-        d = d + (o - d) * r.grainOverlay;
-        d = d + (s - s * d * (1.0f / 255)) * r.grainScreen;
+        d = grainOver(d, spread(load4(r.grey + x)), alphaLane, alphas4(d), r.grainOverlay, r.grainScreen);
     }
     d = min16(max16(d + 0.5f, V16{}), full);
     d = min16(d, alphas4(d));
