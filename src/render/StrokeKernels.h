@@ -26,8 +26,8 @@ struct CoverShape {
 void coverRows(const CoverRow* rows, int count, const CoverShape& sh);
 
 #if defined(__x86_64__) || defined(__i386__)
-// One colour blended over a row span eight pixels at a time: the source src (lanes
-// blue, green, red, alpha; premultiplied, 0...255) at alpha sa, each pixel at its own
+// One colour blended over a row span eight pixels at a time: the source src (alpha, red,
+// green, blue; premultiplied, 0...255) at alpha sa, each pixel at its own
 // coverage, by the operations of the one-pixel blend lane by lane (no fused multiply-add),
 // so the pixels are the same. Pixels without coverage are left as they are. Returns how
 // many pixels it did, a multiple of eight; the coverage it read is cleared.
