@@ -2,7 +2,9 @@
 // HD, 400,000 points at 1080 x 1080) in each colour mode, with afterglow, as a hot core,
 // and whole frames through every look. For comparison, the same line stroked by QPainter
 // as one path and as separate segments.
-#include "render/OrvanCanvas.h"
+#include "render/ExportFrame.h"
+#include "render/FrameRender.h"
+#include "render/LayerDrawing.h"
 #include "model/ProjectModel.h"
 
 #include <benchmark/benchmark.h>

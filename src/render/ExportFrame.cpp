@@ -1,7 +1,8 @@
 // The export frame and the PNG snapshot, apart from the drawing code so that it links
 // without the frame snapshot builder.
 #include "Frame.h"
-#include "OrvanCanvas.h"
+#include "ExportFrame.h"
+#include "FrameRender.h"
 #include "Png.h"
 #include "model/ProjectModel.h"
 

@@ -1,4 +1,6 @@
-#include "render/OrvanCanvas.h"
+#include "render/ExportFrame.h"
+#include "render/FrameRender.h"
+#include "render/LayerDrawing.h"
 #include "render/Parallel.h"
 #include "render/Png.h"
 
@@ -428,6 +430,66 @@ TEST(DrawLayer, PainterWithClipOrBlendModeGetsTheSamePicture) {
     EXPECT_LE(worst, 3);
     EXPECT_EQ(px(clipped.img, 390, 240).g, 40) << "nothing outside the clip";
     EXPECT_NE(px(plain.img, 390, 240).g, 40);
+}
+
+TEST(DrawLayer, LineAndCoreInOneWalkMatchTheTwoCalls) {
+    // Drawn together, the line is the line of drawLayer to the byte; the core's coverage
+    // is measured from another pixel start and may round a level apart. Every colour
+    // mode, with and without afterglow, on one worker and on several.
+    ScreenLook glowing = preset("Phosphor");
+    for (ColorMode mode : {ColorMode::solid, ColorMode::linear, ColorMode::rainbow})
+        for (const ScreenLook& look : {ScreenLook::clean, glowing})
+            for (int threads : {1, 0}) {
+                SCOPED_TRACE(testing::Message() << int(mode) << " afterglow " << look.afterglow << " threads "
+                                                << threads);
+                LayerFrame lf = tangleLayer(mode);
+                lf.now = 0.6; // part of the line dimmed by the afterglow
+                const auto separate = [&](bool core) {
+                    Surface s(480, 480);
+                    QPainter p(&s.img);
+                    drawLayer(p, s.map, lf, look, Size{1080, 1080}, core, threads);
+                    p.end();
+                    return s.img;
+                };
+                Surface line(480, 480), core(480, 480);
+                {
+                    QPainter pl(&line.img), pc(&core.img);
+                    drawLayerWithCore(pl, pc, line.map, lf, look, Size{1080, 1080}, threads);
+                }
+                EXPECT_EQ(line.img, separate(false));
+                const QImage alone = separate(true);
+                int worst = 0;
+                long long sumTogether = 0, sumAlone = 0;
+                for (int y = 0; y < 480; ++y)
+                    for (int x = 0; x < 480; ++x) {
+                        const Px a = px(core.img, x, y), b = px(alone, x, y);
+                        worst = std::max({worst, std::abs(a.a - b.a), std::abs(a.r - b.r), std::abs(a.b - b.b)});
+                        sumTogether += a.a;
+                        sumAlone += b.a;
+                    }
+                EXPECT_LE(worst, 1);
+                EXPECT_GT(sumAlone, 0);
+                EXPECT_NEAR(double(sumTogether), double(sumAlone), 1e-3 * double(sumAlone));
+            }
+}
+
+TEST(DrawLayer, LineAndCoreOnUnlikePaintersAreTheTwoCalls) {
+    // A clipped core painter cannot share the walk: both are drawn as drawLayer draws them.
+    const LayerFrame lf = tangleLayer(ColorMode::solid);
+    Surface line(480, 480), core(480, 480), lineAlone(480, 480), coreAlone(480, 480);
+    {
+        QPainter pl(&line.img), pc(&core.img);
+        pc.setClipRect(QRect(0, 0, 240, 480));
+        drawLayerWithCore(pl, pc, line.map, lf, ScreenLook::clean, Size{1080, 1080});
+    }
+    lineAlone.draw(lf);
+    {
+        QPainter p(&coreAlone.img);
+        p.setClipRect(QRect(0, 0, 240, 480));
+        drawLayer(p, coreAlone.map, lf, ScreenLook::clean, Size{1080, 1080}, true);
+    }
+    EXPECT_EQ(line.img, lineAlone.img);
+    EXPECT_EQ(core.img, coreAlone.img);
 }
 
 // --- Frames ------------------------------------------------------------------------

@@ -8,7 +8,7 @@
 #include "model/ScreenLook.h"
 #include "render/Exporter.h"
 #include "render/MovieProbe.h"
-#include "render/OrvanCanvas.h"
+#include "render/ExportFrame.h"
 #include "sound/Audio.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,8 @@
 // path into a plain image against the QPainter layers used for other painters, its
 // independence of the worker count, and the buffers it keeps between frames.
 #include "render/Look.h"
-#include "render/OrvanCanvas.h"
+#include "render/ExportFrame.h"
+#include "render/FrameRender.h"
 
 #include "model/ProjectModel.h"
 
@@ -156,6 +157,39 @@ TEST(RenderScreenSweep, AgreesWithTheQPainterLayers) {
         EXPECT_LE(d.max, 6);
         EXPECT_LT(d.mean, 1.0);
     }
+}
+
+TEST(RenderScreenSweep, GlowReachesFarIntoDarkTilesAsTheLayersDo) {
+    // One short stroke near a corner of a large frame: most tiles hold nothing drawn, and
+    // the sweep skips them except where a glow reaches. Its picture must still be the
+    // layered one, glow tails included, and the wide glow must show well away from it.
+    ScreenLook look = preset("Neon");
+    look.glowSize = 1.5; // a wide glow, shrunk by the most
+    look.glow = 5;       // at full opacity, so that a cut-off tail would show
+    const int w = 640, h = 400;
+    const auto renderOne = [&](bool layered) {
+        QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
+        img.fill(QColor(10, 12, 20));
+        const ViewMap map = ViewMap::forSurface(w, h);
+        QPainter p(&img);
+        if (layered) p.setClipRect(QRect(0, 0, w, h));
+        renderScreen(p, Size{double(w), double(h)}, map, look, 5, [&](QPainter& lp, bool core) {
+            lp.setRenderHint(QPainter::Antialiasing);
+            lp.setPen(QPen(core ? QColor(Qt::white) : QColor(255, 120, 40), core ? 2.0 : 20.0));
+            lp.drawLine(QPointF(60, 50), QPointF(160, 90));
+        });
+        p.end();
+        return img;
+    };
+    const QImage swept = renderOne(false), layered = renderOne(true);
+    const Difference d = difference(swept, layered);
+    // Without grain only the layers' rounding between passes differs (a level a pass): a
+    // glow tail cut short where the sweep stops looking shows as more.
+    EXPECT_LE(d.max, 3);
+    EXPECT_LT(d.mean, 0.2);
+    // 40 pixels below the stroke, tiles away from it: lit by the glow, unlike a pixel as
+    // far from the centre (the same vignette) but far from the stroke.
+    EXPECT_GT(qRed(swept.pixel(110, 110)), qRed(swept.pixel(110, 290)) + 4);
 }
 
 TEST(RenderScreenSweep, SamePixelsForAnyNumberOfWorkers) {

@@ -1,0 +1,88 @@
+#pragma once
+// The glow's blur: three box passes per direction approximating a Gaussian, on float
+// planes of premultiplied pixels that a wide blur first shrinks. The planes and their
+// passes are shared with the look's compositor, which blurs and stretches back only where
+// there is light.
+
+#include "Parallel.h"
+
+#include <QImage>
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <vector>
+
+namespace orvane {
+
+// Three box passes per direction approximating a Gaussian blur with standard deviation
+// `radius` pixels, on premultiplied ARGB32 pixels. Pixels outside the image count as
+// transparent. The cost does not depend on the radius. Rows and columns are shared out
+// among `threads` workers (0: one per core); the result is the same for any count.
+// A radius that is not above 0 (NaN included) returns the image unchanged.
+QImage blurred(const QImage& src, double radius, int threads = 0);
+
+// The half-widths of the three box passes that approximate a Gaussian of this
+// standard deviation (0 means the pass leaves its input unchanged).
+std::array<int, 3> blurBoxRadii(double radius);
+
+// Scratch floats of the calling thread (buffers 0...2), kept between calls so that a
+// frame's passes do not allocate and fault in fresh memory each time.
+float* scratch(int which, std::size_t n);
+
+inline constexpr int kRowsPerJob = 8; // rows per job of the row loops
+
+// Calls f(y0, y1) over [0, rows) in fixed jobs of kRowsPerJob rows.
+template <class F>
+void forRows(int rows, int threads, const F& f) {
+    const int jobs = (rows + kRowsPerJob - 1) / kRowsPerJob;
+    parallelFor(jobs, threads, [&](int j) { f(j * kRowsPerJob, std::min(rows, (j + 1) * kRowsPerJob)); });
+}
+
+// A run of samples (or tiles) [lo, hi) of one row; empty when lo >= hi.
+struct Span {
+    int lo = 0, hi = 0;
+    bool empty() const { return lo >= hi; }
+};
+
+// The factor a blur of this radius may shrink the picture by first: a power of two that
+// leaves at least 4 pixels of radius, at most 32.
+int blurReduction(double radius);
+
+// A picture as four floats a sample (the bytes of a premultiplied pixel, in memory
+// order), possibly shrunk by `d`: sample (x, y) is the mean of the d x d block of pixels
+// from (x·d, y·d), pixels outside the picture counting as transparent.
+struct Plane {
+    int w = 0, h = 0, d = 1;
+    float* v = nullptr;
+    std::size_t rowFloats() const { return static_cast<std::size_t>(w) * 4; }
+    float* row(int y) const { return v + rowFloats() * y; }
+};
+
+// The block means of d x d pixels of w x h premultiplied pixels into `out`. `light`, when
+// given, holds for each sample row the samples outside which it is dark.
+Plane shrinkImage(const uchar* bits, qsizetype bytesPerLine, int w, int h, int d, float* out, int threads,
+                  const std::vector<Span>* light = nullptr);
+
+// The same picture shrunk by a further 2 into `out`: each sample the mean of a 2 x 2
+// block, missing samples past the edges counting as transparent. `light` as above, for
+// the result.
+Plane halvePlane(const Plane& in, float* out, int threads, const std::vector<Span>* light = nullptr);
+
+// Three box passes across and three down, in place. `light`, when given, holds for each
+// row the samples outside which it is dark: each row is then blurred only from its light
+// to as far as the boxes carry it, and each column strip only over the rows that light
+// reaches, the rest of the plane being dark and staying so. (The running sums leave no
+// residue there, so this is the whole-plane blur to within a tiny fraction of a level.)
+void blurPlane(const Plane& p, const std::array<int, 3>& radii, int threads,
+               const std::vector<Span>* light = nullptr);
+
+// Where output pixel x of n samples shrunk by d reads from: bilinear from sample
+// centres; beyond the outermost centres the edge sample holds.
+struct Lerp {
+    int i0 = 0, i1 = 0;
+    float t = 0;
+};
+Lerp locate(int x, int d, int n);
+
+} // namespace orvane

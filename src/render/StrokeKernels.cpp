@@ -1,0 +1,201 @@
+#include "StrokeKernels.h"
+
+#include "Parallel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace orvane {
+
+namespace {
+
+// Coverage of n pixels of one row by a capsule, merged by maximum into `out`: px0 and py
+// are the first pixel's centre relative to the segment's start. Pixel k sits at
+// k + px0, formed the same way in every loop below, and every loop does the same
+// operations on it, so each gives the same bytes.
+// A second coverage from the same distances (a narrower line along the same segment,
+// the hot core) can go into `out2` with its own reach and strength.
+struct CoverArgs {
+    float px0, py, fdx, fdy, invL2, reach, strength;
+    std::uint8_t* out2 = nullptr;
+    float reach2 = 0, strength2 = 0;
+};
+
+inline void coverTail(std::uint8_t* out, int k, int n, const CoverArgs& a) {
+    const float pyd = a.py * a.fdy;
+    for (; k < n; ++k) {
+        const float px = static_cast<float>(k) + a.px0;
+        float t = (px * a.fdx + pyd) * a.invL2;
+        t = std::min(std::max(t, 0.0f), 1.0f);
+        const float ex = px - t * a.fdx, ey = a.py - t * a.fdy;
+        const float dist = std::sqrt(ex * ex + ey * ey);
+        float c = a.reach - dist;
+        c = std::min(std::max(c, 0.0f), 1.0f);
+        const auto v = static_cast<std::uint8_t>(c * a.strength + 0.5f);
+        out[k] = std::max(out[k], v);
+        if (a.out2) {
+            float c2 = a.reach2 - dist;
+            c2 = std::min(std::max(c2, 0.0f), 1.0f);
+            const auto v2 = static_cast<std::uint8_t>(c2 * a.strength2 + 0.5f);
+            a.out2[k] = std::max(a.out2[k], v2);
+        }
+    }
+}
+
+
+
+#if defined(__x86_64__) || defined(__i386__)
+// Coverage of eight pixels at distance `dist` from the segment, merged into `to`.
+__attribute__((target("avx2"), always_inline)) inline void mergeCover8(std::uint8_t* to, __m256 dist, __m256 reach,
+                                                                        __m256 strength) {
+    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f), half = _mm256_set1_ps(0.5f);
+    __m256 c = _mm256_sub_ps(reach, dist);
+    c = _mm256_min_ps(_mm256_max_ps(c, zero), one);
+    const __m256i v = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(c, strength), half));
+    const __m128i w = _mm_packs_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+    const __m128i b = _mm_packus_epi16(w, w);
+    const __m128i cur = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(to));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(to), _mm_max_epu8(b, cur));
+}
+
+// Several rows of one capsule eight pixels at a time, its constants set up once.
+__attribute__((target("avx2"))) void coverRowsWide(const CoverRow* rows, int count, const CoverShape& sh) {
+    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
+    const __m256 vdx = _mm256_set1_ps(sh.fdx), vdy = _mm256_set1_ps(sh.fdy), vinv = _mm256_set1_ps(sh.invL2);
+    const __m256 vreach = _mm256_set1_ps(sh.reach), vstr = _mm256_set1_ps(sh.strength);
+    const __m256 vreach2 = _mm256_set1_ps(sh.reach2), vstr2 = _mm256_set1_ps(sh.strength2);
+    const __m256 step = _mm256_set_ps(7, 6, 5, 4, 3, 2, 1, 0);
+    for (int j = 0; j < count; ++j) {
+        const CoverRow& row = rows[j];
+        const CoverArgs a{row.px0, row.py, sh.fdx, sh.fdy, sh.invL2, sh.reach, sh.strength, row.out2, sh.reach2,
+                          sh.strength2};
+        const __m256 vpy = _mm256_set1_ps(a.py), vpyd = _mm256_set1_ps(a.py * a.fdy), vpx0 = _mm256_set1_ps(a.px0);
+        std::uint8_t* out = row.out;
+        int k = 0;
+        for (; k + 8 <= row.n; k += 8) {
+            const __m256 px = _mm256_add_ps(_mm256_add_ps(_mm256_set1_ps(static_cast<float>(k)), step), vpx0);
+            __m256 t = _mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(px, vdx), vpyd), vinv);
+            t = _mm256_min_ps(_mm256_max_ps(t, zero), one);
+            const __m256 ex = _mm256_sub_ps(px, _mm256_mul_ps(t, vdx));
+            const __m256 ey = _mm256_sub_ps(vpy, _mm256_mul_ps(t, vdy));
+            const __m256 dist = _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(ex, ex), _mm256_mul_ps(ey, ey)));
+            mergeCover8(out + k, dist, vreach, vstr);
+            if (row.out2) mergeCover8(row.out2 + k, dist, vreach2, vstr2);
+        }
+        if (k < row.n) coverTail(out, k, row.n, a);
+    }
+}
+#endif
+
+// One row without the wider vector units.
+void coverRow(std::uint8_t* out, int n, const CoverArgs& a) {
+    int k = 0;
+#if defined(__SSE2__)
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+    const __m128 vdx = _mm_set1_ps(a.fdx), vdy = _mm_set1_ps(a.fdy), vinv = _mm_set1_ps(a.invL2);
+    const __m128 vpy = _mm_set1_ps(a.py), vpyd = _mm_set1_ps(a.py * a.fdy), vreach = _mm_set1_ps(a.reach);
+    const __m128 vstr = _mm_set1_ps(a.strength), half = _mm_set1_ps(0.5f), vpx0 = _mm_set1_ps(a.px0);
+    const __m128 step = _mm_set_ps(3, 2, 1, 0);
+    for (; k + 4 <= n; k += 4) {
+        const __m128 px = _mm_add_ps(_mm_add_ps(_mm_set1_ps(static_cast<float>(k)), step), vpx0);
+        __m128 t = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(px, vdx), vpyd), vinv);
+        t = _mm_min_ps(_mm_max_ps(t, zero), one);
+        const __m128 ex = _mm_sub_ps(px, _mm_mul_ps(t, vdx));
+        const __m128 ey = _mm_sub_ps(vpy, _mm_mul_ps(t, vdy));
+        const __m128 dist = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(ex, ex), _mm_mul_ps(ey, ey)));
+        const auto merge = [&](std::uint8_t* to, __m128 reachV, __m128 strV) {
+            __m128 c = _mm_sub_ps(reachV, dist);
+            c = _mm_min_ps(_mm_max_ps(c, zero), one);
+            const __m128i v = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(c, strV), half));
+            const __m128i w = _mm_packs_epi32(v, v);
+            const __m128i b = _mm_packus_epi16(w, w);
+            std::uint32_t cur;
+            std::memcpy(&cur, to + k, 4);
+            const std::uint32_t merged = static_cast<std::uint32_t>(
+                _mm_cvtsi128_si32(_mm_max_epu8(b, _mm_cvtsi32_si128(static_cast<int>(cur)))));
+            std::memcpy(to + k, &merged, 4);
+        };
+        merge(out, vreach, vstr);
+        if (a.out2) merge(a.out2, _mm_set1_ps(a.reach2), _mm_set1_ps(a.strength2));
+    }
+#endif
+    coverTail(out, k, n, a);
+}
+
+} // namespace
+
+// coverRow over several rows of one capsule.
+void coverRows(const CoverRow* rows, int count, const CoverShape& sh) {
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide && wideVectorsAllowed()) {
+        coverRowsWide(rows, count, sh);
+        return;
+    }
+#endif
+    for (int j = 0; j < count; ++j) {
+        const CoverRow& row = rows[j];
+        coverRow(row.out, row.n,
+                 CoverArgs{row.px0, row.py, sh.fdx, sh.fdy, sh.invL2, sh.reach, sh.strength, row.out2, sh.reach2,
+                           sh.strength2});
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx2"))) int blendSpanWide(std::uint8_t* cov, std::uint32_t* px, int n, const float* src,
+                                                  float sa) {
+    const __m256 inv255 = _mm256_set1_ps(1.0f / 255.0f), one = _mm256_set1_ps(1.0f);
+    const __m256 half = _mm256_set1_ps(0.5f), top = _mm256_set1_ps(255.0f);
+    const __m256 s = _mm256_setr_ps(src[3], src[2], src[1], src[0], src[3], src[2], src[1], src[0]);
+    const __m256 vsa = _mm256_set1_ps(sa);
+    const __m256i pick[4] = {_mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1), _mm256_setr_epi32(2, 2, 2, 2, 3, 3, 3, 3),
+                             _mm256_setr_epi32(4, 4, 4, 4, 5, 5, 5, 5), _mm256_setr_epi32(6, 6, 6, 6, 7, 7, 7, 7)};
+    int x = 0;
+    for (; x + 8 <= n; x += 8) {
+        std::uint64_t c8;
+        std::memcpy(&c8, cov + x, 8);
+        if (!c8) continue;
+        std::memset(cov + x, 0, 8);
+        const __m128i cb = _mm_cvtsi64_si128(static_cast<long long>(c8));
+        const __m256i ci = _mm256_cvtepu8_epi32(cb);
+        const __m256 f8 = _mm256_mul_ps(_mm256_cvtepi32_ps(ci), inv255);
+        const __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(px + x));
+        __m256i packed16[2];
+        for (int h = 0; h < 2; ++h) {
+            // Four pixels: two 256-bit vectors of two pixels each.
+            const __m128i four = h == 0 ? _mm256_castsi256_si128(old) : _mm256_extracti128_si256(old, 1);
+            __m256i iv[2];
+            for (int q = 0; q < 2; ++q) {
+                const __m128i two = q == 0 ? _mm_unpacklo_epi64(four, four) : _mm_unpackhi_epi64(four, four);
+                const __m256 d = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(two));
+                const __m256 f = _mm256_permutevar8x32_ps(f8, pick[h * 2 + q]);
+                const __m256 keep = _mm256_sub_ps(one, _mm256_mul_ps(vsa, f));
+                __m256 v = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(s, f), _mm256_mul_ps(d, keep)), half);
+                v = _mm256_min_ps(v, top);
+                iv[q] = _mm256_cvttps_epi32(v);
+            }
+            // Words, pixel order 0, 1 | 2, 3 within the lanes after packing.
+            __m256i w = _mm256_packs_epi32(iv[0], iv[1]); // lane 0: px0, px2; lane 1: px1, px3
+            // Colours no higher than alpha (word 3 of each pixel).
+            w = _mm256_min_epi16(w, _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(w, _MM_SHUFFLE(3, 3, 3, 3)),
+                                                          _MM_SHUFFLE(3, 3, 3, 3)));
+            packed16[h] = w;
+        }
+        // Bytes: packus works within lanes, giving lane 0: px0 px2 px4 px6, lane 1: px1 px3 px5 px7.
+        const __m256i b = _mm256_packus_epi16(packed16[0], packed16[1]);
+        const __m256i fresh = _mm256_permutevar8x32_epi32(b, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+        const __m256i covered = _mm256_cmpgt_epi32(ci, _mm256_setzero_si256());
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(px + x), _mm256_blendv_epi8(old, fresh, covered));
+    }
+    return x;
+}
+#endif
+
+} // namespace orvane

@@ -1,0 +1,37 @@
+#pragma once
+// The stroke rasteriser's per-pixel work: a capsule's antialiased coverage along rows of
+// pixels (with a second, narrower coverage from the same distances), and one colour
+// blended over a row span by coverage. Each has paths for the wider vector units that
+// give the same bytes as the narrower ones.
+
+#include <cstdint>
+
+namespace orvane {
+
+// The rows of one capsule: where each starts, how many pixels, and its first pixel's
+// centre relative to the segment's start.
+struct CoverRow {
+    std::uint8_t* out;
+    int n;
+    float px0, py;
+    std::uint8_t* out2; // the same row of the second coverage, or null
+};
+struct CoverShape {
+    float fdx, fdy, invL2, reach, strength;
+    float reach2, strength2;
+};
+
+// Coverage of each row by the capsule, merged by maximum into the rows' bytes (and into
+// out2 where a row has one, at the second reach and strength).
+void coverRows(const CoverRow* rows, int count, const CoverShape& sh);
+
+#if defined(__x86_64__) || defined(__i386__)
+// One colour blended over a row span eight pixels at a time: the source src (alpha, red,
+// green, blue; premultiplied, 0...255) at alpha sa, each pixel at its own
+// coverage, by the operations of the one-pixel blend lane by lane (no fused multiply-add),
+// so the pixels are the same. Pixels without coverage are left as they are. Returns how
+// many pixels it did, a multiple of eight; the coverage it read is cleared.
+int blendSpanWide(std::uint8_t* cov, std::uint32_t* px, int n, const float* src, float sa);
+#endif
+
+} // namespace orvane

@@ -1,0 +1,430 @@
+#include "StrokeRaster.h"
+
+#include "Parallel.h"
+#include "StrokeKernels.h"
+#include "model/Numeric.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace orvane {
+
+namespace {
+
+// for all the pixels of a stroke.
+class ShadingSampler {
+public:
+    explicit ShadingSampler(const Shading& s) : s_(s) {
+        if (s.kind == Shading::linear) {
+            const double dx = s.x1 - s.x0, dy = s.y1 - s.y0;
+            const double l2 = dx * dx + dy * dy;
+            if (l2 > 0) {
+                gx_ = dx / l2;
+                gy_ = dy / l2;
+            }
+        } else if (s.kind == Shading::radial && s.radius > 0) {
+            inv_ = 1 / s.radius;
+        }
+    }
+
+    RGBA at(double px, double py) const {
+        switch (s_.kind) {
+        case Shading::solid: return s_.a;
+        case Shading::linear: return s_.mix((px - s_.x0) * gx_ + (py - s_.y0) * gy_);
+        case Shading::radial: {
+            if (!(s_.radius > 0)) return s_.mix(1);
+            const double dx = px - s_.x0, dy = py - s_.y0;
+            return s_.mix(std::sqrt(dx * dx + dy * dy) * inv_);
+        }
+        }
+        return s_.a;
+    }
+
+private:
+    const Shading& s_;
+    double gx_ = 0, gy_ = 0, inv_ = 0;
+};
+
+// Consecutive segments of a polyline are grouped this many at a time, with the rows
+// they reach, so that a band of rows skips the groups that cannot touch it.
+constexpr int kGroup = 32;
+
+} // namespace
+
+// Premultiplied ARGB pixels over a band of rows of device pixels (a scratch image of its
+// own, or a region of the painter's own image), and the coverage buffer of the stroke
+// being built. A stroke is a set of capsules (round-capped segments) and discs whose
+// coverages merge by maximum; finishing it blends the covered pixels at one opacity and
+// clears the coverage again. Each row remembers the columns the stroke reached, so
+// finishing visits only those.
+class StrokeSurface {
+public:
+    // Pixels `bits` (row stride in pixels) standing for the device pixels w x h from (ox, oy).
+    // `slot` 0 or 1: two surfaces of one thread in use at once take different ones.
+    StrokeSurface(std::uint32_t* bits, qsizetype stride, int ox, int oy, int w, int h, int slot = 0)
+        : ox_(ox), oy_(oy), w_(w), h_(h), bits_(bits), stride_(stride) {
+        // The coverage and row spans are kept between surfaces of this thread, always
+        // clear outside a stroke, so that each band does not allocate and clear its own.
+        static thread_local std::vector<std::uint8_t> covs[2];
+        static thread_local std::vector<int> los[2], his[2];
+        std::vector<std::uint8_t>& cov = covs[slot];
+        std::vector<int>& lo = los[slot];
+        std::vector<int>& hi = his[slot];
+        const std::size_t need = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+        if (cov.size() < need) cov.resize(need, 0);
+        if (lo.size() < static_cast<std::size_t>(h)) {
+            lo.resize(static_cast<std::size_t>(h), INT32_MAX);
+            hi.resize(static_cast<std::size_t>(h), -1);
+        }
+        cov_ = cov.data();
+        lo_ = lo.data();
+        hi_ = hi.data();
+    }
+    ~StrokeSurface() { clear(); }
+    StrokeSurface(const StrokeSurface&) = delete;
+    StrokeSurface& operator=(const StrokeSurface&) = delete;
+
+    int top() const { return oy_; }
+    int bottom() const { return oy_ + h_; }
+
+    // A segment from a to b (device pixels) of the given width with round ends; with
+    // `also` (a surface over the same pixels), the same segment at `alsoWidth`, no wider,
+    // into that one too, from the same distances.
+    void capsule(double ax, double ay, double bx, double by, double width, StrokeSurface* also = nullptr,
+                 double alsoWidth = 0) {
+        if (also && !(alsoWidth > 0)) also = nullptr;
+        if (!(width > 0)) {
+            if (also) also->capsule(ax, ay, bx, by, alsoWidth);
+            return;
+        }
+        const double R = std::max(width, 1.0) / 2;
+        const double reach = R + 0.5; // coverage ends at this distance from the segment
+        if (also && (std::max(alsoWidth, 1.0) / 2 > R || also->ox_ != ox_ || also->oy_ != oy_ || also->w_ != w_ ||
+                     also->h_ != h_)) {
+            also->capsule(ax, ay, bx, by, alsoWidth);
+            also = nullptr;
+        }
+        if (std::max(ay, by) + reach < oy_ - 1 || std::min(ay, by) - reach > oy_ + h_ + 1) return;
+        if (!std::isfinite(ax) || !std::isfinite(ay) || !std::isfinite(bx) || !std::isfinite(by) ||
+            !std::isfinite(width))
+            return;
+        // Lines thinner than a pixel are drawn a pixel wide at proportionally less strength.
+        const float strength = static_cast<float>(std::min(width, 1.0)) * 255.0f;
+        const double dx = bx - ax, dy = by - ay;
+        const double l2 = dx * dx + dy * dy;
+
+        const int y0 = clampRow(std::floor(std::min(ay, by) - reach - 0.5));
+        const int y1 = std::min(clampRow(std::ceil(std::max(ay, by) + reach - 0.5)), h_ - 1);
+        // A short segment is covered by its bounding box row by row; a long one by the
+        // part of each row within reach of it.
+        const bool shortSeg = l2 <= 4 * reach * reach;
+        const int bxa = clampCol(std::floor(std::min(ax, bx) - reach - 0.5));
+        const int bxb = std::min(clampCol(std::ceil(std::max(ax, bx) + reach - 0.5)), w_ - 1);
+        // Per-pixel work in single precision, relative to a: exact enough for any
+        // surface we allocate, and the same on every machine.
+        const float fdx = static_cast<float>(dx), fdy = static_cast<float>(dy);
+        const float invL2 = l2 > 0 ? static_cast<float>(1 / l2) : 0.0f;
+        const float freach = static_cast<float>(reach);
+        // The rows' spans only bound where coverage is computed (widened by `reach`), so
+        // a multiplication serves instead of two divisions a row.
+        const double invDy = dy != 0 ? 1 / dy : 0;
+        // The rows' coverage is computed in batches, the capsule's constants set up once
+        // a batch; rows are distinct, so their order does not matter.
+        constexpr int kBatch = 32;
+        CoverRow batch[kBatch];
+        int batched = 0;
+        const CoverShape shape{fdx,
+                               fdy,
+                               invL2,
+                               freach,
+                               strength,
+                               static_cast<float>(std::max(alsoWidth, 1.0) / 2 + 0.5),
+                               static_cast<float>(std::min(alsoWidth, 1.0)) * 255.0f};
+        for (int y = y0; y <= y1; ++y) {
+            const double yc = oy_ + y + 0.5;
+            int xa = bxa, xb = bxb;
+            if (!shortSeg) {
+                // The part of the segment within `reach` of this row, widened by `reach`.
+                double xlo, xhi;
+                if (dy == 0) {
+                    if (std::abs(ay - yc) > reach) continue;
+                    xlo = std::min(ax, bx);
+                    xhi = std::max(ax, bx);
+                } else {
+                    double t0 = (yc - reach - ay) * invDy, t1 = (yc + reach - ay) * invDy;
+                    if (t0 > t1) std::swap(t0, t1);
+                    t0 = std::max(t0, 0.0);
+                    t1 = std::min(t1, 1.0);
+                    if (t0 > t1) continue;
+                    xlo = std::min(ax + t0 * dx, ax + t1 * dx);
+                    xhi = std::max(ax + t0 * dx, ax + t1 * dx);
+                }
+                xa = clampCol(std::floor(xlo - reach - 0.5));
+                xb = std::min(clampCol(std::ceil(xhi + reach - 0.5)), w_ - 1);
+            }
+            if (xb < xa) continue;
+            // Whole runs of eight pixels where the row has room: the pixels added lie
+            // beyond reach (coverage 0) and the vector loops need no single-pixel tail.
+            const int run = ((xb - xa + 1) + 7) & ~7;
+            if (xa + run <= w_) xb = xa + run - 1;
+            const float py = static_cast<float>(yc - ay);
+            const float px0 = static_cast<float>(ox_ + xa + 0.5 - ax);
+            const std::size_t at = static_cast<std::size_t>(y) * w_ + xa;
+            batch[batched++] = CoverRow{cov_ + at, xb - xa + 1, px0, py, also ? also->cov_ + at : nullptr};
+            if (batched == kBatch) {
+                coverRows(batch, batched, shape);
+                batched = 0;
+            }
+            lo_[y] = std::min(lo_[y], xa);
+            hi_[y] = std::max(hi_[y], xb);
+            if (also) {
+                also->lo_[y] = std::min(also->lo_[y], xa);
+                also->hi_[y] = std::max(also->hi_[y], xb);
+            }
+        }
+        if (batched > 0) coverRows(batch, batched, shape);
+        if (y0 <= y1) {
+            yMin_ = std::min(yMin_, y0);
+            yMax_ = std::max(yMax_, y1);
+            if (also) {
+                also->yMin_ = std::min(also->yMin_, y0);
+                also->yMax_ = std::max(also->yMax_, y1);
+            }
+        }
+    }
+
+    // A filled disc of radius r around (cx, cy).
+    void disc(double cx, double cy, double r) { capsule(cx, cy, cx, cy, 2 * r); }
+
+    // Blends the stroke built so far at `alpha` with `shading`, and starts a new one.
+    void finish(const Shading& shading, double alpha) {
+        alpha = clamp01(alpha);
+        if (!(alpha > 0)) {
+            clear();
+            return;
+        }
+        const bool solid = shading.kind == Shading::solid;
+        const ShadingSampler sampler(shading);
+        float src[4] = {0, 0, 0, 0};
+        float sa = 0;
+        const auto prepare = [&](const RGBA& c) {
+            sa = static_cast<float>(clamp01(c.a) * alpha);
+            src[0] = sa * 255.0f;
+            src[1] = static_cast<float>(clamp01(c.r)) * sa * 255.0f;
+            src[2] = static_cast<float>(clamp01(c.g)) * sa * 255.0f;
+            src[3] = static_cast<float>(clamp01(c.b)) * sa * 255.0f;
+        };
+        // One colour: the source at full coverage, premultiplied, once per stroke.
+        if (solid) prepare(shading.a);
+#if defined(__x86_64__) || defined(__i386__)
+        static const bool wideCpu = __builtin_cpu_supports("avx2");
+        const bool wide = solid && wideCpu && wideVectorsAllowed();
+#endif
+        for (int y = yMin_; y <= yMax_; ++y) {
+            if (hi_[y] < lo_[y]) continue;
+            std::uint8_t* c = cov_ + static_cast<std::size_t>(y) * w_;
+            std::uint32_t* px = bits_ + static_cast<qsizetype>(y) * stride_;
+            int x = lo_[y];
+#if defined(__x86_64__) || defined(__i386__)
+            // One colour over the whole span at once, rounded up to whole eights where the
+            // row has room (its coverage beyond the span is clear, and uncovered pixels
+            // are left alone); the few pixels left go below.
+            if (wide) {
+                const int n = std::min(((hi_[y] + 1 - x) + 7) & ~7, w_ - x);
+                x += blendSpanWide(c + x, px + x, n, src, sa);
+            }
+#endif
+#if defined(__SSE2__)
+            // Four channels at a time, in the same order of operations as blend().
+            const int end = hi_[y] + 1;
+            const __m128 inv255 = _mm_set1_ps(1.0f / 255.0f), one = _mm_set1_ps(1.0f);
+            const __m128 half = _mm_set1_ps(0.5f), top = _mm_set1_ps(255.0f);
+            const __m128i zero = _mm_setzero_si128();
+            __m128 s = _mm_set_ps(src[0], src[1], src[2], src[3]); // lanes B, G, R, A
+            __m128 vsa = _mm_set1_ps(sa);
+            const auto blendAt = [&](int x) {
+                const __m128 f = _mm_mul_ps(_mm_set1_ps(static_cast<float>(c[x])), inv255);
+                c[x] = 0;
+                const __m128 keep = _mm_sub_ps(one, _mm_mul_ps(vsa, f));
+                const __m128 d = _mm_cvtepi32_ps(
+                    _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(px[x])), zero), zero));
+                __m128 v = _mm_add_ps(_mm_add_ps(_mm_mul_ps(s, f), _mm_mul_ps(d, keep)), half);
+                v = _mm_min_ps(v, top);
+                const __m128i i = _mm_cvttps_epi32(v);
+                __m128i w = _mm_packs_epi32(i, i);
+                // Colours no higher than alpha (lane 3).
+                w = _mm_min_epi16(w, _mm_shufflelo_epi16(w, _MM_SHUFFLE(3, 3, 3, 3)));
+                px[x] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(w, w)));
+            };
+            const auto blendOne = [&](int x) {
+                if (!solid) {
+                    prepare(sampler.at(ox_ + x + 0.5, oy_ + y + 0.5));
+                    s = _mm_set_ps(src[0], src[1], src[2], src[3]);
+                    vsa = _mm_set1_ps(sa);
+                }
+                blendAt(x);
+            };
+            // A row's span reaches from the stroke's leftmost to its rightmost pixel and
+            // may be mostly uncovered: sixteen coverage bytes are tested at once and only
+            // the covered pixels visited.
+            const __m128i zero8 = _mm_setzero_si128();
+            for (; x + 16 <= end; x += 16) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + x));
+                unsigned mask = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero8))) & 0xffffu;
+                while (mask) {
+                    blendOne(x + __builtin_ctz(mask));
+                    mask &= mask - 1;
+                }
+            }
+            for (; x < end; ++x)
+                if (c[x]) blendOne(x);
+#endif
+            for (; x <= hi_[y]; ++x) {
+                if (!c[x]) continue;
+                const float f = c[x] * (1.0f / 255.0f);
+                c[x] = 0;
+                if (!solid) prepare(sampler.at(ox_ + x + 0.5, oy_ + y + 0.5));
+                blend(px[x], src, f, sa * f);
+            }
+            lo_[y] = INT32_MAX;
+            hi_[y] = -1;
+        }
+        yMin_ = INT32_MAX;
+        yMax_ = -1;
+    }
+
+private:
+    // Source over: src (premultiplied, 0...255, alpha first) scaled by coverage f, with
+    // alpha a = f times the source alpha.
+    static void blend(std::uint32_t& px, const float* src, float f, float a) {
+        const float keep = 1.0f - a;
+        const auto ch = [&](int shift, float s) {
+            const float v = s * f + static_cast<float>((px >> shift) & 0xffu) * keep + 0.5f;
+            return v >= 255.0f ? 255u : static_cast<std::uint32_t>(v);
+        };
+        const std::uint32_t A = ch(24, src[0]);
+        const std::uint32_t R = std::min(A, ch(16, src[1]));
+        const std::uint32_t G = std::min(A, ch(8, src[2]));
+        const std::uint32_t B = std::min(A, ch(0, src[3]));
+        px = (A << 24) | (R << 16) | (G << 8) | B;
+    }
+
+    // Drops a stroke that was never finished, leaving the buffers clear.
+    void clear() {
+        for (int y = yMin_; y <= yMax_; ++y) {
+            if (hi_[y] >= lo_[y])
+                std::memset(cov_ + static_cast<std::size_t>(y) * w_ + lo_[y], 0, static_cast<std::size_t>(hi_[y] - lo_[y] + 1));
+            lo_[y] = INT32_MAX;
+            hi_[y] = -1;
+        }
+        yMin_ = INT32_MAX;
+        yMax_ = -1;
+    }
+
+    int clampRow(double v) const { return static_cast<int>(clampTo(v - oy_, 0, h_)); }
+    int clampCol(double v) const { return static_cast<int>(clampTo(v - ox_, 0, w_)); }
+
+    int ox_, oy_, w_, h_;
+    std::uint32_t* bits_ = nullptr;
+    qsizetype stride_ = 0;
+    std::uint8_t* cov_ = nullptr;
+    int* lo_ = nullptr;
+    int* hi_ = nullptr;
+    int yMin_ = INT32_MAX, yMax_ = -1;
+};
+
+void StrokeList::measure(const std::vector<DevicePoint>& dev, int start) {
+    const auto at = [&](int i) -> const DevicePoint& { return dev[static_cast<std::size_t>(i - start)]; };
+    groups_.clear();
+    for (Part& p : parts_) {
+        p.group = groups_.size();
+        const double reach = std::max({p.width, p.coreWidth, 1.0}) / 2 + 2;
+        const int last = p.disc ? p.a : p.b - 1;
+        for (int g = p.a; g <= last; g += kGroup) {
+            const int e = std::min(last, g + kGroup);
+            double lo = INFINITY, hi = -INFINITY;
+            for (int i = g; i <= e; ++i) {
+                const double y = at(i).y;
+                if (!std::isfinite(y)) continue;
+                lo = std::min(lo, y);
+                hi = std::max(hi, y);
+            }
+            groups_.push_back({static_cast<float>(lo - reach), static_cast<float>(hi + reach)});
+            if (p.disc) break;
+        }
+    }
+}
+
+void StrokeList::paint(StrokeSurface& surface, StrokeSurface* core, const std::vector<DevicePoint>& dev, int start) const {
+    const auto at = [&](int i) -> const DevicePoint& { return dev[static_cast<std::size_t>(i - start)]; };
+    const float top = static_cast<float>(surface.top()), bottom = static_cast<float>(surface.bottom());
+    for (const Stroke& st : strokes_) {
+        for (std::size_t k = st.partBegin; k < st.partEnd; ++k) {
+            const Part& p = parts_[k];
+            if (p.disc) {
+                const Group& gr = groups_[p.group];
+                if (gr.hi >= top && gr.lo <= bottom) surface.disc(at(p.a).x, at(p.a).y, p.width / 2);
+                continue;
+            }
+            std::size_t g = p.group;
+            for (int s = p.a; s + 1 < p.b; s += kGroup, ++g) {
+                if (groups_[g].hi < top || groups_[g].lo > bottom) continue;
+                const int e = std::min(p.b - 1, s + kGroup);
+                for (int i = s; i < e; ++i) {
+                    const DevicePoint& u = at(i);
+                    const DevicePoint& v = at(i + 1);
+                    surface.capsule(u.x, u.y, v.x, v.y, p.width, core, p.coreWidth);
+                }
+            }
+        }
+        if (!st.core)
+            surface.finish(st.shading, st.alpha);
+        else if (core)
+            core->finish(st.shading, st.alpha);
+    }
+}
+
+// Paints the strokes into w x h device pixels from (ox, oy), held at `bits`, in bands of
+// rows shared out among up to `threads` workers (0: one per core). The bands are cut the
+// same way whatever the number of workers, and every pixel goes through the same strokes
+// in the same order whichever worker paints its band, so the result does not depend on it.
+// The core strokes go into `coreBits` (the same pixels of another picture, same stride),
+// when given.
+void paintInBands(StrokeList& strokes, const std::vector<DevicePoint>& dev, int start, std::uint32_t* bits,
+                  std::uint32_t* coreBits, qsizetype stride, int ox, int oy, int w, int h, int threads) {
+    strokes.measure(dev, start);
+    // Small layers are not worth waking workers for.
+    if (strokes.segments() < 2000) threads = 1;
+    // Bands of a few rows share the work out and keep each worker's pixels in its cache;
+    // on one thread tall bands visit each segment fewer times. A band's coverage takes a
+    // byte a pixel, kept by the thread: tall bands stay within a few megabytes.
+    constexpr int kInlineBandBytes = 4 << 20;
+    const int bandRows =
+        parallelLoopsInline(threads) ? std::max(16, std::min(h, kInlineBandBytes / std::max(w, 1))) : 16;
+    const int bands = (h + bandRows - 1) / bandRows;
+    parallelFor(bands, threads, [&](int k) {
+        const int r0 = k * bandRows, r1 = std::min(h, r0 + bandRows);
+        // The strokes reach the band's pixels in no useful order: fetch them into the
+        // cache in one sequential sweep first rather than one miss at a time.
+        for (int r = r0; r < r1; ++r) {
+            const char* row = reinterpret_cast<const char*>(bits + static_cast<qsizetype>(r) * stride);
+            for (int b = 0; b < w * 4; b += 64) __builtin_prefetch(row + b, 1, 3);
+        }
+        StrokeSurface surface(bits + static_cast<qsizetype>(r0) * stride, stride, ox, oy + r0, w, r1 - r0);
+        if (!coreBits) {
+            strokes.paint(surface, nullptr, dev, start);
+            return;
+        }
+        StrokeSurface core(coreBits + static_cast<qsizetype>(r0) * stride, stride, ox, oy + r0, w, r1 - r0, 1);
+        strokes.paint(surface, &core, dev, start);
+    });
+}
+
+} // namespace orvane
