@@ -19,7 +19,7 @@
 #include "model/ProjectModel.h"
 #include "model/ScreenLook.h"
 #include "render/Frame.h"
-#include "render/OrvanCanvas.h"
+#include "render/ExportFrame.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,7 +3,7 @@
 #include "model/AtomicWrite.h"
 
 #include "model/ProjectModel.h"
-#include "render/OrvanCanvas.h"
+#include "render/ExportFrame.h"
 #include "render/Png.h"
 #include "sound/Audio.h"
 

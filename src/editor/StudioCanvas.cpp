@@ -7,7 +7,7 @@
 #include "model/Numeric.h"
 #include "model/ProjectModel.h"
 #include "render/Frame.h"
-#include "render/OrvanCanvas.h"
+#include "render/ExportFrame.h"
 
 #include <QPainter>
 
