@@ -1,5 +1,7 @@
 #include "timeline/AddAudio.h"
 
+#include "editor/QtFilePanels.h"
+
 #include "model/ProjectModel.h"
 #include "sound/SampleAudio.h"
 
