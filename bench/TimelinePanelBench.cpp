@@ -1,0 +1,52 @@
+// The bottom panel's cost per played frame: the demo project with its sound, the first
+// layer's key rows shown, the timeline zoomed in and following the playhead, the playhead
+// stepping one frame per iteration, and the repaint that follows (the time readouts, the
+// key rows, the playhead line and, while following, the scrolled track column).
+#include "timeline/TimelinePanel.h"
+#include "timeline/TimelineView.h"
+
+#include "model/ProjectModel.h"
+#include "sound/Audio.h"
+#include "sound/SampleAudio.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+
+namespace {
+
+using namespace orvane;
+
+// Argument: the timeline zoom.
+void BM_TimelinePanelPlayedFrame(benchmark::State& state) {
+    auto project = ProjectModel::demo();
+    auto track = std::make_shared<AudioTrack>();
+    const std::vector<float> samples = beatSamples(10, 120);
+    track->path = QStringLiteral("/tmp/beat.wav");
+    track->sampleRate = 44100;
+    track->duration = static_cast<double>(samples.size()) / 44100;
+    track->peaks = std::vector<float>(kWaveformBuckets, 0.6f);
+    project->setAudio(track);
+    project->setTimelineZoom(static_cast<double>(state.range(0)));
+    // Playing as far as the views can tell; the benchmark moves the playhead itself.
+    project->seek(0);
+    project->setIsPlaying(true);
+
+    TimelinePanel panel(*project, {});
+    panel.resize(1320, 250);   // the main window's width, the panel's default height
+    panel.show();
+    QCoreApplication::processEvents();
+    const int fps = project->fps();
+    long long frame = 0;
+    for (auto _ : state) {
+        frame = (frame + 1) % (10 * fps);
+        project->setTime(static_cast<double>(frame) / fps);
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents();
+    }
+    project->setIsPlaying(false);
+    state.SetLabel(std::to_string(panel.timeline() ? panel.timeline()->rows().size() : 0) + " rows");
+}
+BENCHMARK(BM_TimelinePanelPlayedFrame)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
