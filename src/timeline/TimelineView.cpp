@@ -160,8 +160,9 @@ void TimelineView::relayout() {
 
     const int inset = static_cast<int>(tl::kLeadingInset);
     for (std::size_t i = 0; i < rows_.size(); ++i) {
-        const int y = static_cast<int>(rows_[i].y);
-        const int h = static_cast<int>(rows_[i].height);
+        // A file may hold more layers than a widget can be tall: positions saturate.
+        const int y = widgetLength(rows_[i].y);
+        const int h = widgetLength(rows_[i].height);
         tracks_[i]->setPps(pps_);
         tracks_[i]->setGeometry(inset, y, contentW, h);
         labels_[i]->setGeometry(0, y, static_cast<int>(tl::kLabelColumnWidth), h);

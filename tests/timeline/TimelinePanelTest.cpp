@@ -26,6 +26,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace orvane;
@@ -517,4 +518,33 @@ TEST_F(PanelFixture, RowsFollowUndoAndOpeningAFile) {
     const double m = (s + p.layers()[0]->clipEnd()) / 2 * timeline().pps();
     test::dragFromTo(*layerRow, at(m, 13), at(m + 2 * timeline().pps(), 13));
     EXPECT_NEAR(p.layers()[0]->clipStart(), s + 2, 1e-9);
+}
+
+TEST_F(PanelFixture, KeyRowsOfferTheKeyMenuOffTheirDiamonds) {
+    const int k = rowIndex(TimelineRow::Kind::key, p.layers()[0]->id(), Param::rotation);
+    ASSERT_GT(k, 0);
+    // Right-clicks on the empty track at 5 s and on the label; each menu is read, then closed.
+    QStringList seen;
+    const auto readMenu = [&seen] {
+        QTimer::singleShot(0, [&seen] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                for (QAction* a : menu->actions()) seen << a->text();
+                menu->close();
+            }
+        });
+    };
+    QWidget* track = timeline().trackRow(static_cast<std::size_t>(k));
+    readMenu();
+    const QPoint empty = at(5 * timeline().pps(), tl::kKeyRowHeight / 2);
+    QContextMenuEvent onTrack(QContextMenuEvent::Mouse, empty, track->mapToGlobal(empty));
+    QApplication::sendEvent(track, &onTrack);
+    EXPECT_TRUE(seen.contains(QStringLiteral("Show in Curves"))) << seen.join('|').toStdString();
+    const QStringList fromTrack = seen;
+
+    seen.clear();
+    QWidget* label = timeline().labelRow(static_cast<std::size_t>(k));
+    readMenu();
+    QContextMenuEvent onLabel(QContextMenuEvent::Mouse, QPoint(40, 10), label->mapToGlobal(QPoint(40, 10)));
+    QApplication::sendEvent(label, &onLabel);
+    EXPECT_EQ(seen, fromTrack);
 }
