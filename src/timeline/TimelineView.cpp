@@ -158,18 +158,22 @@ void TimelineView::relayout() {
     const bool scrolls = needed > column + 0.5;
     const int insetW = scrolls ? widgetLength(tl::kLeadingInset + contentW) : std::min(widgetLength(needed), columnW);
 
-    const int inset = static_cast<int>(tl::kLeadingInset);
+    // Rows and lines start at the column's edge with time 0 at the inset, so whatever
+    // sits at time 0 shows whole.
+    const int rowW = widgetLength(tl::kLeadingInset + contentW);
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         // A file may hold more layers than a widget can be tall: positions saturate.
         const int y = widgetLength(rows_[i].y);
         const int h = widgetLength(rows_[i].height);
         tracks_[i]->setPps(pps_);
-        tracks_[i]->setGeometry(inset, y, contentW, h);
+        tracks_[i]->setZeroX(tl::kLeadingInset);
+        tracks_[i]->setGeometry(0, y, rowW, h);
         labels_[i]->setGeometry(0, y, static_cast<int>(tl::kLabelColumnWidth), h);
     }
     content_->resize(insetW, rowsH);
     overlay_->setPps(pps_);
-    overlay_->setGeometry(inset, 0, contentW, rowsH);
+    overlay_->setZeroX(tl::kLeadingInset);
+    overlay_->setGeometry(0, 0, rowW, rowsH);
 
     const int barH = scrolls ? hscroll_->horizontalScrollBar()->sizeHint().height() : 0;
     const int labelW = static_cast<int>(tl::kLabelColumnWidth);

@@ -66,6 +66,9 @@ struct PanelFixture : testing::Test {
         settle();
     }
     TransportBar& bar() { return *panel->transportBar(); }
+    // Where time t lies across a row of the timeline (rows start at the column's edge,
+    // time 0 at the inset).
+    double rowX(double t) { return tl::kLeadingInset + t * timeline().pps(); }
     TimelineView& timeline() {
         TimelineView* t = panel->timeline();
         EXPECT_NE(t, nullptr);
@@ -203,7 +206,7 @@ TEST_F(PanelFixture, MarkersAddedTwiceAtOnePlayheadGiveOneAndAllCanBeRemoved) {
     // The marker's line runs over the timeline at its time.
     const TrackOverlay* overlay = timeline().overlay();
     const QImage shot = test::grabbed(*const_cast<TrackOverlay*>(overlay));
-    const int x = static_cast<int>(4.5 * timeline().pps());
+    const int x = static_cast<int>(rowX(4.5));
     EXPECT_LT(test::distance(shot.pixel(x, overlay->height() - 5), theme::markerColor()), 120);
 
     test::click(*bar().removeMarkersButton(), bar().removeMarkersButton()->rect().center());
@@ -378,8 +381,9 @@ TEST_F(PanelFixture, KeyRowsFollowTheSelectedLayer) {
     // Each row stands where the layout puts it, as high in both columns.
     for (std::size_t i = 0; i < rows.size(); ++i) {
         EXPECT_EQ(timeline().trackRow(i)->geometry(),
-                  QRect(8, static_cast<int>(rows[i].y), contentWidth(p.duration(), timeline().pps()),
+                  QRect(0, static_cast<int>(rows[i].y), 8 + contentWidth(p.duration(), timeline().pps()),
                         static_cast<int>(rows[i].height)));
+        EXPECT_EQ(timeline().trackRow(i)->zeroX(), tl::kLeadingInset);
         EXPECT_EQ(timeline().labelRow(i)->geometry().top(), static_cast<int>(rows[i].y));
         EXPECT_EQ(timeline().labelRow(i)->height(), static_cast<int>(rows[i].height));
     }
@@ -390,7 +394,7 @@ TEST_F(PanelFixture, KeyRowsFollowTheSelectedLayer) {
         if (rows[i].kind == TimelineRow::Kind::layer && rows[i].layer == second)
             row = qobject_cast<LayerTrackView*>(timeline().trackRow(i));
     ASSERT_NE(row, nullptr);
-    test::click(*row, at(9.9 * timeline().pps(), 3));   // off its bars
+    test::click(*row, at(rowX(9.9), 3));   // off its bars
     settle();
     EXPECT_EQ(p.selectedID(), second);
     EXPECT_EQ(rowIndex(TimelineRow::Kind::key), -1);
@@ -415,7 +419,7 @@ TEST_F(PanelFixture, ARowThatStartsADragKeepsItWhileRowsAppear) {
     TrackRow* row = timeline().trackRow(static_cast<std::size_t>(i));
     LayerModel& layer = *p.layers()[0];
     const double pps = timeline().pps();
-    const double mid = (layer.clipStart() + layer.clipEnd()) / 2 * pps;
+    const double mid = rowX((layer.clipStart() + layer.clipEnd()) / 2);
     QTest::mousePress(row, Qt::LeftButton, Qt::NoModifier, at(mid, 13));
     test::moveHeld(*row, at(mid + 20, 13));
     settle();   // the selection's key rows arrive
@@ -495,7 +499,7 @@ TEST_F(PanelFixture, RowsFollowUndoAndOpeningAFile) {
     TrackRow* row = timeline().trackRow(static_cast<std::size_t>(i));
     const double pps = timeline().pps();
     const double start = p.layers()[1]->clipStart();
-    const double mid = (start + p.layers()[1]->clipEnd()) / 2 * pps;
+    const double mid = rowX((start + p.layers()[1]->clipEnd()) / 2);
     test::dragFromTo(*row, at(mid, 13), at(mid + 0.5 * pps, 13));
     EXPECT_NEAR(p.layers()[1]->clipStart(), start + 0.5, 1e-9);
 
@@ -515,7 +519,7 @@ TEST_F(PanelFixture, RowsFollowUndoAndOpeningAFile) {
     ASSERT_NE(layerRow, nullptr);
     EXPECT_EQ(layerRow->layerId(), p.layers()[0]->id());
     const double s = p.layers()[0]->clipStart();
-    const double m = (s + p.layers()[0]->clipEnd()) / 2 * timeline().pps();
+    const double m = rowX((s + p.layers()[0]->clipEnd()) / 2);
     test::dragFromTo(*layerRow, at(m, 13), at(m + 2 * timeline().pps(), 13));
     EXPECT_NEAR(p.layers()[0]->clipStart(), s + 2, 1e-9);
 }
@@ -535,7 +539,7 @@ TEST_F(PanelFixture, KeyRowsOfferTheKeyMenuOffTheirDiamonds) {
     };
     QWidget* track = timeline().trackRow(static_cast<std::size_t>(k));
     readMenu();
-    const QPoint empty = at(5 * timeline().pps(), tl::kKeyRowHeight / 2);
+    const QPoint empty = at(rowX(5), tl::kKeyRowHeight / 2);
     QContextMenuEvent onTrack(QContextMenuEvent::Mouse, empty, track->mapToGlobal(empty));
     QApplication::sendEvent(track, &onTrack);
     EXPECT_TRUE(seen.contains(QStringLiteral("Show in Curves"))) << seen.join('|').toStdString();
@@ -547,4 +551,39 @@ TEST_F(PanelFixture, KeyRowsOfferTheKeyMenuOffTheirDiamonds) {
     QContextMenuEvent onLabel(QContextMenuEvent::Mouse, QPoint(40, 10), label->mapToGlobal(QPoint(40, 10)));
     QApplication::sendEvent(label, &onLabel);
     EXPECT_EQ(seen, fromTrack);
+}
+
+TEST_F(PanelFixture, WhatSitsAtTimeZeroShowsWholeOverTheInset) {
+    // The selected layer's scale key at 0 s: its diamond reaches into the inset before the
+    // track, where it is drawn and takes clicks.
+    p.seek(5);
+    settle();
+    const int k = rowIndex(TimelineRow::Kind::key, p.layers()[0]->id(), Param::scale);
+    ASSERT_GT(k, 0);
+    TrackRow* row = timeline().trackRow(static_cast<std::size_t>(k));
+    // Rendered alone, without the panel's background behind it.
+    QImage shot(row->size(), QImage::Format_ARGB32);
+    shot.fill(Qt::transparent);
+    row->render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
+    const int y = shot.height() / 2;
+    EXPECT_LT(test::distance(shot.pixel(static_cast<int>(rowX(0)) - 2, y), theme::accent()), 60);
+    EXPECT_LT(test::distance(shot.pixel(static_cast<int>(rowX(0)) + 2, y), theme::accent()), 60);
+    // Left of the diamond the inset shows the panel, not the row's ground.
+    EXPECT_EQ(qAlpha(shot.pixel(0, 2)), 0);
+    test::click(*row, at(rowX(0) - 3, y));
+    ASSERT_TRUE(p.selectedKey().has_value());
+    EXPECT_EQ(p.selectedKey()->param, Param::scale);
+    EXPECT_EQ(p.time(), 0);
+
+    // The playhead line at 0 lies over the inset's edge, whole.
+    settle();
+    const QImage lines = test::grabbed(*timeline().overlay());
+    EXPECT_LT(test::distance(lines.pixel(static_cast<int>(rowX(0)) - 1, 5), theme::playheadColor()), 90);
+    // A press on the ruler before time 0 does not scrub.
+    p.seek(4);
+    TrackRow* ruler = timeline().trackRow(0);
+    test::click(*ruler, at(2, 11));
+    EXPECT_EQ(p.time(), 4);
+    test::click(*ruler, at(rowX(2), 11));
+    EXPECT_EQ(p.time(), 2);
 }
