@@ -1,6 +1,8 @@
 // The node editor's cost per played frame: the demo project with nine bands linked to
 // twelve parameters, the playhead stepping one frame per iteration, and the repaint
 // that follows (wires, spectra and meters only).
+#include "PlayedFrames.h"
+
 #include "soundlinks/NodeEditor.h"
 #include "soundlinks/NodeRules.h"
 
@@ -44,14 +46,7 @@ void BM_NodeEditorPlayedFrame(benchmark::State& state) {
     editor.resize(1320, 420);
     editor.show();
     QCoreApplication::processEvents();
-    const int fps = project->fps();
-    long long frame = 0;
-    for (auto _ : state) {
-        frame = (frame + 1) % (10 * fps);
-        project->setTime(static_cast<double>(frame) / fps);
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents();
-    }
+    bench::playFrames(state, *project);
     state.SetLabel(std::to_string(project->links().size()) + " links");
 }
 BENCHMARK(BM_NodeEditorPlayedFrame)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -2,6 +2,8 @@
 // layer's key rows shown, the timeline zoomed in and following the playhead, the playhead
 // stepping one frame per iteration, and the repaint that follows (the time readouts, the
 // key rows, the playhead line and, while following, the scrolled track column).
+#include "PlayedFrames.h"
+
 #include "timeline/TimelinePanel.h"
 #include "timeline/TimelineView.h"
 
@@ -36,14 +38,7 @@ void BM_TimelinePanelPlayedFrame(benchmark::State& state) {
     panel.resize(1320, 250);   // the main window's width, the panel's default height
     panel.show();
     QCoreApplication::processEvents();
-    const int fps = project->fps();
-    long long frame = 0;
-    for (auto _ : state) {
-        frame = (frame + 1) % (10 * fps);
-        project->setTime(static_cast<double>(frame) / fps);
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents();
-    }
+    bench::playFrames(state, *project);
     project->setIsPlaying(false);
     state.SetLabel(std::to_string(panel.timeline() ? panel.timeline()->rows().size() : 0) + " rows");
 }

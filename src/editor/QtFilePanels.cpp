@@ -113,8 +113,7 @@ QFileDialog* QtFilePanels::makeGuideSVGDialog(QWidget* parent) {
 
 std::optional<QString> QtFilePanels::chooseGuideSVGPath() {
     std::unique_ptr<QFileDialog> dialog(makeGuideSVGDialog(parent_));
-    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return std::nullopt;
-    return dialog->selectedFiles().front();
+    return chosenFile(*dialog);
 }
 
 QStringList soundFileFilters() {
@@ -134,8 +133,7 @@ QFileDialog* QtFilePanels::makeSoundDialog(QWidget* parent) {
 
 std::optional<QString> QtFilePanels::chooseSoundOpenPath() {
     std::unique_ptr<QFileDialog> dialog(makeSoundDialog(parent_));
-    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return std::nullopt;
-    return dialog->selectedFiles().front();
+    return chosenFile(*dialog);
 }
 
 QMessageBox* QtFilePanels::makeSaveChangesBox(const QString& displayName, QWidget* parent) {

@@ -9,6 +9,7 @@
 #include "timeline/TrackOverlay.h"
 #include "timeline/TransportBar.h"
 
+#include "TimelineTestUtil.h"
 #include "WidgetTestUtil.h"
 
 #include "document/FilePanels.h"
@@ -97,11 +98,8 @@ struct PanelFixture : testing::Test {
         return -1;
     }
     QString soundFile(double seconds) {
-        const auto frames = static_cast<std::size_t>(seconds * 8000);
-        std::vector<float> samples(frames);
-        for (std::size_t i = 0; i < frames; ++i) samples[i] = static_cast<float>(i % 80) / 160.0f;
-        const QString path = dir.filePath(QStringLiteral("take one.wav"));
-        EXPECT_TRUE(writeFloatWav(path, samples, 1, 8000));
+        const QString path = test::writeToneFile(dir.filePath(QStringLiteral("take one.wav")), seconds);
+        EXPECT_FALSE(path.isEmpty());
         return path;
     }
     // The menu of the frame-rate button, built as it is when it opens.
