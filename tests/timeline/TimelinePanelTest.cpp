@@ -585,3 +585,13 @@ TEST_F(PanelFixture, WhatSitsAtTimeZeroShowsWholeOverTheInset) {
     test::click(*ruler, at(rowX(2), 11));
     EXPECT_EQ(p.time(), 2);
 }
+
+TEST_F(PanelFixture, TheBarFitsTheWindowsLeastWidth) {
+    // With every optional control shown (markers to remove, no sound yet), the bar asks
+    // for no more width than the main window's least width (1040) leaves it.
+    ASSERT_FALSE(bar().removeMarkersButton()->isHidden());
+    ASSERT_FALSE(bar().addAudioButton()->isHidden());
+    EXPECT_LE(bar().minimumSizeHint().width(), 1040);
+    EXPECT_LE(panel->minimumSizeHint().width(), 1040);
+    std::cout << "bar min " << bar().minimumSizeHint().width() << " hint " << bar().sizeHint().width() << "\n";
+}
