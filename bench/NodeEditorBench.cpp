@@ -25,13 +25,7 @@ using namespace orvane;
 
 std::unique_ptr<ProjectModel> linkedDemo() {
     auto project = ProjectModel::demo();
-    auto track = std::make_shared<AudioTrack>();
-    const std::vector<float> samples = beatSamples(10, 120);
-    track->path = QStringLiteral("/tmp/beat.wav");
-    track->sampleRate = 44100;
-    track->duration = static_cast<double>(samples.size()) / 44100;
-    track->spectrum = std::make_shared<const Spectrum>(analyzeSpectrum(samples, 44100));
-    project->setAudio(track);
+    project->setAudio(bench::beatTrack());
     for (std::size_t i = 0; i < 9; ++i) nodes::addPresetBand(*project, i);
     const Param params[] = {Param::rotation, Param::scale, Param::phase, Param::R0};
     std::size_t n = 0;

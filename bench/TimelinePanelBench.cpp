@@ -8,8 +8,6 @@
 #include "timeline/TimelineView.h"
 
 #include "model/ProjectModel.h"
-#include "sound/Audio.h"
-#include "sound/SampleAudio.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,13 +20,7 @@ using namespace orvane;
 // Argument: the timeline zoom.
 void BM_TimelinePanelPlayedFrame(benchmark::State& state) {
     auto project = ProjectModel::demo();
-    auto track = std::make_shared<AudioTrack>();
-    const std::vector<float> samples = beatSamples(10, 120);
-    track->path = QStringLiteral("/tmp/beat.wav");
-    track->sampleRate = 44100;
-    track->duration = static_cast<double>(samples.size()) / 44100;
-    track->peaks = std::vector<float>(kWaveformBuckets, 0.6f);
-    project->setAudio(track);
+    project->setAudio(bench::beatTrack());
     project->setTimelineZoom(static_cast<double>(state.range(0)));
     // Playing as far as the views can tell; the benchmark moves the playhead itself.
     project->seek(0);
