@@ -19,21 +19,19 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <map>
+#include <tuple>
 
 namespace orvane {
 
 namespace {
 
-// Two rows are the same row (and keep their widgets) when they show the same thing.
-bool sameRow(const TimelineRow& a, const TimelineRow& b) {
-    if (a.kind != b.kind) return false;
-    switch (a.kind) {
-    case TimelineRow::Kind::ruler:
-    case TimelineRow::Kind::sound: return true;
-    case TimelineRow::Kind::layer: return a.layer == b.layer;
-    case TimelineRow::Kind::key: return a.layer == b.layer && a.param == b.param;
-    }
-    return false;
+// What a row shows; two rows with one identity are the same row and keep their widgets.
+using RowIdentity = std::tuple<int, QUuid, int>;
+RowIdentity identity(const TimelineRow& r) {
+    const bool layered = r.kind == TimelineRow::Kind::layer || r.kind == TimelineRow::Kind::key;
+    return {static_cast<int>(r.kind), layered ? r.layer : QUuid(),
+            r.kind == TimelineRow::Kind::key ? static_cast<int>(r.param) : 0};
 }
 
 QScrollArea* plainScrollArea(QWidget* parent) {
@@ -90,14 +88,17 @@ void TimelineView::rebuildIfChanged() {
     std::vector<TrackRow*> tracks(next.size(), nullptr);
     std::vector<QWidget*> labels(next.size(), nullptr);
     std::vector<bool> kept(rows_.size(), false);
-    for (std::size_t i = 0; i < next.size(); ++i)
-        for (std::size_t j = 0; j < rows_.size(); ++j)
-            if (!kept[j] && sameRow(next[i], rows_[j])) {
-                tracks[i] = tracks_[j];
-                labels[i] = labels_[j];
-                kept[j] = true;
-                break;
-            }
+    // By identity, so a project of many layers costs its row count, not its square.
+    std::map<RowIdentity, std::size_t> old;
+    for (std::size_t j = 0; j < rows_.size(); ++j) old.emplace(identity(rows_[j]), j);
+    for (std::size_t i = 0; i < next.size(); ++i) {
+        const auto found = old.find(identity(next[i]));
+        if (found == old.end() || kept[found->second]) continue;
+        const std::size_t j = found->second;
+        tracks[i] = tracks_[j];
+        labels[i] = labels_[j];
+        kept[j] = true;
+    }
     // Rows that went away: later, as one of them may be handling the event that removed it.
     for (std::size_t j = 0; j < rows_.size(); ++j)
         if (!kept[j]) {
