@@ -3,6 +3,8 @@
 // that follows (wires, spectra and meters only). Real time is what counts: a paint that
 // waits on Qt's thread pool shows up there, not in CPU time, and most on a busy machine
 // (compare a run under `taskset -c 0,1`).
+#include "PlayedFrames.h"
+
 #include "soundlinks/NodeEditor.h"
 #include "soundlinks/NodeRules.h"
 
@@ -25,13 +27,7 @@ using namespace orvane;
 
 std::unique_ptr<ProjectModel> linkedDemo() {
     auto project = ProjectModel::demo();
-    auto track = std::make_shared<AudioTrack>();
-    const std::vector<float> samples = beatSamples(10, 120);
-    track->path = QStringLiteral("/tmp/beat.wav");
-    track->sampleRate = 44100;
-    track->duration = static_cast<double>(samples.size()) / 44100;
-    track->spectrum = std::make_shared<const Spectrum>(analyzeSpectrum(samples, 44100));
-    project->setAudio(track);
+    project->setAudio(bench::beatTrack());
     for (std::size_t i = 0; i < 9; ++i) nodes::addPresetBand(*project, i);
     const Param params[] = {Param::rotation, Param::scale, Param::phase, Param::R0};
     std::size_t n = 0;
@@ -46,14 +42,7 @@ void BM_NodeEditorPlayedFrame(benchmark::State& state) {
     editor.resize(1320, 420);
     editor.show();
     QCoreApplication::processEvents();
-    const int fps = project->fps();
-    long long frame = 0;
-    for (auto _ : state) {
-        frame = (frame + 1) % (10 * fps);
-        project->setTime(static_cast<double>(frame) / fps);
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents();
-    }
+    bench::playFrames(state, *project);
     state.SetLabel(std::to_string(project->links().size()) + " links");
 }
 BENCHMARK(BM_NodeEditorPlayedFrame)->Unit(benchmark::kMillisecond)->UseRealTime();

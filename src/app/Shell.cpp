@@ -4,15 +4,20 @@
 #include "editor/Inspector.h"
 #include "editor/MainWindowRules.h"
 #include "model/ProjectModel.h"
+#include "soundlinks/NodeEditor.h"
+#include "timeline/AddAudio.h"
+#include "timeline/TimelinePanel.h"
 
 namespace orvane {
 
-BottomPanelFactory bottomPanelFactory() {
-    // An empty panel of the stored height until the timeline is part of the program.
-    return [](ProjectModel&, QWidget* parent) -> QWidget* {
-        auto* panel = new QWidget(parent);
-        panel->setAutoFillBackground(true);
-        return panel;
+BottomPanelFactory bottomPanelFactory(FilePanels& panels) {
+    return [&panels](ProjectModel& project, QWidget* parent) -> QWidget* {
+        const AddAudioCommand addAudio = addAudioCommand(panels);
+        BottomEditors editors;
+        editors.nodes = [addAudio](ProjectModel& p, QWidget* editorParent) -> QWidget* {
+            return new nodes::NodeEditor(p, addAudio, editorParent);
+        };
+        return new TimelinePanel(project, addAudio, std::move(editors), parent);
     };
 }
 
@@ -26,7 +31,7 @@ SidePanels sidePanels(FilePanels& panels) {
 }
 
 std::unique_ptr<MainWindow> makeMainWindow(ProjectModel& project, FilePanels& panels) {
-    return std::make_unique<MainWindow>(project, panels, bottomPanelFactory(), sidePanels(panels));
+    return std::make_unique<MainWindow>(project, panels, bottomPanelFactory(panels), sidePanels(panels));
 }
 
 } // namespace orvane

@@ -11,8 +11,9 @@ namespace orvane {
 class FilePanels;
 class ProjectModel;
 
-// The bottom panel the shell hands to the window.
-BottomPanelFactory bottomPanelFactory();
+// The bottom panel the shell hands to the window: the timeline panel with the editors
+// that exist, its "Add Audio…" asking `panels` for the sound.
+BottomPanelFactory bottomPanelFactory(FilePanels& panels);
 // The panels of the side column.
 SidePanels sidePanels(FilePanels& panels);
 

@@ -58,4 +58,9 @@ std::optional<QString> ScriptedFilePanels::chooseGuideSVGPath() {
     return nextAnswer(svgPaths, itself);
 }
 
+std::optional<QString> ScriptedFilePanels::chooseSoundOpenPath() {
+    ++soundPanelsShown;
+    return nextAnswer(soundPaths, itself);
+}
+
 } // namespace orvane

@@ -41,6 +41,12 @@ public:
     virtual std::optional<QString> chooseGuideSVGPath() = 0;
 
     static inline const char* const kGuideSVGMessage = "Choose an SVG. Its longest path becomes the guide.";
+
+    // An open panel for one sound file to time the animation against; shows
+    // kSoundMessage. The chosen path, or none when cancelled.
+    virtual std::optional<QString> chooseSoundOpenPath() = 0;
+
+    static inline const char* const kSoundMessage = "Choose a sound file to time your animation against.";
 };
 
 // Answers from scripted queues; an empty text or an empty queue answers "cancel".
@@ -70,6 +76,10 @@ public:
     std::optional<QString> chooseMovieSavePath(const QString& proposedName) override;
     std::optional<SVGChoice> chooseSVGSavePath(const QString& proposedName) override;
     std::optional<QString> chooseGuideSVGPath() override;
+
+    std::deque<QString> soundPaths;
+    int soundPanelsShown = 0;
+    std::optional<QString> chooseSoundOpenPath() override;
 };
 
 } // namespace orvane

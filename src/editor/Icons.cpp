@@ -44,6 +44,8 @@ const QHash<QString, QString>& themeNames() {
         {"arrow.up.arrow.down", "transform-move"},
         {"speaker.wave.2", "audio-volume-high"},
         {"questionmark.circle", "help-contents"},
+        {"bookmark.fill", "bookmarks"},
+        {"bookmark.slash", "bookmark-remove"},
     };
     return table;
 }

@@ -113,8 +113,27 @@ QFileDialog* QtFilePanels::makeGuideSVGDialog(QWidget* parent) {
 
 std::optional<QString> QtFilePanels::chooseGuideSVGPath() {
     std::unique_ptr<QFileDialog> dialog(makeGuideSVGDialog(parent_));
-    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return std::nullopt;
-    return dialog->selectedFiles().front();
+    return chosenFile(*dialog);
+}
+
+QStringList soundFileFilters() {
+    return {QStringLiteral("Sound files (*.wav *.wave *.aif *.aiff *.aifc *.caf *.mp3 *.m4a *.aac *.flac *.ogg "
+                           "*.oga *.opus *.wma)"),
+            QStringLiteral("All files (*)")};
+}
+
+QFileDialog* QtFilePanels::makeSoundDialog(QWidget* parent) {
+    auto* dialog = new QFileDialog(parent);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setNameFilters(soundFileFilters());
+    dialog->setWindowTitle(QString::fromUtf8(kSoundMessage));
+    return dialog;
+}
+
+std::optional<QString> QtFilePanels::chooseSoundOpenPath() {
+    std::unique_ptr<QFileDialog> dialog(makeSoundDialog(parent_));
+    return chosenFile(*dialog);
 }
 
 QMessageBox* QtFilePanels::makeSaveChangesBox(const QString& displayName, QWidget* parent) {

@@ -5,12 +5,16 @@
 #include "document/FilePanels.h"
 
 #include <QString>
+#include <QStringList>
 
 class QFileDialog;
 class QMessageBox;
 class QWidget;
 
 namespace orvane {
+
+// The sound open panel's name filters: the common sound types, then all files.
+QStringList soundFileFilters();
 
 class QtFilePanels : public FilePanels {
 public:
@@ -25,9 +29,13 @@ public:
     std::optional<QString> chooseMovieSavePath(const QString& proposedName) override;
     std::optional<SVGChoice> chooseSVGSavePath(const QString& proposedName) override;
     std::optional<QString> chooseGuideSVGPath() override;
+    std::optional<QString> chooseSoundOpenPath() override;
 
     // The SVG open panel, not yet shown: SVG files only, the guide message as its label.
     static QFileDialog* makeGuideSVGDialog(QWidget* parent);
+    // The sound open panel, not yet shown: the common sound types, then all files, the
+    // sound message as its label.
+    static QFileDialog* makeSoundDialog(QWidget* parent);
 
     // The prompt itself, not yet shown: message, informative text and the buttons
     // "Save", "Cancel", "Don’t Save" added in this order. Names are shown as plain text.

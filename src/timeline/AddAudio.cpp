@@ -29,12 +29,6 @@ private:
 
 } // namespace
 
-QStringList soundFileFilters() {
-    return {QStringLiteral("Sound files (*.wav *.wave *.aif *.aiff *.aifc *.caf *.mp3 *.m4a *.aac *.flac *.ogg "
-                           "*.oga *.opus *.wma)"),
-            QStringLiteral("All files (*)")};
-}
-
 bool addAudioFromPath(ProjectModel& project, const QString& path, PlayerOutput output) {
     AudioResult<std::unique_ptr<AudioTrack>> loaded;
     {
@@ -50,6 +44,12 @@ bool addAudio(ProjectModel& project, const SoundPathChooser& choose, PlayerOutpu
     const std::optional<QString> path = choose ? choose() : std::nullopt;
     if (!path || path->isEmpty()) return false;
     return addAudioFromPath(project, *path, output);
+}
+
+AddAudioCommand addAudioCommand(FilePanels& panels, PlayerOutput output) {
+    return [&panels, output](ProjectModel& project) {
+        addAudio(project, [&panels] { return panels.chooseSoundOpenPath(); }, output);
+    };
 }
 
 } // namespace orvane

@@ -3,10 +3,10 @@
 // file only), and install it in the project. A cancelled panel or a file that does not
 // load leaves the project as it was, and nothing is reported.
 
+#include "document/FilePanels.h"
 #include "sound/Audio.h"
 
 #include <QString>
-#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -14,9 +14,6 @@
 namespace orvane {
 
 class ProjectModel;
-
-// The open panel's name filters: the common sound types, then all files.
-QStringList soundFileFilters();
 
 // Asks for a path: none when the user cancels.
 using SoundPathChooser = std::function<std::optional<QString>()>;
@@ -29,5 +26,10 @@ bool addAudioFromPath(ProjectModel& project, const QString& path,
 // The whole command: the chooser, then addAudioFromPath.
 bool addAudio(ProjectModel& project, const SoundPathChooser& choose,
               PlayerOutput output = PlayerOutput::defaultDevice);
+
+// "Add Audio…" as one command for the buttons that offer it (the transport bar, the node
+// editor): the sound open panel of `panels`, then addAudioFromPath.
+using AddAudioCommand = std::function<void(ProjectModel&)>;
+AddAudioCommand addAudioCommand(FilePanels& panels, PlayerOutput output = PlayerOutput::defaultDevice);
 
 } // namespace orvane

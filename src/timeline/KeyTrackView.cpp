@@ -71,8 +71,8 @@ LayerModel* KeyTrackView::layer() const { return watch_->layer(); }
 
 void KeyTrackView::paintEvent(QPaintEvent* e) {
     QPainter p(this);
-    const QRectF exposed = e->rect();
-    p.fillRect(exposed, theme::white(0.045));
+    const QRectF exposed = beginTrackPaint(p, e);
+    p.fillRect(onTrack(exposed), theme::white(0.045));
     if (LayerModel* l = layer()) {
         p.setRenderHint(QPainter::Antialiasing);
         paintKeyRow(p, project_, *l, param_, pps_, exposed.left(), exposed.right(), height());
@@ -90,7 +90,7 @@ std::optional<QUuid> KeyTrackView::keyAt(QPointF pos) const {
 
 void KeyTrackView::mousePressEvent(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton) return QWidget::mousePressEvent(e);
-    grabbed_ = keyAt(e->position());
+    grabbed_ = keyAt(trackPos(e->position()));
     origin_.reset();
     if (grabbed_) drag_.press(localPoint(e), globalPoint(e));
 }

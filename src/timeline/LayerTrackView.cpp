@@ -59,9 +59,9 @@ LayerModel* LayerTrackView::layer() const { return watch_->layer(); }
 
 void LayerTrackView::paintEvent(QPaintEvent* e) {
     QPainter p(this);
-    const QRectF exposed = e->rect();
+    const QRectF exposed = beginTrackPaint(p, e);
     const bool selected = project_.selectedID() == layerId_;
-    p.fillRect(exposed, theme::white(selected ? 0.07 : 0.025));
+    p.fillRect(onTrack(exposed), theme::white(selected ? 0.07 : 0.025));
     LayerModel* l = layer();
     if (l) {
         const double h = height();
@@ -76,7 +76,7 @@ void LayerTrackView::paintEvent(QPaintEvent* e) {
             paintClipBar(p, clipBarRect(clipSpan(*l, ClipKind::off), pps_, h), kOffGrey, clipTitle(ClipKind::off));
         p.setRenderHint(QPainter::Antialiasing, false);
     }
-    p.fillRect(QRectF(exposed.left(), height() - 1, exposed.width(), 1), theme::black(0.35));
+    p.fillRect(onTrack(QRectF(exposed.left(), height() - 1, exposed.width(), 1)), theme::black(0.35));
 }
 
 void LayerTrackView::mousePressEvent(QMouseEvent* e) {
@@ -85,7 +85,7 @@ void LayerTrackView::mousePressEvent(QMouseEvent* e) {
     if (!l) return;
     grabbed_ = clipHitAt(*l, pps_, height(), localPoint(e));
     origin_.reset();
-    backgroundPress_ = !grabbed_;
+    backgroundPress_ = !grabbed_ && localPoint(e).x >= 0;
     if (grabbed_) drag_.press(localPoint(e), globalPoint(e));
 }
 
@@ -122,7 +122,8 @@ void LayerTrackView::mouseMoveEvent(QMouseEvent* e) {
 void LayerTrackView::mouseReleaseEvent(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(e);
     if (grabbed_) drag_.release(globalPoint(e));
-    if (backgroundPress_ && rect().contains(e->position().toPoint()) && layer()) project_.setSelectedID(layerId_);
+    if (backgroundPress_ && onTrack(QRectF(rect()).translated(-zeroX_, 0)).contains(trackPos(e->position())) && layer())
+        project_.setSelectedID(layerId_);
     grabbed_.reset();
     origin_.reset();
     backgroundPress_ = false;

@@ -31,9 +31,9 @@ RulerView::RulerView(ProjectModel& project, QWidget* parent) : TrackRow(project,
 
 void RulerView::paintEvent(QPaintEvent* e) {
     QPainter p(this);
-    const QRectF exposed = e->rect();
+    const QRectF exposed = beginTrackPaint(p, e);
     const double h = height();
-    p.fillRect(exposed, theme::white(0.06));
+    p.fillRect(onTrack(exposed), theme::white(0.06));
 
     const RulerMarks marks = rulerMarks(exposed.left(), exposed.right(), pps_, project_.duration(), project_.fps());
     QFont labelFont = theme::font(theme::TextStyle::caption);
@@ -81,14 +81,16 @@ void RulerView::scrubTo(double x) { project_.seek(xToTime(x, pps_)); }
 
 void RulerView::mousePressEvent(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton) return QWidget::mousePressEvent(e);
-    if (const auto id = flagAt(e->position())) {
+    const QPointF pos = trackPos(e->position());
+    if (const auto id = flagAt(pos)) {
         flag_ = id;
         flagOrigin_.reset();
         flagDrag_.press(localPoint(e), globalPoint(e));
         return;
     }
+    if (pos.x() < 0) return;   // over the inset before the track
     scrubbing_ = true;
-    scrubTo(e->position().x());
+    scrubTo(pos.x());
 }
 
 void RulerView::mouseMoveEvent(QMouseEvent* e) {
@@ -100,7 +102,7 @@ void RulerView::mouseMoveEvent(QMouseEvent* e) {
         project_.setMarkerTime(*flag_, markerDragTime(project_, *flagOrigin_, flagDrag_.translation().x, pps_));
         return;
     }
-    if (scrubbing_) scrubTo(e->position().x());
+    if (scrubbing_) scrubTo(trackPos(e->position()).x());
 }
 
 void RulerView::mouseReleaseEvent(QMouseEvent* e) {

@@ -58,8 +58,8 @@ double SoundRowView::waveWidth() const {
 
 void SoundRowView::paintEvent(QPaintEvent* e) {
     QPainter p(this);
-    const QRectF exposed = e->rect();
-    p.fillRect(exposed, theme::white(0.04));
+    const QRectF exposed = beginTrackPaint(p, e);
+    p.fillRect(onTrack(exposed), theme::white(0.04));
     const auto& audio = project_.audio();
     if (!audio) return;
     const WaveformShape shape = waveformShape(audio->peaks, audio->duration, project_.duration(),
@@ -69,7 +69,8 @@ void SoundRowView::paintEvent(QPaintEvent* e) {
 }
 
 void SoundRowView::mousePressEvent(QMouseEvent* e) {
-    if (e->button() != Qt::LeftButton || !project_.audio() || e->position().x() >= waveWidth())
+    const double x = trackPos(e->position()).x();
+    if (e->button() != Qt::LeftButton || !project_.audio() || x < 0 || x >= waveWidth())
         return QWidget::mousePressEvent(e);
     pressed_ = true;
     pressGlobalX_ = e->globalPosition().x();
@@ -84,7 +85,7 @@ void SoundRowView::mouseMoveEvent(QMouseEvent* e) {
 void SoundRowView::mouseReleaseEvent(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton || !pressed_) return QWidget::mouseReleaseEvent(e);
     pressed_ = false;
-    gesture_.release(project_, pps_, e->position().x());
+    gesture_.release(project_, pps_, trackPos(e->position()).x());
 }
 
 MenuEntries SoundRowView::menuAt(QPointF) { return project_.audio() ? soundMenu(project_) : MenuEntries{}; }

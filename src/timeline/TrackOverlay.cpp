@@ -30,9 +30,15 @@ void TrackOverlay::setPps(double pps) {
     update();
 }
 
+void TrackOverlay::setZeroX(double x) {
+    if (x == zeroX_) return;
+    zeroX_ = x;
+    update();
+}
+
 QRectF TrackOverlay::playheadStrip(double t) const {
     // A point of room either side for antialiasing.
-    return QRectF(timeToX(t, pps_) - tl::kPlayheadLineWidth / 2 - 1, 0, tl::kPlayheadLineWidth + 2, height());
+    return QRectF(zeroX_ + timeToX(t, pps_) - tl::kPlayheadLineWidth / 2 - 1, 0, tl::kPlayheadLineWidth + 2, height());
 }
 
 void TrackOverlay::paintEvent(QPaintEvent* e) {
@@ -42,10 +48,10 @@ void TrackOverlay::paintEvent(QPaintEvent* e) {
     QColor marker = theme::markerColor();
     marker.setAlphaF(0.45f);
     for (const Marker& m : project_.markers()) {
-        const QRectF line(timeToX(m.time, pps_) - tl::kMarkerLineWidth / 2, 0, tl::kMarkerLineWidth, h);
+        const QRectF line(zeroX_ + timeToX(m.time, pps_) - tl::kMarkerLineWidth / 2, 0, tl::kMarkerLineWidth, h);
         if (line.intersects(exposed)) p.fillRect(line, marker);
     }
-    const QRectF head(timeToX(project_.time(), pps_) - tl::kPlayheadLineWidth / 2, 0, tl::kPlayheadLineWidth, h);
+    const QRectF head(zeroX_ + timeToX(project_.time(), pps_) - tl::kPlayheadLineWidth / 2, 0, tl::kPlayheadLineWidth, h);
     if (head.intersects(exposed)) {
         p.setRenderHint(QPainter::Antialiasing);
         p.fillRect(head, theme::playheadColor());

@@ -15,6 +15,8 @@ public:
     explicit TrackOverlay(ProjectModel& project, QWidget* parent = nullptr);
     void setPps(double pps);
     double pps() const { return pps_; }
+    // Where time 0 lies across the widget (as for the rows under it).
+    void setZeroX(double x);
 
     // The strip the playhead line covers at time t.
     QRectF playheadStrip(double t) const;
@@ -25,6 +27,7 @@ protected:
 private:
     ProjectModel& project_;
     double pps_ = 100;
+    double zeroX_ = 0;
     double shownTime_ = 0;   // where the last requested repaint put the playhead
 };
 

@@ -11,6 +11,8 @@
 #include <QHelpEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QToolTip>
 
 namespace orvane {
@@ -27,8 +29,15 @@ void TrackRow::setPps(double pps) {
     update();
 }
 
+void TrackRow::setZeroX(double x) {
+    if (x == zeroX_) return;
+    zeroX_ = x;
+    updateGeometry();
+    update();
+}
+
 QSize TrackRow::sizeHint() const {
-    return {contentWidth(project_.duration(), pps_), static_cast<int>(rowHeight_)};
+    return {widgetLength(zeroX_ + contentWidth(project_.duration(), pps_)), static_cast<int>(rowHeight_)};
 }
 
 MenuEntries TrackRow::menuAt(QPointF) { return {}; }
@@ -37,7 +46,7 @@ void TrackRow::fillOtherMenu(QMenu&) {}
 
 void TrackRow::contextMenuEvent(QContextMenuEvent* e) {
     QMenu menu(this);
-    const MenuEntries entries = menuAt(e->pos());
+    const MenuEntries entries = menuAt(trackPos(e->pos()));
     if (!entries.empty())
         fillMenu(menu, entries);
     else
@@ -48,7 +57,7 @@ void TrackRow::contextMenuEvent(QContextMenuEvent* e) {
 bool TrackRow::event(QEvent* e) {
     if (e->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(e);
-        const QString tip = tipAt(help->pos());
+        const QString tip = tipAt(trackPos(help->pos()));
         if (tip.isEmpty())
             QToolTip::hideText();
         else
@@ -58,8 +67,20 @@ bool TrackRow::event(QEvent* e) {
     return QWidget::event(e);
 }
 
-Point TrackRow::localPoint(const QMouseEvent* e) { return {e->position().x(), e->position().y()}; }
+Point TrackRow::localPoint(const QMouseEvent* e) const {
+    const QPointF p = trackPos(e->position());
+    return {p.x(), p.y()};
+}
 Point TrackRow::globalPoint(const QMouseEvent* e) { return {e->globalPosition().x(), e->globalPosition().y()}; }
+
+QRectF TrackRow::beginTrackPaint(QPainter& p, const QPaintEvent* e) const {
+    p.translate(zeroX_, 0);
+    return QRectF(e->rect()).translated(-zeroX_, 0);
+}
+
+QRectF TrackRow::onTrack(const QRectF& r) const {
+    return r.intersected(QRectF(0, 0, std::max(width() - zeroX_, 0.0), height()));
+}
 
 QColor paintColor(const RGBA& c) {
     return QColor::fromRgbF(float(clamp01(c.r)), float(clamp01(c.g)), float(clamp01(c.b)), float(clamp01(c.a)));

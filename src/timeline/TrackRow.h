@@ -11,6 +11,8 @@
 
 class QMenu;
 class QMouseEvent;
+class QPaintEvent;
+class QPainter;
 
 namespace orvane {
 
@@ -24,14 +26,21 @@ public:
 
     void setPps(double pps);
     double pps() const { return pps_; }
-    // The track content's width (duration x pps + slack) by the row's height.
+    // Where time 0 lies across the widget, 0 at first. The timeline places its rows over
+    // its leading inset with time 0 at the inset's end, so a diamond, flag or line at
+    // time 0 shows whole. Positions handed to menuAt and tipAt, and the points rows work with,
+    // are track positions: time 0 at x 0.
+    void setZeroX(double x);
+    double zeroX() const { return zeroX_; }
+    // zeroX and the track content's width (duration x pps + slack) by the row's height.
     QSize sizeHint() const override;
 
-    // The menu a right-click at `pos` shows; empty where the row has none of its own.
+    // The menu a right-click at track position `pos` shows; empty where the row has none
+    // of its own.
     virtual MenuEntries menuAt(QPointF pos);
 
 protected:
-    // The help tip at `pos`; empty for none.
+    // The help tip at track position `pos`; empty for none.
     virtual QString tipAt(QPointF pos) const;
     // Fills the menu where menuAt has nothing (a row's own menu handed in from outside).
     virtual void fillOtherMenu(QMenu& menu);
@@ -39,11 +48,19 @@ protected:
     void contextMenuEvent(QContextMenuEvent* e) override;
     bool event(QEvent* e) override;
 
-    static Point localPoint(const QMouseEvent* e);
+    // A widget position as a track position.
+    QPointF trackPos(QPointF widgetPos) const { return {widgetPos.x() - zeroX_, widgetPos.y()}; }
+    // The pointer's track position, and its global position.
+    Point localPoint(const QMouseEvent* e) const;
     static Point globalPoint(const QMouseEvent* e);
+    // Moves the painter to track positions; returns the exposed stretch as track positions.
+    QRectF beginTrackPaint(QPainter& p, const QPaintEvent* e) const;
+    // The part of `r` (track positions) on the track itself, not over the inset before it.
+    QRectF onTrack(const QRectF& r) const;
 
     ProjectModel& project_;
     double pps_ = 100;
+    double zeroX_ = 0;
 
 private:
     double rowHeight_;

@@ -1,5 +1,6 @@
 #include "TransportRules.h"
 
+#include "document/FilePanels.h"
 #include "model/Numeric.h"
 
 #include <cmath>
@@ -56,6 +57,6 @@ QString zoom() { return QStringLiteral("Zoom the timeline"); }
 } // namespace tips
 
 QString addAudioTitle() { return QStringLiteral("Add Audio…"); }
-QString addAudioMessage() { return QStringLiteral("Choose a sound file to time your animation against."); }
+QString addAudioMessage() { return QString::fromUtf8(FilePanels::kSoundMessage); }
 
 } // namespace orvane

@@ -143,7 +143,8 @@ TEST(Icons, EverySymbolTheEditorUsesHasAnIcon) {
     for (const char* s : {"plus", "minus", "eye", "eye.slash", "stopwatch", "diamond", "diamond.fill",
                           "waveform", "play.fill", "pause.fill", "repeat", "trash", "checkmark",
                           "chevron.right", "dice", "square.and.arrow.up", "square.dashed", "infinity",
-                          "arrow.left.arrow.right", "arrow.right.to.line"}) {
+                          "arrow.left.arrow.right", "arrow.right.to.line", "backward.end.fill", "bookmark.fill",
+                          "bookmark.slash", "plus.magnifyingglass", "minus.magnifyingglass"}) {
         EXPECT_TRUE(icons::known(s)) << s;
         EXPECT_FALSE(icons::icon(s).pixmap(16, 16).isNull()) << s;
     }

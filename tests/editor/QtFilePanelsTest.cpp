@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QFileDialog>
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -75,4 +76,22 @@ TEST(QtFilePanels, ClickingThePromptAnswersConfirmDiscard) {
         EXPECT_EQ(ProjectFiles::confirmDiscard(project, panels), c.mayGoOn);
         EXPECT_EQ(seen.section(QLatin1Char('|'), 0, 0), QStringLiteral("Save changes to \u201CUntitled\u201D?"));
     }
+}
+
+TEST(QtFilePanels, TheSoundPanelOpensOneFileOfTheCommonSoundTypesOrAny) {
+    std::unique_ptr<QFileDialog> dialog(QtFilePanels::makeSoundDialog(nullptr));
+    EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptOpen);
+    EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Choose a sound file to time your animation against."));
+    EXPECT_EQ(dialog->nameFilters(), soundFileFilters());
+    EXPECT_EQ(soundFileFilters().back(), QStringLiteral("All files (*)"));
+
+    // The scripted stand-in answers from its own queue and counts the panels.
+    ScriptedFilePanels scripted;
+    scripted.soundPaths = {QStringLiteral("/tmp/a.wav"), QString()};
+    EXPECT_EQ(scripted.chooseSoundOpenPath(), QStringLiteral("/tmp/a.wav"));
+    EXPECT_EQ(scripted.chooseSoundOpenPath(), std::nullopt);   // an empty answer cancels
+    EXPECT_EQ(scripted.chooseSoundOpenPath(), std::nullopt);   // so does an empty queue
+    EXPECT_EQ(scripted.soundPanelsShown, 3);
+    EXPECT_EQ(scripted.openPanelsShown, 0);
 }

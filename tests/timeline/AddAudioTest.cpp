@@ -1,5 +1,9 @@
 #include "timeline/AddAudio.h"
 
+#include "TimelineTestUtil.h"
+
+#include "editor/QtFilePanels.h"
+
 #include "model/ProjectModel.h"
 #include "sound/SampleAudio.h"
 
@@ -20,11 +24,8 @@ struct AddAudioFixture : testing::Test {
     ProjectModel p;   // 10 s
     // A generated sound `seconds` long: a quiet ramp at 8 kHz, mono.
     QString soundFile(double seconds) {
-        const auto frames = static_cast<std::size_t>(seconds * 8000);
-        std::vector<float> samples(frames);
-        for (std::size_t i = 0; i < frames; ++i) samples[i] = static_cast<float>(i % 100) / 200.0f;
-        const QString path = dir.filePath(QStringLiteral("tone.wav"));
-        EXPECT_TRUE(writeFloatWav(path, samples, 1, 8000));
+        const QString path = test::writeToneFile(dir.filePath(QStringLiteral("tone.wav")), seconds);
+        EXPECT_FALSE(path.isEmpty());
         return path;
     }
     SoundPathChooser answer(std::optional<QString> path) {

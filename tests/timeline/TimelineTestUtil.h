@@ -2,6 +2,7 @@
 // Small builders shared by the timeline tests.
 
 #include "model/ProjectModel.h"
+#include "sound/SampleAudio.h"
 
 #include <QUuid>
 
@@ -44,6 +45,16 @@ inline std::shared_ptr<AudioTrack> sound(double duration, std::vector<float> pea
     t->duration = duration;
     t->peaks = std::move(peaks);
     return t;
+}
+
+// Writes a generated sound `seconds` long to `path` (a quiet ramp at 8 kHz, mono);
+// returns the path.
+inline QString writeToneFile(const QString& path, double seconds) {
+    const auto frames = static_cast<std::size_t>(seconds * 8000);
+    std::vector<float> samples(frames);
+    for (std::size_t i = 0; i < frames; ++i) samples[i] = static_cast<float>(i % 100) / 200.0f;
+    const bool written = writeFloatWav(path, samples, 1, 8000);
+    return written ? path : QString();
 }
 
 } // namespace orvane::test
