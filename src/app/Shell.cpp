@@ -2,10 +2,10 @@
 
 #include "editor/CanvasPanel.h"
 #include "editor/Inspector.h"
-#include "editor/MainWindowRules.h"
 #include "model/ProjectModel.h"
 #include "soundlinks/NodeEditor.h"
 #include "timeline/AddAudio.h"
+#include "timeline/GraphPanel.h"
 #include "timeline/TimelinePanel.h"
 
 namespace orvane {
@@ -14,6 +14,7 @@ BottomPanelFactory bottomPanelFactory(FilePanels& panels) {
     return [&panels](ProjectModel& project, QWidget* parent) -> QWidget* {
         const AddAudioCommand addAudio = addAudioCommand(panels);
         BottomEditors editors;
+        editors.curves = &GraphPanel::make;
         editors.nodes = [addAudio](ProjectModel& p, QWidget* editorParent) -> QWidget* {
             return new nodes::NodeEditor(p, addAudio, editorParent);
         };
