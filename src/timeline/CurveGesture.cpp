@@ -1,5 +1,7 @@
 #include "CurveGesture.h"
 
+#include "editor/PanelRules.h"
+
 #include "model/Numeric.h"
 #include "model/ProjectModel.h"
 
@@ -40,16 +42,8 @@ void applyCurveEdit(ProjectModel& project, LayerModel& layer, Param p, const Cur
 }
 
 double shiftStep(Param p) {
-    switch (p) {
-    case Param::freq:
-    case Param::stampAspect:
-    case Param::radiusDepth: return 0.01;
-    case Param::decay: return 0.05;
-    case Param::radiusFreq:
-    case Param::loops: return 0.1;
-    case Param::strokeWidth: return 0.5;
-    default: return 1;
-    }
+    // The same step as the parameter's slider in the inspector.
+    return panel::sliderStep(p);
 }
 
 std::optional<QUuid> pickedKeyId(const ProjectModel& project, const LayerModel& layer, Param p) {

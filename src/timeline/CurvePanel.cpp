@@ -1,5 +1,8 @@
 #include "CurvePanel.h"
 
+#include "KeyDiamonds.h"
+#include "LoopModes.h"
+
 #include "TimelineLayout.h"
 
 #include <algorithm>
@@ -63,17 +66,7 @@ QPointF keyBarOrigin(double columnWidth, double barWidth) {
     return {columnWidth - kKeyBarTrailing - barWidth, kKeyBarTop};
 }
 
-QString easeTitle(Ease e) {
-    switch (e) {
-    case Ease::linear: return QStringLiteral("Linear");
-    case Ease::easeIn: return QStringLiteral("Ease In");
-    case Ease::easeOut: return QStringLiteral("Ease Out");
-    case Ease::easeInOut: return QStringLiteral("Ease In-Out");
-    case Ease::hold: return QStringLiteral("Hold");
-    case Ease::custom: return QStringLiteral("Custom Curve");
-    }
-    return {};
-}
+QString easeTitle(Ease e) { return easeName(e); }
 
 QString easeSymbol(Ease e) {
     switch (e) {
@@ -88,13 +81,8 @@ QString easeSymbol(Ease e) {
 }
 
 QString loopSymbol(LoopMode m) {
-    switch (m) {
-    case LoopMode::off: return {};
-    case LoopMode::loop: return QStringLiteral("repeat");
-    case LoopMode::pingPong: return QStringLiteral("arrow.left.arrow.right");
-    case LoopMode::continue_: return QStringLiteral("infinity");
-    }
-    return {};
+    // The list marks only a track that does something after its last key.
+    return m == LoopMode::off ? QString() : QString::fromLatin1(loopModeIcon(m));
 }
 
 std::vector<Param> animatedParams(const LayerModel& layer) {
