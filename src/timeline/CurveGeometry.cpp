@@ -104,12 +104,6 @@ std::optional<HandlePoints> handlePoints(std::span<const Keyframe> keys, std::pt
     return HandlePoints{{a.time + h[0] * dt, a.value + h[1] * dv}, {a.time + h[2] * dt, a.value + h[3] * dv}};
 }
 
-std::optional<std::size_t> keyIndexOf(std::span<const Keyframe> keys, const QUuid& id) {
-    for (std::size_t i = 0; i < keys.size(); ++i)
-        if (keys[i].id == id) return i;
-    return std::nullopt;
-}
-
 double lastKeyTime(std::span<const Keyframe> keys) { return keys.empty() ? 0.0 : keys.back().time; }
 
 CurvePaths curveSamples(const LayerModel& layer, Param p, const CurvePlot& plot, double width,

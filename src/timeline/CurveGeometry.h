@@ -4,6 +4,8 @@
 // samples of an exposed strip. Pure functions of the model's keys and values; the
 // canvas widget only paints what these return.
 
+#include "KeyDiamonds.h" // keyIndexOf
+
 #include "model/Animation.h"
 #include "model/LayerModel.h"
 #include "model/Param.h"
@@ -98,9 +100,6 @@ struct HandlePoints {
     TimeValue in;
 };
 std::optional<HandlePoints> handlePoints(std::span<const Keyframe> keys, std::ptrdiff_t i);
-
-// The index of the key with this id, if any.
-std::optional<std::size_t> keyIndexOf(std::span<const Keyframe> keys, const QUuid& id);
 
 // The time of the last key; 0 for an empty track.
 double lastKeyTime(std::span<const Keyframe> keys);
