@@ -107,6 +107,53 @@ void paintStopwatchFill(QPainter& p) {
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
 
+// The curves editor's ease marks (drawn with the default pen: white, 1.5, round).
+void arrowHead(QPainter& p, QPointF tip, QPointF dir) {
+    const QPointF side(-dir.y(), dir.x());
+    p.drawPolyline(QPolygonF({tip - dir * 3.5 + side * 3.5, tip, tip - dir * 3.5 - side * 3.5}));
+}
+
+void paintDiagonal(QPainter& p) { p.drawLine(QPointF(3, 13), QPointF(13, 3)); }
+
+void paintCircleArrow(QPainter& p, bool down) {
+    p.drawEllipse(QPointF(8, 8), 6.5, 6.5);
+    const double s = 0.7071;
+    if (down) {
+        p.drawLine(QPointF(5.5, 5.5), QPointF(10.5, 10.5));
+        arrowHead(p, QPointF(10.5, 10.5), QPointF(s, s));
+    } else {
+        p.drawLine(QPointF(5.5, 10.5), QPointF(10.5, 5.5));
+        arrowHead(p, QPointF(10.5, 5.5), QPointF(s, -s));
+    }
+}
+
+void paintCurvePath(QPainter& p) {
+    QPainterPath path;
+    path.moveTo(3.5, 3.5);
+    path.cubicTo(12, 3.5, 4, 12.5, 12.5, 12.5);
+    p.drawPath(path);
+    p.setBrush(Qt::white);
+    p.drawEllipse(QPointF(3, 3), 1.8, 1.8);
+    p.drawEllipse(QPointF(13, 13), 1.8, 1.8);
+}
+
+void paintStairs(QPainter& p) {
+    p.drawPolyline(QPolygonF({QPointF(2, 14), QPointF(2, 10.5), QPointF(6, 10.5), QPointF(6, 6.5), QPointF(10, 6.5),
+                              QPointF(10, 2.5), QPointF(14, 2.5)}));
+}
+
+void paintScribble(QPainter& p) {
+    QPainterPath path;
+    path.moveTo(1.5, 11);
+    path.cubicTo(4, 2, 6, 2, 7, 8);
+    path.cubicTo(8, 14, 10.5, 13, 11.5, 7);
+    path.cubicTo(12, 4, 13.5, 4, 14.5, 6);
+    p.drawPath(path);
+}
+
+void paintEaseIn(QPainter& p) { paintCircleArrow(p, true); }
+void paintEaseOut(QPainter& p) { paintCircleArrow(p, false); }
+
 const QHash<QString, Painter>& paintedShapes() {
     static const QHash<QString, Painter> table = {
         {"diamond", paintDiamond},
@@ -114,6 +161,12 @@ const QHash<QString, Painter>& paintedShapes() {
         {"waveform", paintWaveform},
         {"infinity", paintInfinity},
         {"arrow.left.arrow.right", paintLeftRight},
+        {"line.diagonal", paintDiagonal},
+        {"arrow.down.right.circle", paintEaseIn},
+        {"arrow.up.right.circle", paintEaseOut},
+        {"point.topleft.down.to.point.bottomright.curvepath", paintCurvePath},
+        {"stairs", paintStairs},
+        {"scribble.variable", paintScribble},
         {"stopwatch.fill", paintStopwatchFill},
     };
     return table;
@@ -126,6 +179,8 @@ QPixmap painted(Painter paint, int size) {
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(size / 16.0, size / 16.0);
+    p.setPen(QPen(Qt::white, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
     paint(p);
     return pm;
 }

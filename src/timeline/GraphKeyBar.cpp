@@ -1,7 +1,7 @@
 #include "GraphKeyBar.h"
 
-#include "CurveIcons.h"
 
+#include "editor/Icons.h"
 #include "editor/NumberField.h"
 #include "editor/Theme.h"
 #include "model/ProjectModel.h"
@@ -92,7 +92,7 @@ GraphKeyBar::GraphKeyBar(ProjectModel& project, QWidget* parent) : QWidget(paren
     row->addWidget(custom_);
     row->addWidget(divider(this));
     delete_ = borderless(this);
-    delete_->setIcon(symbolIcon(kDeleteSymbol, theme::primaryText(), kIconSize));
+    delete_->setIcon(icons::tinted(kDeleteSymbol, theme::primaryText(), kIconSize));
     delete_->setToolTip(kDeleteTip);
     connect(delete_, &QToolButton::clicked, this, [this] {
         if (content_) apply(DeleteKey{content_->key});
@@ -119,7 +119,7 @@ void GraphKeyBar::showKeyOf(const QUuid& layerId, Param p) {
         lit_ = lit;
         for (std::size_t i = 0; i < eases_.size(); ++i) {
             const EaseButton& b = content_->eases[i];
-            eases_[i]->setIcon(symbolIcon(b.symbol, b.current ? theme::accent() : theme::primaryText(), kIconSize));
+            eases_[i]->setIcon(icons::tinted(b.symbol, b.current ? theme::accent() : theme::primaryText(), kIconSize));
             eases_[i]->setToolTip(b.tip);
         }
         QColor mark = theme::accent();
@@ -127,7 +127,7 @@ void GraphKeyBar::showKeyOf(const QUuid& layerId, Param p) {
             mark = theme::secondaryText();
             mark.setAlphaF(mark.alphaF() * 0.4f);
         }
-        custom_->setPixmap(symbolIcon(kCustomSymbol, mark, kIconSize).pixmap(kIconSize, kIconSize));
+        custom_->setPixmap(icons::tinted(kCustomSymbol, mark, kIconSize).pixmap(kIconSize, kIconSize));
     }
     custom_->setToolTip(content_->customTip);
     setVisible(true);

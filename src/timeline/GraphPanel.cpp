@@ -1,12 +1,12 @@
 #include "GraphPanel.h"
 
-#include "CurveIcons.h"
 #include "GraphCanvas.h"
 #include "GraphKeyBar.h"
 #include "GraphParamList.h"
 #include "RulerView.h"
 #include "TimelineLayout.h"
 
+#include "editor/Icons.h"
 #include "editor/Theme.h"
 #include "editor/Watch.h"
 #include "model/Numeric.h"
@@ -31,7 +31,7 @@ QWidget* makeEmptyState(QWidget* parent) {
     stack->setSpacing(6);
     stack->addStretch(1);
     auto* mark = new QLabel(w);
-    mark->setPixmap(symbolIcon(kCurveSymbol, theme::secondaryText(), kEmptyIconSize)
+    mark->setPixmap(icons::tinted(kCurveSymbol, theme::secondaryText(), kEmptyIconSize)
                         .pixmap(kEmptyIconSize, kEmptyIconSize));
     mark->setAlignment(Qt::AlignCenter);
     stack->addWidget(mark);

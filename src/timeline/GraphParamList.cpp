@@ -1,8 +1,8 @@
 #include "GraphParamList.h"
 
-#include "CurveIcons.h"
 #include "TimelineLayout.h"
 
+#include "editor/Icons.h"
 #include "editor/KeyMenu.h"
 #include "editor/Theme.h"
 #include "model/ProjectModel.h"
@@ -132,7 +132,7 @@ const QPixmap& GraphParamList::mark(const QString& symbol, const QColor& tint, i
     const QString key = symbol + QLatin1Char('|') + QString::number(tint.rgba(), 16) + QLatin1Char('|') +
                         QString::number(size);
     auto it = marks_.find(key);
-    if (it == marks_.end()) it = marks_.insert(key, symbolIcon(symbol, tint, size).pixmap(size, size));
+    if (it == marks_.end()) it = marks_.insert(key, icons::tinted(symbol, tint, size).pixmap(size, size));
     return *it;
 }
 
