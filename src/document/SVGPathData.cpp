@@ -1,0 +1,343 @@
+#include "document/SVGPathData.h"
+
+#include <QString>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace orvane::SVGLoader {
+
+namespace {
+
+// Whether a well-formed decimal text is below 1 in magnitude, from its digits and
+// exponent alone (for numbers beyond what a double holds).
+bool belowOne(std::string_view text) {
+    std::size_t i = 0;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    long long magnitude = 0; // decimal exponent of the first non-zero digit
+    bool found = false;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        if (found) ++magnitude;
+        else if (text[i] != '0') found = true;
+    }
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        long long place = 0;
+        for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+            --place;
+            if (!found && text[i] != '0') {
+                found = true;
+                magnitude = place;
+            }
+        }
+    }
+    if (!found) return true; // zero
+    long long exponent = 0;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        const bool negative = i < text.size() && text[i] == '-';
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+        for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+            exponent = std::min(exponent * 10 + (text[i] - '0'), 1'000'000'000'000LL);
+        if (negative) exponent = -exponent;
+    }
+    return magnitude + exponent < 0;
+}
+
+PointF operator+(PointF a, PointF b) { return {a.x + b.x, a.y + b.y}; }
+
+class PathParser {
+public:
+    PathParser(QStringView text, Budget& budget) : s_(text), budget_(budget) {}
+
+    std::vector<Polyline> run() {
+        const std::size_t n = static_cast<std::size_t>(s_.size());
+        while (!budget_.exceeded) {
+            skipSeparators();
+            if (i_ >= n) break;
+            const QChar c = s_[static_cast<qsizetype>(i_)];
+            if (c.isLetter()) {
+                cmd_ = c;
+                ++i_;
+                if (cmd_ == u'Z' || cmd_ == u'z') {
+                    if (!budget_.takeCommand()) break;
+                    lineTo(start_);
+                    if (poly_.size() > 1) result_.push_back(std::move(poly_));
+                    poly_ = {};
+                    cur_ = start_;
+                    continue;
+                }
+            }
+            if (!budget_.takeCommand()) break;
+            skippedText_ = false;
+            const bool ok = execute();
+            // A failed command skips one character, unless an unreadable number was
+            // already skipped: then the scan goes on right after it.
+            if (!ok && !skippedText_) {
+                if (i_ >= n) break;
+                ++i_;
+            }
+            const char16_t upper = cmd_.toUpper().unicode();
+            if (upper != u'C' && upper != u'S') cubicMemory_.reset();
+            if (upper != u'Q' && upper != u'T') quadMemory_.reset();
+        }
+        if (budget_.exceeded) return {};
+        if (poly_.size() > 1) result_.push_back(std::move(poly_));
+        return std::move(result_);
+    }
+
+private:
+    QStringView s_;
+    Budget& budget_;
+    std::size_t i_ = 0;
+    QChar cmd_; // none at first (the null character is no command)
+    PointF cur_{};
+    PointF start_{};
+    Polyline poly_;
+    std::vector<Polyline> result_;
+    std::optional<PointF> cubicMemory_;
+    std::optional<PointF> quadMemory_;
+    bool skippedText_ = false;
+
+    void skipSeparators() {
+        while (i_ < static_cast<std::size_t>(s_.size()) && isSeparator(s_[static_cast<qsizetype>(i_)])) ++i_;
+    }
+
+    // The number scanner: digits always; one point before any exponent; one exponent
+    // letter after something; a sign first or right after the exponent letter. The
+    // collected text is consumed whether or not it reads as a number, so a number that
+    // does not fit is skipped once as a whole instead of being scanned again from each of
+    // its characters (which made long digit runs take quadratic time).
+    std::optional<float> number() {
+        skipSeparators();
+        const std::size_t n = static_cast<std::size_t>(s_.size());
+        std::size_t j = i_;
+        std::string text;
+        bool point = false;
+        bool exponent = false;
+        while (j < n) {
+            const QChar c = s_[static_cast<qsizetype>(j)];
+            if (c.isNumber()) {
+                // A numeric character other than 0-9 is collected but makes the text unreadable.
+                text += (c >= u'0' && c <= u'9') ? static_cast<char>(c.unicode()) : '?';
+            } else if (c == u'.' && !point && !exponent) {
+                point = true;
+                text += '.';
+            } else if ((c == u'e' || c == u'E') && !exponent && !text.empty()) {
+                exponent = true;
+                text += 'e';
+            } else if ((c == u'+' || c == u'-') && (text.empty() || text.back() == 'e')) {
+                text += static_cast<char>(c.unicode());
+            } else {
+                break;
+            }
+            ++j;
+        }
+        const auto value = floatFromAscii(text);
+        if (!value && j > i_) skippedText_ = true;
+        i_ = j;
+        return value;
+    }
+
+    // An arc flag: one character, "0" or "1", after optional separators.
+    std::optional<float> flag() {
+        skipSeparators();
+        if (i_ >= static_cast<std::size_t>(s_.size())) return std::nullopt;
+        const QChar c = s_[static_cast<qsizetype>(i_)];
+        if (c != u'0' && c != u'1') return std::nullopt;
+        ++i_;
+        return c == u'1' ? 1.0f : 0.0f;
+    }
+
+    template <std::size_t N>
+    bool numbers(std::array<float, N>& out) {
+        for (float& v : out) {
+            const auto x = number();
+            if (!x) return false;
+            v = *x;
+        }
+        return true;
+    }
+
+    void append(PointF p) {
+        if (budget_.takePoints(1)) poly_.push_back(p);
+    }
+
+    void lineTo(PointF p) {
+        if (poly_.empty()) append(cur_);
+        const PointF d{p.x - cur_.x, p.y - cur_.y};
+        for (int k = 1; k <= 8; ++k) {
+            const float kf = static_cast<float>(k);
+            append({cur_.x + d.x * kf / 8.0f, cur_.y + d.y * kf / 8.0f});
+        }
+        cur_ = p;
+    }
+
+    void cubicTo(PointF c1, PointF c2, PointF e) {
+        if (poly_.empty()) append(cur_);
+        const PointF p0 = cur_;
+        for (int k = 1; k <= 16; ++k) {
+            const float t = static_cast<float>(k) / 16.0f;
+            const float mt = 1.0f - t;
+            const float w0 = mt * mt * mt;
+            const float w1 = 3.0f * mt * mt * t;
+            const float w2 = 3.0f * mt * t * t;
+            const float w3 = t * t * t;
+            append({w0 * p0.x + w1 * c1.x + w2 * c2.x + w3 * e.x,
+                    w0 * p0.y + w1 * c1.y + w2 * c2.y + w3 * e.y});
+        }
+        cur_ = e;
+    }
+
+    void quadTo(PointF q, PointF e) {
+        if (poly_.empty()) append(cur_);
+        const PointF p0 = cur_;
+        for (int k = 1; k <= 12; ++k) {
+            const float t = static_cast<float>(k) / 12.0f;
+            const float mt = 1.0f - t;
+            const float w0 = mt * mt;
+            const float w1 = 2.0f * mt * t;
+            const float w2 = t * t;
+            append({w0 * p0.x + w1 * q.x + w2 * e.x, w0 * p0.y + w1 * q.y + w2 * e.y});
+        }
+        cur_ = e;
+    }
+
+    PointF reflected(const std::optional<PointF>& memory) const {
+        if (!memory) return cur_;
+        return {2.0f * cur_.x - memory->x, 2.0f * cur_.y - memory->y};
+    }
+
+    bool execute() {
+        const char16_t c = cmd_.unicode();
+        const bool relative = c >= u'a' && c <= u'z';
+        const PointF base = relative ? cur_ : PointF{};
+        switch (c) {
+        case u'M':
+        case u'm': {
+            std::array<float, 2> v{};
+            if (!numbers(v)) return false;
+            if (poly_.size() > 1) result_.push_back(std::move(poly_));
+            poly_ = {};
+            cur_ = base + PointF{v[0], v[1]};
+            start_ = cur_;
+            append(cur_);
+            cmd_ = relative ? QChar(u'l') : QChar(u'L');
+            return true;
+        }
+        case u'L':
+        case u'l': {
+            std::array<float, 2> v{};
+            if (!numbers(v)) return false;
+            lineTo(base + PointF{v[0], v[1]});
+            return true;
+        }
+        case u'H':
+        case u'h': {
+            std::array<float, 1> v{};
+            if (!numbers(v)) return false;
+            lineTo({relative ? cur_.x + v[0] : v[0], cur_.y});
+            return true;
+        }
+        case u'V':
+        case u'v': {
+            std::array<float, 1> v{};
+            if (!numbers(v)) return false;
+            lineTo({cur_.x, relative ? cur_.y + v[0] : v[0]});
+            return true;
+        }
+        case u'C':
+        case u'c': {
+            std::array<float, 6> v{};
+            if (!numbers(v)) return false;
+            const PointF c2 = base + PointF{v[2], v[3]};
+            cubicTo(base + PointF{v[0], v[1]}, c2, base + PointF{v[4], v[5]});
+            cubicMemory_ = c2;
+            return true;
+        }
+        case u'S':
+        case u's': {
+            std::array<float, 4> v{};
+            if (!numbers(v)) return false;
+            const PointF c1 = reflected(cubicMemory_);
+            const PointF c2 = base + PointF{v[0], v[1]};
+            cubicTo(c1, c2, base + PointF{v[2], v[3]});
+            cubicMemory_ = c2;
+            return true;
+        }
+        case u'Q':
+        case u'q': {
+            std::array<float, 4> v{};
+            if (!numbers(v)) return false;
+            const PointF q = base + PointF{v[0], v[1]};
+            quadTo(q, base + PointF{v[2], v[3]});
+            quadMemory_ = q;
+            return true;
+        }
+        case u'T':
+        case u't': {
+            std::array<float, 2> v{};
+            if (!numbers(v)) return false;
+            const PointF q = reflected(quadMemory_);
+            quadTo(q, base + PointF{v[0], v[1]});
+            quadMemory_ = q;
+            return true;
+        }
+        case u'A':
+        case u'a': {
+            // Radii, rotation and flags are read but not used: an arc becomes a straight line.
+            // The flags are single characters, so "0010 0" is two flags and the point (10, 0).
+            std::array<float, 3> shape{};
+            if (!numbers(shape) || !flag() || !flag()) return false;
+            std::array<float, 2> v{};
+            if (!numbers(v)) return false;
+            lineTo(base + PointF{v[0], v[1]});
+            return true;
+        }
+        default: return false;
+        }
+    }
+};
+
+} // namespace
+
+bool isSeparator(QChar c) {
+    return c == u' ' || c == u',' || c == u'\n' || c == u'\t' || c == u'\r';
+}
+
+std::optional<float> floatFromAscii(std::string_view text) {
+    if (text.size() >= 2 && text[0] == '+' && text[1] != '+' && text[1] != '-') text.remove_prefix(1);
+    if (text.empty()) return std::nullopt;
+    float f = 0;
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    const auto r = std::from_chars(begin, end, f, std::chars_format::general);
+    if (r.ptr != end) return std::nullopt;
+    if (r.ec == std::errc::result_out_of_range) {
+        // Too small for a float reads as its nearest float (zero or a subnormal); too
+        // large is not a finite number and is refused.
+        double d = 0;
+        const auto rd = std::from_chars(begin, end, d, std::chars_format::general);
+        if (rd.ptr == end && rd.ec == std::errc()) {
+            if (!(std::fabs(d) < 1.0)) return std::nullopt;
+            f = static_cast<float>(d);
+        } else if (rd.ptr == end && rd.ec == std::errc::result_out_of_range && belowOne(text)) {
+            f = text.front() == '-' ? -0.0f : 0.0f; // too small even for a double
+        } else {
+            return std::nullopt;
+        }
+    } else if (r.ec != std::errc()) {
+        return std::nullopt;
+    }
+    if (!std::isfinite(f)) return std::nullopt;
+    return f;
+}
+
+
+std::vector<Polyline> parsePath(QStringView d, Budget& budget) { return PathParser(d, budget).run(); }
+
+} // namespace orvane::SVGLoader
