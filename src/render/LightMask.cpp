@@ -21,7 +21,9 @@ LightMask scanLight(const uchar* a, const uchar* b, qsizetype stride, int w, int
                 const int x0 = tx * kTile, x1 = std::min(w, x0 + kTile);
                 std::uint32_t v = 0;
                 for (int x = x0; x < x1; ++x) v |= ra[x];
-                if (rb)
+                // The cores lie within the lines: the second picture is read only where
+                // the first is dark.
+                if (rb && v == 0)
                     for (int x = x0; x < x1; ++x) v |= rb[x];
                 lit[tx] = v != 0;
             }
