@@ -216,7 +216,16 @@ Plane halvePlane(const Plane& in, float* out, int threads, const std::vector<Spa
             }
             const float* r0 = in.row(2 * y);
             const float* r1 = 2 * y + 1 < in.h ? in.row(2 * y + 1) : nullptr;
-            for (int x = 0; x < p.w; ++x) {
+            int x = 0;
+            if (r1) {
+                // Whole 2 x 2 blocks, the four samples added in the same order as below.
+                const int whole = in.w / 2;
+                for (; x < whole; ++x)
+                    for (int c = 0; c < 4; ++c)
+                        o[4 * x + c] =
+                            (((r0[8 * x + c] + r0[8 * x + 4 + c]) + r1[8 * x + c]) + r1[8 * x + 4 + c]) * 0.25f;
+            }
+            for (; x < p.w; ++x) {
                 const bool right = 2 * x + 1 < in.w;
                 for (int c = 0; c < 4; ++c) {
                     float s = r0[8 * x + c];

@@ -4,7 +4,31 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace orvane {
+
+namespace {
+
+static_assert(kTile == 16);
+
+// Whether any of the sixteen pixels at p is not transparent black.
+inline bool anyLight(const std::uint32_t* p) {
+#if defined(__SSE2__)
+    const auto* q = reinterpret_cast<const __m128i*>(p);
+    const __m128i v = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(q), _mm_loadu_si128(q + 1)),
+                                   _mm_or_si128(_mm_loadu_si128(q + 2), _mm_loadu_si128(q + 3)));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())) != 0xffff;
+#else
+    std::uint32_t v = 0;
+    for (int x = 0; x < kTile; ++x) v |= p[x];
+    return v != 0;
+#endif
+}
+
+} // namespace
 
 LightMask scanLight(const uchar* a, const uchar* b, qsizetype stride, int w, int h, int threads) {
     LightMask m;
@@ -19,9 +43,15 @@ LightMask scanLight(const uchar* a, const uchar* b, qsizetype stride, int w, int
             for (int tx = 0; tx < m.cols; ++tx) {
                 if (lit[tx]) continue;
                 const int x0 = tx * kTile, x1 = std::min(w, x0 + kTile);
+                // The cores lie within the lines: the second picture is read only where
+                // the first is dark.
+                if (x1 - x0 == kTile) {
+                    lit[tx] = anyLight(ra + x0) || (rb && anyLight(rb + x0));
+                    continue;
+                }
                 std::uint32_t v = 0;
                 for (int x = x0; x < x1; ++x) v |= ra[x];
-                if (rb)
+                if (rb && v == 0)
                     for (int x = x0; x < x1; ++x) v |= rb[x];
                 lit[tx] = v != 0;
             }

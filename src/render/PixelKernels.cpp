@@ -73,16 +73,14 @@ inline V4 blendOverlay(V4 d, V4 s, float o) {
     return d + (r - d) * o;
 }
 
-// The darkness of the vignette along one pixel row (dy2: the row's squared distance from
-
-} // namespace
-
-void vignetteRow(float* out, int W, float dy2, float cx, float invR, float opacity, float under) {
+// The vignette over pixels [x, n) of a row, four at a time; sixteen at a time below for
+// processors that have 64-byte vectors. Both the same operations lane by lane as the
+// single pixels at the end, so every width gives the same values.
+void vignetteSpan(float* out, int x, int n, float dy2, float cx, float invR, float opacity, float under) {
     const float range = 1.0f / 0.65f, keep = 1.0f - under;
-    int x = 0;
 #if defined(__SSE2__)
     const __m128 step = _mm_set_ps(3, 2, 1, 0);
-    for (; x + 4 <= W; x += 4) {
+    for (; x + 4 <= n; x += 4) {
         const __m128 dx = _mm_sub_ps(_mm_add_ps(_mm_set1_ps(static_cast<float>(x) + 0.5f), step), _mm_set1_ps(cx));
         const __m128 dist = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_set1_ps(dy2)));
         __m128 t = _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(dist, _mm_set1_ps(invR)), _mm_set1_ps(0.35f)), _mm_set1_ps(range));
@@ -91,12 +89,53 @@ void vignetteRow(float* out, int W, float dy2, float cx, float invR, float opaci
         _mm_storeu_ps(out + x, _mm_sub_ps(_mm_set1_ps(1.0f), _mm_mul_ps(_mm_set1_ps(keep), _mm_sub_ps(_mm_set1_ps(1.0f), v))));
     }
 #endif
-    for (; x < W; ++x) {
+    for (; x < n; ++x) {
         const float dx = (static_cast<float>(x) + 0.5f) - cx;
         float t = (std::sqrt(dx * dx + dy2) * invR - 0.35f) * range;
         t = std::min(std::max(t, 0.0f), 1.0f);
         out[x] = 1.0f - keep * (1.0f - t * opacity);
     }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx512f"))) int vignetteSpan16(float* out, int n, float dy2, float cx, float invR,
+                                                      float opacity, float under) {
+    const float range = 1.0f / 0.65f, keep = 1.0f - under;
+    const __m512 step = _mm512_set_ps(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+    int x = 0;
+    for (; x + 16 <= n; x += 16) {
+        const __m512 dx =
+            _mm512_sub_ps(_mm512_add_ps(_mm512_set1_ps(static_cast<float>(x) + 0.5f), step), _mm512_set1_ps(cx));
+        // (The masked forms, all lanes on, say the same as the plain ones without the
+        // compiler's false note on their unset inputs.)
+        const __m512 dist = _mm512_maskz_sqrt_ps(0xffff, _mm512_add_ps(_mm512_mul_ps(dx, dx), _mm512_set1_ps(dy2)));
+        __m512 t = _mm512_mul_ps(_mm512_sub_ps(_mm512_mul_ps(dist, _mm512_set1_ps(invR)), _mm512_set1_ps(0.35f)),
+                                 _mm512_set1_ps(range));
+        t = _mm512_maskz_min_ps(0xffff, _mm512_maskz_max_ps(0xffff, t, _mm512_setzero_ps()), _mm512_set1_ps(1.0f));
+        const __m512 v = _mm512_mul_ps(t, _mm512_set1_ps(opacity));
+        _mm512_storeu_ps(out + x, _mm512_sub_ps(_mm512_set1_ps(1.0f),
+                                                _mm512_mul_ps(_mm512_set1_ps(keep), _mm512_sub_ps(_mm512_set1_ps(1.0f), v))));
+    }
+    return x;
+}
+#endif
+
+} // namespace
+
+void vignetteRow(float* out, int W, float dy2, float cx, float invR, float opacity, float under) {
+    // Centred on the row's middle, the right half mirrors the left: pixel W - 1 - x lies
+    // exactly as far from the centre as pixel x (whole and half numbers, exact in float),
+    // so half the row is computed and copied across.
+    const bool mirrored = W > 1 && W < (1 << 23) && static_cast<float>(W) * 0.5f == cx;
+    const int n = mirrored ? (W + 1) / 2 : W;
+    int x = 0;
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool wide = __builtin_cpu_supports("avx512f");
+    if (wide && wideVectorsAllowed()) x = vignetteSpan16(out, n, dy2, cx, invR, opacity, under);
+#endif
+    vignetteSpan(out, x, n, dy2, cx, invR, opacity, under);
+    if (mirrored)
+        for (int i = n; i < W; ++i) out[i] = out[W - 1 - i];
 }
 
 // Built for the wider vector units too, the same operations lane by lane.
