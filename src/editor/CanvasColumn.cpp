@@ -1,6 +1,7 @@
 #include "CanvasColumn.h"
 
 #include "MainWindowRules.h"
+#include "PanelWidgets.h"
 #include "RoundedPanel.h"
 #include "StudioCanvas.h"
 #include "Theme.h"
@@ -29,11 +30,8 @@ CanvasColumn::CanvasColumn(ProjectModel& project, QWidget* parent) : QWidget(par
     bar_->setFixedWidth(220);
     bar_->setRange(0, 1000);
     bar_->setTextVisible(false);
-    label_ = new QLabel(card_);
+    label_ = secondaryLabel(QString(), card_);
     label_->setFont(theme::font(theme::TextStyle::callout));
-    QPalette pal = label_->palette();
-    pal.setColor(QPalette::WindowText, theme::secondaryText());
-    label_->setPalette(pal);
     cancel_ = new QPushButton(QStringLiteral("Cancel"), card_);
     column->addWidget(bar_, 0, Qt::AlignHCenter);
     column->addWidget(label_, 0, Qt::AlignHCenter);

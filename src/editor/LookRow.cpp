@@ -4,6 +4,7 @@
 #include "editor/KeyMenu.h"
 #include "editor/NumberField.h"
 #include "editor/PanelRules.h"
+#include "editor/PanelWidgets.h"
 #include "editor/RowParts.h"
 #include "editor/Theme.h"
 #include "sound/AudioLinks.h"
@@ -34,9 +35,7 @@ LookRow::LookRow(ProjectModel& project, const QString& label, std::optional<Look
     clickFocusOnly(field_);
     layout->addWidget(field_);
     auto* unitLabel = fixedLabel(unit, 12, this);
-    QPalette pal = unitLabel->palette();
-    pal.setColor(QPalette::WindowText, theme::secondaryText());
-    unitLabel->setPalette(pal);
+    makeSecondary(unitLabel);
     layout->addWidget(unitLabel);
     if (lp_) LinkMenu::attach(this, project_, LinkTarget::screen(*lp_));
     refresh();

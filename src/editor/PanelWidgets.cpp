@@ -43,12 +43,16 @@ void selectEntry(QComboBox* picker, int index) {
     picker->setCurrentIndex(index >= 0 && index < picker->count() ? index : -1);
 }
 
+void makeSecondary(QWidget* w) {
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::WindowText, theme::secondaryText());
+    w->setPalette(pal);
+}
+
 QLabel* secondaryLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, theme::secondaryText());
-    label->setPalette(pal);
+    makeSecondary(label);
     return label;
 }
 

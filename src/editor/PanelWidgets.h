@@ -32,6 +32,8 @@ void selectEntry(QComboBox* picker, int index);
 
 // A text in the secondary colour (and optionally a font).
 QLabel* secondaryLabel(const QString& text, QWidget* parent);
+// Shows a widget's text in the secondary grey.
+void makeSecondary(QWidget* w);
 
 // A heading inside a section: caption, semibold, secondary colour, full width, 2 above.
 QLabel* sectionLabel(const QString& text, QWidget* parent);

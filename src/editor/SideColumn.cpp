@@ -1,6 +1,7 @@
 #include "SideColumn.h"
 
 #include "Icons.h"
+#include "PanelWidgets.h"
 #include "Prefs.h"
 #include "SegmentedControl.h"
 #include "Theme.h"
@@ -70,12 +71,9 @@ QWidget* SideColumn::placeholder() {
     auto* icon = new QLabel(box);
     icon->setPixmap(icons::tinted(QStringLiteral("square.dashed"), theme::secondaryText(), 32).pixmap(32, 32));
     icon->setAlignment(Qt::AlignHCenter);
-    auto* title = new QLabel(QStringLiteral("No layer selected"), box);
+    auto* title = secondaryLabel(QStringLiteral("No layer selected"), box);
     title->setFont(theme::font(theme::TextStyle::title3, QFont::DemiBold));
     title->setAlignment(Qt::AlignHCenter);
-    QPalette pal = title->palette();
-    pal.setColor(QPalette::WindowText, theme::secondaryText());
-    title->setPalette(pal);
     v->addWidget(icon);
     v->addWidget(title);
     v->addStretch(1);

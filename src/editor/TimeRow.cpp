@@ -1,6 +1,7 @@
 #include "editor/TimeRow.h"
 
 #include "editor/NumberField.h"
+#include "editor/PanelWidgets.h"
 #include "editor/RowParts.h"
 #include "editor/Theme.h"
 
@@ -19,11 +20,7 @@ TimeRow::TimeRow(const QString& label, std::function<double()> read, std::functi
     field_ = new NumberField(std::move(read), std::move(write), 64, this);
     clickFocusOnly(field_);
     layout->addWidget(field_);
-    auto* unit = new QLabel(QStringLiteral("s"), this);
-    QPalette pal = unit->palette();
-    pal.setColor(QPalette::WindowText, theme::secondaryText());
-    unit->setPalette(pal);
-    layout->addWidget(unit);
+    layout->addWidget(secondaryLabel(QStringLiteral("s"), this));
 }
 
 void TimeRow::refresh() { field_->refresh(); }

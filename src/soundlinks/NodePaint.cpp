@@ -1,5 +1,6 @@
 #include "NodePaint.h"
 
+#include "editor/PanelWidgets.h"
 #include "editor/Theme.h"
 #include "model/Numeric.h"
 
@@ -85,11 +86,7 @@ QLabel* textLabel(QWidget* parent, const QString& text, const QFont& font, bool 
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
     label->setFont(font);
-    if (secondary) {
-        QPalette pal = label->palette();
-        pal.setColor(QPalette::WindowText, theme::secondaryText());
-        label->setPalette(pal);
-    }
+    if (secondary) makeSecondary(label);
     return label;
 }
 

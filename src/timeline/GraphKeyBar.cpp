@@ -1,8 +1,8 @@
 #include "GraphKeyBar.h"
 
-
 #include "editor/Icons.h"
 #include "editor/NumberField.h"
+#include "editor/PanelWidgets.h"
 #include "editor/Theme.h"
 #include "model/ProjectModel.h"
 
@@ -23,13 +23,10 @@ constexpr int kIconSize = 14;
 constexpr int kButtonSize = 20;
 constexpr int kDividerHeight = 14;
 
-QLabel* secondaryLabel(const QString& text, QWidget* parent) {
-    auto* l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);
+// The bar's small grey words.
+QLabel* barLabel(const QString& text, QWidget* parent) {
+    QLabel* l = secondaryLabel(text, parent);
     l->setFont(theme::font(theme::TextStyle::subheadline));
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, theme::secondaryText());
-    l->setPalette(pal);
     return l;
 }
 
@@ -73,9 +70,9 @@ GraphKeyBar::GraphKeyBar(ProjectModel& project, QWidget* parent) : QWidget(paren
         connect(f, &QLineEdit::editingFinished, this, [this] { typingFor_.reset(); });
     }
 
-    row->addWidget(secondaryLabel(QStringLiteral("Key"), this));
+    row->addWidget(barLabel(QStringLiteral("Key"), this));
     row->addWidget(time_);
-    row->addWidget(secondaryLabel(QStringLiteral("s"), this));
+    row->addWidget(barLabel(QStringLiteral("s"), this));
     row->addWidget(value_);
     row->addWidget(divider(this));
     for (std::size_t i = 0; i < eases_.size(); ++i) {

@@ -7,6 +7,7 @@
 #include "TimelineLayout.h"
 
 #include "editor/Icons.h"
+#include "editor/PanelWidgets.h"
 #include "editor/Theme.h"
 #include "editor/Watch.h"
 #include "model/Numeric.h"
@@ -40,14 +41,10 @@ QWidget* makeEmptyState(QWidget* parent) {
     title->setFont(theme::font(theme::TextStyle::headline));
     title->setAlignment(Qt::AlignCenter);
     stack->addWidget(title);
-    auto* hint = new QLabel(kEmptyHint, w);
-    hint->setTextFormat(Qt::PlainText);
+    auto* hint = secondaryLabel(kEmptyHint, w);
     hint->setFont(theme::font(theme::TextStyle::callout));
     hint->setAlignment(Qt::AlignCenter);
     hint->setWordWrap(true);
-    QPalette pal = hint->palette();
-    pal.setColor(QPalette::WindowText, theme::secondaryText());
-    hint->setPalette(pal);
     stack->addWidget(hint);
     stack->addStretch(1);
     return w;
