@@ -26,6 +26,7 @@ struct GlowLayer {
     Plane plane;
     float opacity = 0;
     std::vector<Lerp> xs, ys;
+    std::vector<GlowQuad> quads; // xs by fours
     LightMask light; // the tiles the glow reaches
 };
 
@@ -170,12 +171,13 @@ void renderScreenInto(QImage& target, double density, Size size, const ScreenPla
             blurPlane(p, boxes, threads, p.d == base ? &baseLight : &ownLight);
             // Light spreads by the boxes' reach, the shrinking block and the stretching back.
             const long long reach = (static_cast<long long>(boxes[0]) + boxes[1] + boxes[2] + 3) * p.d;
-            GlowLayer layer{p, opacities[g], {}, {},
+            GlowLayer layer{p, opacities[g], {}, {}, {},
                             dilated(light, static_cast<int>(std::min<long long>((reach + kTile - 1) / kTile, 1 << 20)))};
             layer.xs.resize(W);
             layer.ys.resize(H);
             for (int x = 0; x < W; ++x) layer.xs[x] = locate(x, p.d, p.w);
             for (int y = 0; y < H; ++y) layer.ys[y] = locate(y, p.d, p.h);
+            layer.quads = glowQuads(layer.xs);
             glows.push_back(std::move(layer));
         }
     }
@@ -255,7 +257,8 @@ void renderScreenInto(QImage& target, double density, Size size, const ScreenPla
     const qsizetype layerStride = lines->bytesPerLine();
     forRows(H, threads, [&](int y0, int y1) {
         float* lineBuf[2] = {nullptr, nullptr};
-        for (std::size_t g = 0; g < glows.size(); ++g) lineBuf[g] = scratch(int(g), glows[g].plane.rowFloats());
+        for (std::size_t g = 0; g < glows.size(); ++g)
+            lineBuf[g] = scratch(int(g), glows[g].plane.rowFloats() + kGlowRowSlack);
         float* dark = scratch(2, static_cast<std::size_t>(W) * 2);
         float* grey = dark + W;
         for (int y = y0; y < y1; ++y) {
@@ -298,6 +301,7 @@ void renderScreenInto(QImage& target, double density, Size size, const ScreenPla
             for (std::size_t g = 0; g < glows.size(); ++g) {
                 row.glow[g] = lineBuf[g];
                 row.glowAt[g] = glows[g].xs.data();
+                row.glowQuad[g] = glows[g].quads.data();
                 row.glowOpacity[g] = glows[g].opacity;
             }
             row.dark = darken_ ? dark : nullptr;
@@ -332,6 +336,7 @@ void renderScreenInto(QImage& target, double density, Size size, const ScreenPla
                     if (!(k & (2u << g))) continue;
                     run.glow[run.glows] = row.glow[g];
                     run.glowAt[run.glows] = row.glowAt[g];
+                    run.glowQuad[run.glows] = row.glowQuad[g];
                     run.glowOpacity[run.glows] = row.glowOpacity[g];
                     ++run.glows;
                 }

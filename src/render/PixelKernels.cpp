@@ -145,6 +145,26 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void lerpRow(const 
     for (std::size_t i = 0; i < n; ++i) out[i] = a[i] + (b[i] - a[i]) * t;
 }
 
+std::vector<GlowQuad> glowQuads(const std::vector<Lerp>& at) {
+    std::vector<GlowQuad> quads(at.size() / 4);
+    for (std::size_t q = 0; q < quads.size(); ++q) {
+        GlowQuad& g = quads[q];
+        const int base = at[q * 4].i0;
+        bool near = true;
+        for (int j = 0; j < 4; ++j) {
+            const Lerp& l = at[q * 4 + std::size_t(j)];
+            near = near && l.i0 >= base && l.i0 - base < 4 && l.i1 >= base && l.i1 - base < 4;
+            for (int c = 0; c < 4; ++c) {
+                g.t[j * 4 + c] = l.t;
+                g.a[j * 4 + c] = static_cast<std::uint8_t>(near ? (l.i0 - base) * 4 + c : 0);
+                g.b[j * 4 + c] = static_cast<std::uint8_t>(near ? (l.i1 - base) * 4 + c : 0);
+            }
+        }
+        g.base = near ? base : -1;
+    }
+    return quads;
+}
+
 namespace {
 
 // --- The per-pixel sweep, two pixels at a time --------------------------------------
@@ -295,13 +315,25 @@ ORVANE_WIDE [[gnu::always_inline]] inline void sweepQuad(const SweepRow& r, int 
     const V16 full = V16{} + 255.0f;
     V16 d = load4px(r.out + x);
     for (int g = 0; g < r.glows; ++g) {
-        const Lerp* l = r.glowAt[g] + x;
         const float* row = r.glow[g];
-        const V16 a = join4(load4(row + std::size_t(l[0].i0) * 4), load4(row + std::size_t(l[1].i0) * 4),
-                            load4(row + std::size_t(l[2].i0) * 4), load4(row + std::size_t(l[3].i0) * 4));
-        const V16 b = join4(load4(row + std::size_t(l[0].i1) * 4), load4(row + std::size_t(l[1].i1) * 4),
-                            load4(row + std::size_t(l[2].i1) * 4), load4(row + std::size_t(l[3].i1) * 4));
-        const V16 s = a + (b - a) * spread(V4{l[0].t, l[1].t, l[2].t, l[3].t});
+        V16 s;
+        const GlowQuad* q = r.glowQuad[g] && (x & 3) == 0 ? r.glowQuad[g] + (x >> 2) : nullptr;
+        if (q && q->base >= 0) {
+            // The four pixels' samples lie within sixteen floats: one load, two picks.
+            const __m512 window = _mm512_loadu_ps(row + std::size_t(q->base) * 4);
+            const __m512i ia = _mm512_maskz_cvtepu8_epi32(0xffff, _mm_load_si128(reinterpret_cast<const __m128i*>(q->a)));
+            const __m512i ib = _mm512_maskz_cvtepu8_epi32(0xffff, _mm_load_si128(reinterpret_cast<const __m128i*>(q->b)));
+            const V16 a = V16(_mm512_maskz_permutexvar_ps(0xffff, ia, window));
+            const V16 b = V16(_mm512_maskz_permutexvar_ps(0xffff, ib, window));
+            s = a + (b - a) * V16(_mm512_load_ps(q->t));
+        } else {
+            const Lerp* l = r.glowAt[g] + x;
+            const V16 a = join4(load4(row + std::size_t(l[0].i0) * 4), load4(row + std::size_t(l[1].i0) * 4),
+                                load4(row + std::size_t(l[2].i0) * 4), load4(row + std::size_t(l[3].i0) * 4));
+            const V16 b = join4(load4(row + std::size_t(l[0].i1) * 4), load4(row + std::size_t(l[1].i1) * 4),
+                                load4(row + std::size_t(l[2].i1) * 4), load4(row + std::size_t(l[3].i1) * 4));
+            s = a + (b - a) * spread(V4{l[0].t, l[1].t, l[2].t, l[3].t});
+        }
         d = d + min16(s, full - d) * r.glowOpacity[g];
     }
     if (r.lines) {

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace orvane {
 
@@ -21,6 +22,19 @@ enum class Blend { over, plus, screen, overlay };
 // other formats are left alone) with `mode` at `opacity` (0...1).
 void compositeImage(QImage& dst, const QImage& src, Blend mode, double opacity);
 
+// Where four pixels side by side, from a multiple of four, read a shrunk glow row: four
+// samples from `base` hold all of them, `a` and `b` pick each channel's two samples from
+// those sixteen floats, `t` weighs them (each pixel's weight over its four channels). A
+// base below 0: the samples lie further apart and are read one by one.
+struct alignas(64) GlowQuad {
+    float t[16];
+    std::uint8_t a[16], b[16];
+    int base = -1;
+};
+
+// The quads of a row of pixels from where each pixel reads (`at`, one per pixel).
+std::vector<GlowQuad> glowQuads(const std::vector<Lerp>& at);
+
 // One pixel row of the frame and what the passes add to it.
 struct SweepRow {
     std::uint32_t* out = nullptr;
@@ -30,6 +44,7 @@ struct SweepRow {
     int glows = 0;
     const float* glow[2] = {nullptr, nullptr}; // the glow rows, shrunk, four floats a sample
     const Lerp* glowAt[2] = {nullptr, nullptr};
+    const GlowQuad* glowQuad[2] = {nullptr, nullptr}; // by quads of the row, or null
     float glowOpacity[2] = {0, 0};
     const float* dark = nullptr; // alpha of black painted over, or null
     const float* grey = nullptr; // grain value, or null
@@ -45,6 +60,9 @@ void sweepRow(const SweepRow& r);
 // the centre), 0 up to 0.35 of the radius rising to `opacity` at it, combined with a
 // further black of alpha `under` painted first: out = 1 - (1 - under)(1 - vignette).
 void vignetteRow(float* out, int W, float dy2, float cx, float invR, float opacity, float under);
+
+// The floats a sweep may read past the end of a glow row (the last quad's sixteen).
+constexpr std::size_t kGlowRowSlack = 16;
 
 // out[i] = a[i] + (b[i] - a[i]) × t: a row between two rows.
 void lerpRow(const float* __restrict a, const float* __restrict b, float t, float* __restrict out, std::size_t n);

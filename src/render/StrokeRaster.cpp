@@ -5,6 +5,7 @@
 #include "model/Numeric.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -18,10 +19,14 @@ namespace orvane {
 
 namespace {
 
-// for all the pixels of a stroke.
+// for all the pixels of a stroke. Everything it reads is its own copy: the finishing loop
+// stores bytes, which the compiler must assume may change anything it reaches through a
+// reference, so fields behind one would be read again for every pixel.
 class ShadingSampler {
 public:
-    explicit ShadingSampler(const Shading& s) : s_(s) {
+    explicit ShadingSampler(const Shading& s)
+        : kind_(static_cast<Kind>(s.kind)), x0_(s.x0), y0_(s.y0), a_{s.a.r, s.a.g, s.a.b, s.a.a},
+          d_{s.b.r - s.a.r, s.b.g - s.a.g, s.b.b - s.a.b, s.b.a - s.a.a} {
         if (s.kind == Shading::linear) {
             const double dx = s.x1 - s.x0, dy = s.y1 - s.y0;
             const double l2 = dx * dx + dy * dy;
@@ -29,26 +34,34 @@ public:
                 gx_ = dx / l2;
                 gy_ = dy / l2;
             }
-        } else if (s.kind == Shading::radial && s.radius > 0) {
-            inv_ = 1 / s.radius;
+        } else if (s.kind == Shading::radial) {
+            if (s.radius > 0) inv_ = 1 / s.radius;
+            else kind_ = Kind::farEnd;
         }
     }
 
+    // The colour at the device point, as Shading::mix gives it.
     RGBA at(double px, double py) const {
-        switch (s_.kind) {
-        case Shading::solid: return s_.a;
-        case Shading::linear: return s_.mix((px - s_.x0) * gx_ + (py - s_.y0) * gy_);
-        case Shading::radial: {
-            if (!(s_.radius > 0)) return s_.mix(1);
-            const double dx = px - s_.x0, dy = py - s_.y0;
-            return s_.mix(std::sqrt(dx * dx + dy * dy) * inv_);
+        double t = 0;
+        switch (kind_) {
+        case Kind::solid: return {a_[0], a_[1], a_[2], a_[3]};
+        case Kind::linear: t = (px - x0_) * gx_ + (py - y0_) * gy_; break;
+        case Kind::radial: {
+            const double dx = px - x0_, dy = py - y0_;
+            t = std::sqrt(dx * dx + dy * dy) * inv_;
+            break;
         }
+        case Kind::farEnd: t = 1; break; // a radial gradient without size
         }
-        return s_.a;
+        t = clamp01(t);
+        return {a_[0] + d_[0] * t, a_[1] + d_[1] * t, a_[2] + d_[2] * t, a_[3] + d_[3] * t};
     }
 
 private:
-    const Shading& s_;
+    enum class Kind { solid = Shading::solid, linear = Shading::linear, radial = Shading::radial, farEnd };
+    Kind kind_;
+    double x0_, y0_;
+    std::array<double, 4> a_, d_; // the start colour, and the end colour less it
     double gx_ = 0, gy_ = 0, inv_ = 0;
 };
 
@@ -227,8 +240,10 @@ public:
         static const bool wideCpu = __builtin_cpu_supports("avx2");
         const bool wide = solid && wideCpu && wideVectorsAllowed();
 #endif
+        const int ox = ox_;
         for (int y = yMin_; y <= yMax_; ++y) {
             if (hi_[y] < lo_[y]) continue;
+            const double py = oy_ + y + 0.5;
             std::uint8_t* c = cov_ + static_cast<std::size_t>(y) * w_;
             std::uint32_t* px = bits_ + static_cast<qsizetype>(y) * stride_;
             int x = lo_[y];
@@ -265,7 +280,7 @@ public:
             };
             const auto blendOne = [&](int x) {
                 if (!solid) {
-                    prepare(sampler.at(ox_ + x + 0.5, oy_ + y + 0.5));
+                    prepare(sampler.at(ox + x + 0.5, py));
                     s = _mm_set_ps(src[0], src[1], src[2], src[3]);
                     vsa = _mm_set1_ps(sa);
                 }
@@ -290,7 +305,7 @@ public:
                 if (!c[x]) continue;
                 const float f = c[x] * (1.0f / 255.0f);
                 c[x] = 0;
-                if (!solid) prepare(sampler.at(ox_ + x + 0.5, oy_ + y + 0.5));
+                if (!solid) prepare(sampler.at(ox + x + 0.5, py));
                 blend(px[x], src, f, sa * f);
             }
             lo_[y] = INT32_MAX;
