@@ -148,6 +148,98 @@ void coverRows(const CoverRow* rows, int count, const CoverShape& sh) {
     }
 }
 
+namespace {
+
+inline double clampUnit(double x) {
+    const double lo = x >= 0 ? x : 0.0;
+    return lo < 1 ? lo : 1.0;
+}
+
+void gradientSourcesFrom(const GradientSource& g, const int* cols, int k, int n, int ox, double py, double alpha,
+                         float* out, float* sas) {
+    for (; k < n; ++k) {
+        const double px = static_cast<double>(ox + cols[k]) + 0.5;
+        double t = 1;
+        if (g.kind == GradientSource::linear) {
+            t = (px - g.x0) * g.gx + (py - g.y0) * g.gy;
+        } else if (g.kind == GradientSource::radial) {
+            const double dx = px - g.x0, dy = py - g.y0;
+            t = std::sqrt(dx * dx + dy * dy) * g.inv;
+        }
+        t = clampUnit(t);
+        const float sa = static_cast<float>(clampUnit(g.a[3] + g.d[3] * t) * alpha);
+        float* o = out + std::size_t(k) * 4;
+        o[3] = sa * 255.0f;
+        o[2] = static_cast<float>(clampUnit(g.a[0] + g.d[0] * t)) * sa * 255.0f;
+        o[1] = static_cast<float>(clampUnit(g.a[1] + g.d[1] * t)) * sa * 255.0f;
+        o[0] = static_cast<float>(clampUnit(g.a[2] + g.d[2] * t)) * sa * 255.0f;
+        sas[k] = sa;
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx2"), always_inline)) inline __m256d clampUnit4(__m256d x) {
+    const __m256d lo = _mm256_and_pd(_mm256_cmp_pd(x, _mm256_setzero_pd(), _CMP_GE_OQ), x);
+    return _mm256_min_pd(lo, _mm256_set1_pd(1.0));
+}
+
+// Channel i of the colour at four gradient positions, clamped.
+__attribute__((target("avx2"), always_inline)) inline __m256d colourAt(const GradientSource& g, int i, __m256d t) {
+    return clampUnit4(_mm256_add_pd(_mm256_set1_pd(g.a[i]), _mm256_mul_pd(_mm256_set1_pd(g.d[i]), t)));
+}
+
+// Four pixels at a time: the operations of gradientSourcesFrom lane by lane.
+__attribute__((target("avx2"))) int gradientSourcesWide(const GradientSource& g, const int* cols, int n, int ox,
+                                                        double py, double alpha, float* out, float* sas) {
+    const __m256d x0 = _mm256_set1_pd(g.x0), y0 = _mm256_set1_pd(g.y0), vpy = _mm256_set1_pd(py);
+    const __m256d half = _mm256_set1_pd(0.5), valpha = _mm256_set1_pd(alpha);
+    const __m128 f255 = _mm_set1_ps(255.0f);
+    int k = 0;
+    for (; k + 4 <= n; k += 4) {
+        const __m128i c = _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cols + k)), _mm_set1_epi32(ox));
+        const __m256d px = _mm256_add_pd(_mm256_cvtepi32_pd(c), half);
+        __m256d t;
+        if (g.kind == GradientSource::linear) {
+            t = _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(px, x0), _mm256_set1_pd(g.gx)),
+                              _mm256_mul_pd(_mm256_sub_pd(vpy, y0), _mm256_set1_pd(g.gy)));
+        } else if (g.kind == GradientSource::radial) {
+            const __m256d dx = _mm256_sub_pd(px, x0), dy = _mm256_sub_pd(vpy, y0);
+            t = _mm256_mul_pd(_mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy))),
+                              _mm256_set1_pd(g.inv));
+        } else {
+            t = _mm256_set1_pd(1.0);
+        }
+        t = clampUnit4(t);
+        const __m128 sa = _mm256_cvtpd_ps(_mm256_mul_pd(colourAt(g, 3, t), valpha));
+        const __m128 a = _mm_mul_ps(sa, f255);
+        const __m128 r = _mm_mul_ps(_mm_mul_ps(_mm256_cvtpd_ps(colourAt(g, 0, t)), sa), f255);
+        const __m128 gr = _mm_mul_ps(_mm_mul_ps(_mm256_cvtpd_ps(colourAt(g, 1, t)), sa), f255);
+        const __m128 b = _mm_mul_ps(_mm_mul_ps(_mm256_cvtpd_ps(colourAt(g, 2, t)), sa), f255);
+        // From channels across four pixels to four pixels' channels.
+        __m128 p0 = b, p1 = gr, p2 = r, p3 = a;
+        _MM_TRANSPOSE4_PS(p0, p1, p2, p3);
+        _mm_storeu_ps(out + std::size_t(k) * 4, p0);
+        _mm_storeu_ps(out + std::size_t(k) * 4 + 4, p1);
+        _mm_storeu_ps(out + std::size_t(k) * 4 + 8, p2);
+        _mm_storeu_ps(out + std::size_t(k) * 4 + 12, p3);
+        _mm_storeu_ps(sas + k, sa);
+    }
+    return k;
+}
+#endif
+
+} // namespace
+
+void gradientSources(const GradientSource& g, const int* cols, int n, int ox, double py, double alpha, float* out,
+                     float* sas) {
+    int k = 0;
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide && wideVectorsAllowed()) k = gradientSourcesWide(g, cols, n, ox, py, alpha, out, sas);
+#endif
+    gradientSourcesFrom(g, cols, k, n, ox, py, alpha, out, sas);
+}
+
 #if defined(__x86_64__) || defined(__i386__)
 __attribute__((target("avx2"))) int blendSpanWide(std::uint8_t* cov, std::uint32_t* px, int n, const float* src,
                                                   float sa) {

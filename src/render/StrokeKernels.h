@@ -25,6 +25,23 @@ struct CoverShape {
 // out2 where a row has one, at the second reach and strength).
 void coverRows(const CoverRow* rows, int count, const CoverShape& sh);
 
+// A gradient's colour at pixel centres, its constants worked out once a stroke.
+struct GradientSource {
+    enum Kind { linear, radial, farEnd } kind = linear; // farEnd: the end colour everywhere
+    double x0 = 0, y0 = 0;      // linear: the start; radial: the centre
+    double gx = 0, gy = 0;      // linear: the step along it per device pixel
+    double inv = 0;             // radial: one over the radius
+    double a[4] = {}, d[4] = {}; // red, green, blue, alpha: the start colour, and the end less it
+};
+
+// The sources of the pixels at columns cols[0...n) of a row whose centres lie at
+// (ox + col + 0.5, py): each one's colour (clamped to 0...1) at the stroke's opacity,
+// premultiplied and scaled to 0...255, four floats a pixel in the order blue, green, red,
+// alpha (`out`), and its alpha 0...1 (`sa`). Four pixels at a time where the processor
+// allows, by the same operations lane by lane.
+void gradientSources(const GradientSource& g, const int* cols, int n, int ox, double py, double alpha, float* out,
+                     float* sa);
+
 #if defined(__x86_64__) || defined(__i386__)
 // One colour blended over a row span eight pixels at a time: the source src (alpha, red,
 // green, blue; premultiplied, 0...255) at alpha sa, each pixel at its own

@@ -19,51 +19,31 @@ namespace orvane {
 
 namespace {
 
-// for all the pixels of a stroke. Everything it reads is its own copy: the finishing loop
-// stores bytes, which the compiler must assume may change anything it reaches through a
-// reference, so fields behind one would be read again for every pixel.
-class ShadingSampler {
-public:
-    explicit ShadingSampler(const Shading& s)
-        : kind_(static_cast<Kind>(s.kind)), x0_(s.x0), y0_(s.y0), a_{s.a.r, s.a.g, s.a.b, s.a.a},
-          d_{s.b.r - s.a.r, s.b.g - s.a.g, s.b.b - s.a.b, s.b.a - s.a.a} {
-        if (s.kind == Shading::linear) {
-            const double dx = s.x1 - s.x0, dy = s.y1 - s.y0;
-            const double l2 = dx * dx + dy * dy;
-            if (l2 > 0) {
-                gx_ = dx / l2;
-                gy_ = dy / l2;
-            }
-        } else if (s.kind == Shading::radial) {
-            if (s.radius > 0) inv_ = 1 / s.radius;
-            else kind_ = Kind::farEnd;
-        }
+// A gradient shading's constants, worked out once for all the pixels of a stroke.
+GradientSource gradientOf(const Shading& s) {
+    GradientSource g;
+    g.x0 = s.x0;
+    g.y0 = s.y0;
+    const double a[4] = {s.a.r, s.a.g, s.a.b, s.a.a}, b[4] = {s.b.r, s.b.g, s.b.b, s.b.a};
+    for (int i = 0; i < 4; ++i) {
+        g.a[i] = a[i];
+        g.d[i] = b[i] - a[i];
     }
-
-    // The colour at the device point, as Shading::mix gives it.
-    RGBA at(double px, double py) const {
-        double t = 0;
-        switch (kind_) {
-        case Kind::solid: return {a_[0], a_[1], a_[2], a_[3]};
-        case Kind::linear: t = (px - x0_) * gx_ + (py - y0_) * gy_; break;
-        case Kind::radial: {
-            const double dx = px - x0_, dy = py - y0_;
-            t = std::sqrt(dx * dx + dy * dy) * inv_;
-            break;
+    if (s.kind == Shading::linear) {
+        const double dx = s.x1 - s.x0, dy = s.y1 - s.y0;
+        const double l2 = dx * dx + dy * dy;
+        if (l2 > 0) {
+            g.gx = dx / l2;
+            g.gy = dy / l2;
         }
-        case Kind::farEnd: t = 1; break; // a radial gradient without size
-        }
-        t = clamp01(t);
-        return {a_[0] + d_[0] * t, a_[1] + d_[1] * t, a_[2] + d_[2] * t, a_[3] + d_[3] * t};
+    } else if (s.radius > 0) {
+        g.kind = GradientSource::radial;
+        g.inv = 1 / s.radius;
+    } else {
+        g.kind = GradientSource::farEnd;
     }
-
-private:
-    enum class Kind { solid = Shading::solid, linear = Shading::linear, radial = Shading::radial, farEnd };
-    Kind kind_;
-    double x0_, y0_;
-    std::array<double, 4> a_, d_; // the start colour, and the end colour less it
-    double gx_ = 0, gy_ = 0, inv_ = 0;
-};
+    return g;
+}
 
 // Consecutive segments of a polyline are grouped this many at a time, with the rows
 // they reach, so that a band of rows skips the groups that cannot touch it.
@@ -224,7 +204,7 @@ public:
             return;
         }
         const bool solid = shading.kind == Shading::solid;
-        const ShadingSampler sampler(shading);
+        const GradientSource gradient = solid ? GradientSource() : gradientOf(shading);
         float src[4] = {0, 0, 0, 0};
         float sa = 0;
         const auto prepare = [&](const RGBA& c) {
@@ -241,6 +221,17 @@ public:
         const bool wide = solid && wideCpu && wideVectorsAllowed();
 #endif
         const int ox = ox_;
+        // Room for a row's covered columns and their gradient sources, kept by the thread.
+        static thread_local std::vector<int> colStore;
+        static thread_local std::vector<float> srcStore, saStore;
+        if (!solid && colStore.size() < static_cast<std::size_t>(w_)) {
+            colStore.resize(static_cast<std::size_t>(w_));
+            srcStore.resize(static_cast<std::size_t>(w_) * 4);
+            saStore.resize(static_cast<std::size_t>(w_));
+        }
+        int* const cols = colStore.data();
+        float* const srcs = srcStore.data();
+        float* const sas = saStore.data();
         for (int y = yMin_; y <= yMax_; ++y) {
             if (hi_[y] < lo_[y]) continue;
             const double py = oy_ + y + 0.5;
@@ -278,34 +269,46 @@ public:
                 w = _mm_min_epi16(w, _mm_shufflelo_epi16(w, _MM_SHUFFLE(3, 3, 3, 3)));
                 px[x] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(w, w)));
             };
-            const auto blendOne = [&](int x) {
-                if (!solid) {
-                    prepare(sampler.at(ox + x + 0.5, py));
-                    s = _mm_set_ps(src[0], src[1], src[2], src[3]);
-                    vsa = _mm_set1_ps(sa);
-                }
-                blendAt(x);
-            };
             // A row's span reaches from the stroke's leftmost to its rightmost pixel and
             // may be mostly uncovered: sixteen coverage bytes are tested at once and only
-            // the covered pixels visited.
+            // the covered pixels visited. A gradient's colours are worked out for all the
+            // covered pixels of the row together first.
+            int covered = 0;
+            const auto visit = [&](int x) {
+                if (solid)
+                    blendAt(x);
+                else
+                    cols[covered++] = x;
+            };
             const __m128i zero8 = _mm_setzero_si128();
             for (; x + 16 <= end; x += 16) {
                 const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + x));
                 unsigned mask = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero8))) & 0xffffu;
                 while (mask) {
-                    blendOne(x + __builtin_ctz(mask));
+                    visit(x + __builtin_ctz(mask));
                     mask &= mask - 1;
                 }
             }
             for (; x < end; ++x)
-                if (c[x]) blendOne(x);
+                if (c[x]) visit(x);
+            if (covered > 0) {
+                gradientSources(gradient, cols, covered, ox, py, alpha, srcs, sas);
+                for (int k = 0; k < covered; ++k) {
+                    s = _mm_loadu_ps(srcs + std::size_t(k) * 4);
+                    vsa = _mm_set1_ps(sas[k]);
+                    blendAt(cols[k]);
+                }
+            }
 #endif
             for (; x <= hi_[y]; ++x) {
                 if (!c[x]) continue;
                 const float f = c[x] * (1.0f / 255.0f);
                 c[x] = 0;
-                if (!solid) prepare(sampler.at(ox + x + 0.5, py));
+                if (!solid) {
+                    float bgra[4];
+                    gradientSources(gradient, &x, 1, ox, py, alpha, bgra, &sa);
+                    src[0] = bgra[3], src[1] = bgra[2], src[2] = bgra[1], src[3] = bgra[0];
+                }
                 blend(px[x], src, f, sa * f);
             }
             lo_[y] = INT32_MAX;

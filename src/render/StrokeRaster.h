@@ -34,8 +34,6 @@ struct Shading {
     }
 };
 
-// The colour of a shading at device pixels: the gradient's constants worked out once
-
 struct DevicePoint {
     double x, y;
 };
