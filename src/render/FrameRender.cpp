@@ -68,8 +68,13 @@ void renderFrame(QPainter& ctx, Size size, const FrameData& frame) {
     const auto drawAll = [&](QPainter& p, bool core) {
         for (const LayerFrame& lf : frame.layers) drawLayer(p, map, lf, frame.look, frame.art, core);
     };
-    const auto drawBoth = [&](QPainter& lines, QPainter& cores) {
-        for (const LayerFrame& lf : frame.layers) drawLayerWithCore(lines, cores, map, lf, frame.look, frame.art);
+    const auto drawBoth = [&](QPainter& lines, QPainter* cores, LightMarks& marks) {
+        for (const LayerFrame& lf : frame.layers) {
+            if (cores)
+                drawLayerWithCore(lines, *cores, map, lf, frame.look, frame.art, 0, &marks);
+            else
+                drawLayer(lines, map, lf, frame.look, frame.art, false, 0, &marks);
+        }
     };
     if (frame.look.active())
         renderScreen(ctx, size, map, frame.look, frame.frameIndex, drawAll, 0, drawBoth);

@@ -100,7 +100,7 @@ QImage* directImage(QPainter& ctx) {
 // drawLayer; with coreCtx (a direct painter over an image like ctx's, mapped alike), the
 // hot core goes into that one in the same walk over the geometry as the line.
 void drawStrokes(QPainter& ctx, QPainter* coreCtx, const ViewMap& map, const LayerFrame& lf, const ScreenLook& look,
-                 Size art, bool core, int threads) {
+                 Size art, bool core, int threads, LightMarks* marks) {
     const std::vector<Point>& pts = *lf.pts;
     const int n = static_cast<int>(std::min<std::size_t>(pts.size(), INT32_MAX));
     const int end = std::min(lf.end, n);
@@ -196,6 +196,7 @@ void drawStrokes(QPainter& ctx, QPainter* coreCtx, const ViewMap& map, const Lay
         if (coreCtx)
             coreBits = reinterpret_cast<std::uint32_t*>(directImage(*coreCtx)->bits()) + y0 * stride + x0;
     } else {
+        if (marks) marks->complete = false;
         scratch = QImage(x1 - x0, y1 - y0, QImage::Format_ARGB32_Premultiplied);
         if (scratch.isNull()) return;
         scratch.fill(Qt::transparent);
@@ -313,7 +314,8 @@ void drawStrokes(QPainter& ctx, QPainter* coreCtx, const ViewMap& map, const Lay
         }
     }
 
-    paintInBands(painter, dev, start, bits, coreBits, stride, x0, y0, x1 - x0, y1 - y0, threads);
+    paintInBands(painter, dev, start, bits, coreBits, stride, x0, y0, x1 - x0, y1 - y0, threads,
+                 direct ? marks : nullptr);
     if (direct) return;
     // The layer's strokes carry the painter's opacity already: draw the scratch at 1,
     // pixel for pixel.
@@ -329,21 +331,21 @@ void drawStrokes(QPainter& ctx, QPainter* coreCtx, const ViewMap& map, const Lay
 } // namespace
 
 void drawLayer(QPainter& ctx, const ViewMap& map, const LayerFrame& lf, const ScreenLook& look, Size art,
-               bool core, int threads) {
-    drawStrokes(ctx, nullptr, map, lf, look, art, core, threads);
+               bool core, int threads, LightMarks* marks) {
+    drawStrokes(ctx, nullptr, map, lf, look, art, core, threads, marks);
 }
 
 void drawLayerWithCore(QPainter& ctx, QPainter& coreCtx, const ViewMap& map, const LayerFrame& lf,
-                       const ScreenLook& look, Size art, int threads) {
+                       const ScreenLook& look, Size art, int threads, LightMarks* marks) {
     const QImage* a = directImage(ctx);
     const QImage* b = directImage(coreCtx);
     if (a && b && a != b && a->size() == b->size() && a->bytesPerLine() == b->bytesPerLine() &&
         ctx.deviceTransform() == coreCtx.deviceTransform()) {
-        drawStrokes(ctx, &coreCtx, map, lf, look, art, false, threads);
+        drawStrokes(ctx, &coreCtx, map, lf, look, art, false, threads, marks);
         return;
     }
-    drawLayer(ctx, map, lf, look, art, false, threads);
-    drawLayer(coreCtx, map, lf, look, art, true, threads);
+    drawLayer(ctx, map, lf, look, art, false, threads, marks);
+    drawLayer(coreCtx, map, lf, look, art, true, threads, marks);
 }
 
 } // namespace orvane

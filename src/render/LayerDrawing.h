@@ -5,6 +5,7 @@
 // where a point lands). The strokes go through the stroke rasteriser.
 
 #include "Frame.h"
+#include "LightMask.h"
 #include "Placement.h"
 #include "model/Geometry.h"
 #include "model/ScreenLook.h"
@@ -43,14 +44,16 @@ Point placePoint(const LayerFrame& lf, const ViewMap& map, const ScreenLook& loo
 // only the thin white hot core. The painter's state is left as it was; its opacity
 // multiplies the layer's. Large layers are rasterised in bands of rows on up to
 // `threads` workers (0: one per core); the pixels are the same for any count.
+// With `marks`, the tiles the strokes reach are marked there (or `complete` cleared where
+// the painter does not allow that).
 void drawLayer(QPainter& ctx, const ViewMap& map, const LayerFrame& lf, const ScreenLook& look, Size art,
-               bool core, int threads = 0);
+               bool core, int threads = 0, LightMarks* marks = nullptr);
 
 // drawLayer with core false into ctx and with core true into coreCtx, in one walk over
 // the layer's geometry where both are plain premultiplied images of one size painted
 // over alike (the core's coverage may then differ from drawLayer's by a rounding);
 // otherwise simply the two calls.
 void drawLayerWithCore(QPainter& ctx, QPainter& coreCtx, const ViewMap& map, const LayerFrame& lf,
-                       const ScreenLook& look, Size art, int threads = 0);
+                       const ScreenLook& look, Size art, int threads = 0, LightMarks* marks = nullptr);
 
 } // namespace orvane

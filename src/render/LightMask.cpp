@@ -30,6 +30,12 @@ inline bool anyLight(const std::uint32_t* p) {
 
 } // namespace
 
+LightMarks::LightMarks(int w, int h) {
+    mask.cols = (std::max(w, 0) + kTile - 1) / kTile;
+    mask.rows = (std::max(h, 0) + kTile - 1) / kTile;
+    mask.lit.assign(std::size_t(mask.cols) * mask.rows, 0);
+}
+
 LightMask scanLight(const uchar* a, const uchar* b, qsizetype stride, int w, int h, int threads) {
     LightMask m;
     m.cols = (w + kTile - 1) / kTile;

@@ -7,6 +7,8 @@
 
 #include <QImage>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -32,10 +34,29 @@ struct LightMask {
 };
 
 // The tiles of w x h pixels where either picture (b may be null) has any pixel that is not
-
-// The tiles of w x h pixels where either picture (b may be null) has any pixel that is not
 // fully transparent black.
 LightMask scanLight(const uchar* a, const uchar* b, qsizetype stride, int w, int h, int threads);
+
+// Tiles marked by the line drawing as it goes, so that the pictures need not be looked
+// at afterwards. Drawing that cannot mark clears `complete` (from the drawing thread).
+struct LightMarks {
+    LightMask mask;
+    bool complete = true;
+    LightMarks(int w, int h);
+    // Pixels x0...x1 of rows y0...y1 may hold light. Safe from several threads at once.
+    void mark(int x0, int x1, int y0, int y1) {
+        const int t0 = std::max(x0, 0) / kTile, t1 = std::min(x1 / kTile, mask.cols - 1);
+        const int r0 = std::max(y0, 0) / kTile, r1 = std::min(y1 / kTile, mask.rows - 1);
+        for (int ty = r0; ty <= r1; ++ty) {
+            std::uint8_t* row = mask.lit.data() + std::size_t(ty) * mask.cols;
+            for (int tx = t0; tx <= t1; ++tx) {
+                // Bands of rows drawn at once share the tile rows at their edges.
+                std::atomic_ref<std::uint8_t> lit(row[tx]);
+                if (!lit.load(std::memory_order_relaxed)) lit.store(1, std::memory_order_relaxed);
+            }
+        }
+    }
+};
 
 // The mask grown by `reach` tiles in every direction.
 LightMask dilated(const LightMask& m, int reach);

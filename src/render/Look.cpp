@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace orvane {
@@ -96,21 +97,29 @@ void renderScreenInto(QImage& target, double density, Size size, const ScreenPla
         drawLines(p, core);
     };
     // The glow and main passes show the same lines: draw them once; the cores with them
-    // in one go where the caller can.
+    // in one go where the caller can, marking where they reach as they go.
     QImage* lines = prepare(0);
     QImage* core = plan.core ? prepare(1) : nullptr;
-    if (lines && core && drawBoth) {
-        QPainter pl(lines), pc(core);
+    LightMarks marks(W, H);
+    bool marked = false;
+    if (lines && (core || !plan.core) && drawBoth) {
+        QPainter pl(lines);
         pl.setRenderHint(QPainter::Antialiasing);
-        pc.setRenderHint(QPainter::Antialiasing);
-        drawBoth(pl, pc);
+        std::optional<QPainter> pc;
+        if (core) {
+            pc.emplace(core);
+            pc->setRenderHint(QPainter::Antialiasing);
+        }
+        drawBoth(pl, pc ? &*pc : nullptr, marks);
+        marked = marks.complete;
     } else {
         draw(lines, false);
         draw(core, true);
     }
     if (!lines) return;
     const LightMask light =
-        scanLight(lines->constBits(), core ? core->constBits() : nullptr, lines->bytesPerLine(), W, H, threads);
+        marked ? std::move(marks.mask)
+               : scanLight(lines->constBits(), core ? core->constBits() : nullptr, lines->bytesPerLine(), W, H, threads);
 
     // Glows: both blurs start from one shrunk copy of the lines where their factors
     // allow; the wider one shrinks that copy further.

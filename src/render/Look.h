@@ -6,6 +6,7 @@
 
 #include "Blur.h"
 #include "GrainTiles.h"
+#include "LightMask.h"
 #include "PixelKernels.h"
 #include "Placement.h"
 #include "model/Geometry.h"
@@ -58,9 +59,10 @@ ScreenPlan planScreen(const ScreenLook& look, double k, long long frameIndex);
 // surface: surface units, antialiased); `core` asks for the thin white hot-core lines.
 using DrawLines = std::function<void(QPainter&, bool core)>;
 
-// Draws every layer's lines into the first painter and their hot cores into the second in
-// one go (both set up alike); what DrawLines draws with core false and true.
-using DrawLinesAndCores = std::function<void(QPainter& lines, QPainter& cores)>;
+// Draws every layer's lines into the first painter and, given a second (set up alike),
+// their hot cores into it in the same go: what DrawLines draws with core false and true.
+// The tiles the drawing reaches are marked in `marks`, or its `complete` cleared.
+using DrawLinesAndCores = std::function<void(QPainter& lines, QPainter* cores, LightMarks& marks)>;
 
 // Composites one frame's layers through the look into ctx, whose surface is `size`
 // surface units; only map.k is used. The background must already be filled: it is not
@@ -68,7 +70,8 @@ using DrawLinesAndCores = std::function<void(QPainter& lines, QPainter& cores)>;
 // for any count. Into a plain premultiplied image painted at full opacity, unclipped and
 // only scaled, every pass after the line drawing is computed per pixel in one sweep, the
 // lines and cores drawn by `drawBoth` when given; other painters get the passes as
-// QPainter layers.
+// QPainter layers. Where `drawBoth` marks everything it draws, the pictures need not be
+// looked at for where the light is.
 void renderScreen(QPainter& ctx, Size size, const ViewMap& map, const ScreenLook& look,
                   long long frameIndex, const DrawLines& drawLines, int blurThreads = 0,
                   const DrawLinesAndCores& drawBoth = {});

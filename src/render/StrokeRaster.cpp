@@ -1,5 +1,6 @@
 #include "StrokeRaster.h"
 
+#include "LightMask.h"
 #include "Parallel.h"
 #include "StrokeKernels.h"
 #include "model/Numeric.h"
@@ -61,8 +62,10 @@ class StrokeSurface {
 public:
     // Pixels `bits` (row stride in pixels) standing for the device pixels w x h from (ox, oy).
     // `slot` 0 or 1: two surfaces of one thread in use at once take different ones.
-    StrokeSurface(std::uint32_t* bits, qsizetype stride, int ox, int oy, int w, int h, int slot = 0)
-        : ox_(ox), oy_(oy), w_(w), h_(h), bits_(bits), stride_(stride) {
+    // With `marks`, every row span a capsule reaches is marked there.
+    StrokeSurface(std::uint32_t* bits, qsizetype stride, int ox, int oy, int w, int h, int slot = 0,
+                  LightMarks* marks = nullptr)
+        : ox_(ox), oy_(oy), w_(w), h_(h), bits_(bits), stride_(stride), marks_(marks) {
         // The coverage and row spans are kept between surfaces of this thread, always
         // clear outside a stroke, so that each band does not allocate and clear its own.
         static thread_local std::vector<std::uint8_t> covs[2];
@@ -130,6 +133,12 @@ public:
         const double invDy = dy != 0 ? 1 / dy : 0;
         // The rows' coverage is computed in batches, the capsule's constants set up once
         // a batch; rows are distinct, so their order does not matter.
+        // The tiles it reaches are marked: those of its box where that is a few tiles,
+        // else those of each row's span.
+        const bool markBox = marks_ && y0 <= y1 && bxa <= bxb &&
+                             ((ox_ + bxb) / kTile - (ox_ + bxa) / kTile + 1) * ((oy_ + y1) / kTile - (oy_ + y0) / kTile + 1) <= 4;
+        const bool markRows = marks_ && !markBox;
+        int marked[3] = {-1, -1, -1};
         constexpr int kBatch = 32;
         CoverRow batch[kBatch];
         int batched = 0;
@@ -163,6 +172,14 @@ public:
                 xb = std::min(clampCol(std::ceil(xhi + reach - 0.5)), w_ - 1);
             }
             if (xb < xa) continue;
+            if (markRows) {
+                // The row's tiles, where they differ from the last row's.
+                const int ty = (oy_ + y) / kTile, t0 = (ox_ + xa) / kTile, t1 = (ox_ + xb) / kTile;
+                if (ty != marked[0] || t0 != marked[1] || t1 != marked[2]) {
+                    marks_->mark(ox_ + xa, ox_ + xb, oy_ + y, oy_ + y);
+                    marked[0] = ty, marked[1] = t0, marked[2] = t1;
+                }
+            }
             // Whole runs of eight pixels where the row has room: the pixels added lie
             // beyond reach (coverage 0) and the vector loops need no single-pixel tail.
             const int run = ((xb - xa + 1) + 7) & ~7;
@@ -183,6 +200,7 @@ public:
             }
         }
         if (batched > 0) coverRows(batch, batched, shape);
+        if (markBox) marks_->mark(ox_ + bxa, ox_ + bxb, oy_ + y0, oy_ + y1);
         if (y0 <= y1) {
             yMin_ = std::min(yMin_, y0);
             yMax_ = std::max(yMax_, y1);
@@ -352,6 +370,7 @@ private:
     int ox_, oy_, w_, h_;
     std::uint32_t* bits_ = nullptr;
     qsizetype stride_ = 0;
+    LightMarks* marks_ = nullptr;
     std::uint8_t* cov_ = nullptr;
     int* lo_ = nullptr;
     int* hi_ = nullptr;
@@ -414,9 +433,10 @@ void StrokeList::paint(StrokeSurface& surface, StrokeSurface* core, const std::v
 // same way whatever the number of workers, and every pixel goes through the same strokes
 // in the same order whichever worker paints its band, so the result does not depend on it.
 // The core strokes go into `coreBits` (the same pixels of another picture, same stride),
-// when given.
+// when given; `marks`, when given, learns the tiles they reach.
 void paintInBands(StrokeList& strokes, const std::vector<DevicePoint>& dev, int start, std::uint32_t* bits,
-                  std::uint32_t* coreBits, qsizetype stride, int ox, int oy, int w, int h, int threads) {
+                  std::uint32_t* coreBits, qsizetype stride, int ox, int oy, int w, int h, int threads,
+                  LightMarks* marks) {
     strokes.measure(dev, start);
     // Small layers are not worth waking workers for.
     if (strokes.segments() < 2000) threads = 1;
@@ -435,12 +455,12 @@ void paintInBands(StrokeList& strokes, const std::vector<DevicePoint>& dev, int 
             const char* row = reinterpret_cast<const char*>(bits + static_cast<qsizetype>(r) * stride);
             for (int b = 0; b < w * 4; b += 64) __builtin_prefetch(row + b, 1, 3);
         }
-        StrokeSurface surface(bits + static_cast<qsizetype>(r0) * stride, stride, ox, oy + r0, w, r1 - r0);
+        StrokeSurface surface(bits + static_cast<qsizetype>(r0) * stride, stride, ox, oy + r0, w, r1 - r0, 0, marks);
         if (!coreBits) {
             strokes.paint(surface, nullptr, dev, start);
             return;
         }
-        StrokeSurface core(coreBits + static_cast<qsizetype>(r0) * stride, stride, ox, oy + r0, w, r1 - r0, 1);
+        StrokeSurface core(coreBits + static_cast<qsizetype>(r0) * stride, stride, ox, oy + r0, w, r1 - r0, 1, marks);
         strokes.paint(surface, &core, dev, start);
     });
 }

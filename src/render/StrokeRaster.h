@@ -39,6 +39,7 @@ struct DevicePoint {
 };
 
 class StrokeSurface;
+struct LightMarks;
 
 // The strokes of one layer call, recorded first and painted afterwards: a stroke is a
 // list of parts (open polylines through drawn points, or discs) with one shading and
@@ -118,8 +119,10 @@ private:
 // same way whatever the number of workers, and every pixel goes through the same strokes
 // in the same order whichever worker paints its band, so the result does not depend on it.
 // The core strokes go into `coreBits` (the same pixels of another picture, same stride),
-// when given.
+// when given. With `marks`, the tiles (of the pictures whose pixel (0, 0) is device pixel
+// (0, 0)) that the strokes reach are marked.
 void paintInBands(StrokeList& strokes, const std::vector<DevicePoint>& dev, int start, std::uint32_t* bits,
-                  std::uint32_t* coreBits, qsizetype stride, int ox, int oy, int w, int h, int threads);
+                  std::uint32_t* coreBits, qsizetype stride, int ox, int oy, int w, int h, int threads,
+                  LightMarks* marks = nullptr);
 
 } // namespace orvane

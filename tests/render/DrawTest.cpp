@@ -473,6 +473,43 @@ TEST(DrawLayer, LineAndCoreInOneWalkMatchTheTwoCalls) {
             }
 }
 
+TEST(DrawLayer, MarksTheTilesItDrawsInto) {
+    // The marks stand in for looking at the pictures: every tile with a drawn pixel must be
+    // marked, and marks may reach no further than a tile beyond the drawn pixels.
+    ScreenLook glowing = preset("Phosphor");
+    for (ColorMode mode : {ColorMode::solid, ColorMode::radial, ColorMode::rainbow})
+        for (int threads : {1, 0}) {
+            SCOPED_TRACE(testing::Message() << int(mode) << " threads " << threads);
+            LayerFrame lf = tangleLayer(mode);
+            lf.now = 0.6;
+            Surface line(480, 480), core(480, 480);
+            LightMarks marks(480, 480);
+            {
+                QPainter pl(&line.img), pc(&core.img);
+                drawLayerWithCore(pl, pc, line.map, lf, glowing, Size{1080, 1080}, threads, &marks);
+            }
+            EXPECT_TRUE(marks.complete);
+            const LightMask seen = scanLight(line.img.constBits(), core.img.constBits(), line.img.bytesPerLine(), 480,
+                                             480, threads);
+            const LightMask near = dilated(seen, 1);
+            int lit = 0;
+            for (int ty = 0; ty < seen.rows; ++ty)
+                for (int tx = 0; tx < seen.cols; ++tx) {
+                    if (seen.at(tx, ty)) ++lit;
+                    ASSERT_TRUE(!seen.at(tx, ty) || marks.mask.at(tx, ty)) << tx << ", " << ty;
+                    ASSERT_TRUE(!marks.mask.at(tx, ty) || near.at(tx, ty)) << tx << ", " << ty;
+                }
+            EXPECT_GT(lit, 20);
+        }
+    // A painter the strokes cannot blend into directly cannot mark.
+    Surface clipped(480, 480);
+    LightMarks marks(480, 480);
+    QPainter p(&clipped.img);
+    p.setClipRect(QRect(0, 0, 240, 480));
+    drawLayer(p, clipped.map, tangleLayer(ColorMode::solid), ScreenLook::clean, Size{1080, 1080}, false, 0, &marks);
+    EXPECT_FALSE(marks.complete);
+}
+
 TEST(DrawLayer, LineAndCoreOnUnlikePaintersAreTheTwoCalls) {
     // A clipped core painter cannot share the walk: both are drawn as drawLayer draws them.
     const LayerFrame lf = tangleLayer(ColorMode::solid);

@@ -4,6 +4,7 @@
 #include "render/Look.h"
 #include "render/ExportFrame.h"
 #include "render/FrameRender.h"
+#include "render/LayerDrawing.h"
 
 #include "model/ProjectModel.h"
 
@@ -197,6 +198,39 @@ TEST(RenderScreenSweep, SamePixelsForAnyNumberOfWorkers) {
         SCOPED_TRACE(std::string(p.name));
         const QImage one = render(p.look, 11, 263, 177, false, 1);
         for (int threads : {2, 3, 8, 0}) EXPECT_EQ(render(p.look, 11, 263, 177, false, threads), one) << threads;
+    }
+}
+
+TEST(RenderScreenSweep, MarkedLightGivesTheScannedPixels) {
+    // The demo drawn by the layer drawing, which marks the tiles it reaches, and drawn the
+    // same way but reported unmarked, so that the pictures are looked at instead.
+    auto project = ProjectModel::demo();
+    project->setCanvas(301, 233);
+    const FrameData frame = FrameData::build(*project, 4.4, true);
+    for (const auto& preset : ScreenLook::presets()) {
+        if (!preset.look.active()) continue;
+        SCOPED_TRACE(std::string(preset.name));
+        const auto draw = [&](bool marked) {
+            QImage img(301, 233, QImage::Format_ARGB32_Premultiplied);
+            img.fill(QColor(12, 10, 30));
+            const ViewMap map = ViewMap::forSurface(301, 233);
+            QPainter p(&img);
+            const auto both = [&](QPainter& lines, QPainter* cores, LightMarks& marks) {
+                for (const LayerFrame& lf : frame.layers) {
+                    if (cores)
+                        drawLayerWithCore(lines, *cores, map, lf, preset.look, frame.art, 0, &marks);
+                    else
+                        drawLayer(lines, map, lf, preset.look, frame.art, false, 0, &marks);
+                }
+                if (!marked) marks.complete = false;
+            };
+            renderScreen(p, Size{301, 233}, map, preset.look, 7, {}, 0, both);
+            p.end();
+            return img;
+        };
+        const QImage scanned = draw(false);
+        // Only the blur's reach may differ, by less than a level before rounding.
+        EXPECT_LE(difference(scanned, draw(true)).max, 1);
     }
 }
 
