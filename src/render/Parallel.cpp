@@ -19,6 +19,9 @@ namespace {
 
 thread_local bool tInWorker = false;
 
+// Workers that have just finished a job look for the next one for a short while before
+// sleeping: a frame runs a dozen or more short parallel loops back to back, and waking
+// sleeping threads through the kernel for each would cost more than some of the loops.
 class Pool {
 public:
     explicit Pool(int workers) {
@@ -36,53 +39,78 @@ public:
             for (int i = 0; i < count; ++i) f(i);
             return;
         }
-        {
+        fn_ = &f;
+        count_ = count;
+        next_.store(0, std::memory_order_relaxed);
+        // Publishes the job: a worker reads fn_ and count_ only after taking a slot.
+        slots_.store(helpers, std::memory_order_release);
+        generation_.fetch_add(1, std::memory_order_seq_cst);
+        if (sleepers_.load(std::memory_order_seq_cst) > 0) {
             std::lock_guard lk(m_);
-            fn_ = &f;
-            count_ = count;
-            next_.store(0, std::memory_order_relaxed);
-            slots_ = helpers;
-            busy_ = 0;
-            ++generation_;
+            wake_.notify_all();
         }
-        wake_.notify_all();
         for (int i; (i = next_.fetch_add(1, std::memory_order_relaxed)) < count;) f(i);
-        std::unique_lock lk(m_);
-        slots_ = 0; // late wakers stay out
-        done_.wait(lk, [this] { return busy_ == 0; });
+        // Late workers stay out; those inside finish their items.
+        slots_.store(kClosed, std::memory_order_seq_cst);
+        for (int spins = 0; busy_.load(std::memory_order_acquire) != 0; ++spins) relax(spins);
         fn_ = nullptr;
     }
 
 private:
+    static constexpr int kClosed = -(1 << 30);
+    static constexpr int kSpins = 400; // some tens of microseconds
+
+    static void relax(int spins) {
+        if (spins < kSpins) {
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+        } else {
+            std::this_thread::yield();
+        }
+    }
+
     void work() {
         tInWorker = true;
         std::uint64_t seen = 0;
-        std::unique_lock lk(m_);
         for (;;) {
-            wake_.wait(lk, [&] { return generation_ != seen; });
-            seen = generation_;
-            if (slots_ <= 0) continue;
-            --slots_;
-            ++busy_;
-            const std::function<void(int)>* f = fn_;
-            const int count = count_;
-            lk.unlock();
-            for (int i; (i = next_.fetch_add(1, std::memory_order_relaxed)) < count;) (*f)(i);
-            lk.lock();
-            if (--busy_ == 0) done_.notify_all();
+            // A while awake, then asleep until the next job.
+            std::uint64_t g = generation_.load(std::memory_order_seq_cst);
+            for (int spins = 0; g == seen && spins < kSpins; ++spins) {
+                relax(spins);
+                g = generation_.load(std::memory_order_seq_cst);
+            }
+            if (g == seen) {
+                std::unique_lock lk(m_);
+                sleepers_.fetch_add(1, std::memory_order_seq_cst);
+                wake_.wait(lk, [&] { return generation_.load(std::memory_order_seq_cst) != seen; });
+                sleepers_.fetch_sub(1, std::memory_order_relaxed);
+                g = generation_.load(std::memory_order_seq_cst);
+            }
+            seen = g;
+            // Counted busy before taking a slot, so that the submitter, once it has closed
+            // the slots and sees no one busy, knows no one will touch the job again.
+            busy_.fetch_add(1, std::memory_order_seq_cst);
+            if (slots_.fetch_sub(1, std::memory_order_seq_cst) > 0) {
+                const std::function<void(int)>* f = fn_;
+                const int count = count_;
+                for (int i; (i = next_.fetch_add(1, std::memory_order_relaxed)) < count;) (*f)(i);
+            }
+            busy_.fetch_sub(1, std::memory_order_release);
         }
     }
 
     std::vector<std::thread> threads_;
     std::mutex submit_; // one job at a time
-    std::mutex m_;
-    std::condition_variable wake_, done_;
+    std::mutex m_;      // for sleeping only
+    std::condition_variable wake_;
     const std::function<void(int)>* fn_ = nullptr;
     int count_ = 0;
     std::atomic<int> next_{0};
-    int slots_ = 0;
-    int busy_ = 0;
-    std::uint64_t generation_ = 0;
+    std::atomic<int> slots_{0};
+    std::atomic<int> busy_{0};
+    std::atomic<int> sleepers_{0};
+    std::atomic<std::uint64_t> generation_{0};
 };
 
 // The processors this process may run on (its affinity mask where the system has one),
