@@ -149,9 +149,14 @@ Plane shrinkImage(const uchar* bits, qsizetype bytesPerLine, int w, int h, int d
                 std::fill(acc, acc + p.rowFloats(), 0.0f);
                 continue;
             }
+            // Beyond the row's light every block is dark: its mean is 0.
+            const int lo = light ? std::clamp((*light)[y].lo, 0, p.w) : 0;
+            const int hi = light ? std::clamp((*light)[y].hi, lo, p.w) : p.w;
+            std::fill(acc, acc + std::size_t(lo) * 4, 0.0f);
+            std::fill(acc + std::size_t(hi) * 4, acc + p.rowFloats(), 0.0f);
             if (d == 1) {
                 const uchar* row = bits + bytesPerLine * y;
-                for (std::size_t i = 0; i < p.rowFloats(); ++i) acc[i] = row[i];
+                for (std::size_t i = std::size_t(lo) * 4; i < std::size_t(hi) * 4; ++i) acc[i] = row[i];
                 continue;
             }
             if (d == 2 && 2 * y + 1 < h) {
@@ -159,8 +164,8 @@ Plane shrinkImage(const uchar* bits, qsizetype bytesPerLine, int w, int h, int d
                 // first gives the same means as adding floats one by one.
                 const uchar* r0 = bits + bytesPerLine * (2 * y);
                 const uchar* r1 = r0 + bytesPerLine;
-                const int whole = w / 2;
-                int i = 0;
+                const int whole = std::min(w / 2, hi);
+                int i = lo * 4;
 #if defined(__SSE2__)
                 // Two blocks at a time: sixteen bytes of each row widened and summed as
                 // integers, the same sums as below.
@@ -183,21 +188,21 @@ Plane shrinkImage(const uchar* bits, qsizetype bytesPerLine, int w, int h, int d
                     const int x = (i >> 2) * 8 + (i & 3);
                     acc[i] = static_cast<float>(r0[x] + r0[x + 4] + r1[x] + r1[x + 4]) * inv;
                 }
-                if (whole < p.w)
+                if (whole < hi && whole == w / 2)
                     for (int c = 0; c < 4; ++c)
                         acc[whole * 4 + c] = static_cast<float>(r0[whole * 8 + c] + r1[whole * 8 + c]) * inv;
                 continue;
             }
-            std::fill(acc, acc + p.rowFloats(), 0.0f);
+            std::fill(acc + std::size_t(lo) * 4, acc + std::size_t(hi) * 4, 0.0f);
             for (int yy = y * d; yy < std::min(h, (y + 1) * d); ++yy) {
                 const uchar* row = bits + bytesPerLine * yy;
-                for (int bx = 0; bx < p.w; ++bx) {
+                for (int bx = lo; bx < hi; ++bx) {
                     float* a = acc + std::size_t(bx) * 4;
                     for (int x = bx * d; x < std::min(w, (bx + 1) * d); ++x)
                         for (int c = 0; c < 4; ++c) a[c] += row[x * 4 + c];
                 }
             }
-            for (std::size_t i = 0; i < p.rowFloats(); ++i) acc[i] *= inv;
+            for (std::size_t i = std::size_t(lo) * 4; i < std::size_t(hi) * 4; ++i) acc[i] *= inv;
         }
     });
     return p;
@@ -214,18 +219,23 @@ Plane halvePlane(const Plane& in, float* out, int threads, const std::vector<Spa
                 std::fill(o, o + p.rowFloats(), 0.0f);
                 continue;
             }
+            // Beyond the row's light every block is dark: its mean is 0.
+            const int lo = light ? std::clamp((*light)[y].lo, 0, p.w) : 0;
+            const int hi = light ? std::clamp((*light)[y].hi, lo, p.w) : p.w;
+            std::fill(o, o + std::size_t(lo) * 4, 0.0f);
+            std::fill(o + std::size_t(hi) * 4, o + p.rowFloats(), 0.0f);
             const float* r0 = in.row(2 * y);
             const float* r1 = 2 * y + 1 < in.h ? in.row(2 * y + 1) : nullptr;
-            int x = 0;
+            int x = lo;
             if (r1) {
                 // Whole 2 x 2 blocks, the four samples added in the same order as below.
-                const int whole = in.w / 2;
+                const int whole = std::min(in.w / 2, hi);
                 for (; x < whole; ++x)
                     for (int c = 0; c < 4; ++c)
                         o[4 * x + c] =
                             (((r0[8 * x + c] + r0[8 * x + 4 + c]) + r1[8 * x + c]) + r1[8 * x + 4 + c]) * 0.25f;
             }
-            for (; x < p.w; ++x) {
+            for (; x < hi; ++x) {
                 const bool right = 2 * x + 1 < in.w;
                 for (int c = 0; c < 4; ++c) {
                     float s = r0[8 * x + c];

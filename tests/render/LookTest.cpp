@@ -1,9 +1,11 @@
 #include "render/Look.h"
+#include "render/LightMask.h"
 
 #include <gtest/gtest.h>
 
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -295,6 +297,41 @@ TEST(Blur, SameResultForAnyThreadCount) {
     EXPECT_NE(one, img);
     const QImage wide = blurred(img, 41, 1); // through a shrunk copy
     for (int threads : {2, 5, 0}) EXPECT_EQ(blurred(img, 41, threads), wide) << threads;
+}
+
+TEST(Blur, ShrinkingOnlyWhereTheLightIsGivesTheWholeResult) {
+    // A few strokes on a transparent picture: shrinking and halving only within the light
+    // spans must give every sample the whole-picture pass gives, for even and odd sizes
+    // and the factors with paths of their own.
+    for (const QSize size : {QSize(230, 150), QSize(231, 151)}) {
+        QImage img(size, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        {
+            QPainter p(&img);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(QPen(QColor(250, 120, 40), 3));
+            p.drawLine(QPointF(size.width() - 3.5, 20), QPointF(120, 70));
+            p.drawEllipse(QPointF(60, size.height() - 30), 25, 18);
+        }
+        const int w = size.width(), h = size.height();
+        const LightMask light = scanLight(img.constBits(), nullptr, img.bytesPerLine(), w, h, 1);
+        for (int d : {1, 2, 3}) {
+            SCOPED_TRACE(testing::Message() << w << " x " << h << " shrunk by " << d);
+            const int pw = (w + d - 1) / d, ph = (h + d - 1) / d;
+            std::vector<float> all(std::size_t(pw) * ph * 4, -1), lit(all.size(), -1);
+            const std::vector<Span> spans = planeLight(light, d, pw, ph);
+            const Plane a = shrinkImage(img.constBits(), img.bytesPerLine(), w, h, d, all.data(), 2);
+            const Plane b = shrinkImage(img.constBits(), img.bytesPerLine(), w, h, d, lit.data(), 2, &spans);
+            EXPECT_EQ(all, lit);
+            const int qw = (pw + 1) / 2, qh = (ph + 1) / 2;
+            std::vector<float> halfAll(std::size_t(qw) * qh * 4, -1), halfLit(halfAll.size(), -1);
+            const std::vector<Span> halfSpans = planeLight(light, 2 * d, qw, qh);
+            halvePlane(a, halfAll.data(), 2);
+            halvePlane(b, halfLit.data(), 2, &halfSpans);
+            EXPECT_EQ(halfAll, halfLit);
+            EXPECT_GT(*std::max_element(halfLit.begin(), halfLit.end()), 0.0f);
+        }
+    }
 }
 
 TEST(Blur, AcceptsOtherFormats) {
