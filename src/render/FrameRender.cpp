@@ -1,5 +1,7 @@
 #include "FrameRender.h"
 
+#include "Background.h"
+
 #include "LayerDrawing.h"
 #include "Look.h"
 #include "Parallel.h"
@@ -14,43 +16,6 @@
 
 namespace orvane {
 
-namespace {
-
-// An opaque background over a whole plain image replaces every pixel with one value:
-// that value is taken from QPainter itself (one pixel filled the same way) and written
-// by rows on the workers. False, having done nothing, where that does not hold.
-bool fillOpaque(QPainter& ctx, Size size, const QColor& colour) {
-    if (colour.alpha() != 255) return false;
-    QPaintDevice* device = ctx.device();
-    if (!device || device->devType() != QInternal::Image) return false;
-    auto* img = static_cast<QImage*>(device);
-    if (img->format() != QImage::Format_ARGB32_Premultiplied || ctx.hasClipping() || ctx.opacity() != 1 ||
-        ctx.compositionMode() != QPainter::CompositionMode_SourceOver)
-        return false;
-    const QTransform t = ctx.deviceTransform();
-    if (t.type() > QTransform::TxScale || t.dx() != 0 || t.dy() != 0) return false;
-    if (size.width * t.m11() != img->width() || size.height * t.m22() != img->height()) return false;
-    QImage one(1, 1, QImage::Format_ARGB32_Premultiplied);
-    one.fill(Qt::transparent);
-    {
-        QPainter p(&one);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.fillRect(QRectF(0, 0, 1, 1), colour);
-    }
-    const std::uint32_t value = reinterpret_cast<const std::uint32_t*>(one.constBits())[0];
-    uchar* const bits = img->bits();
-    const qsizetype stride = img->bytesPerLine();
-    const int rows = img->height(), width = img->width();
-    constexpr int kRows = 64;
-    parallelFor((rows + kRows - 1) / kRows, 0, [&](int j) {
-        for (int y = j * kRows; y < std::min(rows, (j + 1) * kRows); ++y)
-            std::fill_n(reinterpret_cast<std::uint32_t*>(bits + stride * y), width, value);
-    });
-    return true;
-}
-
-} // namespace
-
 void renderFrame(QPainter& ctx, Size size, const FrameData& frame) {
     const double w = size.width, h = size.height;
     const ViewMap map = ViewMap::forSurface(w, h);
@@ -58,12 +23,9 @@ void renderFrame(QPainter& ctx, Size size, const FrameData& frame) {
     const RGBA& bg = frame.background;
     const QColor background = QColor::fromRgbF(float(clamp01(bg.r)), float(clamp01(bg.g)), float(clamp01(bg.b)),
                                                float(clamp01(bg.a)));
-    if (!fillOpaque(ctx, size, background)) {
-        ctx.save();
-        ctx.setRenderHint(QPainter::Antialiasing);
-        ctx.fillRect(QRectF(0, 0, w, h), background);
-        ctx.restore();
-    }
+    // With a look, the background goes in with the look's passes (filled first where
+    // they cannot lay it themselves).
+    if (!frame.look.active()) fillBackground(ctx, size, background);
 
     const auto drawAll = [&](QPainter& p, bool core) {
         for (const LayerFrame& lf : frame.layers) drawLayer(p, map, lf, frame.look, frame.art, core);
@@ -77,7 +39,7 @@ void renderFrame(QPainter& ctx, Size size, const FrameData& frame) {
         }
     };
     if (frame.look.active())
-        renderScreen(ctx, size, map, frame.look, frame.frameIndex, drawAll, 0, drawBoth);
+        renderScreen(ctx, size, map, frame.look, frame.frameIndex, drawAll, 0, drawBoth, &background);
     else
         drawAll(ctx, false);
 }

@@ -1,5 +1,6 @@
 #include "Look.h"
 
+#include "Background.h"
 #include "LightMask.h"
 #include "Parallel.h"
 #include "model/Numeric.h"
@@ -73,7 +74,7 @@ float* planeStorage(int which, std::size_t n) {
 // behind ctx, in the passes' order, from the line pictures drawn once and the glows
 // blurred on shrunk copies. Device pixels are surface units × density.
 void renderScreenInto(QImage& target, double density, Size size, const ScreenPlan& plan, const DrawLines& drawLines,
-                      const DrawLinesAndCores& drawBoth, int threads) {
+                      const DrawLinesAndCores& drawBoth, int threads, const std::uint32_t* under) {
     const double w = size.width, h = size.height;
     const int W = std::min(target.width(), saturatingTrunc<int>(std::ceil(w * density)));
     const int H = std::min(target.height(), saturatingTrunc<int>(std::ceil(h * density)));
@@ -303,6 +304,7 @@ void renderScreenInto(QImage& target, double density, Size size, const ScreenPla
             }
             SweepRow row;
             row.out = out;
+            row.under = under;
             row.lines = L;
             row.core = C;
             row.width = W;
@@ -335,7 +337,10 @@ void renderScreenInto(QImage& target, double density, Size size, const ScreenPla
                 while (end < light.cols && reaches(end) == k) ++end;
                 const int x0 = tx * kTile, x1 = std::min(W, end * kTile);
                 tx = end;
-                if (k == 0 && !everywhere) continue;
+                if (k == 0 && !everywhere) {
+                    if (under) std::fill(out + x0, out + x1, *under);
+                    continue;
+                }
                 SweepRow run = row;
                 run.begin = x0;
                 run.width = x1;
@@ -519,14 +524,30 @@ ScreenPlan planScreen(const ScreenLook& look, double k, long long frameIndex) {
 
 void renderScreen(QPainter& ctx, Size size, const ViewMap& map, const ScreenLook& look,
                   long long frameIndex, const DrawLines& drawLines, int blurThreads,
-                  const DrawLinesAndCores& drawBoth) {
+                  const DrawLinesAndCores& drawBoth, const QColor* background) {
     const double w = size.width, h = size.height;
-    if (!(w > 0) || !(h > 0) || !std::isfinite(w) || !std::isfinite(h)) return;
+    if (!(w > 0) || !(h > 0) || !std::isfinite(w) || !std::isfinite(h)) {
+        if (background) fillBackground(ctx, size, *background);
+        return;
+    }
     const ScreenPlan plan = planScreen(look, map.k, frameIndex);
 
     double density = 1;
-    if (QImage* target = directTarget(ctx, density)) {
-        renderScreenInto(*target, density, size, plan, drawLines, drawBoth, blurThreads);
+    QImage* target = directTarget(ctx, density);
+    // The sweep lays the background under its passes itself where it covers the whole
+    // image; otherwise it is filled first.
+    std::uint32_t under = 0;
+    bool laid = false;
+    if (background) {
+        laid = target && background->alpha() == 255 && w * density == target->width() &&
+               h * density == target->height();
+        if (laid)
+            under = opaquePixel(*background);
+        else
+            fillBackground(ctx, size, *background);
+    }
+    if (target) {
+        renderScreenInto(*target, density, size, plan, drawLines, drawBoth, blurThreads, laid ? &under : nullptr);
         return;
     }
     // Layers are made at the pixel density the surface reaches the device with, so

@@ -65,8 +65,9 @@ using DrawLines = std::function<void(QPainter&, bool core)>;
 using DrawLinesAndCores = std::function<void(QPainter& lines, QPainter* cores, LightMarks& marks)>;
 
 // Composites one frame's layers through the look into ctx, whose surface is `size`
-// surface units; only map.k is used. The background must already be filled: it is not
-// tinted, blurred or flickered. `blurThreads` as for blurred(); the pixels are the same
+// surface units; only map.k is used. The background is filled already, or given as
+// `background` to be filled here (into a plain image, laid by the sweep under its passes);
+// it is not tinted, blurred or flickered. `blurThreads` as for blurred(); the pixels are the same
 // for any count. Into a plain premultiplied image painted at full opacity, unclipped and
 // only scaled, every pass after the line drawing is computed per pixel in one sweep, the
 // lines and cores drawn by `drawBoth` when given; other painters get the passes as
@@ -74,6 +75,6 @@ using DrawLinesAndCores = std::function<void(QPainter& lines, QPainter* cores, L
 // looked at for where the light is.
 void renderScreen(QPainter& ctx, Size size, const ViewMap& map, const ScreenLook& look,
                   long long frameIndex, const DrawLines& drawLines, int blurThreads = 0,
-                  const DrawLinesAndCores& drawBoth = {});
+                  const DrawLinesAndCores& drawBoth = {}, const QColor* background = nullptr);
 
 } // namespace orvane

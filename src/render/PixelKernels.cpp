@@ -239,7 +239,7 @@ template <class V>
 [[gnu::always_inline]] inline void sweepPair(const SweepRow& r, int x, int x1, std::uint32_t* out2, int n) {
     const V8 alphaLane = kAlpha == 3 ? V8{0, 0, 0, 1, 0, 0, 0, 1} : V8{1, 0, 0, 0, 1, 0, 0, 0};
     const V8 full = V8{} + 255.0f;
-    std::uint32_t px[2] = {r.out[x], r.out[x1]};
+    std::uint32_t px[2] = {r.under ? *r.under : r.out[x], r.under ? *r.under : r.out[x1]};
     V8 d = load2(px);
     for (int g = 0; g < r.glows; ++g) {
         const Lerp& l0 = r.glowAt[g][x];
@@ -313,7 +313,7 @@ ORVANE_WIDE [[gnu::always_inline]] inline void sweepQuad(const SweepRow& r, int 
     const V4 alphaOne = kAlpha == 3 ? V4{0, 0, 0, 1} : V4{1, 0, 0, 0};
     const V16 alphaLane = join4(alphaOne, alphaOne, alphaOne, alphaOne);
     const V16 full = V16{} + 255.0f;
-    V16 d = load4px(r.out + x);
+    V16 d = r.under ? widen(_mm_set1_epi32(static_cast<int>(*r.under))) : load4px(r.out + x);
     for (int g = 0; g < r.glows; ++g) {
         const float* row = r.glow[g];
         V16 s;

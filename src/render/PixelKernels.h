@@ -38,6 +38,9 @@ std::vector<GlowQuad> glowQuads(const std::vector<Lerp>& at);
 // One pixel row of the frame and what the passes add to it.
 struct SweepRow {
     std::uint32_t* out = nullptr;
+    // The opaque background the row's pixels hold before the passes, when they have not
+    // been filled with it: then `out` is only written.
+    const std::uint32_t* under = nullptr;
     const std::uint32_t* lines = nullptr; // null where nothing is drawn
     const std::uint32_t* core = nullptr;  // null without a core pass or where nothing is drawn
     int begin = 0, width = 0;             // the pixels begin...width-1 of the row

@@ -234,6 +234,50 @@ TEST(RenderScreenSweep, MarkedLightGivesTheScannedPixels) {
     }
 }
 
+TEST(RenderScreenSweep, BackgroundLaidByTheSweepIsTheFilledOne) {
+    // A frame whose background the sweep lays under its passes against the same frame on
+    // a background filled first; with every preset, and a glow alone, whose dark tiles
+    // no pass covers.
+    auto project = ProjectModel::demo();
+    project->setCanvas(301, 233);
+    FrameData frame = FrameData::build(*project, 4.4, true);
+    frame.background = {0.1, 0.05, 0.2, 1};
+    std::vector<ScreenLook> looks;
+    for (const auto& preset : ScreenLook::presets())
+        if (preset.look.active()) looks.push_back(preset.look);
+    ScreenLook glowOnly;
+    glowOnly.glow = 0.8;
+    looks.push_back(glowOnly);
+    const QColor background = QColor::fromRgbF(0.1f, 0.05f, 0.2f, 1);
+    for (const ScreenLook& look : looks) {
+        SCOPED_TRACE(testing::Message() << look.glow << " " << look.grain << " " << look.vignette);
+        frame.look = look;
+        QImage laid(301, 233, QImage::Format_ARGB32_Premultiplied), filled = laid;
+        laid.fill(Qt::transparent);
+        {
+            QPainter p(&laid);
+            p.setRenderHint(QPainter::Antialiasing);
+            renderFrame(p, Size{301, 233}, frame);
+        }
+        filled.fill(background);
+        {
+            QPainter p(&filled);
+            p.setRenderHint(QPainter::Antialiasing);
+            const ViewMap map = ViewMap::forSurface(301, 233);
+            const auto both = [&](QPainter& lines, QPainter* cores, LightMarks& marks) {
+                for (const LayerFrame& lf : frame.layers) {
+                    if (cores)
+                        drawLayerWithCore(lines, *cores, map, lf, look, frame.art, 0, &marks);
+                    else
+                        drawLayer(lines, map, lf, look, frame.art, false, 0, &marks);
+                }
+            };
+            renderScreen(p, Size{301, 233}, map, look, frame.frameIndex, {}, 0, both);
+        }
+        EXPECT_EQ(laid, filled);
+    }
+}
+
 TEST(RenderScreenSweep, KeptLineLayersNeverShowAnEarlierFrame) {
     // The line layers are kept between frames and cleared by the sweep that reads them:
     // a frame without lines after one with lines, at the same size, shows no lines.
