@@ -201,6 +201,24 @@ TEST(RenderScreenSweep, SamePixelsForAnyNumberOfWorkers) {
     }
 }
 
+namespace {
+
+// The frame's layers drawn as renderFrame draws them for a look; `marked` false reports
+// the drawing unmarked, so that the look finds the light by looking at the pictures.
+DrawLinesAndCores layerDrawing(const FrameData& frame, const ScreenLook& look, const ViewMap& map, bool marked) {
+    return [&frame, look, map, marked](QPainter& lines, QPainter* cores, LightMarks& marks) {
+        for (const LayerFrame& lf : frame.layers) {
+            if (cores)
+                drawLayerWithCore(lines, *cores, map, lf, look, frame.art, 0, &marks);
+            else
+                drawLayer(lines, map, lf, look, frame.art, false, 0, &marks);
+        }
+        if (!marked) marks.complete = false;
+    };
+}
+
+} // namespace
+
 TEST(RenderScreenSweep, MarkedLightGivesTheScannedPixels) {
     // The demo drawn by the layer drawing, which marks the tiles it reaches, and drawn the
     // same way but reported unmarked, so that the pictures are looked at instead.
@@ -215,16 +233,7 @@ TEST(RenderScreenSweep, MarkedLightGivesTheScannedPixels) {
             img.fill(QColor(12, 10, 30));
             const ViewMap map = ViewMap::forSurface(301, 233);
             QPainter p(&img);
-            const auto both = [&](QPainter& lines, QPainter* cores, LightMarks& marks) {
-                for (const LayerFrame& lf : frame.layers) {
-                    if (cores)
-                        drawLayerWithCore(lines, *cores, map, lf, preset.look, frame.art, 0, &marks);
-                    else
-                        drawLayer(lines, map, lf, preset.look, frame.art, false, 0, &marks);
-                }
-                if (!marked) marks.complete = false;
-            };
-            renderScreen(p, Size{301, 233}, map, preset.look, 7, {}, 0, both);
+            renderScreen(p, Size{301, 233}, map, preset.look, 7, {}, 0, layerDrawing(frame, preset.look, map, marked));
             p.end();
             return img;
         };
@@ -264,15 +273,7 @@ TEST(RenderScreenSweep, BackgroundLaidByTheSweepIsTheFilledOne) {
             QPainter p(&filled);
             p.setRenderHint(QPainter::Antialiasing);
             const ViewMap map = ViewMap::forSurface(301, 233);
-            const auto both = [&](QPainter& lines, QPainter* cores, LightMarks& marks) {
-                for (const LayerFrame& lf : frame.layers) {
-                    if (cores)
-                        drawLayerWithCore(lines, *cores, map, lf, look, frame.art, 0, &marks);
-                    else
-                        drawLayer(lines, map, lf, look, frame.art, false, 0, &marks);
-                }
-            };
-            renderScreen(p, Size{301, 233}, map, look, frame.frameIndex, {}, 0, both);
+            renderScreen(p, Size{301, 233}, map, look, frame.frameIndex, {}, 0, layerDrawing(frame, look, map, true));
         }
         EXPECT_EQ(laid, filled);
     }
