@@ -1,18 +1,12 @@
 #include "FrameRender.h"
 
 #include "Background.h"
-
 #include "LayerDrawing.h"
 #include "Look.h"
-#include "Parallel.h"
 #include "model/Numeric.h"
 
 #include <QColor>
-#include <QPaintDevice>
 #include <QPainter>
-#include <QTransform>
-
-#include <algorithm>
 
 namespace orvane {
 

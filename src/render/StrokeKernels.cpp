@@ -1,6 +1,7 @@
 #include "StrokeKernels.h"
 
 #include "Parallel.h"
+#include "model/Numeric.h"
 
 #include <algorithm>
 #include <cmath>
@@ -150,11 +151,6 @@ void coverRows(const CoverRow* rows, int count, const CoverShape& sh) {
 
 namespace {
 
-inline double clampUnit(double x) {
-    const double lo = x >= 0 ? x : 0.0;
-    return lo < 1 ? lo : 1.0;
-}
-
 void gradientSourcesFrom(const GradientSource& g, const int* cols, int k, int n, int ox, double py, double alpha,
                          float* out, float* sas) {
     for (; k < n; ++k) {
@@ -166,13 +162,13 @@ void gradientSourcesFrom(const GradientSource& g, const int* cols, int k, int n,
             const double dx = px - g.x0, dy = py - g.y0;
             t = std::sqrt(dx * dx + dy * dy) * g.inv;
         }
-        t = clampUnit(t);
-        const float sa = static_cast<float>(clampUnit(g.a[3] + g.d[3] * t) * alpha);
+        t = clamp01(t);
+        const float sa = static_cast<float>(clamp01(g.a[3] + g.d[3] * t) * alpha);
         float* o = out + std::size_t(k) * 4;
         o[3] = sa * 255.0f;
-        o[2] = static_cast<float>(clampUnit(g.a[0] + g.d[0] * t)) * sa * 255.0f;
-        o[1] = static_cast<float>(clampUnit(g.a[1] + g.d[1] * t)) * sa * 255.0f;
-        o[0] = static_cast<float>(clampUnit(g.a[2] + g.d[2] * t)) * sa * 255.0f;
+        o[2] = static_cast<float>(clamp01(g.a[0] + g.d[0] * t)) * sa * 255.0f;
+        o[1] = static_cast<float>(clamp01(g.a[1] + g.d[1] * t)) * sa * 255.0f;
+        o[0] = static_cast<float>(clamp01(g.a[2] + g.d[2] * t)) * sa * 255.0f;
         sas[k] = sa;
     }
 }
