@@ -135,8 +135,12 @@ public:
         // a batch; rows are distinct, so their order does not matter.
         // The tiles it reaches are marked: those of its box where that is a few tiles,
         // else those of each row's span.
+        // (Decided from the whole capsule's rows rather than those within this band, so
+        // that the tiles marked do not depend on how the rows are cut into bands.)
+        const int boxTop = static_cast<int>(clampTo(std::floor(std::min(ay, by) - reach - 0.5), 0, 1 << 30));
+        const int boxBottom = static_cast<int>(clampTo(std::ceil(std::max(ay, by) + reach - 0.5), 0, 1 << 30));
         const bool markBox = marks_ && y0 <= y1 && bxa <= bxb &&
-                             ((ox_ + bxb) / kTile - (ox_ + bxa) / kTile + 1) * ((oy_ + y1) / kTile - (oy_ + y0) / kTile + 1) <= 4;
+                             ((ox_ + bxb) / kTile - (ox_ + bxa) / kTile + 1) * (boxBottom / kTile - boxTop / kTile + 1) <= 4;
         const bool markRows = marks_ && !markBox;
         int marked[3] = {-1, -1, -1};
         constexpr int kBatch = 32;

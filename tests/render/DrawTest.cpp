@@ -475,12 +475,22 @@ TEST(DrawLayer, LineAndCoreInOneWalkMatchTheTwoCalls) {
 
 TEST(DrawLayer, MarksTheTilesItDrawsInto) {
     // The marks stand in for looking at the pictures: every tile with a drawn pixel must be
-    // marked, and marks may reach no further than a tile beyond the drawn pixels.
+    // marked, and marks may reach no further than a tile beyond the drawn pixels. They
+    // decide where the glow is blurred, so they must not depend on how the rows were
+    // shared out among the workers either.
     ScreenLook glowing = preset("Phosphor");
-    for (ColorMode mode : {ColorMode::solid, ColorMode::radial, ColorMode::rainbow})
+    for (ColorMode mode : {ColorMode::solid, ColorMode::radial, ColorMode::rainbow, ColorMode::linear}) {
+        std::vector<std::uint8_t> oneWorker;
         for (int threads : {1, 0}) {
             SCOPED_TRACE(testing::Message() << int(mode) << " threads " << threads);
             LayerFrame lf = tangleLayer(mode);
+            if (mode == ColorMode::linear) {
+                // Chords a few tiles long at every slope, many crossing the edges of the
+                // workers' bands of rows.
+                std::vector<Point> pts;
+                for (int i = 0; i < 2500; ++i) pts.push_back({200 * std::cos(i * 0.6), 200 * std::sin(i * 0.6)});
+                lf = layerOf(pts, {0.3, 0.9, 1, 1}, 2);
+            }
             lf.now = 0.6;
             Surface line(480, 480), core(480, 480);
             LightMarks marks(480, 480);
@@ -500,7 +510,12 @@ TEST(DrawLayer, MarksTheTilesItDrawsInto) {
                     ASSERT_TRUE(!marks.mask.at(tx, ty) || near.at(tx, ty)) << tx << ", " << ty;
                 }
             EXPECT_GT(lit, 20);
+            if (threads == 1)
+                oneWorker = marks.mask.lit;
+            else
+                EXPECT_EQ(marks.mask.lit, oneWorker);
         }
+    }
     // A painter the strokes cannot blend into directly cannot mark.
     Surface clipped(480, 480);
     LightMarks marks(480, 480);
