@@ -131,7 +131,7 @@ std::array<int, 3> blurBoxRadii(double radius) {
 
 int blurReduction(double radius) {
     int d = 1;
-    while (d < 32 && radius / (2 * d) >= 4) d *= 2;
+    while (d < 32 && radius / (2 * d) >= 3) d *= 2;
     return d;
 }
 
@@ -193,16 +193,40 @@ Plane shrinkImage(const uchar* bits, qsizetype bytesPerLine, int w, int h, int d
                         acc[whole * 4 + c] = static_cast<float>(r0[whole * 8 + c] + r1[whole * 8 + c]) * inv;
                 continue;
             }
-            std::fill(acc + std::size_t(lo) * 4, acc + std::size_t(hi) * 4, 0.0f);
+            int from = lo;
+#if defined(__SSE2__)
+            if (d == 4 && 4 * y + 3 < h) {
+                // Whole 4 x 4 blocks, a block's row of pixels in one load: byte sums are
+                // exact (as the float sums below are), so the means are the same.
+                const uchar* r0 = bits + bytesPerLine * (4 * y);
+                const __m128i zero = _mm_setzero_si128();
+                const __m128 vinv = _mm_set1_ps(inv);
+                const int whole = std::min(w / 4, hi);
+                for (; from < whole; ++from) {
+                    __m128i lo16 = zero, hi16 = zero; // channels of pixels 0, 1 and 2, 3
+                    for (int r = 0; r < 4; ++r) {
+                        const __m128i a =
+                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + bytesPerLine * r + from * 16));
+                        lo16 = _mm_add_epi16(lo16, _mm_unpacklo_epi8(a, zero));
+                        hi16 = _mm_add_epi16(hi16, _mm_unpackhi_epi8(a, zero));
+                    }
+                    __m128i sum = _mm_add_epi16(lo16, hi16);
+                    sum = _mm_add_epi16(sum, _mm_srli_si128(sum, 8));
+                    _mm_storeu_ps(acc + std::size_t(from) * 4,
+                                  _mm_mul_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(sum, zero)), vinv));
+                }
+            }
+#endif
+            std::fill(acc + std::size_t(from) * 4, acc + std::size_t(hi) * 4, 0.0f);
             for (int yy = y * d; yy < std::min(h, (y + 1) * d); ++yy) {
                 const uchar* row = bits + bytesPerLine * yy;
-                for (int bx = lo; bx < hi; ++bx) {
+                for (int bx = from; bx < hi; ++bx) {
                     float* a = acc + std::size_t(bx) * 4;
                     for (int x = bx * d; x < std::min(w, (bx + 1) * d); ++x)
                         for (int c = 0; c < 4; ++c) a[c] += row[x * 4 + c];
                 }
             }
-            for (std::size_t i = std::size_t(lo) * 4; i < std::size_t(hi) * 4; ++i) acc[i] *= inv;
+            for (std::size_t i = std::size_t(from) * 4; i < std::size_t(hi) * 4; ++i) acc[i] *= inv;
         }
     });
     return p;
@@ -352,11 +376,13 @@ void blurPlane(const Plane& p, const std::array<int, 3>& radii, int threads, con
 }
 
 Lerp locate(int x, int d, int n) {
-    if (d == 1) return {std::min(x, n - 1), std::min(x, n - 1), 0.0f};
+    if (d == 1 || n < 2) return {std::min(x, n - 1), std::min(x, n - 1), 0.0f};
     const double u = (x + 0.5) / d - 0.5;
-    const double f = std::floor(u);
-    return {static_cast<int>(std::clamp(f, 0.0, double(n - 1))), static_cast<int>(std::clamp(f + 1, 0.0, double(n - 1))),
-            static_cast<float>(u - f)};
+    // Between the two samples around it; beyond the outermost centres, on along the line
+    // through the two outermost samples, as the blurred light goes on falling off towards
+    // the edge rather than holding. (Whoever reads it keeps it from going below 0.)
+    const double f = std::clamp(std::floor(u), 0.0, double(n - 2));
+    return {static_cast<int>(f), static_cast<int>(f) + 1, static_cast<float>(u - f)};
 }
 
 namespace {

@@ -46,7 +46,8 @@ struct Span {
 };
 
 // The factor a blur of this radius may shrink the picture by first: a power of two that
-// leaves at least 4 pixels of radius, at most 32.
+// leaves at least 3 pixels of radius, at most 32. (A Gaussian that wide is smooth enough
+// between samples for the stretch back to stay within a level or two of the finer plane.)
 int blurReduction(double radius);
 
 // A picture as four floats a sample (the bytes of a premultiplied pixel, in memory
@@ -78,7 +79,8 @@ void blurPlane(const Plane& p, const std::array<int, 3>& radii, int threads,
                const std::vector<Span>* light = nullptr);
 
 // Where output pixel x of n samples shrunk by d reads from: bilinear from sample
-// centres; beyond the outermost centres the edge sample holds.
+// centres; beyond the outermost centres, extrapolated from the two outermost samples
+// (t below 0 or above 1), so the result may need holding at 0.
 struct Lerp {
     int i0 = 0, i1 = 0;
     float t = 0;

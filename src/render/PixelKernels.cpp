@@ -247,7 +247,8 @@ template <class V>
         const float* row = r.glow[g];
         const V8 a = join(load4(row + std::size_t(l0.i0) * 4), load4(row + std::size_t(l1.i0) * 4));
         const V8 b = join(load4(row + std::size_t(l0.i1) * 4), load4(row + std::size_t(l1.i1) * 4));
-        const V8 s = a + (b - a) * pair(l0.t, l1.t);
+        // (Held at 0 where the edge's samples are extrapolated.)
+        const V8 s = max8(a + (b - a) * pair(l0.t, l1.t), V8{});
         d = d + min8(s, full - d) * r.glowOpacity[g];
     }
     if (r.lines && (r.lines[x] | r.lines[x1])) {
@@ -334,6 +335,7 @@ ORVANE_WIDE [[gnu::always_inline]] inline void sweepQuad(const SweepRow& r, int 
                                 load4(row + std::size_t(l[2].i1) * 4), load4(row + std::size_t(l[3].i1) * 4));
             s = a + (b - a) * spread(V4{l[0].t, l[1].t, l[2].t, l[3].t});
         }
+        s = max16(s, V16{});
         d = d + min16(s, full - d) * r.glowOpacity[g];
     }
     if (r.lines) {

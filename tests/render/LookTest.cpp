@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <cstdint>
 
 using namespace orvane;
@@ -268,15 +269,24 @@ TEST(Blur, KeepsEnergyAwayFromTheEdgesAndSpreadsEvenly) {
 }
 
 TEST(Blur, OutsideTheImageCountsAsTransparent) {
-    QImage full(100, 80, QImage::Format_ARGB32_Premultiplied);
-    full.fill(Qt::white);
-    const QImage out = blurred(full, 6);
-    EXPECT_EQ(qAlpha(out.pixel(50, 40)), 255);                 // far from every edge
-    // At an edge a little over half the light stays (the rest went off the picture), at a
-    // corner a little over a quarter.
-    EXPECT_NEAR(qAlpha(out.pixel(0, 40)), 0.53 * 255, 6);
-    EXPECT_NEAR(qAlpha(out.pixel(0, 0)), 0.53 * 0.53 * 255, 6);
-    EXPECT_LT(qAlpha(out.pixel(99, 79)), qAlpha(out.pixel(99, 40)));
+    // Through planes shrunk by 1, 2, 4 and 8, whose edge pixels lie beyond the outermost
+    // samples.
+    for (double radius : {5.0, 6.0, 13.0, 40.0}) {
+        SCOPED_TRACE(radius);
+        QImage full(400, 320, QImage::Format_ARGB32_Premultiplied);
+        full.fill(Qt::white);
+        const QImage out = blurred(full, radius);
+        EXPECT_EQ(qAlpha(out.pixel(200, 160)), 255); // far from every edge
+        // At an edge a little over half the light stays (the rest went off the picture:
+        // half, and the Gaussian's fall over the half pixel to the pixel's centre), at a
+        // corner a little over a quarter.
+        const double edge = 0.5 + 0.5 / (radius * std::sqrt(2 * std::numbers::pi));
+        EXPECT_NEAR(qAlpha(out.pixel(0, 160)), edge * 255, 6);
+        EXPECT_NEAR(qAlpha(out.pixel(399, 160)), edge * 255, 6);
+        EXPECT_NEAR(qAlpha(out.pixel(200, 319)), edge * 255, 6);
+        EXPECT_NEAR(qAlpha(out.pixel(0, 0)), edge * edge * 255, 6);
+        EXPECT_LT(qAlpha(out.pixel(399, 319)), qAlpha(out.pixel(399, 160)));
+    }
 }
 
 TEST(Blur, HugeRadiusSpreadsEverythingThin) {
