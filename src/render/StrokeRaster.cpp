@@ -453,11 +453,14 @@ void paintInBands(StrokeList& strokes, const std::vector<DevicePoint>& dev, int 
     const int bands = (h + bandRows - 1) / bandRows;
     parallelFor(bands, threads, [&](int k) {
         const int r0 = k * bandRows, r1 = std::min(h, r0 + bandRows);
-        // The strokes reach the band's pixels in no useful order: fetch them into the
-        // cache in one sequential sweep first rather than one miss at a time.
+        // The strokes reach the band's pixels (and its cores') in no useful order: fetch
+        // them into the cache in one sequential sweep first rather than one miss at a time.
         for (int r = r0; r < r1; ++r) {
             const char* row = reinterpret_cast<const char*>(bits + static_cast<qsizetype>(r) * stride);
             for (int b = 0; b < w * 4; b += 64) __builtin_prefetch(row + b, 1, 3);
+            if (!coreBits) continue;
+            const char* coreRow = reinterpret_cast<const char*>(coreBits + static_cast<qsizetype>(r) * stride);
+            for (int b = 0; b < w * 4; b += 64) __builtin_prefetch(coreRow + b, 1, 3);
         }
         StrokeSurface surface(bits + static_cast<qsizetype>(r0) * stride, stride, ox, oy + r0, w, r1 - r0, 0, marks);
         if (!coreBits) {
