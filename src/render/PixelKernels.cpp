@@ -309,10 +309,9 @@ ORVANE_WIDE [[gnu::always_inline]] inline V16 spread(V4 v) {
 [[gnu::always_inline]] inline V16 min16(V16 a, V16 b) { return a < b ? a : b; }
 [[gnu::always_inline]] inline V16 max16(V16 a, V16 b) { return a > b ? a : b; }
 
-// The passes on pixels x...x+3: sweepPair's operations, lane by lane, four pixels wide.
-ORVANE_WIDE [[gnu::always_inline]] inline void sweepQuad(const SweepRow& r, int x) {
-    const V4 alphaOne = kAlpha == 3 ? V4{0, 0, 0, 1} : V4{1, 0, 0, 0};
-    const V16 alphaLane = join4(alphaOne, alphaOne, alphaOne, alphaOne);
+// The passes that add light (glows, lines, cores) on pixels x...x+3: sweepPair's
+// operations, lane by lane, four pixels wide.
+ORVANE_WIDE [[gnu::always_inline]] inline V16 quadLight(const SweepRow& r, int x) {
     const V16 full = V16{} + 255.0f;
     V16 d = r.under ? widen(_mm_set1_epi32(static_cast<int>(*r.under))) : load4px(r.out + x);
     for (int g = 0; g < r.glows; ++g) {
@@ -349,6 +348,15 @@ ORVANE_WIDE [[gnu::always_inline]] inline void sweepQuad(const SweepRow& r, int 
         const __m128i core = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r.core + x));
         if (!_mm_testz_si128(core, core)) d = d + min16(widen(core), full - d) * r.coreOpacity;
     }
+    return d;
+}
+
+// All the passes on pixels x...x+3, four pixels wide.
+ORVANE_WIDE [[gnu::always_inline]] inline void sweepQuad(const SweepRow& r, int x) {
+    const V4 alphaOne = kAlpha == 3 ? V4{0, 0, 0, 1} : V4{1, 0, 0, 0};
+    const V16 alphaLane = join4(alphaOne, alphaOne, alphaOne, alphaOne);
+    const V16 full = V16{} + 255.0f;
+    V16 d = quadLight(r, x);
     if (r.dark) {
         const V16 a = spread(load4(r.dark + x));
         d = d * (1.0f - a) + alphaLane * (a * 255.0f);
@@ -359,6 +367,79 @@ ORVANE_WIDE [[gnu::always_inline]] inline void sweepQuad(const SweepRow& r, int 
     d = min16(max16(d + 0.5f, V16{}), full);
     d = min16(d, alphas4(d));
     store4px(d, r.out + x);
+}
+#endif
+
+#if defined(__x86_64__) || defined(__i386__)
+typedef std::int32_t I16 __attribute__((vector_size(64)));
+
+// The passes on pixels x...x+15 with each channel of the sixteen pixels in a vector of
+// its own, so that the darkness and grain, the same for a pixel's four channels, need no
+// spreading, and the alpha channel's own terms are not worked out for the colours. The
+// light passes run four pixels wide first where there are any. Every channel goes through
+// the same operations as in sweepQuad (where sweepQuad multiplies by a 0 or 1 of the
+// alpha lane, the product's known value is used), so the pixels are the same.
+ORVANE_WIDE [[gnu::always_inline]] inline void sweepSixteen(const SweepRow& r, int x) {
+    constexpr int kB = kAlpha == 3 ? 0 : 1; // channels in memory order, alpha apart
+    V16 D[4];                               // blue, green, red, alpha
+    if (r.glows > 0 || r.lines || r.core) {
+        const V16 q0 = quadLight(r, x), q1 = quadLight(r, x + 4), q2 = quadLight(r, x + 8),
+                  q3 = quadLight(r, x + 12);
+        // Four pixels' channels side by side, four times, to sixteen pixels' channels: first
+        // two channels of eight pixels from each pair of quads, then sixteen pixels.
+#define ORVANE_PICK(c) 4 * 0 + (c), 4 * 1 + (c), 4 * 2 + (c), 4 * 3 + (c), 16 + 4 * 0 + (c), 16 + 4 * 1 + (c), \
+                       16 + 4 * 2 + (c), 16 + 4 * 3 + (c)
+        const V16 a01 = __builtin_shufflevector(q0, q1, ORVANE_PICK(0), ORVANE_PICK(1));
+        const V16 b01 = __builtin_shufflevector(q0, q1, ORVANE_PICK(2), ORVANE_PICK(3));
+        const V16 a23 = __builtin_shufflevector(q2, q3, ORVANE_PICK(0), ORVANE_PICK(1));
+        const V16 b23 = __builtin_shufflevector(q2, q3, ORVANE_PICK(2), ORVANE_PICK(3));
+#undef ORVANE_PICK
+        const V16 m0 = __builtin_shufflevector(a01, a23, 0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23);
+        const V16 m1 = __builtin_shufflevector(a01, a23, 8, 9, 10, 11, 12, 13, 14, 15, 24, 25, 26, 27, 28, 29, 30, 31);
+        const V16 m2 = __builtin_shufflevector(b01, b23, 0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23);
+        const V16 m3 = __builtin_shufflevector(b01, b23, 8, 9, 10, 11, 12, 13, 14, 15, 24, 25, 26, 27, 28, 29, 30, 31);
+        const V16 inMemory[4] = {m0, m1, m2, m3};
+        for (int c = 0; c < 3; ++c) D[c] = inMemory[kB + c];
+        D[3] = inMemory[kAlpha];
+    } else {
+        I16 px;
+        if (r.under)
+            px = I16{} + static_cast<std::int32_t>(*r.under);
+        else
+            std::memcpy(&px, r.out + x, sizeof px);
+        const int shift[4] = {8 * kB, 8 * (kB + 1), 8 * (kB + 2), 8 * kAlpha};
+        for (int c = 0; c < 4; ++c)
+            D[c] = __builtin_convertvector((px >> shift[c]) & 0xff, V16);
+    }
+    if (r.dark) {
+        V16 a;
+        std::memcpy(&a, r.dark + x, sizeof a);
+        const V16 keep = 1.0f - a;
+        for (int c = 0; c < 3; ++c) D[c] = D[c] * keep;
+        D[3] = D[3] * keep + a * 255.0f;
+    }
+    if (r.grey) {
+        V16 g;
+        std::memcpy(&g, r.grey + x, sizeof g);
+        const V16 S[4] = {g, g, g, g + (255.0f - g)};
+        const V16 da = D[3];
+        const float overlay = r.grainOverlay, screen = r.grainScreen;
+        for (int c = 0; c < 4; ++c) {
+            const V16 s = S[c];
+            V16 d = D[c];
+            const V16 temp = s * (255.0f - da);
+            const V16 low = 2.0f * s * d + temp;
+            const V16 high = 255.0f * da - 2.0f * (da - d) * (255.0f - s) + temp;
+            const V16 o = (2.0f * d < da ? low : high) * (1.0f / 255);
+            d = d + (o - d) * overlay;
+            D[c] = d + (s - s * d * (1.0f / 255)) * screen;
+        }
+    }
+    const V16 full = V16{} + 255.0f;
+    for (int c = 0; c < 4; ++c) D[c] = min16(max16(D[c] + 0.5f, V16{}), full);
+    I16 px = __builtin_convertvector(D[3], I16) << (8 * kAlpha);
+    for (int c = 0; c < 3; ++c) px |= __builtin_convertvector(min16(D[c], D[3]), I16) << (8 * (kB + c));
+    std::memcpy(r.out + x, &px, sizeof px);
 }
 #endif
 
@@ -374,6 +455,7 @@ __attribute__((target_clones("avx2", "default"))) void sweepRowPairs(const Sweep
 #if defined(__x86_64__) || defined(__i386__)
 ORVANE_WIDE void sweepRowQuads(const SweepRow& r) {
     int x = r.begin;
+    for (; x + 15 < r.width; x += 16) sweepSixteen(r, x);
     for (; x + 3 < r.width; x += 4) sweepQuad(r, x);
     for (; x + 1 < r.width; x += 2) sweepPair(r, x, x + 1, r.out + x, 2);
     if (x < r.width) sweepPair(r, x, x, r.out + x, 1);
