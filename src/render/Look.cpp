@@ -23,13 +23,33 @@ constexpr double kOn = 0.001;
 // Tiles beyond this many per frame only come from a degenerate map scale.
 constexpr double kMaxGrainTiles = 1 << 20;
 
+// Where the pixels of a row (or column) read a glow plane, kept between frames: they
+// change only with the size and the shrinking.
+struct Stretch {
+    int n = -1, d = 0, samples = 0;
+    std::vector<Lerp> at;
+    std::vector<GlowQuad> quads; // `at` by fours, for rows only
+};
+
+const Stretch& stretch(int which, int n, int d, int samples, bool quads) {
+    static thread_local Stretch kept[4];
+    Stretch& s = kept[which];
+    if (s.n != n || s.d != d || s.samples != samples) {
+        s.at.resize(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) s.at[i] = locate(i, d, samples);
+        s.quads = quads ? glowQuads(s.at) : std::vector<GlowQuad>();
+        s.n = n, s.d = d, s.samples = samples;
+    }
+    return s;
+}
+
 // One glow layer: the blurred plane and where each output pixel reads from it.
 struct GlowLayer {
     Plane plane;
     float opacity = 0;
-    std::vector<Lerp> xs, ys;
-    std::vector<GlowQuad> quads; // xs by fours
-    LightMask light; // the tiles the glow reaches
+    const Stretch* xs = nullptr; // along a row, with its quads
+    const Stretch* ys = nullptr; // down the rows
+    LightMask light;             // the tiles the glow reaches
 };
 
 // The line layers of a frame, kept between frames so that they are neither allocated
@@ -181,14 +201,9 @@ void renderScreenInto(QImage& target, double density, Size size, const ScreenPla
             blurPlane(p, boxes, threads, p.d == base ? &baseLight : &ownLight);
             // Light spreads by the boxes' reach, the shrinking block and the stretching back.
             const long long reach = (static_cast<long long>(boxes[0]) + boxes[1] + boxes[2] + 3) * p.d;
-            GlowLayer layer{p, opacities[g], {}, {}, {},
-                            dilated(light, static_cast<int>(std::min<long long>((reach + kTile - 1) / kTile, 1 << 20)))};
-            layer.xs.resize(W);
-            layer.ys.resize(H);
-            for (int x = 0; x < W; ++x) layer.xs[x] = locate(x, p.d, p.w);
-            for (int y = 0; y < H; ++y) layer.ys[y] = locate(y, p.d, p.h);
-            layer.quads = glowQuads(layer.xs);
-            glows.push_back(std::move(layer));
+            glows.push_back(GlowLayer{
+                p, opacities[g], &stretch(g * 2, W, p.d, p.w, true), &stretch(g * 2 + 1, H, p.d, p.h, false),
+                dilated(light, static_cast<int>(std::min<long long>((reach + kTile - 1) / kTile, 1 << 20)))});
         }
     }
 
@@ -237,17 +252,28 @@ void renderScreenInto(QImage& target, double density, Size size, const ScreenPla
             return Lerp{static_cast<int>(std::clamp(f, 0.0, double(last))),
                         static_cast<int>(std::clamp(f + 1, 0.0, double(last))), static_cast<float>(s - f)};
         };
-        std::vector<Lerp> gx(W);
         gy.resize(H);
-        for (int x = 0; x < W; ++x) gx[x] = at(x, ox);
-        for (int y = 0; y < H; ++y) gy[y] = at(y, oy);
         grainRows = planeStorage(3, std::size_t(GrainTiles::kSide) * W);
-        parallelFor(GrainTiles::kSide, threads, [&](int r) {
-            const uchar* row = t.constScanLine(r);
-            float* o = grainRows + std::size_t(r) * W;
-            for (int x = 0; x < W; ++x) {
-                const Lerp& lx = gx[x];
-                o[x] = row[lx.i0] + (float(row[lx.i1]) - row[lx.i0]) * lx.t;
+        // In strips of columns (each placed and stretched down every tile row) and runs
+        // of surface rows, all at once.
+        constexpr int kStrip = 256;
+        const int strips = (W + kStrip - 1) / kStrip, runs = (H + kStrip - 1) / kStrip;
+        parallelFor(strips + runs, threads, [&](int j) {
+            if (j >= strips) {
+                const int y0 = (j - strips) * kStrip, y1 = std::min(H, y0 + kStrip);
+                for (int y = y0; y < y1; ++y) gy[y] = at(y, oy);
+                return;
+            }
+            const int x0 = j * kStrip, x1 = std::min(W, x0 + kStrip);
+            Lerp gx[kStrip];
+            for (int x = x0; x < x1; ++x) gx[x - x0] = at(x, ox);
+            for (int r = 0; r < GrainTiles::kSide; ++r) {
+                const uchar* row = t.constScanLine(r);
+                float* o = grainRows + std::size_t(r) * W;
+                for (int x = x0; x < x1; ++x) {
+                    const Lerp& lx = gx[x - x0];
+                    o[x] = row[lx.i0] + (float(row[lx.i1]) - row[lx.i0]) * lx.t;
+                }
             }
         });
     }
@@ -282,9 +308,9 @@ void renderScreenInto(QImage& target, double density, Size size, const ScreenPla
                 const GlowLayer& gl = glows[g];
                 const Span t = gl.light.row(ty);
                 if (t.empty()) continue;
-                const Lerp& ly = gl.ys[y];
-                const std::size_t i0 = std::size_t(gl.xs[t.lo * kTile].i0) * 4;
-                const std::size_t i1 = std::size_t(gl.xs[std::min(W, t.hi * kTile) - 1].i1 + 1) * 4;
+                const Lerp& ly = gl.ys->at[y];
+                const std::size_t i0 = std::size_t(gl.xs->at[t.lo * kTile].i0) * 4;
+                const std::size_t i1 = std::size_t(gl.xs->at[std::min(W, t.hi * kTile) - 1].i1 + 1) * 4;
                 lerpRow(gl.plane.row(ly.i0) + i0, gl.plane.row(ly.i1) + i0, ly.t, lineBuf[g] + i0, i1 - i0);
             }
             // Scanline and vignette darkness, as one black painted over.
@@ -311,8 +337,8 @@ void renderScreenInto(QImage& target, double density, Size size, const ScreenPla
             row.glows = static_cast<int>(glows.size());
             for (std::size_t g = 0; g < glows.size(); ++g) {
                 row.glow[g] = lineBuf[g];
-                row.glowAt[g] = glows[g].xs.data();
-                row.glowQuad[g] = glows[g].quads.data();
+                row.glowAt[g] = glows[g].xs->at.data();
+                row.glowQuad[g] = glows[g].xs->quads.data();
                 row.glowOpacity[g] = glows[g].opacity;
             }
             row.dark = darken_ ? dark : nullptr;
