@@ -56,6 +56,11 @@ int runBench(const LinePrinter& print) {
     project->setCanvas(1400, 1400);
     for (const LookPreset& preset : ScreenLook::presets()) {
         project->setLook(preset.look);
+        // One frame first, untimed: the first frame of a look sets up the buffers its
+        // passes keep between frames (the first of all, the workers too), so a timed
+        // frame is what every later frame costs.
+        project->setTime(2);
+        (void)renderExportFrame(*project, project->time());
         const auto t0 = std::chrono::steady_clock::now();
         for (int c = 0; c < 30; ++c) {
             project->setTime(2 + c / 30.0);
