@@ -399,6 +399,7 @@ ORVANE_WIDE [[gnu::always_inline]] inline void sweepSixteen(const SweepRow& r, i
         const V16 m2 = __builtin_shufflevector(b01, b23, 0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23);
         const V16 m3 = __builtin_shufflevector(b01, b23, 8, 9, 10, 11, 12, 13, 14, 15, 24, 25, 26, 27, 28, 29, 30, 31);
         const V16 inMemory[4] = {m0, m1, m2, m3};
+        #pragma GCC unroll 4
         for (int c = 0; c < 3; ++c) D[c] = inMemory[kB + c];
         D[3] = inMemory[kAlpha];
     } else {
@@ -408,6 +409,7 @@ ORVANE_WIDE [[gnu::always_inline]] inline void sweepSixteen(const SweepRow& r, i
         else
             std::memcpy(&px, r.out + x, sizeof px);
         const int shift[4] = {8 * kB, 8 * (kB + 1), 8 * (kB + 2), 8 * kAlpha};
+        #pragma GCC unroll 4
         for (int c = 0; c < 4; ++c)
             D[c] = __builtin_convertvector((px >> shift[c]) & 0xff, V16);
     }
@@ -415,6 +417,7 @@ ORVANE_WIDE [[gnu::always_inline]] inline void sweepSixteen(const SweepRow& r, i
         V16 a;
         std::memcpy(&a, r.dark + x, sizeof a);
         const V16 keep = 1.0f - a;
+        #pragma GCC unroll 4
         for (int c = 0; c < 3; ++c) D[c] = D[c] * keep;
         D[3] = D[3] * keep + a * 255.0f;
     }
@@ -424,6 +427,7 @@ ORVANE_WIDE [[gnu::always_inline]] inline void sweepSixteen(const SweepRow& r, i
         const V16 S[4] = {g, g, g, g + (255.0f - g)};
         const V16 da = D[3];
         const float overlay = r.grainOverlay, screen = r.grainScreen;
+        #pragma GCC unroll 4
         for (int c = 0; c < 4; ++c) {
             const V16 s = S[c];
             V16 d = D[c];
@@ -436,8 +440,10 @@ ORVANE_WIDE [[gnu::always_inline]] inline void sweepSixteen(const SweepRow& r, i
         }
     }
     const V16 full = V16{} + 255.0f;
+    #pragma GCC unroll 4
     for (int c = 0; c < 4; ++c) D[c] = min16(max16(D[c] + 0.5f, V16{}), full);
     I16 px = __builtin_convertvector(D[3], I16) << (8 * kAlpha);
+    #pragma GCC unroll 4
     for (int c = 0; c < 3; ++c) px |= __builtin_convertvector(min16(D[c], D[3]), I16) << (8 * (kB + c));
     std::memcpy(r.out + x, &px, sizeof px);
 }
