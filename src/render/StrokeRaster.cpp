@@ -93,8 +93,11 @@ public:
     // A segment from a to b (device pixels) of the given width with round ends; with
     // `also` (a surface over the same pixels), the same segment at `alsoWidth`, no wider,
     // into that one too, from the same distances.
-    void capsule(double ax, double ay, double bx, double by, double width, StrokeSurface* also = nullptr,
-                 double alsoWidth = 0) {
+    // (Built for the wider vector units too: the rows' set-up rounds with floor and ceil,
+    // single instructions there with the same results.)
+    __attribute__((target_clones("avx2", "default"))) void capsule(double ax, double ay, double bx, double by,
+                                                                   double width, StrokeSurface* also = nullptr,
+                                                                   double alsoWidth = 0) {
         if (also && !(alsoWidth > 0)) also = nullptr;
         if (!(width > 0)) {
             if (also) also->capsule(ax, ay, bx, by, alsoWidth);
