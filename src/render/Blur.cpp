@@ -136,12 +136,91 @@ int blurReduction(double radius) {
 }
 
 
+void shrinkRow(const ImageRows& img, int d, int y, int lo, int hi, float* acc) {
+    const uchar* bits = img.bits;
+    const qsizetype bytesPerLine = img.bytesPerLine;
+    const int w = img.w, h = img.h;
+    const float inv = 1.0f / static_cast<float>(d * d);
+    if (d == 1) {
+        const uchar* row = bits + bytesPerLine * y;
+        for (std::size_t i = std::size_t(lo) * 4; i < std::size_t(hi) * 4; ++i) acc[i] = row[i];
+        return;
+    }
+    if (d == 2 && 2 * y + 1 < h) {
+        // Whole 2 x 2 blocks: byte sums are exact, so adding them as integers
+        // first gives the same means as adding floats one by one.
+        const uchar* r0 = bits + bytesPerLine * (2 * y);
+        const uchar* r1 = r0 + bytesPerLine;
+        const int whole = std::min(w / 2, hi);
+        int i = lo * 4;
+#if defined(__SSE2__)
+        // Two blocks at a time: sixteen bytes of each row widened and summed as
+        // integers, the same sums as below.
+        const __m128i zero = _mm_setzero_si128();
+        const __m128 vinv = _mm_set1_ps(inv);
+        for (; i + 8 <= whole * 4; i += 8) {
+            const int x = i * 2;
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + x));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + x));
+            // Words: the two rows' bytes added, first and second pair of pixels.
+            const __m128i lo = _mm_add_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero));
+            const __m128i hi = _mm_add_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero));
+            const __m128i s0 = _mm_add_epi16(lo, _mm_srli_si128(lo, 8));
+            const __m128i s1 = _mm_add_epi16(hi, _mm_srli_si128(hi, 8));
+            _mm_storeu_ps(acc + i, _mm_mul_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(s0, zero)), vinv));
+            _mm_storeu_ps(acc + i + 4, _mm_mul_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(s1, zero)), vinv));
+        }
+#endif
+        for (; i < whole * 4; ++i) {
+            const int x = (i >> 2) * 8 + (i & 3);
+            acc[i] = static_cast<float>(r0[x] + r0[x + 4] + r1[x] + r1[x + 4]) * inv;
+        }
+        if (whole < hi && whole == w / 2)
+            for (int c = 0; c < 4; ++c)
+                acc[whole * 4 + c] = static_cast<float>(r0[whole * 8 + c] + r1[whole * 8 + c]) * inv;
+        return;
+    }
+    int from = lo;
+#if defined(__SSE2__)
+    if (d == 4 && 4 * y + 3 < h) {
+        // Whole 4 x 4 blocks, a block's row of pixels in one load: byte sums are
+        // exact (as the float sums below are), so the means are the same.
+        const uchar* r0 = bits + bytesPerLine * (4 * y);
+        const __m128i zero = _mm_setzero_si128();
+        const __m128 vinv = _mm_set1_ps(inv);
+        const int whole = std::min(w / 4, hi);
+        for (; from < whole; ++from) {
+            __m128i lo16 = zero, hi16 = zero; // channels of pixels 0, 1 and 2, 3
+            for (int r = 0; r < 4; ++r) {
+                const __m128i a =
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + bytesPerLine * r + from * 16));
+                lo16 = _mm_add_epi16(lo16, _mm_unpacklo_epi8(a, zero));
+                hi16 = _mm_add_epi16(hi16, _mm_unpackhi_epi8(a, zero));
+            }
+            __m128i sum = _mm_add_epi16(lo16, hi16);
+            sum = _mm_add_epi16(sum, _mm_srli_si128(sum, 8));
+            _mm_storeu_ps(acc + std::size_t(from) * 4, _mm_mul_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(sum, zero)), vinv));
+        }
+    }
+#endif
+    std::fill(acc + std::size_t(from) * 4, acc + std::size_t(hi) * 4, 0.0f);
+    for (int yy = y * d; yy < std::min(h, (y + 1) * d); ++yy) {
+        const uchar* row = bits + bytesPerLine * yy;
+        for (int bx = from; bx < hi; ++bx) {
+            float* a = acc + std::size_t(bx) * 4;
+            for (int x = bx * d; x < std::min(w, (bx + 1) * d); ++x)
+                for (int c = 0; c < 4; ++c) a[c] += row[x * 4 + c];
+        }
+    }
+    for (std::size_t i = std::size_t(from) * 4; i < std::size_t(hi) * 4; ++i) acc[i] *= inv;
+}
+
 // The block means of d x d pixels of w x h premultiplied pixels into `out`.
 // `light`, when given, holds for each sample row the samples outside which it is dark.
 Plane shrinkImage(const uchar* bits, qsizetype bytesPerLine, int w, int h, int d, float* out, int threads,
                   const std::vector<Span>* light) {
     Plane p{(w + d - 1) / d, (h + d - 1) / d, d, out};
-    const float inv = 1.0f / static_cast<float>(d * d);
+    const ImageRows img{bits, bytesPerLine, w, h};
     forRows(p.h, threads, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             float* acc = p.row(y);
@@ -154,79 +233,7 @@ Plane shrinkImage(const uchar* bits, qsizetype bytesPerLine, int w, int h, int d
             const int hi = light ? std::clamp((*light)[y].hi, lo, p.w) : p.w;
             std::fill(acc, acc + std::size_t(lo) * 4, 0.0f);
             std::fill(acc + std::size_t(hi) * 4, acc + p.rowFloats(), 0.0f);
-            if (d == 1) {
-                const uchar* row = bits + bytesPerLine * y;
-                for (std::size_t i = std::size_t(lo) * 4; i < std::size_t(hi) * 4; ++i) acc[i] = row[i];
-                continue;
-            }
-            if (d == 2 && 2 * y + 1 < h) {
-                // Whole 2 x 2 blocks: byte sums are exact, so adding them as integers
-                // first gives the same means as adding floats one by one.
-                const uchar* r0 = bits + bytesPerLine * (2 * y);
-                const uchar* r1 = r0 + bytesPerLine;
-                const int whole = std::min(w / 2, hi);
-                int i = lo * 4;
-#if defined(__SSE2__)
-                // Two blocks at a time: sixteen bytes of each row widened and summed as
-                // integers, the same sums as below.
-                const __m128i zero = _mm_setzero_si128();
-                const __m128 vinv = _mm_set1_ps(inv);
-                for (; i + 8 <= whole * 4; i += 8) {
-                    const int x = i * 2;
-                    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + x));
-                    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + x));
-                    // Words: the two rows' bytes added, first and second pair of pixels.
-                    const __m128i lo = _mm_add_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero));
-                    const __m128i hi = _mm_add_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero));
-                    const __m128i s0 = _mm_add_epi16(lo, _mm_srli_si128(lo, 8));
-                    const __m128i s1 = _mm_add_epi16(hi, _mm_srli_si128(hi, 8));
-                    _mm_storeu_ps(acc + i, _mm_mul_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(s0, zero)), vinv));
-                    _mm_storeu_ps(acc + i + 4, _mm_mul_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(s1, zero)), vinv));
-                }
-#endif
-                for (; i < whole * 4; ++i) {
-                    const int x = (i >> 2) * 8 + (i & 3);
-                    acc[i] = static_cast<float>(r0[x] + r0[x + 4] + r1[x] + r1[x + 4]) * inv;
-                }
-                if (whole < hi && whole == w / 2)
-                    for (int c = 0; c < 4; ++c)
-                        acc[whole * 4 + c] = static_cast<float>(r0[whole * 8 + c] + r1[whole * 8 + c]) * inv;
-                continue;
-            }
-            int from = lo;
-#if defined(__SSE2__)
-            if (d == 4 && 4 * y + 3 < h) {
-                // Whole 4 x 4 blocks, a block's row of pixels in one load: byte sums are
-                // exact (as the float sums below are), so the means are the same.
-                const uchar* r0 = bits + bytesPerLine * (4 * y);
-                const __m128i zero = _mm_setzero_si128();
-                const __m128 vinv = _mm_set1_ps(inv);
-                const int whole = std::min(w / 4, hi);
-                for (; from < whole; ++from) {
-                    __m128i lo16 = zero, hi16 = zero; // channels of pixels 0, 1 and 2, 3
-                    for (int r = 0; r < 4; ++r) {
-                        const __m128i a =
-                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + bytesPerLine * r + from * 16));
-                        lo16 = _mm_add_epi16(lo16, _mm_unpacklo_epi8(a, zero));
-                        hi16 = _mm_add_epi16(hi16, _mm_unpackhi_epi8(a, zero));
-                    }
-                    __m128i sum = _mm_add_epi16(lo16, hi16);
-                    sum = _mm_add_epi16(sum, _mm_srli_si128(sum, 8));
-                    _mm_storeu_ps(acc + std::size_t(from) * 4,
-                                  _mm_mul_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(sum, zero)), vinv));
-                }
-            }
-#endif
-            std::fill(acc + std::size_t(from) * 4, acc + std::size_t(hi) * 4, 0.0f);
-            for (int yy = y * d; yy < std::min(h, (y + 1) * d); ++yy) {
-                const uchar* row = bits + bytesPerLine * yy;
-                for (int bx = from; bx < hi; ++bx) {
-                    float* a = acc + std::size_t(bx) * 4;
-                    for (int x = bx * d; x < std::min(w, (bx + 1) * d); ++x)
-                        for (int c = 0; c < 4; ++c) a[c] += row[x * 4 + c];
-                }
-            }
-            for (std::size_t i = std::size_t(from) * 4; i < std::size_t(hi) * 4; ++i) acc[i] *= inv;
+            shrinkRow(img, d, y, lo, hi, acc);
         }
     });
     return p;
@@ -281,7 +288,8 @@ Plane halvePlane(const Plane& in, float* out, int threads, const std::vector<Spa
 // to as far as the boxes carry it, and each column strip only over the rows that light
 // reaches, the rest of the plane being dark and staying so. (The running sums leave no
 // residue there, so this is the whole-plane blur to within a tiny fraction of a level.)
-void blurPlane(const Plane& p, const std::array<int, 3>& radii, int threads, const std::vector<Span>* light) {
+void blurPlane(const Plane& p, const std::array<int, 3>& radii, int threads, const std::vector<Span>* light,
+               const ImageRows* from) {
     const int w = p.w, h = p.h;
     const long long pad = static_cast<long long>(radii[0]) + radii[1] + radii[2];
 
@@ -293,6 +301,9 @@ void blurPlane(const Plane& p, const std::array<int, 3>& radii, int threads, con
     forRows(h, threads, [&](int y0, int y1) {
         float* a = scratch(0, paddedW * 4 * kLanes);
         float* b = scratch(1, paddedW * 4 * kLanes);
+        float* shrunk[kLanes] = {}; // rows shrunk from the picture, when the plane starts there
+        if (from)
+            for (int r = 0; r < kLanes; ++r) shrunk[r] = scratch(2, p.rowFloats() * kLanes) + p.rowFloats() * r;
         float sum[4 * kLanes];
         for (int y = y0; y < y1; y += kLanes) {
             const int rows = std::min(kLanes, y1 - y);
@@ -307,7 +318,12 @@ void blurPlane(const Plane& p, const std::array<int, 3>& radii, int threads, con
                     s = std::min(s, sp.lo);
                     e = std::max(e, sp.hi);
                 }
-                if (s >= e) continue;
+                if (s >= e) {
+                    // A plane taken from the picture holds nothing here yet: dark.
+                    if (from)
+                        for (int r = 0; r < rows; ++r) std::fill(p.row(y + r), p.row(y + r) + p.rowFloats(), 0.0f);
+                    continue;
+                }
             }
             const long long n = e - s, paddedN = n + 2 * pad;
             // The middle pass writes into `a`, so its padding is cleared again each time.
@@ -315,7 +331,13 @@ void blurPlane(const Plane& p, const std::array<int, 3>& radii, int threads, con
             std::fill(a + (pad + n) * 4 * kLanes, a + paddedN * 4 * kLanes, 0.0f);
             // Sample by sample, the rows' four floats side by side (missing rows as 0).
             const float* src[kLanes];
-            for (int r = 0; r < kLanes; ++r) src[r] = r < rows ? p.row(y + r) : nullptr;
+            for (int r = 0; r < kLanes; ++r) {
+                src[r] = r < rows ? p.row(y + r) : nullptr;
+                if (from && src[r]) {
+                    shrinkRow(*from, p.d, y + r, s, e, shrunk[r]);
+                    src[r] = shrunk[r];
+                }
+            }
             for (int x = s; x < e; ++x) {
                 float* dst = a + (pad + x - s) * 4 * kLanes;
                 for (int r = 0; r < kLanes; ++r) {
@@ -329,12 +351,18 @@ void blurPlane(const Plane& p, const std::array<int, 3>& radii, int threads, con
             threePassesRows(a, b, paddedN, radii, sum);
             float* out[kLanes];
             for (int r = 0; r < rows; ++r) out[r] = p.row(y + r);
+            const int outBegin = static_cast<int>(std::max<long long>(0, s - pad));
             const int outEnd = static_cast<int>(std::min<long long>(w, e + pad));
-            for (int x = static_cast<int>(std::max<long long>(0, s - pad)); x < outEnd; ++x) {
-                const float* from = b + (pad + x - s) * 4 * kLanes;
+            for (int x = outBegin; x < outEnd; ++x) {
+                const float* blurredAt = b + (pad + x - s) * 4 * kLanes;
                 for (int r = 0; r < rows; ++r)
-                    std::memcpy(out[r] + std::size_t(x) * 4, from + r * 4, 4 * sizeof(float));
+                    std::memcpy(out[r] + std::size_t(x) * 4, blurredAt + r * 4, 4 * sizeof(float));
             }
+            if (from)
+                for (int r = 0; r < rows; ++r) {
+                    std::fill(out[r], out[r] + std::size_t(outBegin) * 4, 0.0f);
+                    std::fill(out[r] + std::size_t(outEnd) * 4, out[r] + p.rowFloats(), 0.0f);
+                }
         }
     });
 

@@ -60,6 +60,17 @@ struct Plane {
     float* row(int y) const { return v + rowFloats() * y; }
 };
 
+// A picture of w x h premultiplied pixels.
+struct ImageRows {
+    const uchar* bits = nullptr;
+    qsizetype bytesPerLine = 0;
+    int w = 0, h = 0;
+};
+
+// Samples lo...hi-1 of row y of the picture shrunk by d (the block means) into acc, four
+// floats a sample, from acc[lo * 4].
+void shrinkRow(const ImageRows& img, int d, int y, int lo, int hi, float* acc);
+
 // The block means of d x d pixels of w x h premultiplied pixels into `out`. `light`, when
 // given, holds for each sample row the samples outside which it is dark.
 Plane shrinkImage(const uchar* bits, qsizetype bytesPerLine, int w, int h, int d, float* out, int threads,
@@ -75,8 +86,10 @@ Plane halvePlane(const Plane& in, float* out, int threads, const std::vector<Spa
 // to as far as the boxes carry it, and each column strip only over the rows that light
 // reaches, the rest of the plane being dark and staying so. (The running sums leave no
 // residue there, so this is the whole-plane blur to within a tiny fraction of a level.)
+// With `from`, the plane is that picture shrunk by p.d, taken from it row by row as the
+// passes across need it rather than read from the plane (whose contents are not read).
 void blurPlane(const Plane& p, const std::array<int, 3>& radii, int threads,
-               const std::vector<Span>* light = nullptr);
+               const std::vector<Span>* light = nullptr, const ImageRows* from = nullptr);
 
 // Where output pixel x of n samples shrunk by d reads from: bilinear from sample
 // centres; beyond the outermost centres, extrapolated from the two outermost samples

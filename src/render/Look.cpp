@@ -169,8 +169,17 @@ void renderScreenInto(QImage& target, double density, Size size, const ScreenPla
     if (glowOn) {
         const auto lightAt = [&](int f) { return planeLight(light, f, (W + f - 1) / f, (H + f - 1) / f); };
         const std::vector<Span> baseLight = lightAt(base);
-        const Plane shrunk = shrinkImage(lines->constBits(), lines->bytesPerLine(), W, H, base,
-                                         planeStorage(2, planeFloats(base)), threads, &baseLight);
+        // A glow at a factor of 1 or 2 has a plane as large as the picture, or a quarter
+        // of it: rather than stored and read back, its samples are worked out from the
+        // lines as its blur needs them, and the wider glow starts from the lines shrunk
+        // twice as far. (Block means of bytes are exact at these sizes, so they are the
+        // same samples that shrinking and halving the shared copy give.)
+        const ImageRows picture{lines->constBits(), lines->bytesPerLine(), W, H};
+        const bool fused = base <= 2 && d[1] == base && d[0] > base;
+        const Plane shrunk =
+            fused ? Plane{(W + base - 1) / base, (H + base - 1) / base, base, planeStorage(2, planeFloats(base))}
+                  : shrinkImage(lines->constBits(), lines->bytesPerLine(), W, H, base,
+                                planeStorage(2, planeFloats(base)), threads, &baseLight);
         // The wide glow (never shrunk less than the tight one) comes first, in the passes'
         // order: it shrinks the shared copy further into storage of its own, so the tight
         // one, when it needs no further shrinking, can blur the copy itself.
@@ -186,8 +195,13 @@ void renderScreenInto(QImage& target, double density, Size size, const ScreenPla
                 // storage and a spare one.
                 float* storage = planeStorage(0, room);
                 float* spare = planeStorage(3, room);
-                for (float* next = storage; p.d < d[g]; next = next == storage ? spare : storage)
-                {
+                float* next = storage;
+                if (fused) {
+                    const std::vector<Span> halfLight = lightAt(base * 2);
+                    p = shrinkImage(picture.bits, picture.bytesPerLine, W, H, base * 2, storage, threads, &halfLight);
+                    next = spare;
+                }
+                for (; p.d < d[g]; next = next == storage ? spare : storage) {
                     const std::vector<Span> halfLight = lightAt(p.d * 2);
                     p = halvePlane(p, next, threads, &halfLight);
                 }
@@ -198,7 +212,8 @@ void renderScreenInto(QImage& target, double density, Size size, const ScreenPla
             }
             const std::array<int, 3> boxes = blurBoxRadii(radii[g] / p.d);
             const std::vector<Span> ownLight = p.d == base ? std::vector<Span>() : lightAt(p.d);
-            blurPlane(p, boxes, threads, p.d == base ? &baseLight : &ownLight);
+            blurPlane(p, boxes, threads, p.d == base ? &baseLight : &ownLight,
+                      fused && p.d == base ? &picture : nullptr);
             // Light spreads by the boxes' reach, the shrinking block and the stretching back.
             const long long reach = (static_cast<long long>(boxes[0]) + boxes[1] + boxes[2] + 3) * p.d;
             glows.push_back(GlowLayer{

@@ -325,7 +325,7 @@ TEST(Blur, ShrinkingOnlyWhereTheLightIsGivesTheWholeResult) {
         }
         const int w = size.width(), h = size.height();
         const LightMask light = scanLight(img.constBits(), nullptr, img.bytesPerLine(), w, h, 1);
-        for (int d : {1, 2, 3}) {
+        for (int d : {1, 2, 3, 4}) {
             SCOPED_TRACE(testing::Message() << w << " x " << h << " shrunk by " << d);
             const int pw = (w + d - 1) / d, ph = (h + d - 1) / d;
             std::vector<float> all(std::size_t(pw) * ph * 4, -1), lit(all.size(), -1);
@@ -340,6 +340,21 @@ TEST(Blur, ShrinkingOnlyWhereTheLightIsGivesTheWholeResult) {
             halvePlane(b, halfLit.data(), 2, &halfSpans);
             EXPECT_EQ(halfAll, halfLit);
             EXPECT_GT(*std::max_element(halfLit.begin(), halfLit.end()), 0.0f);
+            if (d != 3) {
+                // By a power of two the means are exact: shrinking twice as far at once
+                // gives the halved samples.
+                std::vector<float> direct(halfAll.size(), -1);
+                shrinkImage(img.constBits(), img.bytesPerLine(), w, h, 2 * d, direct.data(), 2, &halfSpans);
+                EXPECT_EQ(direct, halfLit);
+            }
+            // Blurring the samples as they are taken from the picture gives what blurring
+            // the stored copy gives, whatever the plane held before.
+            const std::array<int, 3> boxes = blurBoxRadii(6.0 / d);
+            std::vector<float> stored = lit, taken(lit.size(), 7.5f);
+            blurPlane(Plane{pw, ph, d, stored.data()}, boxes, 2, &spans);
+            const ImageRows picture{img.constBits(), img.bytesPerLine(), w, h};
+            blurPlane(Plane{pw, ph, d, taken.data()}, boxes, 2, &spans, &picture);
+            EXPECT_EQ(stored, taken);
         }
     }
 }
