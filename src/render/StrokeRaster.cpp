@@ -447,10 +447,12 @@ void paintInBands(StrokeList& strokes, const std::vector<DevicePoint>& dev, int 
     strokes.measure(dev, start);
     // Small layers are not worth waking workers for.
     if (strokes.segments() < 2000) threads = 1;
-    // Bands of a few rows share the work out and keep each worker's pixels in its cache;
-    // on one thread tall bands visit each segment fewer times. A band's coverage takes a
-    // byte a pixel, kept by the thread: tall bands stay within a few megabytes.
-    constexpr int kInlineBandBytes = 4 << 20;
+    // Bands of a few rows share the work out and keep each worker's pixels in its cache.
+    // On one thread taller bands visit each segment fewer times, but no taller than lets
+    // a band's pixels, its cores' and its coverage (a byte a pixel) stay in the cache
+    // while its strokes are finished one after another: an afterglow's many strokes
+    // would otherwise fetch the whole picture from memory again each.
+    constexpr int kInlineBandBytes = 128 << 10;
     const int bandRows =
         parallelLoopsInline(threads) ? std::max(16, std::min(h, kInlineBandBytes / std::max(w, 1))) : 16;
     const int bands = (h + bandRows - 1) / bandRows;
