@@ -436,9 +436,9 @@ void StrokeList::paint(StrokeSurface& surface, StrokeSurface* core, const std::v
 }
 
 // Paints the strokes into w x h device pixels from (ox, oy), held at `bits`, in bands of
-// rows shared out among up to `threads` workers (0: one per core). The bands are cut the
-// same way whatever the number of workers, and every pixel goes through the same strokes
-// in the same order whichever worker paints its band, so the result does not depend on it.
+// rows shared out among up to `threads` workers (0: one per core). Every pixel goes
+// through the same strokes in the same order however the rows are cut into bands and
+// whichever worker paints its band, so the result does not depend on either.
 // The core strokes go into `coreBits` (the same pixels of another picture, same stride),
 // when given; `marks`, when given, learns the tiles they reach.
 void paintInBands(StrokeList& strokes, const std::vector<DevicePoint>& dev, int start, std::uint32_t* bits,
@@ -447,14 +447,16 @@ void paintInBands(StrokeList& strokes, const std::vector<DevicePoint>& dev, int 
     strokes.measure(dev, start);
     // Small layers are not worth waking workers for.
     if (strokes.segments() < 2000) threads = 1;
-    // Bands of a few rows share the work out and keep each worker's pixels in its cache.
-    // On one thread taller bands visit each segment fewer times, but no taller than lets
-    // a band's pixels, its cores' and its coverage (a byte a pixel) stay in the cache
-    // while its strokes are finished one after another: an afterglow's many strokes
-    // would otherwise fetch the whole picture from memory again each.
-    constexpr int kInlineBandBytes = 128 << 10;
-    const int bandRows =
-        parallelLoopsInline(threads) ? std::max(16, std::min(h, kInlineBandBytes / std::max(w, 1))) : 16;
+    // Bands of rows share the work out, a dozen or so to a worker so that the busy middle of
+    // a picture is shared too. Taller bands visit each segment fewer times (a segment
+    // crossing a band's edge is set up for each band it reaches), but no taller than lets
+    // a band's pixels, its cores' and its coverage (a byte a pixel) stay in the cache while
+    // its strokes are finished one after another: an afterglow's many strokes would
+    // otherwise fetch the picture from memory again each.
+    constexpr int kBandBytes = 128 << 10;
+    const int tallest = std::max(16, std::min(h, kBandBytes / std::max(w, 1)));
+    const int bandRows = parallelLoopsInline(threads) ? tallest
+                                                       : std::clamp(h / (12 * parallelThreads(threads)), 16, tallest);
     const int bands = (h + bandRows - 1) / bandRows;
     parallelFor(bands, threads, [&](int k) {
         const int r0 = k * bandRows, r1 = std::min(h, r0 + bandRows);

@@ -115,9 +115,9 @@ private:
 };
 
 // Paints the strokes into w x h device pixels from (ox, oy), held at `bits`, in bands of
-// rows shared out among up to `threads` workers (0: one per core). The bands are cut the
-// same way whatever the number of workers, and every pixel goes through the same strokes
-// in the same order whichever worker paints its band, so the result does not depend on it.
+// rows shared out among up to `threads` workers (0: one per core). Every pixel goes
+// through the same strokes in the same order however the rows are cut into bands and
+// whichever worker paints its band, so the result does not depend on either.
 // The core strokes go into `coreBits` (the same pixels of another picture, same stride),
 // when given. With `marks`, the tiles (of the pictures whose pixel (0, 0) is device pixel
 // (0, 0)) that the strokes reach are marked.
