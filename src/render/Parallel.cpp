@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -58,7 +59,11 @@ public:
 
 private:
     static constexpr int kClosed = -(1 << 30);
-    static constexpr int kSpins = 400; // some tens of microseconds
+    static constexpr int kSpins = 400; // a few microseconds
+    // How long a worker that has finished a loop looks for the next one before sleeping.
+    // A frame runs a dozen loops back to back with short stretches of work on one thread
+    // between them, and waking a sleeping thread can take longer than those stretches.
+    static constexpr std::chrono::microseconds kAwake{200};
 
     static void relax(int spins) {
         if (spins < kSpins) {
@@ -76,9 +81,13 @@ private:
         for (;;) {
             // A while awake, then asleep until the next job.
             std::uint64_t g = generation_.load(std::memory_order_seq_cst);
-            for (int spins = 0; g == seen && spins < kSpins; ++spins) {
-                relax(spins);
-                g = generation_.load(std::memory_order_seq_cst);
+            if (g == seen) {
+                const auto until = std::chrono::steady_clock::now() + kAwake;
+                for (int spins = 0; g == seen; ++spins) {
+                    relax(0);
+                    g = generation_.load(std::memory_order_seq_cst);
+                    if (spins % 32 == 31 && std::chrono::steady_clock::now() >= until) break;
+                }
             }
             if (g == seen) {
                 std::unique_lock lk(m_);
