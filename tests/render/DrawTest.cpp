@@ -1,94 +1,23 @@
-#include "render/ExportFrame.h"
-#include "render/FrameRender.h"
-#include "render/LayerDrawing.h"
+// Layer drawing: colours, joins, comets and pen heads, afterglow, rainbow chunks, curved
+// glass, gradients, device pixels, workers, line and core in one walk, marks.
+#include "DrawKit.h"
+
+#include "render/LightMask.h"
 #include "render/Parallel.h"
-#include "render/Png.h"
 
-#include "model/Presets.h"
 #include "model/ProjectModel.h"
-#include "model/ScreenLook.h"
 
-#include <gtest/gtest.h>
-
-#include <QColorSpace>
-#include <QDir>
-#include <QFile>
 #include <QPainter>
-#include <QtEndian>
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <numbers>
 #include <vector>
 
 using namespace orvane;
+using namespace orvane::drawkit;
 
 namespace {
-
-// A premultiplied pixel as its four channels.
-struct Px {
-    int a, r, g, b;
-};
-
-Px px(const QImage& img, int x, int y) {
-    const auto v = reinterpret_cast<const std::uint32_t*>(img.constScanLine(y))[x];
-    return {int(v >> 24), int((v >> 16) & 0xff), int((v >> 8) & 0xff), int(v & 0xff)};
-}
-
-long long alphaSum(const QImage& img) {
-    long long s = 0;
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x) s += px(img, x, y).a;
-    return s;
-}
-
-LayerFrame layerOf(std::vector<Point> pts, RGBA colour = {1, 1, 1, 1}, double width = 6) {
-    LayerFrame lf;
-    lf.end = static_cast<int>(pts.size());
-    lf.pts = std::make_shared<const PointList>(std::move(pts));
-    lf.colorA = lf.colorB = colour;
-    lf.state.set(Param::strokeWidth, width);
-    lf.state.set(Param::opacity, 100);
-    lf.clipStart = 0;
-    lf.clipEnd = 1;
-    lf.now = 1;
-    return lf;
-}
-
-// Evenly spaced points from a to b, both included.
-std::vector<Point> straight(Point a, Point b, int count) {
-    std::vector<Point> out;
-    for (int i = 0; i < count; ++i) {
-        const double t = count > 1 ? double(i) / (count - 1) : 0;
-        out.push_back({a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t});
-    }
-    return out;
-}
-
-// A transparent surface of w x h pixels whose art origin is its centre, 1 pixel per unit.
-struct Surface {
-    QImage img;
-    ViewMap map;
-    Surface(int w = 200, int h = 200) : img(w, h, QImage::Format_ARGB32_Premultiplied), map{1, w / 2.0, h / 2.0} {
-        img.fill(Qt::transparent);
-    }
-    // The pixel holding art point p.
-    Px at(Point p) const { return px(img, int(std::floor(map.cx + p.x)), int(std::floor(map.cy + p.y))); }
-    Surface& draw(const LayerFrame& lf, const ScreenLook& look = ScreenLook::clean, bool core = false) {
-        QPainter p(&img);
-        p.setRenderHint(QPainter::Antialiasing);
-        drawLayer(p, map, lf, look, Size{1080, 1080}, core);
-        return *this;
-    }
-};
-
-ScreenLook preset(std::string_view name) {
-    for (const auto& p : ScreenLook::presets())
-        if (p.name == name) return p.look;
-    ADD_FAILURE() << name;
-    return ScreenLook::clean;
-}
 
 // --- Layer drawing -----------------------------------------------------------------
 
@@ -375,21 +304,6 @@ TEST(DrawLayer, DrawsInDevicePixelsOfAScaledSurface) {
     EXPECT_EQ(px(img, 260, 200).a, 255); // 30 units along
 }
 
-// A dense self-crossing tangle, big enough to be drawn in bands of rows.
-LayerFrame tangleLayer(ColorMode mode) {
-    std::vector<Point> pts;
-    for (int i = 0; i < 30000; ++i) {
-        const double t = i * 30 * 2 * std::numbers::pi / 30000;
-        pts.push_back({150 * std::cos(t) + 60 * std::cos(t * 7.31), 150 * std::sin(t) - 60 * std::sin(t * 7.31)});
-    }
-    LayerFrame lf = layerOf(pts, {0.3, 0.9, 1, 1}, 2);
-    lf.colorB = {1, 0.2, 0.5, 0.8};
-    lf.colorMode = mode;
-    lf.state.set(Param::opacity, 60);
-    lf.cometFrom = 28000;
-    lf.headAlpha = 1;
-    return lf;
-}
 
 TEST(DrawLayer, SamePixelsForAnyNumberOfWorkers) {
     for (ColorMode mode : {ColorMode::solid, ColorMode::linear, ColorMode::rainbow}) {
@@ -542,188 +456,6 @@ TEST(DrawLayer, LineAndCoreOnUnlikePaintersAreTheTwoCalls) {
     }
     EXPECT_EQ(line.img, lineAlone.img);
     EXPECT_EQ(core.img, coreAlone.img);
-}
-
-// --- Frames ------------------------------------------------------------------------
-
-FrameData sampleFrame() {
-    FrameData f;
-    f.background = {0.05, 0.05, 0.1, 1};
-    LayerFrame spiro;
-    std::vector<Point> pts;
-    for (int i = 0; i < 3000; ++i) {
-        const double t = i * 2 * std::numbers::pi / 600;
-        pts.push_back({300 * std::cos(t) + 120 * std::cos(t * 7.3), 300 * std::sin(t) - 120 * std::sin(t * 7.3)});
-    }
-    LayerFrame a = layerOf(pts, {0.3, 0.9, 1, 1}, 3);
-    a.end = 2500;
-    a.cometFrom = 2300;
-    a.cometFade = 0.8;
-    a.headAlpha = 0.8;
-    a.clipEnd = 3;
-    a.now = 2.5;
-    LayerFrame b = layerOf(pts, {1, 1, 1, 1}, 2);
-    b.colorMode = ColorMode::rainbow;
-    b.state.set(Param::scale, 60);
-    b.state.set(Param::rotation, 30);
-    b.state.set(Param::opacity, 70);
-    f.layers = {a, b};
-    return f;
-}
-
-QImage renderToImage(const FrameData& frame, int w = 360, int h = 360) {
-    QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
-    renderFrame(p, Size{double(w), double(h)}, frame);
-    return img;
-}
-
-TEST(RenderFrame, FillsTheBackgroundAndDrawsTheLayersOnTop) {
-    FrameData f = sampleFrame();
-    f.look = ScreenLook::clean;
-    const QImage img = renderToImage(f);
-    const Px corner = px(img, 0, 0);
-    EXPECT_EQ(corner.a, 255);
-    EXPECT_EQ(corner.r, 13);
-    EXPECT_EQ(corner.b, 26);
-    f.layers.clear();
-    const QImage empty = renderToImage(f);
-    EXPECT_NE(img, empty);
-    EXPECT_EQ(px(empty, 180, 180).r, 13);
-}
-
-TEST(RenderFrame, ActiveLookGoesThroughTheScreen) {
-    FrameData f;
-    f.background = {1, 1, 1, 1};
-    f.look = ScreenLook::clean;
-    f.look.scanlines = 1; // active; at 720 pixels k = 2/3 and rows start every 2 pixels
-    const QImage with = renderToImage(f, 720, 720);
-    EXPECT_LT(px(with, 100, 0).r, 200) << "scanline rows are darkened";
-    EXPECT_EQ(px(with, 100, 1).r, 255) << "the rows between stay";
-    f.look.on = false; // the same values, inactive
-    const QImage off = renderToImage(f, 720, 720);
-    EXPECT_EQ(px(off, 100, 0).r, 255);
-    EXPECT_EQ(px(off, 100, 1).r, 255);
-}
-
-TEST(RenderFrame, IdenticalInputGivesIdenticalPixels) {
-    FrameData f = sampleFrame();
-    f.look = preset("Phosphor");
-    f.look.afterglow = 1;
-    f.look.curve = 0.3;
-    f.frameIndex = 17;
-    const QImage a = renderToImage(f), b = renderToImage(f);
-    ASSERT_EQ(a.sizeInBytes(), b.sizeInBytes());
-    EXPECT_EQ(0, std::memcmp(a.constBits(), b.constBits(), a.sizeInBytes()));
-    f.look = ScreenLook::clean;
-    EXPECT_EQ(renderToImage(f), renderToImage(f));
-}
-
-TEST(ExportFrame, RendersTheProjectAtTheExportSize) {
-    auto project = ProjectModel::demo();
-    const PixelSize size = project->exportSize();
-    const QImage a = renderExportFrame(*project, project->time());
-    ASSERT_FALSE(a.isNull());
-    EXPECT_EQ(a.width(), size.w);
-    EXPECT_EQ(a.height(), size.h);
-    EXPECT_EQ(a.format(), QImage::Format_ARGB32_Premultiplied);
-    EXPECT_EQ(a, renderExportFrame(*project, project->time()));
-    const RGBA bg = project->background();
-    EXPECT_NEAR(px(a, 0, size.h / 2).a, bg.a * 255, 1);
-    // The PNG snapshot is that frame.
-    const auto png = snapshotPNG(*project);
-    ASSERT_TRUE(png.has_value());
-    EXPECT_EQ(*png, encodePNG(a));
-}
-
-// The paths for the wider vector units must give the pixels of the narrower ones, which
-// machines without those units take: the demo through every look, drawn both ways.
-TEST(ExportFrame, NarrowVectorPathsGiveTheSamePixels) {
-    struct Restore {
-        ~Restore() { allowWideVectors(true); }
-    } restore;
-    auto project = ProjectModel::demo();
-    project->setCanvas(331, 217);
-    project->setTime(4.4);
-    for (const auto& preset : ScreenLook::presets()) {
-        SCOPED_TRACE(std::string(preset.name));
-        project->setLook(preset.look);
-        allowWideVectors(true);
-        const QImage wide = renderExportFrame(*project, project->time()).copy();
-        allowWideVectors(false);
-        const QImage narrow = renderExportFrame(*project, project->time()).copy();
-        ASSERT_FALSE(wide.isNull());
-        EXPECT_GT(alphaSum(wide), 0);
-        EXPECT_EQ(wide, narrow);
-    }
-    for (ColorMode mode : {ColorMode::solid, ColorMode::linear, ColorMode::radial, ColorMode::rainbow}) {
-        const LayerFrame lf = tangleLayer(mode);
-        const auto render = [&](bool wideVectors) {
-            allowWideVectors(wideVectors);
-            Surface s(480, 480);
-            QPainter p(&s.img);
-            drawLayer(p, s.map, lf, ScreenLook::clean, Size{1080, 1080}, false);
-            p.end();
-            return s.img;
-        };
-        EXPECT_EQ(render(true), render(false)) << int(mode);
-    }
-}
-
-// --- PNG ---------------------------------------------------------------------------
-
-// The chunk types of a PNG file in order.
-std::vector<std::string> chunks(const QByteArray& png) {
-    std::vector<std::string> out;
-    qsizetype at = 8;
-    while (at + 8 <= png.size()) {
-        const quint32 len = qFromBigEndian<quint32>(png.constData() + at);
-        std::string type(png.constData() + at + 4, 4);
-        if (out.empty() || out.back() != type) out.push_back(type); // runs of IDAT count once
-        at += 12 + qsizetype(len);
-    }
-    return out;
-}
-
-TEST(Png, EqualImagesGiveEqualBytesThatDecode) {
-    FrameData f = sampleFrame();
-    f.look = preset("Phosphor");
-    const QImage a = renderToImage(f);
-    QImage b = renderToImage(f);
-    b.setText("Comment", "made elsewhere");
-    b.setDotsPerMeterX(5000);
-    b.setColorSpace(QColorSpace(QColorSpace::SRgb));
-    const QByteArray pa = encodePNG(a), pb = encodePNG(b);
-    ASSERT_FALSE(pa.isEmpty());
-    EXPECT_EQ(pa, pb);
-    EXPECT_EQ(chunks(pa), (std::vector<std::string>{"IHDR", "pHYs", "IDAT", "IEND"}));
-    const QImage back = QImage::fromData(pa, "PNG");
-    ASSERT_FALSE(back.isNull());
-    EXPECT_EQ(back.size(), a.size());
-    EXPECT_EQ(back.convertToFormat(QImage::Format_ARGB32), a.convertToFormat(QImage::Format_ARGB32));
-    EXPECT_TRUE(encodePNG(QImage()).isEmpty());
-}
-
-TEST(Png, WritesAtomicallyAndReportsFailures) {
-    const QString dir = QDir::tempPath() + "/png-test";
-    ASSERT_TRUE(QDir().mkpath(dir));
-    QImage img(8, 4, QImage::Format_ARGB32_Premultiplied);
-    img.fill(QColor(10, 20, 30, 255));
-    const QString path = dir + "/frame.png";
-    EXPECT_EQ(writePNG(path, img), std::nullopt);
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), encodePNG(img));
-    EXPECT_TRUE(QDir(dir).entryList(QDir::Files) == QStringList{"frame.png"}) << "no temporary file left";
-
-    const QString bad = dir + "/missing/frame.png";
-    const auto err = writePNG(bad, img);
-    ASSERT_TRUE(err.has_value());
-    EXPECT_TRUE(err->contains(bad)) << err->toStdString();
-    EXPECT_FALSE(QFile::exists(bad));
-    EXPECT_TRUE(writePNG(path, QImage()).has_value());
 }
 
 } // namespace
