@@ -135,6 +135,21 @@ int blurReduction(double radius) {
     return d;
 }
 
+namespace {
+
+// Row y of plane p, w samples wide: the samples outside its light (all of them where it
+// has none) are dark and set to 0; returns the samples [lo, hi) left to work out.
+Span clearOutsideLight(const Plane& p, int y, const std::vector<Span>* light) {
+    float* row = p.row(y);
+    if (!light) return {0, p.w};
+    const int lo = std::clamp((*light)[y].lo, 0, p.w);
+    const int hi = (*light)[y].empty() ? lo : std::clamp((*light)[y].hi, lo, p.w);
+    std::fill(row, row + std::size_t(lo) * 4, 0.0f);
+    std::fill(row + std::size_t(hi) * 4, row + p.rowFloats(), 0.0f);
+    return {lo, hi};
+}
+
+} // namespace
 
 void shrinkRow(const ImageRows& img, int d, int y, int lo, int hi, float* acc) {
     const uchar* bits = img.bits;
@@ -215,25 +230,14 @@ void shrinkRow(const ImageRows& img, int d, int y, int lo, int hi, float* acc) {
     for (std::size_t i = std::size_t(from) * 4; i < std::size_t(hi) * 4; ++i) acc[i] *= inv;
 }
 
-// The block means of d x d pixels of w x h premultiplied pixels into `out`.
+// The block means of d x d pixels of the picture into `out`.
 // `light`, when given, holds for each sample row the samples outside which it is dark.
-Plane shrinkImage(const uchar* bits, qsizetype bytesPerLine, int w, int h, int d, float* out, int threads,
-                  const std::vector<Span>* light) {
-    Plane p{(w + d - 1) / d, (h + d - 1) / d, d, out};
-    const ImageRows img{bits, bytesPerLine, w, h};
+Plane shrinkImage(const ImageRows& img, int d, float* out, int threads, const std::vector<Span>* light) {
+    Plane p{(img.w + d - 1) / d, (img.h + d - 1) / d, d, out};
     forRows(p.h, threads, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
-            float* acc = p.row(y);
-            if (light && (*light)[y].empty()) {
-                std::fill(acc, acc + p.rowFloats(), 0.0f);
-                continue;
-            }
-            // Beyond the row's light every block is dark: its mean is 0.
-            const int lo = light ? std::clamp((*light)[y].lo, 0, p.w) : 0;
-            const int hi = light ? std::clamp((*light)[y].hi, lo, p.w) : p.w;
-            std::fill(acc, acc + std::size_t(lo) * 4, 0.0f);
-            std::fill(acc + std::size_t(hi) * 4, acc + p.rowFloats(), 0.0f);
-            shrinkRow(img, d, y, lo, hi, acc);
+            const Span lit = clearOutsideLight(p, y, light);
+            if (!lit.empty()) shrinkRow(img, d, y, lit.lo, lit.hi, p.row(y));
         }
     });
     return p;
@@ -245,16 +249,9 @@ Plane halvePlane(const Plane& in, float* out, int threads, const std::vector<Spa
     Plane p{(in.w + 1) / 2, (in.h + 1) / 2, in.d * 2, out};
     forRows(p.h, threads, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
+            const auto [lo, hi] = clearOutsideLight(p, y, light);
+            if (lo >= hi) continue;
             float* o = p.row(y);
-            if (light && (*light)[y].empty()) {
-                std::fill(o, o + p.rowFloats(), 0.0f);
-                continue;
-            }
-            // Beyond the row's light every block is dark: its mean is 0.
-            const int lo = light ? std::clamp((*light)[y].lo, 0, p.w) : 0;
-            const int hi = light ? std::clamp((*light)[y].hi, lo, p.w) : p.w;
-            std::fill(o, o + std::size_t(lo) * 4, 0.0f);
-            std::fill(o + std::size_t(hi) * 4, o + p.rowFloats(), 0.0f);
             const float* r0 = in.row(2 * y);
             const float* r1 = 2 * y + 1 < in.h ? in.row(2 * y + 1) : nullptr;
             int x = lo;
@@ -431,7 +428,8 @@ inline void storePixel(const float* v, uchar* out, int alphaByte) {
 // bilinearly, costing less the wider it is), then blurred.
 Plane blurredPlane(const QImage& src, double radius, int threads, float* storage) {
     const int d = blurReduction(radius);
-    const Plane p = shrinkImage(src.constBits(), src.bytesPerLine(), src.width(), src.height(), d, storage, threads);
+    const Plane p = shrinkImage(ImageRows{src.constBits(), src.bytesPerLine(), src.width(), src.height()}, d, storage,
+                                threads);
     blurPlane(p, blurBoxRadii(radius / d), threads);
     return p;
 }

@@ -71,10 +71,9 @@ struct ImageRows {
 // floats a sample, from acc[lo * 4].
 void shrinkRow(const ImageRows& img, int d, int y, int lo, int hi, float* acc);
 
-// The block means of d x d pixels of w x h premultiplied pixels into `out`. `light`, when
-// given, holds for each sample row the samples outside which it is dark.
-Plane shrinkImage(const uchar* bits, qsizetype bytesPerLine, int w, int h, int d, float* out, int threads,
-                  const std::vector<Span>* light = nullptr);
+// The block means of d x d pixels of the picture into `out`. `light`, when given, holds
+// for each sample row the samples outside which it is dark.
+Plane shrinkImage(const ImageRows& img, int d, float* out, int threads, const std::vector<Span>* light = nullptr);
 
 // The same picture shrunk by a further 2 into `out`: each sample the mean of a 2 x 2
 // block, missing samples past the edges counting as transparent. `light` as above, for

@@ -175,8 +175,7 @@ void renderScreenInto(QImage& target, double density, Size size, const ScreenPla
         const bool fused = base <= 2 && d[1] == base && d[0] > base;
         const Plane shrunk =
             fused ? Plane{(W + base - 1) / base, (H + base - 1) / base, base, planeStorage(2, planeFloats(base))}
-                  : shrinkImage(lines->constBits(), lines->bytesPerLine(), W, H, base,
-                                planeStorage(2, planeFloats(base)), threads, &baseLight);
+                  : shrinkImage(picture, base, planeStorage(2, planeFloats(base)), threads, &baseLight);
         // The wide glow (never shrunk less than the tight one) comes first, in the passes'
         // order: it shrinks the shared copy further into storage of its own, so the tight
         // one, when it needs no further shrinking, can blur the copy itself.
@@ -195,7 +194,7 @@ void renderScreenInto(QImage& target, double density, Size size, const ScreenPla
                 float* next = storage;
                 if (fused) {
                     const std::vector<Span> halfLight = lightAt(base * 2);
-                    p = shrinkImage(picture.bits, picture.bytesPerLine, W, H, base * 2, storage, threads, &halfLight);
+                    p = shrinkImage(picture, base * 2, storage, threads, &halfLight);
                     next = spare;
                 }
                 for (; p.d < d[g]; next = next == storage ? spare : storage) {

@@ -20,7 +20,7 @@ namespace {
 
 thread_local bool tInWorker = false;
 
-// Workers that have just finished a job look for the next one for a short while before
+// Workers that have just finished a job look for the next one for a while before
 // sleeping: a frame runs a dozen or more short parallel loops back to back, and waking
 // sleeping threads through the kernel for each would cost more than some of the loops.
 class Pool {
@@ -60,9 +60,8 @@ public:
 private:
     static constexpr int kClosed = -(1 << 30);
     static constexpr int kSpins = 400; // a few microseconds
-    // How long a worker that has finished a loop looks for the next one before sleeping.
-    // A frame runs a dozen loops back to back with short stretches of work on one thread
-    // between them, and waking a sleeping thread can take longer than those stretches.
+    // How long a worker that has finished a loop looks for the next one before sleeping
+    // (waking a sleeping thread can take longer than the work between a frame's loops).
     static constexpr std::chrono::microseconds kAwake{200};
 
     static void relax(int spins) {

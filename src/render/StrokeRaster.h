@@ -9,7 +9,6 @@
 
 #include "model/Animation.h"
 #include "model/Geometry.h"
-#include "model/Numeric.h"
 
 #include <QtGlobal>
 
@@ -26,12 +25,6 @@ struct Shading {
     RGBA a, b;
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0; // linear: start and end; radial: centre in x0, y0
     double radius = 0;
-
-    // The colour at gradient position t (clamped to 0...1).
-    RGBA mix(double t) const {
-        t = clamp01(t);
-        return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
-    }
 };
 
 struct DevicePoint {

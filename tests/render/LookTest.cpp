@@ -324,14 +324,15 @@ TEST(Blur, ShrinkingOnlyWhereTheLightIsGivesTheWholeResult) {
             p.drawEllipse(QPointF(60, size.height() - 30), 25, 18);
         }
         const int w = size.width(), h = size.height();
+        const ImageRows picture{img.constBits(), img.bytesPerLine(), w, h};
         const LightMask light = scanLight(img.constBits(), nullptr, img.bytesPerLine(), w, h, 1);
         for (int d : {1, 2, 3, 4}) {
             SCOPED_TRACE(testing::Message() << w << " x " << h << " shrunk by " << d);
             const int pw = (w + d - 1) / d, ph = (h + d - 1) / d;
             std::vector<float> all(std::size_t(pw) * ph * 4, -1), lit(all.size(), -1);
             const std::vector<Span> spans = planeLight(light, d, pw, ph);
-            const Plane a = shrinkImage(img.constBits(), img.bytesPerLine(), w, h, d, all.data(), 2);
-            const Plane b = shrinkImage(img.constBits(), img.bytesPerLine(), w, h, d, lit.data(), 2, &spans);
+            const Plane a = shrinkImage(picture, d, all.data(), 2);
+            const Plane b = shrinkImage(picture, d, lit.data(), 2, &spans);
             EXPECT_EQ(all, lit);
             const int qw = (pw + 1) / 2, qh = (ph + 1) / 2;
             std::vector<float> halfAll(std::size_t(qw) * qh * 4, -1), halfLit(halfAll.size(), -1);
@@ -344,7 +345,7 @@ TEST(Blur, ShrinkingOnlyWhereTheLightIsGivesTheWholeResult) {
                 // By a power of two the means are exact: shrinking twice as far at once
                 // gives the halved samples.
                 std::vector<float> direct(halfAll.size(), -1);
-                shrinkImage(img.constBits(), img.bytesPerLine(), w, h, 2 * d, direct.data(), 2, &halfSpans);
+                shrinkImage(picture, 2 * d, direct.data(), 2, &halfSpans);
                 EXPECT_EQ(direct, halfLit);
             }
             // Blurring the samples as they are taken from the picture gives what blurring
@@ -352,7 +353,6 @@ TEST(Blur, ShrinkingOnlyWhereTheLightIsGivesTheWholeResult) {
             const std::array<int, 3> boxes = blurBoxRadii(6.0 / d);
             std::vector<float> stored = lit, taken(lit.size(), 7.5f);
             blurPlane(Plane{pw, ph, d, stored.data()}, boxes, 2, &spans);
-            const ImageRows picture{img.constBits(), img.bytesPerLine(), w, h};
             blurPlane(Plane{pw, ph, d, taken.data()}, boxes, 2, &spans, &picture);
             EXPECT_EQ(stored, taken);
         }
