@@ -131,7 +131,7 @@ std::array<int, 3> blurBoxRadii(double radius) {
 
 int blurReduction(double radius) {
     int d = 1;
-    while (d < 32 && radius / (2 * d) >= 3) d *= 2;
+    while (d < 32 && radius / (2 * d) >= 2.25) d *= 2;
     return d;
 }
 

@@ -46,8 +46,9 @@ struct Span {
 };
 
 // The factor a blur of this radius may shrink the picture by first: a power of two that
-// leaves at least 3 pixels of radius, at most 32. (A Gaussian that wide is smooth enough
-// between samples for the stretch back to stay within a level or two of the finer plane.)
+// leaves at least 2.25 pixels of radius, at most 32. (A Gaussian that wide is smooth
+// enough between samples for the stretch back to stay within a level or two of the blur
+// at full size: the looks' frames differ from it by at most 2 levels.)
 int blurReduction(double radius);
 
 // A picture as four floats a sample (the bytes of a premultiplied pixel, in memory

@@ -269,9 +269,9 @@ TEST(Blur, KeepsEnergyAwayFromTheEdgesAndSpreadsEvenly) {
 }
 
 TEST(Blur, OutsideTheImageCountsAsTransparent) {
-    // Through planes shrunk by 1, 2, 4 and 8, whose edge pixels lie beyond the outermost
-    // samples.
-    for (double radius : {5.0, 6.0, 13.0, 40.0}) {
+    // Through planes shrunk by 1, 2, 4, 8 and 16, whose edge pixels lie beyond the
+    // outermost samples.
+    for (double radius : {4.0, 6.0, 13.0, 20.0, 40.0}) {
         SCOPED_TRACE(radius);
         QImage full(400, 320, QImage::Format_ARGB32_Premultiplied);
         full.fill(Qt::white);
