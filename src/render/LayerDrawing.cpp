@@ -97,8 +97,19 @@ QImage* directImage(QPainter& ctx) {
     return direct ? img : nullptr;
 }
 
-// drawLayer; with coreCtx (a direct painter over an image like ctx's, mapped alike), the
-// hot core goes into that one in the same walk over the geometry as the line.
+// The one-byte picture (alpha only) behind a core painter that the strokes can blend
+// into in place, or null.
+QImage* directCoreImage(QPainter& ctx) {
+    QPaintDevice* device = ctx.device();
+    if (!device || device->devType() != QInternal::Image) return nullptr;
+    auto* img = static_cast<QImage*>(device);
+    const bool direct = img->format() == QImage::Format_Alpha8 &&
+                        ctx.compositionMode() == QPainter::CompositionMode_SourceOver && !ctx.hasClipping();
+    return direct ? img : nullptr;
+}
+
+// drawLayer; with coreCtx (a direct painter over a one-byte image of ctx's size, mapped
+// alike), the hot core goes into that one in the same walk over the geometry as the line.
 void drawStrokes(QPainter& ctx, QPainter* coreCtx, const ViewMap& map, const LayerFrame& lf, const ScreenLook& look,
                  Size art, bool core, int threads, LightMarks* marks) {
     const std::vector<Point>& pts = *lf.pts;
@@ -188,13 +199,16 @@ void drawStrokes(QPainter& ctx, QPainter* coreCtx, const ViewMap& map, const Lay
     const bool direct = target != nullptr;
     QImage scratch;
     std::uint32_t* bits = nullptr;
-    std::uint32_t* coreBits = nullptr;
-    qsizetype stride = 0;
+    std::uint8_t* coreBits = nullptr;
+    qsizetype stride = 0, coreStride = 0;
     if (direct) {
         stride = target->bytesPerLine() / 4;
         bits = reinterpret_cast<std::uint32_t*>(target->bits()) + y0 * stride + x0;
-        if (coreCtx)
-            coreBits = reinterpret_cast<std::uint32_t*>(directImage(*coreCtx)->bits()) + y0 * stride + x0;
+        if (coreCtx) {
+            QImage* coreImage = directCoreImage(*coreCtx);
+            coreStride = coreImage->bytesPerLine();
+            coreBits = coreImage->bits() + y0 * coreStride + x0;
+        }
     } else {
         if (marks) marks->complete = false;
         scratch = QImage(x1 - x0, y1 - y0, QImage::Format_ARGB32_Premultiplied);
@@ -314,7 +328,7 @@ void drawStrokes(QPainter& ctx, QPainter* coreCtx, const ViewMap& map, const Lay
         }
     }
 
-    paintInBands(painter, dev, start, bits, coreBits, stride, x0, y0, x1 - x0, y1 - y0, threads,
+    paintInBands(painter, dev, start, bits, stride, coreBits, coreStride, x0, y0, x1 - x0, y1 - y0, threads,
                  direct ? marks : nullptr);
     if (direct) return;
     // The layer's strokes carry the painter's opacity already: draw the scratch at 1,
@@ -338,9 +352,8 @@ void drawLayer(QPainter& ctx, const ViewMap& map, const LayerFrame& lf, const Sc
 void drawLayerWithCore(QPainter& ctx, QPainter& coreCtx, const ViewMap& map, const LayerFrame& lf,
                        const ScreenLook& look, Size art, int threads, LightMarks* marks) {
     const QImage* a = directImage(ctx);
-    const QImage* b = directImage(coreCtx);
-    if (a && b && a != b && a->size() == b->size() && a->bytesPerLine() == b->bytesPerLine() &&
-        ctx.deviceTransform() == coreCtx.deviceTransform()) {
+    const QImage* b = directCoreImage(coreCtx);
+    if (a && b && a->size() == b->size() && ctx.deviceTransform() == coreCtx.deviceTransform()) {
         drawStrokes(ctx, &coreCtx, map, lf, look, art, false, threads, marks);
         return;
     }

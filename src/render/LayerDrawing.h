@@ -50,9 +50,10 @@ void drawLayer(QPainter& ctx, const ViewMap& map, const LayerFrame& lf, const Sc
                bool core, int threads = 0, LightMarks* marks = nullptr);
 
 // drawLayer with core false into ctx and with core true into coreCtx, in one walk over
-// the layer's geometry where both are plain premultiplied images of one size painted
-// over alike (the core's coverage may then differ from drawLayer's by a rounding);
-// otherwise simply the two calls.
+// the layer's geometry where ctx is over a plain premultiplied image and coreCtx over an
+// alpha-only image (Format_Alpha8: the core is white, so its premultiplied channels all
+// equal its alpha) of the same size, both painted over alike (the core's coverage may
+// then differ from drawLayer's by a rounding); otherwise simply the two calls.
 void drawLayerWithCore(QPainter& ctx, QPainter& coreCtx, const ViewMap& map, const LayerFrame& lf,
                        const ScreenLook& look, Size art, int threads = 0, LightMarks* marks = nullptr);
 

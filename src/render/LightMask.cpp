@@ -3,6 +3,7 @@
 #include "Parallel.h"
 
 #include <algorithm>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -28,6 +29,14 @@ inline bool anyLight(const std::uint32_t* p) {
 #endif
 }
 
+// Whether any of the sixteen one-byte pixels at p is not 0.
+inline bool anyLight(const std::uint8_t* p) {
+    std::uint64_t a, b;
+    std::memcpy(&a, p, 8);
+    std::memcpy(&b, p + 8, 8);
+    return (a | b) != 0;
+}
+
 } // namespace
 
 LightMarks::LightMarks(int w, int h) {
@@ -36,7 +45,7 @@ LightMarks::LightMarks(int w, int h) {
     mask.lit.assign(std::size_t(mask.cols) * mask.rows, 0);
 }
 
-LightMask scanLight(const uchar* a, const uchar* b, qsizetype stride, int w, int h, int threads) {
+LightMask scanLight(const uchar* a, qsizetype strideA, const uchar* b, qsizetype strideB, int w, int h, int threads) {
     LightMask m;
     m.cols = (w + kTile - 1) / kTile;
     m.rows = (h + kTile - 1) / kTile;
@@ -44,8 +53,8 @@ LightMask scanLight(const uchar* a, const uchar* b, qsizetype stride, int w, int
     parallelFor(m.rows, threads, [&](int ty) {
         std::uint8_t* lit = m.lit.data() + std::size_t(ty) * m.cols;
         for (int y = ty * kTile; y < std::min(h, (ty + 1) * kTile); ++y) {
-            const auto* ra = reinterpret_cast<const std::uint32_t*>(a + stride * y);
-            const auto* rb = b ? reinterpret_cast<const std::uint32_t*>(b + stride * y) : nullptr;
+            const auto* ra = reinterpret_cast<const std::uint32_t*>(a + strideA * y);
+            const std::uint8_t* rb = b ? b + strideB * y : nullptr;
             for (int tx = 0; tx < m.cols; ++tx) {
                 if (lit[tx]) continue;
                 const int x0 = tx * kTile, x1 = std::min(w, x0 + kTile);

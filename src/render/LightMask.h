@@ -33,9 +33,10 @@ struct LightMask {
     }
 };
 
-// The tiles of w x h pixels where either picture (b may be null) has any pixel that is not
-// fully transparent black.
-LightMask scanLight(const uchar* a, const uchar* b, qsizetype stride, int w, int h, int threads);
+// The tiles of w x h pixels where either picture has any pixel that is not fully
+// transparent black: `a` of four bytes a pixel, row stride `strideA` bytes, and `b` (may
+// be null) of one byte a pixel, row stride `strideB`.
+LightMask scanLight(const uchar* a, qsizetype strideA, const uchar* b, qsizetype strideB, int w, int h, int threads);
 
 // Tiles marked by the line drawing as it goes, so that the pictures need not be looked
 // at afterwards. Drawing that cannot mark clears `complete` (from the drawing thread).

@@ -57,17 +57,21 @@ struct LayerSlot {
     bool clean = false;
 };
 
+// The lines' picture (0) is premultiplied colour; the cores' (1) is one byte a pixel,
+// their alpha: the cores are white, so every premultiplied channel equals it.
 LayerSlot& layerSlot(int which, const QSize& pixels, double density) {
     static thread_local LayerSlot kept[2];
     static thread_local LargeBuffer memory[2];
     LayerSlot& slot = kept[which];
     QImage& img = slot.image;
-    if (img.size() != pixels || img.format() != QImage::Format_ARGB32_Premultiplied || !img.isDetached()) {
+    const QImage::Format format = which == 0 ? QImage::Format_ARGB32_Premultiplied : QImage::Format_Alpha8;
+    const int depth = which == 0 ? 4 : 1;
+    if (img.size() != pixels || img.format() != format || !img.isDetached()) {
         img = QImage();
-        const std::size_t bytes = std::size_t(pixels.width()) * 4 * std::size_t(std::max(pixels.height(), 0));
+        const std::size_t bytes = std::size_t(pixels.width()) * depth * std::size_t(std::max(pixels.height(), 0));
         if (void* p = pixels.isEmpty() ? nullptr : memory[which].reserve(bytes))
-            img = QImage(static_cast<uchar*>(p), pixels.width(), pixels.height(), qsizetype(pixels.width()) * 4,
-                         QImage::Format_ARGB32_Premultiplied);
+            img = QImage(static_cast<uchar*>(p), pixels.width(), pixels.height(), qsizetype(pixels.width()) * depth,
+                         format);
         slot.clean = false;
     }
     img.setDevicePixelRatio(density);
@@ -137,7 +141,8 @@ void renderScreenInto(QImage& target, double density, Size size, const ScreenPla
     if (!lines) return;
     const LightMask light =
         marked ? std::move(marks.mask)
-               : scanLight(lines->constBits(), core ? core->constBits() : nullptr, lines->bytesPerLine(), W, H, threads);
+               : scanLight(lines->constBits(), lines->bytesPerLine(), core ? core->constBits() : nullptr,
+                           core ? core->bytesPerLine() : 0, W, H, threads);
 
     // Glows: both blurs start from one shrunk copy of the lines where their factors
     // allow; the wider one shrinks that copy further.
@@ -301,7 +306,7 @@ void renderScreenInto(QImage& target, double density, Size size, const ScreenPla
     const qsizetype outStride = target.bytesPerLine();
     uchar* const lineBits = lines->bits();
     uchar* const coreBits = core ? core->bits() : nullptr;
-    const qsizetype layerStride = lines->bytesPerLine();
+    const qsizetype layerStride = lines->bytesPerLine(), coreStride = core ? core->bytesPerLine() : 0;
     forRows(H, threads, [&](int y0, int y1) {
         float* lineBuf[2] = {nullptr, nullptr};
         for (std::size_t g = 0; g < glows.size(); ++g)
@@ -311,7 +316,7 @@ void renderScreenInto(QImage& target, double density, Size size, const ScreenPla
         for (int y = y0; y < y1; ++y) {
             auto* out = reinterpret_cast<std::uint32_t*>(outBits + outStride * y);
             const auto* L = reinterpret_cast<const std::uint32_t*>(lineBits + layerStride * y);
-            const auto* C = coreBits ? reinterpret_cast<const std::uint32_t*>(coreBits + layerStride * y) : nullptr;
+            const std::uint8_t* C = coreBits ? coreBits + coreStride * y : nullptr;
             const int ty = y / kTile;
             // The glow rows, interpolated down the shrunk planes once per row, over the
             // samples that the glow's tiles of this row read.
@@ -381,7 +386,10 @@ void renderScreenInto(QImage& target, double density, Size size, const ScreenPla
                 SweepRow run = row;
                 run.begin = x0;
                 run.width = x1;
-                if (!(k & 1)) run.lines = run.core = nullptr;
+                if (!(k & 1)) {
+                    run.lines = nullptr;
+                    run.core = nullptr;
+                }
                 run.glows = 0;
                 for (std::size_t g = 0; g < glows.size(); ++g) {
                     if (!(k & (2u << g))) continue;
@@ -396,8 +404,7 @@ void renderScreenInto(QImage& target, double density, Size size, const ScreenPla
                 // while they are at hand. (Elsewhere they are clear already.)
                 if (k & 1) {
                     std::memset(lineBits + layerStride * y + std::size_t(x0) * 4, 0, std::size_t(x1 - x0) * 4);
-                    if (coreBits)
-                        std::memset(coreBits + layerStride * y + std::size_t(x0) * 4, 0, std::size_t(x1 - x0) * 4);
+                    if (coreBits) std::memset(coreBits + coreStride * y + x0, 0, std::size_t(x1 - x0));
                 }
             }
         }

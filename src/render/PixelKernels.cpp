@@ -257,8 +257,8 @@ template <class V>
         d = s * r.mainOpacity + d * (1.0f - alphas(s) * r.mainOpacity * (1.0f / 255));
     }
     if (r.core && (r.core[x] | r.core[x1])) {
-        const std::uint32_t c[2] = {r.core[x], r.core[x1]};
-        d = d + min8(load2(c), full - d) * r.coreOpacity;
+        const V8 c = pair(static_cast<float>(r.core[x]), static_cast<float>(r.core[x1]));
+        d = d + min8(c, full - d) * r.coreOpacity;
     }
     if (r.dark) {
         const V8 a = pair(r.dark[x], r.dark[x1]);
@@ -345,8 +345,14 @@ ORVANE_WIDE [[gnu::always_inline]] inline V16 quadLight(const SweepRow& r, int x
         }
     }
     if (r.core) {
-        const __m128i core = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r.core + x));
-        if (!_mm_testz_si128(core, core)) d = d + min16(widen(core), full - d) * r.coreOpacity;
+        std::uint32_t four;
+        std::memcpy(&four, r.core + x, 4);
+        if (four) {
+            // Each pixel's one byte across its four channels.
+            const __m128i core = _mm_shuffle_epi8(_mm_cvtsi32_si128(static_cast<int>(four)),
+                                                  _mm_setr_epi8(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3));
+            d = d + min16(widen(core), full - d) * r.coreOpacity;
+        }
     }
     return d;
 }

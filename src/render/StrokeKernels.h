@@ -49,6 +49,14 @@ void gradientSources(const GradientSource& g, const int* cols, int n, int ox, do
 // so the pixels are the same. Pixels without coverage are left as they are. Returns how
 // many pixels it did, a multiple of eight; the coverage it read is cleared.
 int blendSpanWide(std::uint8_t* cov, std::uint32_t* px, int n, const float* src, float sa);
+
+// White blended over a row span of one-byte pixels (each a premultiplied white's alpha,
+// which all its channels equal) eight at a time: source s (its alpha sa times 255) at
+// alpha sa, each pixel at its own coverage, by the one-channel operations of the blend
+// above, so every byte is what each channel of that blend gives. Pixels without coverage
+// are left as they are. Returns how many pixels it did, a multiple of eight; the coverage
+// it read is cleared.
+int blendGreyWide(std::uint8_t* cov, std::uint8_t* grey, int n, float s, float sa);
 #endif
 
 } // namespace orvane

@@ -60,12 +60,14 @@ constexpr int kGroup = 32;
 // finishing visits only those.
 class StrokeSurface {
 public:
-    // Pixels `bits` (row stride in pixels) standing for the device pixels w x h from (ox, oy).
     // `slot` 0 or 1: two surfaces of one thread in use at once take different ones.
     // With `marks`, every row span a capsule reaches is marked there.
-    StrokeSurface(std::uint32_t* bits, qsizetype stride, int ox, int oy, int w, int h, int slot = 0,
-                  LightMarks* marks = nullptr)
-        : ox_(ox), oy_(oy), w_(w), h_(h), bits_(bits), stride_(stride), marks_(marks) {
+    // Pixels `bits` (row stride in pixels) standing for the device pixels w x h from (ox, oy),
+    // or, with `grey`, one byte a pixel there (row stride in bytes): the alpha of a picture
+    // drawn only in white, whose premultiplied channels all equal it.
+    StrokeSurface(std::uint32_t* bits, std::uint8_t* grey, qsizetype stride, int ox, int oy, int w, int h,
+                  int slot = 0, LightMarks* marks = nullptr)
+        : ox_(ox), oy_(oy), w_(w), h_(h), bits_(bits), grey_(grey), stride_(stride), marks_(marks) {
         // The coverage and row spans are kept between surfaces of this thread, always
         // clear outside a stroke, so that each band does not allocate and clear its own.
         static thread_local std::vector<std::uint8_t> covs[2];
@@ -228,6 +230,10 @@ public:
             clear();
             return;
         }
+        if (grey_) {
+            finishGrey(static_cast<float>(alpha));
+            return;
+        }
         const bool solid = shading.kind == Shading::solid;
         const GradientSource gradient = solid ? GradientSource() : gradientOf(shading);
         float src[4] = {0, 0, 0, 0};
@@ -344,6 +350,38 @@ public:
     }
 
 private:
+    // Finishing into one byte a pixel: white at alpha sa. Every channel of white goes
+    // through the one channel's operations of the four-channel blend, so the byte is
+    // what each channel of that blend would be.
+    void finishGrey(float sa) {
+        const float s = sa * 255.0f;
+#if defined(__x86_64__) || defined(__i386__)
+        static const bool wideCpu = __builtin_cpu_supports("avx2");
+        const bool wide = wideCpu && wideVectorsAllowed();
+#endif
+        for (int y = yMin_; y <= yMax_; ++y) {
+            if (hi_[y] < lo_[y]) continue;
+            std::uint8_t* c = cov_ + static_cast<std::size_t>(y) * w_;
+            std::uint8_t* g = grey_ + static_cast<qsizetype>(y) * stride_;
+            int x = lo_[y];
+#if defined(__x86_64__) || defined(__i386__)
+            // Whole eights where the row has room (its coverage beyond the span is clear).
+            if (wide) x += blendGreyWide(c + x, g + x, std::min(((hi_[y] + 1 - x) + 7) & ~7, w_ - x), s, sa);
+#endif
+            for (; x <= hi_[y]; ++x) {
+                if (!c[x]) continue;
+                const float f = static_cast<float>(c[x]) * (1.0f / 255.0f);
+                c[x] = 0;
+                const float v = s * f + static_cast<float>(g[x]) * (1.0f - sa * f) + 0.5f;
+                g[x] = static_cast<std::uint8_t>(std::min(v, 255.0f));
+            }
+            lo_[y] = INT32_MAX;
+            hi_[y] = -1;
+        }
+        yMin_ = INT32_MAX;
+        yMax_ = -1;
+    }
+
     // Source over: src (premultiplied, 0...255, alpha first) scaled by coverage f, with
     // alpha a = f times the source alpha.
     static void blend(std::uint32_t& px, const float* src, float f, float a) {
@@ -376,6 +414,7 @@ private:
 
     int ox_, oy_, w_, h_;
     std::uint32_t* bits_ = nullptr;
+    std::uint8_t* grey_ = nullptr; // instead of bits_
     qsizetype stride_ = 0;
     LightMarks* marks_ = nullptr;
     std::uint8_t* cov_ = nullptr;
@@ -439,11 +478,11 @@ void StrokeList::paint(StrokeSurface& surface, StrokeSurface* core, const std::v
 // rows shared out among up to `threads` workers (0: one per core). Every pixel goes
 // through the same strokes in the same order however the rows are cut into bands and
 // whichever worker paints its band, so the result does not depend on either.
-// The core strokes go into `coreBits` (the same pixels of another picture, same stride),
-// when given; `marks`, when given, learns the tiles they reach.
+// The core strokes go into `coreBits` (the same pixels of a one-byte picture, row stride
+// `coreStride`), when given; `marks`, when given, learns the tiles they reach.
 void paintInBands(StrokeList& strokes, const std::vector<DevicePoint>& dev, int start, std::uint32_t* bits,
-                  std::uint32_t* coreBits, qsizetype stride, int ox, int oy, int w, int h, int threads,
-                  LightMarks* marks) {
+                  qsizetype stride, std::uint8_t* coreBits, qsizetype coreStride, int ox, int oy, int w, int h,
+                  int threads, LightMarks* marks) {
     strokes.measure(dev, start);
     // Small layers are not worth waking workers for.
     if (strokes.segments() < 2000) threads = 1;
@@ -466,15 +505,17 @@ void paintInBands(StrokeList& strokes, const std::vector<DevicePoint>& dev, int 
             const char* row = reinterpret_cast<const char*>(bits + static_cast<qsizetype>(r) * stride);
             for (int b = 0; b < w * 4; b += 64) __builtin_prefetch(row + b, 1, 3);
             if (!coreBits) continue;
-            const char* coreRow = reinterpret_cast<const char*>(coreBits + static_cast<qsizetype>(r) * stride);
-            for (int b = 0; b < w * 4; b += 64) __builtin_prefetch(coreRow + b, 1, 3);
+            const char* coreRow = reinterpret_cast<const char*>(coreBits + static_cast<qsizetype>(r) * coreStride);
+            for (int b = 0; b < w; b += 64) __builtin_prefetch(coreRow + b, 1, 3);
         }
-        StrokeSurface surface(bits + static_cast<qsizetype>(r0) * stride, stride, ox, oy + r0, w, r1 - r0, 0, marks);
+        StrokeSurface surface(bits + static_cast<qsizetype>(r0) * stride, nullptr, stride, ox, oy + r0, w, r1 - r0, 0,
+                              marks);
         if (!coreBits) {
             strokes.paint(surface, nullptr, dev, start);
             return;
         }
-        StrokeSurface core(coreBits + static_cast<qsizetype>(r0) * stride, stride, ox, oy + r0, w, r1 - r0, 1, marks);
+        StrokeSurface core(nullptr, coreBits + static_cast<qsizetype>(r0) * coreStride, coreStride, ox, oy + r0, w,
+                           r1 - r0, 1, marks);
         strokes.paint(surface, &core, dev, start);
     });
 }

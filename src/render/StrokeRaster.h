@@ -80,7 +80,7 @@ public:
     void measure(const std::vector<DevicePoint>& dev, int start);
 
     // Paints every stroke, in order, into the pixels of `surface`, and the core strokes
-    // into `core` (over the same pixels).
+    // into `core` (over the same pixels, one byte each).
     void paint(StrokeSurface& surface, StrokeSurface* core, const std::vector<DevicePoint>& dev, int start) const;
 
 private:
@@ -111,11 +111,12 @@ private:
 // rows shared out among up to `threads` workers (0: one per core). Every pixel goes
 // through the same strokes in the same order however the rows are cut into bands and
 // whichever worker paints its band, so the result does not depend on either.
-// The core strokes go into `coreBits` (the same pixels of another picture, same stride),
-// when given. With `marks`, the tiles (of the pictures whose pixel (0, 0) is device pixel
-// (0, 0)) that the strokes reach are marked.
+// The core strokes (always white) go into `coreBits`, when given: the same pixels of a
+// picture of one byte a pixel (its alpha, which every premultiplied channel of white
+// equals), row stride `coreStride` bytes. With `marks`, the tiles (of the pictures whose
+// pixel (0, 0) is device pixel (0, 0)) that the strokes reach are marked.
 void paintInBands(StrokeList& strokes, const std::vector<DevicePoint>& dev, int start, std::uint32_t* bits,
-                  std::uint32_t* coreBits, qsizetype stride, int ox, int oy, int w, int h, int threads,
-                  LightMarks* marks = nullptr);
+                  qsizetype stride, std::uint8_t* coreBits, qsizetype coreStride, int ox, int oy, int w, int h,
+                  int threads, LightMarks* marks = nullptr);
 
 } // namespace orvane

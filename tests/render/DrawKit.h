@@ -77,6 +77,13 @@ struct Surface {
     }
 };
 
+// The cores' picture as the look keeps it: one byte a pixel, the alpha of white.
+struct CoreSurface {
+    QImage img;
+    CoreSurface(int w, int h) : img(w, h, QImage::Format_Alpha8) { img.fill(Qt::transparent); }
+    int at(int x, int y) const { return img.constScanLine(y)[x]; }
+};
+
 inline ScreenLook preset(std::string_view name) {
     for (const auto& p : ScreenLook::presets())
         if (p.name == name) return p.look;

@@ -365,20 +365,23 @@ TEST(DrawLayer, LineAndCoreInOneWalkMatchTheTwoCalls) {
                     p.end();
                     return s.img;
                 };
-                Surface line(480, 480), core(480, 480);
+                Surface line(480, 480);
+                CoreSurface core(480, 480);
                 {
                     QPainter pl(&line.img), pc(&core.img);
                     drawLayerWithCore(pl, pc, line.map, lf, look, Size{1080, 1080}, threads);
                 }
                 EXPECT_EQ(line.img, separate(false));
+                // The core is white: its one byte stands for every channel.
                 const QImage alone = separate(true);
                 int worst = 0;
                 long long sumTogether = 0, sumAlone = 0;
                 for (int y = 0; y < 480; ++y)
                     for (int x = 0; x < 480; ++x) {
-                        const Px a = px(core.img, x, y), b = px(alone, x, y);
-                        worst = std::max({worst, std::abs(a.a - b.a), std::abs(a.r - b.r), std::abs(a.b - b.b)});
-                        sumTogether += a.a;
+                        const int a = core.at(x, y);
+                        const Px b = px(alone, x, y);
+                        worst = std::max({worst, std::abs(a - b.a), std::abs(a - b.r), std::abs(a - b.g), std::abs(a - b.b)});
+                        sumTogether += a;
                         sumAlone += b.a;
                     }
                 EXPECT_LE(worst, 1);
@@ -406,15 +409,16 @@ TEST(DrawLayer, MarksTheTilesItDrawsInto) {
                 lf = layerOf(pts, {0.3, 0.9, 1, 1}, 2);
             }
             lf.now = 0.6;
-            Surface line(480, 480), core(480, 480);
+            Surface line(480, 480);
+            CoreSurface core(480, 480);
             LightMarks marks(480, 480);
             {
                 QPainter pl(&line.img), pc(&core.img);
                 drawLayerWithCore(pl, pc, line.map, lf, glowing, Size{1080, 1080}, threads, &marks);
             }
             EXPECT_TRUE(marks.complete);
-            const LightMask seen = scanLight(line.img.constBits(), core.img.constBits(), line.img.bytesPerLine(), 480,
-                                             480, threads);
+            const LightMask seen = scanLight(line.img.constBits(), line.img.bytesPerLine(), core.img.constBits(),
+                                             core.img.bytesPerLine(), 480, 480, threads);
             const LightMask near = dilated(seen, 1);
             int lit = 0;
             for (int ty = 0; ty < seen.rows; ++ty)
@@ -440,22 +444,27 @@ TEST(DrawLayer, MarksTheTilesItDrawsInto) {
 }
 
 TEST(DrawLayer, LineAndCoreOnUnlikePaintersAreTheTwoCalls) {
-    // A clipped core painter cannot share the walk: both are drawn as drawLayer draws them.
+    // A clipped core painter, or a core picture of four bytes a pixel, cannot share the
+    // walk: both are drawn as drawLayer draws them.
     const LayerFrame lf = tangleLayer(ColorMode::solid);
-    Surface line(480, 480), core(480, 480), lineAlone(480, 480), coreAlone(480, 480);
-    {
-        QPainter pl(&line.img), pc(&core.img);
-        pc.setClipRect(QRect(0, 0, 240, 480));
-        drawLayerWithCore(pl, pc, line.map, lf, ScreenLook::clean, Size{1080, 1080});
+    for (bool clip : {true, false}) {
+        SCOPED_TRACE(clip ? "clipped" : "four bytes a pixel");
+        Surface line(480, 480), core(480, 480), lineAlone(480, 480), coreAlone(480, 480);
+        {
+            QPainter pl(&line.img), pc(&core.img);
+            if (clip) pc.setClipRect(QRect(0, 0, 240, 480));
+            drawLayerWithCore(pl, pc, line.map, lf, ScreenLook::clean, Size{1080, 1080});
+        }
+        lineAlone.draw(lf);
+        {
+            QPainter p(&coreAlone.img);
+            if (clip) p.setClipRect(QRect(0, 0, 240, 480));
+            drawLayer(p, coreAlone.map, lf, ScreenLook::clean, Size{1080, 1080}, true);
+        }
+        EXPECT_EQ(line.img, lineAlone.img);
+        EXPECT_EQ(core.img, coreAlone.img);
+        EXPECT_GT(alphaSum(core.img), 0);
     }
-    lineAlone.draw(lf);
-    {
-        QPainter p(&coreAlone.img);
-        p.setClipRect(QRect(0, 0, 240, 480));
-        drawLayer(p, coreAlone.map, lf, ScreenLook::clean, Size{1080, 1080}, true);
-    }
-    EXPECT_EQ(line.img, lineAlone.img);
-    EXPECT_EQ(core.img, coreAlone.img);
 }
 
 } // namespace

@@ -325,7 +325,7 @@ TEST(Blur, ShrinkingOnlyWhereTheLightIsGivesTheWholeResult) {
         }
         const int w = size.width(), h = size.height();
         const ImageRows picture{img.constBits(), img.bytesPerLine(), w, h};
-        const LightMask light = scanLight(img.constBits(), nullptr, img.bytesPerLine(), w, h, 1);
+        const LightMask light = scanLight(img.constBits(), img.bytesPerLine(), nullptr, 0, w, h, 1);
         for (int d : {1, 2, 3, 4}) {
             SCOPED_TRACE(testing::Message() << w << " x " << h << " shrunk by " << d);
             const int pw = (w + d - 1) / d, ph = (h + d - 1) / d;
