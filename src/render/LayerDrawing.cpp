@@ -86,25 +86,15 @@ Point placePoint(const LayerFrame& lf, const ViewMap& map, const ScreenLook& loo
 
 namespace {
 
-// A painter whose strokes can blend straight into the image behind it: a plain
-// premultiplied image painted over normally, unclipped.
-QImage* directImage(QPainter& ctx) {
+// A painter whose strokes can blend straight into the image behind it: an image of
+// `format` (a plain premultiplied one for lines, one byte a pixel for cores) painted over
+// normally, unclipped.
+QImage* directImage(QPainter& ctx, QImage::Format format = QImage::Format_ARGB32_Premultiplied) {
     QPaintDevice* device = ctx.device();
     if (!device || device->devType() != QInternal::Image) return nullptr;
     auto* img = static_cast<QImage*>(device);
-    const bool direct = img->format() == QImage::Format_ARGB32_Premultiplied &&
-                        ctx.compositionMode() == QPainter::CompositionMode_SourceOver && !ctx.hasClipping();
-    return direct ? img : nullptr;
-}
-
-// The one-byte picture (alpha only) behind a core painter that the strokes can blend
-// into in place, or null.
-QImage* directCoreImage(QPainter& ctx) {
-    QPaintDevice* device = ctx.device();
-    if (!device || device->devType() != QInternal::Image) return nullptr;
-    auto* img = static_cast<QImage*>(device);
-    const bool direct = img->format() == QImage::Format_Alpha8 &&
-                        ctx.compositionMode() == QPainter::CompositionMode_SourceOver && !ctx.hasClipping();
+    const bool direct = img->format() == format && ctx.compositionMode() == QPainter::CompositionMode_SourceOver &&
+                        !ctx.hasClipping();
     return direct ? img : nullptr;
 }
 
@@ -205,7 +195,7 @@ void drawStrokes(QPainter& ctx, QPainter* coreCtx, const ViewMap& map, const Lay
         stride = target->bytesPerLine() / 4;
         bits = reinterpret_cast<std::uint32_t*>(target->bits()) + y0 * stride + x0;
         if (coreCtx) {
-            QImage* coreImage = directCoreImage(*coreCtx);
+            QImage* coreImage = directImage(*coreCtx, QImage::Format_Alpha8);
             coreStride = coreImage->bytesPerLine();
             coreBits = coreImage->bits() + y0 * coreStride + x0;
         }
@@ -352,7 +342,7 @@ void drawLayer(QPainter& ctx, const ViewMap& map, const LayerFrame& lf, const Sc
 void drawLayerWithCore(QPainter& ctx, QPainter& coreCtx, const ViewMap& map, const LayerFrame& lf,
                        const ScreenLook& look, Size art, int threads, LightMarks* marks) {
     const QImage* a = directImage(ctx);
-    const QImage* b = directCoreImage(coreCtx);
+    const QImage* b = directImage(coreCtx, QImage::Format_Alpha8);
     if (a && b && a->size() == b->size() && ctx.deviceTransform() == coreCtx.deviceTransform()) {
         drawStrokes(ctx, &coreCtx, map, lf, look, art, false, threads, marks);
         return;
