@@ -45,7 +45,7 @@ struct SweepRow {
     // The cores' alphas, one byte a pixel (they are white: every premultiplied channel
     // equals the alpha); null without a core pass or where nothing is drawn.
     const std::uint8_t* core = nullptr;
-    int begin = 0, width = 0;             // the pixels begin...width-1 of the row
+    int begin = 0, width = 0; // the pixels begin...width-1 of the row
     int glows = 0;
     const float* glow[2] = {nullptr, nullptr}; // the glow rows, shrunk, four floats a sample
     const Lerp* glowAt[2] = {nullptr, nullptr};

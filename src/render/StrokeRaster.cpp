@@ -60,11 +60,11 @@ constexpr int kGroup = 32;
 // finishing visits only those.
 class StrokeSurface {
 public:
-    // `slot` 0 or 1: two surfaces of one thread in use at once take different ones.
-    // With `marks`, every row span a capsule reaches is marked there.
     // Pixels `bits` (row stride in pixels) standing for the device pixels w x h from (ox, oy),
     // or, with `grey`, one byte a pixel there (row stride in bytes): the alpha of a picture
     // drawn only in white, whose premultiplied channels all equal it.
+    // `slot` 0 or 1: two surfaces of one thread in use at once take different ones.
+    // With `marks`, every row span a capsule reaches is marked there.
     StrokeSurface(std::uint32_t* bits, std::uint8_t* grey, qsizetype stride, int ox, int oy, int w, int h,
                   int slot = 0, LightMarks* marks = nullptr)
         : ox_(ox), oy_(oy), w_(w), h_(h), bits_(bits), grey_(grey), stride_(stride), marks_(marks) {
