@@ -4,6 +4,7 @@
 #include "LightMask.h"
 #include "LookLayers.h"
 #include "Parallel.h"
+#include "SweepKernels.h"
 #include "model/Numeric.h"
 
 #include <QPainter>
@@ -25,7 +26,8 @@ constexpr double kOn = 0.001;
 struct Stretch {
     int n = -1, d = 0, samples = 0;
     std::vector<Lerp> at;
-    std::vector<GlowQuad> quads; // `at` by fours, for rows only
+    std::vector<GlowQuad> quads;       // `at` by fours, for rows only
+    std::vector<GlowSixteen> sixteens; // and by sixteens
 };
 
 const Stretch& stretch(int which, int n, int d, int samples, bool quads) {
@@ -35,6 +37,7 @@ const Stretch& stretch(int which, int n, int d, int samples, bool quads) {
         s.at.resize(static_cast<std::size_t>(n));
         for (int i = 0; i < n; ++i) s.at[i] = locate(i, d, samples);
         s.quads = quads ? glowQuads(s.at) : std::vector<GlowQuad>();
+        s.sixteens = quads ? glowSixteens(s.at) : std::vector<GlowSixteen>();
         s.n = n, s.d = d, s.samples = samples;
     }
     return s;
@@ -271,12 +274,13 @@ void renderScreenInto(QImage& target, double density, Size size, const ScreenPla
         gy.resize(H);
         grainRows = planeStorage(3, std::size_t(GrainTiles::kSide) * W);
         // In strips of columns (each placed and stretched down every tile row) and runs
-        // of surface rows, all at once.
-        constexpr int kStrip = 256;
-        const int strips = (W + kStrip - 1) / kStrip, runs = (H + kStrip - 1) / kStrip;
+        // of surface rows, all at once. The strips are narrow: each is a whole tile's
+        // height of work, and the few runs are light, so that the workers share it evenly.
+        constexpr int kStrip = 64, kRun = 512;
+        const int strips = (W + kStrip - 1) / kStrip, runs = (H + kRun - 1) / kRun;
         parallelFor(strips + runs, threads, [&](int j) {
             if (j >= strips) {
-                const int y0 = (j - strips) * kStrip, y1 = std::min(H, y0 + kStrip);
+                const int y0 = (j - strips) * kRun, y1 = std::min(H, y0 + kRun);
                 for (int y = y0; y < y1; ++y) gy[y] = at(y, oy);
                 return;
             }
@@ -355,6 +359,7 @@ void renderScreenInto(QImage& target, double density, Size size, const ScreenPla
                 row.glow[g] = lineBuf[g];
                 row.glowAt[g] = glows[g].xs->at.data();
                 row.glowQuad[g] = glows[g].xs->quads.data();
+                row.glowSixteen[g] = glows[g].xs->sixteens.data();
                 row.glowOpacity[g] = glows[g].opacity;
             }
             row.dark = darken_ ? dark : nullptr;
@@ -396,6 +401,7 @@ void renderScreenInto(QImage& target, double density, Size size, const ScreenPla
                     run.glow[run.glows] = row.glow[g];
                     run.glowAt[run.glows] = row.glowAt[g];
                     run.glowQuad[run.glows] = row.glowQuad[g];
+                    run.glowSixteen[run.glows] = row.glowSixteen[g];
                     run.glowOpacity[run.glows] = row.glowOpacity[g];
                     ++run.glows;
                 }

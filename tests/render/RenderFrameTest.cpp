@@ -3,6 +3,7 @@
 #include "DrawKit.h"
 
 #include "render/ExportFrame.h"
+#include "render/FrameRender.h"
 #include "render/Parallel.h"
 #include "render/Png.h"
 
@@ -100,6 +101,21 @@ TEST(ExportFrame, NarrowVectorPathsGiveTheSamePixels) {
         ASSERT_FALSE(wide.isNull());
         EXPECT_GT(alphaSum(wide), 0);
         EXPECT_EQ(wide, narrow);
+        // Over a translucent background the look works out the alpha channel too.
+        FrameData frame = FrameData::build(*project, project->time(), true);
+        frame.background = {0.1, 0.05, 0.2, 0.5};
+        const auto overTranslucent = [&](bool wideVectors) {
+            allowWideVectors(wideVectors);
+            QImage img(331, 217, QImage::Format_ARGB32_Premultiplied);
+            img.fill(Qt::transparent);
+            QPainter p(&img);
+            p.setRenderHint(QPainter::Antialiasing);
+            renderFrame(p, Size{331, 217}, frame);
+            return img;
+        };
+        const QImage translucent = overTranslucent(true);
+        EXPECT_LT(qAlpha(translucent.pixel(0, 0)), 255);
+        EXPECT_EQ(translucent, overTranslucent(false));
     }
     for (ColorMode mode : {ColorMode::solid, ColorMode::linear, ColorMode::radial, ColorMode::rainbow}) {
         const LayerFrame lf = tangleLayer(mode);
