@@ -75,41 +75,52 @@ LightMask scanLight(const uchar* a, qsizetype strideA, const uchar* b, qsizetype
     return m;
 }
 
-// The mask grown by `reach` tiles in every direction.
+// The mask grown by `reach` tiles in every direction: across each row from counts of
+// its lit tiles, then down with a running count of each column's lit tiles within reach,
+// a row at a time, so that both passes run along memory.
 LightMask dilated(const LightMask& m, int reach) {
     LightMask out = m;
     if (reach <= 0 || m.lit.empty()) return out;
-    // Across, then down, each by counting the lit tiles of a sliding window.
-    std::vector<int> count;
-    const auto grow = [&](int n, int lines, auto&& at) {
-        count.assign(std::size_t(n) + 1, 0);
-        for (int l = 0; l < lines; ++l) {
-            for (int i = 0; i < n; ++i) count[i + 1] = count[i] + (at(l, i) != 0);
-            for (int i = 0; i < n; ++i) {
-                const int lo = std::max(0, i - reach), hi = std::min(n, i + reach + 1);
-                at(l, i) = count[hi] - count[lo] > 0 ? 2 : at(l, i) ? 1 : 0;
-            }
-            // 2 marks the grown value, set only after the window has read the old ones.
-            for (int i = 0; i < n; ++i) at(l, i) = at(l, i) == 2;
-        }
+    const int cols = m.cols, rows = m.rows;
+    const int across = std::min(reach, cols), down = std::min(reach, rows);
+    std::vector<std::uint8_t> wide(m.lit.size(), 0);
+    std::vector<int> count(std::size_t(cols) + 1, 0);
+    for (int y = 0; y < rows; ++y) {
+        const std::uint8_t* in = m.lit.data() + std::size_t(y) * cols;
+        for (int x = 0; x < cols; ++x) count[x + 1] = count[x] + (in[x] != 0);
+        if (count[cols] == 0) continue;
+        std::uint8_t* o = wide.data() + std::size_t(y) * cols;
+        for (int x = 0; x < cols; ++x)
+            o[x] = count[std::min(cols, x + across + 1)] > count[std::max(0, x - across)];
+    }
+    std::vector<int> window(std::size_t(cols), 0); // lit tiles of rows y - down...y + down
+    const auto add = [&](int y, int sign) {
+        const std::uint8_t* in = wide.data() + std::size_t(y) * cols;
+        for (int x = 0; x < cols; ++x) window[x] += sign * in[x];
     };
-    std::uint8_t* lit = out.lit.data();
-    const int cols = out.cols, rows = out.rows;
-    grow(cols, rows, [&](int l, int i) -> std::uint8_t& { return lit[std::size_t(l) * cols + i]; });
-    grow(rows, cols, [&](int l, int i) -> std::uint8_t& { return lit[std::size_t(i) * cols + l]; });
+    for (int y = 0; y < down; ++y) add(y, 1);
+    for (int y = 0; y < rows; ++y) {
+        if (y + down < rows) add(y + down, 1);
+        if (y - down - 1 >= 0) add(y - down - 1, -1);
+        std::uint8_t* o = out.lit.data() + std::size_t(y) * cols;
+        for (int x = 0; x < cols; ++x) o[x] = window[x] > 0;
+    }
     return out;
 }
 
-// Where a picture shrunk by d into pw x ph samples can hold light: for each sample row,
-// the samples beyond which it is dark.
-std::vector<Span> planeLight(const LightMask& m, int d, int pw, int ph) {
-    std::vector<Span> tiles(std::size_t(m.rows));
-    for (int ty = 0; ty < m.rows; ++ty) tiles[ty] = m.row(ty);
+std::vector<Span> litRows(const LightMask& m) {
+    std::vector<Span> rows(std::size_t(m.rows));
+    for (int ty = 0; ty < m.rows; ++ty) rows[ty] = m.row(ty);
+    return rows;
+}
+
+std::vector<Span> planeLight(const std::vector<Span>& tiles, int cols, int d, int pw, int ph) {
+    const int tileRows = static_cast<int>(tiles.size());
     std::vector<Span> out(std::size_t(std::max(ph, 0)));
     for (int y = 0; y < ph; ++y) {
         const long long p0 = static_cast<long long>(y) * d, p1 = p0 + d; // pixel rows [p0, p1)
-        Span t{m.cols, 0};
-        for (long long ty = p0 / kTile; ty < std::min<long long>(m.rows, (p1 + kTile - 1) / kTile); ++ty)
+        Span t{cols, 0};
+        for (long long ty = p0 / kTile; ty < std::min<long long>(tileRows, (p1 + kTile - 1) / kTile); ++ty)
             if (!tiles[ty].empty()) {
                 t.lo = std::min(t.lo, tiles[ty].lo);
                 t.hi = std::max(t.hi, tiles[ty].hi);

@@ -62,8 +62,14 @@ struct LightMarks {
 // The mask grown by `reach` tiles in every direction.
 LightMask dilated(const LightMask& m, int reach);
 
+// The span of lit tiles of each row of tiles (LightMask::row).
+std::vector<Span> litRows(const LightMask& m);
+
 // Where a picture shrunk by d into pw x ph samples can hold light: for each sample row,
-// the samples beyond which it is dark.
-std::vector<Span> planeLight(const LightMask& m, int d, int pw, int ph);
+// the samples beyond which it is dark; from a mask's lit rows (`cols` tiles wide).
+std::vector<Span> planeLight(const std::vector<Span>& litRows, int cols, int d, int pw, int ph);
+inline std::vector<Span> planeLight(const LightMask& m, int d, int pw, int ph) {
+    return planeLight(litRows(m), m.cols, d, pw, ph);
+}
 
 } // namespace orvane

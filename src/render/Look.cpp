@@ -172,7 +172,8 @@ void renderScreenInto(QImage& target, double density, Size size, const ScreenPla
             glowOn = false;
     }
     if (glowOn) {
-        const auto lightAt = [&](int f) { return planeLight(light, f, (W + f - 1) / f, (H + f - 1) / f); };
+        const std::vector<Span> lit = litRows(light);
+        const auto lightAt = [&](int f) { return planeLight(lit, light.cols, f, (W + f - 1) / f, (H + f - 1) / f); };
         const std::vector<Span> baseLight = lightAt(base);
         // A glow at a factor of 1 or 2 has a plane as large as the picture, or a quarter
         // of it: rather than stored and read back, its samples are worked out from the

@@ -359,6 +359,33 @@ TEST(Blur, ShrinkingOnlyWhereTheLightIsGivesTheWholeResult) {
     }
 }
 
+TEST(LightMask, GrownByReachLightsEveryTileWithinIt) {
+    // Against the tiles within reach counted one by one, on a mask with lit tiles at its
+    // edges and corners, a lone one and a cluster; reaches from none to past the mask.
+    LightMask m;
+    m.cols = 23;
+    m.rows = 17;
+    m.lit.assign(std::size_t(m.cols) * m.rows, 0);
+    for (const auto& [x, y] : {std::pair{0, 0}, {22, 16}, {22, 0}, {11, 8}, {3, 12}, {4, 12}, {4, 13}, {17, 2}})
+        m.lit[std::size_t(y) * m.cols + x] = 1;
+    for (int reach : {0, 1, 2, 5, 16, 40, 1 << 20}) {
+        SCOPED_TRACE(reach);
+        const LightMask grown = dilated(m, reach);
+        ASSERT_EQ(grown.lit.size(), m.lit.size());
+        for (int y = 0; y < m.rows; ++y)
+            for (int x = 0; x < m.cols; ++x) {
+                bool near = false;
+                for (int v = 0; v < m.rows; ++v)
+                    for (int u = 0; u < m.cols; ++u)
+                        near = near || (m.at(u, v) && std::abs(u - x) <= reach && std::abs(v - y) <= reach);
+                EXPECT_EQ(grown.at(x, y), near) << x << ", " << y;
+            }
+    }
+    LightMask empty = m;
+    std::fill(empty.lit.begin(), empty.lit.end(), 0);
+    EXPECT_EQ(dilated(empty, 3).lit, empty.lit);
+}
+
 TEST(Blur, AcceptsOtherFormats) {
     QImage rgb(40, 30, QImage::Format_RGB32);
     rgb.fill(Qt::red);
