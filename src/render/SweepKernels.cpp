@@ -462,14 +462,12 @@ ORVANE_WIDE [[gnu::always_inline]] inline void sweepSixteenOpaque(const SweepRow
 // Sixteen pixels from x: alone where they are opaque, else through every channel.
 ORVANE_WIDE [[gnu::always_inline]] inline void sweepSixteenAny(const SweepRow& r, int x) {
     I16 px;
-    if (r.under) {
+    if (r.under)
         px = I16{} + static_cast<std::int32_t>(*r.under);
-    } else {
+    else
         std::memcpy(&px, r.out + x, sizeof px);
-    }
     const I16 alpha = (px >> (8 * kAlpha)) & 0xff;
-    if ((r.under && (*r.under >> (8 * kAlpha) & 0xff) == 0xff) ||
-        _mm512_cmpeq_epi32_mask(__m512i(alpha), _mm512_set1_epi32(0xff)) == 0xffff)
+    if (_mm512_cmpeq_epi32_mask(__m512i(alpha), _mm512_set1_epi32(0xff)) == 0xffff)
         sweepSixteenOpaque(r, x, px);
     else
         sweepSixteen(r, x);
