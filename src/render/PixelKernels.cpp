@@ -1,9 +1,8 @@
 #include "PixelKernels.h"
 
 #include "Parallel.h"
+#include "PixelLanes.h"
 #include "model/Numeric.h"
-
-#include <QSysInfo>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -19,11 +18,8 @@ namespace orvane {
 
 namespace {
 
-// Four channels of one premultiplied pixel as floats 0...255, in memory order (blue,
-// green, red, alpha on little-endian machines).
-typedef float V4 __attribute__((vector_size(16)));
-
-constexpr int kAlpha = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? 3 : 0;
+using lanes::kAlpha;
+using lanes::V4;
 
 inline V4 vmin(V4 a, V4 b) { return a < b ? a : b; }
 inline V4 vmax(V4 a, V4 b) { return a > b ? a : b; }

@@ -1,8 +1,7 @@
 #include "SweepKernels.h"
 
 #include "Parallel.h"
-
-#include <QSysInfo>
+#include "PixelLanes.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -14,15 +13,8 @@
 
 namespace orvane {
 
-namespace {
-
-// Four channels of one premultiplied pixel as floats 0...255, in memory order (blue,
-// green, red, alpha on little-endian machines).
-typedef float V4 __attribute__((vector_size(16)));
-
-constexpr int kAlpha = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? 3 : 0;
-
-} // namespace
+using lanes::kAlpha;
+using lanes::V4;
 
 std::vector<GlowQuad> glowQuads(const std::vector<Lerp>& at) {
     std::vector<GlowQuad> quads(at.size() / 4);
