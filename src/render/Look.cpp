@@ -30,14 +30,14 @@ struct Stretch {
     std::vector<GlowSixteen> sixteens; // and by sixteens
 };
 
-const Stretch& stretch(int which, int n, int d, int samples, bool quads) {
+const Stretch& stretch(int which, int n, int d, int samples, bool alongRow) {
     static thread_local Stretch kept[4];
     Stretch& s = kept[which];
     if (s.n != n || s.d != d || s.samples != samples) {
         s.at.resize(static_cast<std::size_t>(n));
         for (int i = 0; i < n; ++i) s.at[i] = locate(i, d, samples);
-        s.quads = quads ? glowQuads(s.at) : std::vector<GlowQuad>();
-        s.sixteens = quads ? glowSixteens(s.at) : std::vector<GlowSixteen>();
+        s.quads = alongRow ? glowQuads(s.at) : std::vector<GlowQuad>();
+        s.sixteens = alongRow ? glowSixteens(s.at) : std::vector<GlowSixteen>();
         s.n = n, s.d = d, s.samples = samples;
     }
     return s;
@@ -50,6 +50,7 @@ struct GlowLayer {
     const Stretch* xs = nullptr; // along a row, with its quads
     const Stretch* ys = nullptr; // down the rows
     LightMask light;             // the tiles the glow reaches
+    std::vector<Span> lit;       // and their span in each row of tiles
 };
 
 // The line layers of a frame, kept between frames so that they are neither allocated
@@ -221,9 +222,12 @@ void renderScreenInto(QImage& target, double density, Size size, const ScreenPla
                       fused && p.d == base ? &picture : nullptr);
             // Light spreads by the boxes' reach, the shrinking block and the stretching back.
             const long long reach = (static_cast<long long>(boxes[0]) + boxes[1] + boxes[2] + 3) * p.d;
-            glows.push_back(GlowLayer{
-                p, opacities[g], &stretch(g * 2, W, p.d, p.w, true), &stretch(g * 2 + 1, H, p.d, p.h, false),
-                dilated(light, static_cast<int>(std::min<long long>((reach + kTile - 1) / kTile, 1 << 20)))});
+            const int reachTiles = static_cast<int>(std::min<long long>((reach + kTile - 1) / kTile, 1 << 20));
+            LightMask reached = dilated(light, reachTiles);
+            std::vector<Span> reachedRows = litRows(reached);
+            glows.push_back(GlowLayer{p, opacities[g], &stretch(g * 2, W, p.d, p.w, true),
+                                      &stretch(g * 2 + 1, H, p.d, p.h, false), std::move(reached),
+                                      std::move(reachedRows)});
         }
     }
 
@@ -327,7 +331,7 @@ void renderScreenInto(QImage& target, double density, Size size, const ScreenPla
             // samples that the glow's tiles of this row read.
             for (std::size_t g = 0; g < glows.size(); ++g) {
                 const GlowLayer& gl = glows[g];
-                const Span t = gl.light.row(ty);
+                const Span t = gl.lit[ty];
                 if (t.empty()) continue;
                 const Lerp& ly = gl.ys->at[y];
                 const std::size_t i0 = std::size_t(gl.xs->at[t.lo * kTile].i0) * 4;

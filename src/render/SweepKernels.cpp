@@ -118,19 +118,35 @@ typedef std::int32_t I4 __attribute__((vector_size(16)));
 // (sweepSixteenOpaque). The colours are held at 255 after the lines, so that a pass that
 // adds nothing leaves them exactly as they are, whether it is skipped or not.
 
-// The grain as an opaque grey g (one value across each pixel's colour channels) over d,
-// whose alphas are da: overlay, then screen. `alpha` is set in the alpha channels.
+// The grain, an opaque grey g, over a colour channel d of pixels whose alphas are da:
+// overlay, then screen. Opaque: da is 255, and the overlay's term g × (255 - da) is left
+// out as the 0 it is.
+template <bool Opaque = false, class V>
+[[gnu::always_inline]] inline V grainColour(V d, V g, V da, float overlay, float screen) {
+    V low = 2.0f * g * d;
+    V high = 255.0f * da - 2.0f * (da - d) * (255.0f - g);
+    if constexpr (!Opaque) {
+        const V temp = g * (255.0f - da);
+        low = low + temp;
+        high = high + temp;
+    }
+    const V o = (2.0f * d < da ? low : high) * (1.0f / 255);
+    d = d + (o - d) * overlay;
+    return d + (g - g * d * (1.0f / 255)) * screen;
+}
+
+// The grain over the alpha channel a.
+template <class V>
+[[gnu::always_inline]] inline V grainAlpha(V a, float overlay, float screen) {
+    a = a + (255.0f - a) * overlay;
+    return a + (255.0f - a) * screen;
+}
+
+// The grain over pixels d (whose alphas are da), g across each pixel's colour channels;
+// `alpha` is set in the alpha channels.
 template <class V, class M>
 [[gnu::always_inline]] inline V grainOver(V d, V g, M alpha, V da, float overlay, float screen) {
-    const V temp = g * (255.0f - da);
-    const V low = 2.0f * g * d + temp;
-    const V high = 255.0f * da - 2.0f * (da - d) * (255.0f - g) + temp;
-    const V o = (2.0f * d < da ? low : high) * (1.0f / 255);
-    V c = d + (o - d) * overlay;
-    c = c + (g - g * c * (1.0f / 255)) * screen;
-    V a = d + (255.0f - d) * overlay;
-    a = a + (255.0f - a) * screen;
-    return alpha ? a : c;
+    return alpha ? grainAlpha(d, overlay, screen) : grainColour(d, g, da, overlay, screen);
 }
 
 // The passes in order on pixels x and x + 1 (the same pixel twice at an odd end, stored once).
@@ -279,12 +295,12 @@ ORVANE_WIDE [[gnu::always_inline]] inline void sweepQuad(const SweepRow& r, int 
 #endif
 
 #if defined(__x86_64__) || defined(__i386__)
-// The passes on pixels x...x+15 with each channel of the sixteen pixels in a vector of
-// its own, so that the darkness and grain, the same for a pixel's four channels, need no
-// spreading, and each channel takes only its own formula. The light passes run four
-// pixels wide first where there are any. Every channel goes through the same operations
-// as in sweepQuad, so the pixels are the same.
-ORVANE_WIDE [[gnu::always_inline]] inline void sweepSixteen(const SweepRow& r, int x) {
+// The passes on pixels x...x+15 (`px`) with each channel of the sixteen pixels in a
+// vector of its own, so that the darkness and grain, the same for a pixel's four
+// channels, need no spreading, and each channel takes only its own formula. The light
+// passes run four pixels wide first where there are any. Every channel goes through the
+// same operations as in sweepQuad, so the pixels are the same.
+ORVANE_WIDE [[gnu::always_inline]] inline void sweepSixteen(const SweepRow& r, int x, I16 px) {
     constexpr int kB = kAlpha == 3 ? 0 : 1; // channels in memory order, alpha apart
     V16 D[4];                               // blue, green, red, alpha
     if (r.glows > 0 || r.lines || r.core) {
@@ -308,11 +324,6 @@ ORVANE_WIDE [[gnu::always_inline]] inline void sweepSixteen(const SweepRow& r, i
         for (int c = 0; c < 3; ++c) D[c] = inMemory[kB + c];
         D[3] = inMemory[kAlpha];
     } else {
-        I16 px;
-        if (r.under)
-            px = I16{} + static_cast<std::int32_t>(*r.under);
-        else
-            std::memcpy(&px, r.out + x, sizeof px);
         const int shift[4] = {8 * kB, 8 * (kB + 1), 8 * (kB + 2), 8 * kAlpha};
         #pragma GCC unroll 4
         for (int c = 0; c < 4; ++c)
@@ -329,29 +340,17 @@ ORVANE_WIDE [[gnu::always_inline]] inline void sweepSixteen(const SweepRow& r, i
     if (r.grey) {
         V16 g;
         std::memcpy(&g, r.grey + x, sizeof g);
-        const V16 da = D[3];
-        const float overlay = r.grainOverlay, screen = r.grainScreen;
         #pragma GCC unroll 4
-        for (int c = 0; c < 3; ++c) {
-            const V16 s = g;
-            V16 d = D[c];
-            const V16 temp = s * (255.0f - da);
-            const V16 low = 2.0f * s * d + temp;
-            const V16 high = 255.0f * da - 2.0f * (da - d) * (255.0f - s) + temp;
-            const V16 o = (2.0f * d < da ? low : high) * (1.0f / 255);
-            d = d + (o - d) * overlay;
-            D[c] = d + (s - s * d * (1.0f / 255)) * screen;
-        }
-        D[3] = D[3] + (255.0f - D[3]) * overlay;
-        D[3] = D[3] + (255.0f - D[3]) * screen;
+        for (int c = 0; c < 3; ++c) D[c] = grainColour(D[c], g, D[3], r.grainOverlay, r.grainScreen);
+        D[3] = grainAlpha(D[3], r.grainOverlay, r.grainScreen);
     }
     const V16 full = V16{} + 255.0f;
     #pragma GCC unroll 4
     for (int c = 0; c < 4; ++c) D[c] = min16(max16(D[c] + 0.5f, V16{}), full);
-    I16 px = __builtin_convertvector(D[3], I16) << (8 * kAlpha);
+    I16 out = __builtin_convertvector(D[3], I16) << (8 * kAlpha);
     #pragma GCC unroll 4
-    for (int c = 0; c < 3; ++c) px |= __builtin_convertvector(min16(D[c], D[3]), I16) << (8 * (kB + c));
-    std::memcpy(r.out + x, &px, sizeof px);
+    for (int c = 0; c < 3; ++c) out |= __builtin_convertvector(min16(D[c], D[3]), I16) << (8 * (kB + c));
+    std::memcpy(r.out + x, &out, sizeof out);
 }
 #endif
 
@@ -432,17 +431,8 @@ ORVANE_WIDE [[gnu::always_inline]] inline void sweepSixteenOpaque(const SweepRow
     if (r.grey) {
         V16 g;
         std::memcpy(&g, r.grey + x, sizeof g);
-        const float overlay = r.grainOverlay, screen = r.grainScreen;
-        // sweepSixteen's grain with the alpha at 255: its term g × (255 - alpha) is 0.
         #pragma GCC unroll 3
-        for (int c = 0; c < 3; ++c) {
-            V16 d = D[c];
-            const V16 low = 2.0f * g * d;
-            const V16 high = 255.0f * 255.0f - 2.0f * (255.0f - d) * (255.0f - g);
-            const V16 o = (2.0f * d < 255.0f ? low : high) * (1.0f / 255);
-            d = d + (o - d) * overlay;
-            D[c] = d + (g - g * d * (1.0f / 255)) * screen;
-        }
+        for (int c = 0; c < 3; ++c) D[c] = grainColour<true>(D[c], g, full, r.grainOverlay, r.grainScreen);
     }
     I16 out = I16{} + (0xff << (8 * kAlpha));
     #pragma GCC unroll 3
@@ -462,7 +452,7 @@ ORVANE_WIDE [[gnu::always_inline]] inline void sweepSixteenAny(const SweepRow& r
     if (_mm512_cmpeq_epi32_mask(__m512i(alpha), _mm512_set1_epi32(0xff)) == 0xffff)
         sweepSixteenOpaque(r, x, px);
     else
-        sweepSixteen(r, x);
+        sweepSixteen(r, x, px);
 }
 #endif
 

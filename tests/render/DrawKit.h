@@ -1,5 +1,5 @@
 #pragma once
-// What the layer drawing and frame tests share: pixels read back, small layers and
+// What the render tests share: pixels read back, looks by name, small layers and
 // frames, and surfaces to draw them on.
 
 #include "render/FrameRender.h"

@@ -1,3 +1,5 @@
+#include "DrawKit.h"
+
 #include "render/Look.h"
 #include "render/LightMask.h"
 
@@ -11,6 +13,7 @@
 #include <numbers>
 
 using namespace orvane;
+using drawkit::preset;
 
 namespace {
 
@@ -30,13 +33,6 @@ ScreenLook lookWith(void (*edit)(ScreenLook&)) {
     ScreenLook l = ScreenLook::clean;
     edit(l);
     return l;
-}
-
-ScreenLook preset(const char* name) {
-    for (const auto& p : ScreenLook::presets())
-        if (p.name == name) return p.look;
-    ADD_FAILURE() << name;
-    return ScreenLook::clean;
 }
 
 // A white cross and a small square in the middle, in art units around the centre.

@@ -1,6 +1,8 @@
 // The screen look's own compositing: its blend modes against QPainter's, the one-sweep
 // path into a plain image against the QPainter layers used for other painters, its
 // independence of the worker count, and the buffers it keeps between frames.
+#include "DrawKit.h"
+
 #include "render/Look.h"
 #include "render/ExportFrame.h"
 #include "render/FrameRender.h"
@@ -18,15 +20,9 @@
 #include <cstring>
 
 using namespace orvane;
+using drawkit::preset;
 
 namespace {
-
-ScreenLook preset(std::string_view name) {
-    for (const auto& p : ScreenLook::presets())
-        if (p.name == name) return p.look;
-    ADD_FAILURE() << name;
-    return ScreenLook::clean;
-}
 
 // Premultiplied pixels from a fixed stream: every alpha from transparent to opaque, with
 // colours at or below it.
