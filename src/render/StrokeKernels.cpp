@@ -184,40 +184,45 @@ __attribute__((target("avx2"), always_inline)) inline __m256d colourAt(const Gra
     return clampUnit4(_mm256_add_pd(_mm256_set1_pd(g.a[i]), _mm256_mul_pd(_mm256_set1_pd(g.d[i]), t)));
 }
 
-// Four pixels at a time: the operations of gradientSourcesFrom lane by lane.
+// The sources of four pixels at columns c (the surface's offset added) of the row whose
+// centres lie at py: each pixel's channels (blue, green, red, alpha) in p[0...3], and their
+// alphas 0...1 in sa. The operations of gradientSourcesFrom, lane by lane.
+__attribute__((target("avx2"), always_inline)) inline void sources4(const GradientSource& g, __m128i c, double py,
+                                                                     double alpha, __m128 p[4], __m128& sa) {
+    const __m256d x0 = _mm256_set1_pd(g.x0), y0 = _mm256_set1_pd(g.y0), vpy = _mm256_set1_pd(py);
+    const __m256d px = _mm256_add_pd(_mm256_cvtepi32_pd(c), _mm256_set1_pd(0.5));
+    const __m128 f255 = _mm_set1_ps(255.0f);
+    __m256d t;
+    if (g.kind == GradientSource::linear) {
+        t = _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(px, x0), _mm256_set1_pd(g.gx)),
+                          _mm256_mul_pd(_mm256_sub_pd(vpy, y0), _mm256_set1_pd(g.gy)));
+    } else if (g.kind == GradientSource::radial) {
+        const __m256d dx = _mm256_sub_pd(px, x0), dy = _mm256_sub_pd(vpy, y0);
+        t = _mm256_mul_pd(_mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy))),
+                          _mm256_set1_pd(g.inv));
+    } else {
+        t = _mm256_set1_pd(1.0);
+    }
+    t = clampUnit4(t);
+    sa = _mm256_cvtpd_ps(_mm256_mul_pd(colourAt(g, 3, t), _mm256_set1_pd(alpha)));
+    const __m128 a = _mm_mul_ps(sa, f255);
+    const __m128 r = _mm_mul_ps(_mm_mul_ps(_mm256_cvtpd_ps(colourAt(g, 0, t)), sa), f255);
+    const __m128 gr = _mm_mul_ps(_mm_mul_ps(_mm256_cvtpd_ps(colourAt(g, 1, t)), sa), f255);
+    const __m128 b = _mm_mul_ps(_mm_mul_ps(_mm256_cvtpd_ps(colourAt(g, 2, t)), sa), f255);
+    // From channels across four pixels to four pixels' channels.
+    p[0] = b, p[1] = gr, p[2] = r, p[3] = a;
+    _MM_TRANSPOSE4_PS(p[0], p[1], p[2], p[3]);
+}
+
+// Four pixels at a time.
 __attribute__((target("avx2"))) int gradientSourcesWide(const GradientSource& g, const int* cols, int n, int ox,
                                                         double py, double alpha, float* out, float* sas) {
-    const __m256d x0 = _mm256_set1_pd(g.x0), y0 = _mm256_set1_pd(g.y0), vpy = _mm256_set1_pd(py);
-    const __m256d half = _mm256_set1_pd(0.5), valpha = _mm256_set1_pd(alpha);
-    const __m128 f255 = _mm_set1_ps(255.0f);
     int k = 0;
     for (; k + 4 <= n; k += 4) {
         const __m128i c = _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cols + k)), _mm_set1_epi32(ox));
-        const __m256d px = _mm256_add_pd(_mm256_cvtepi32_pd(c), half);
-        __m256d t;
-        if (g.kind == GradientSource::linear) {
-            t = _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(px, x0), _mm256_set1_pd(g.gx)),
-                              _mm256_mul_pd(_mm256_sub_pd(vpy, y0), _mm256_set1_pd(g.gy)));
-        } else if (g.kind == GradientSource::radial) {
-            const __m256d dx = _mm256_sub_pd(px, x0), dy = _mm256_sub_pd(vpy, y0);
-            t = _mm256_mul_pd(_mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy))),
-                              _mm256_set1_pd(g.inv));
-        } else {
-            t = _mm256_set1_pd(1.0);
-        }
-        t = clampUnit4(t);
-        const __m128 sa = _mm256_cvtpd_ps(_mm256_mul_pd(colourAt(g, 3, t), valpha));
-        const __m128 a = _mm_mul_ps(sa, f255);
-        const __m128 r = _mm_mul_ps(_mm_mul_ps(_mm256_cvtpd_ps(colourAt(g, 0, t)), sa), f255);
-        const __m128 gr = _mm_mul_ps(_mm_mul_ps(_mm256_cvtpd_ps(colourAt(g, 1, t)), sa), f255);
-        const __m128 b = _mm_mul_ps(_mm_mul_ps(_mm256_cvtpd_ps(colourAt(g, 2, t)), sa), f255);
-        // From channels across four pixels to four pixels' channels.
-        __m128 p0 = b, p1 = gr, p2 = r, p3 = a;
-        _MM_TRANSPOSE4_PS(p0, p1, p2, p3);
-        _mm_storeu_ps(out + std::size_t(k) * 4, p0);
-        _mm_storeu_ps(out + std::size_t(k) * 4 + 4, p1);
-        _mm_storeu_ps(out + std::size_t(k) * 4 + 8, p2);
-        _mm_storeu_ps(out + std::size_t(k) * 4 + 12, p3);
+        __m128 p[4], sa;
+        sources4(g, c, py, alpha, p, sa);
+        for (int j = 0; j < 4; ++j) _mm_storeu_ps(out + std::size_t(k + j) * 4, p[j]);
         _mm_storeu_ps(sas + k, sa);
     }
     return k;
@@ -277,6 +282,57 @@ __attribute__((target("avx2"))) int blendSpanWide(std::uint8_t* cov, std::uint32
             packed16[h] = w;
         }
         // Bytes: packus works within lanes, giving lane 0: px0 px2 px4 px6, lane 1: px1 px3 px5 px7.
+        const __m256i b = _mm256_packus_epi16(packed16[0], packed16[1]);
+        const __m256i fresh = _mm256_permutevar8x32_epi32(b, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+        const __m256i covered = _mm256_cmpgt_epi32(ci, _mm256_setzero_si256());
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(px + x), _mm256_blendv_epi8(old, fresh, covered));
+    }
+    return x;
+}
+
+__attribute__((target("avx2"))) int blendGradientWide(std::uint8_t* cov, std::uint32_t* px, int n,
+                                                      const GradientSource& g, int col, double py, double alpha) {
+    const __m256 inv255 = _mm256_set1_ps(1.0f / 255.0f), one = _mm256_set1_ps(1.0f);
+    const __m256 half = _mm256_set1_ps(0.5f), top = _mm256_set1_ps(255.0f);
+    const __m256i pick[4] = {_mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1), _mm256_setr_epi32(2, 2, 2, 2, 3, 3, 3, 3),
+                             _mm256_setr_epi32(4, 4, 4, 4, 5, 5, 5, 5), _mm256_setr_epi32(6, 6, 6, 6, 7, 7, 7, 7)};
+    int x = 0;
+    for (; x + 8 <= n; x += 8) {
+        std::uint64_t c8;
+        std::memcpy(&c8, cov + x, 8);
+        if (!c8) continue;
+        std::memset(cov + x, 0, 8);
+        const __m128i cb = _mm_cvtsi64_si128(static_cast<long long>(c8));
+        const __m256i ci = _mm256_cvtepu8_epi32(cb);
+        const __m256 f8 = _mm256_mul_ps(_mm256_cvtepi32_ps(ci), inv255);
+        const __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(px + x));
+        // The sources of each four pixels with any coverage (a stroke's edge often covers
+        // only a few of the eight): four pixels' channels at a time.
+        __m128 src[8], sa[2];
+        __m256i packed16[2] = {};
+        for (int h = 0; h < 2; ++h) {
+            if (!(c8 >> (32 * h) & 0xffffffffu)) continue;
+            sources4(g, _mm_add_epi32(_mm_set1_epi32(col + x + h * 4), _mm_setr_epi32(0, 1, 2, 3)), py, alpha,
+                     src + h * 4, sa[h]);
+            // Four pixels: two 256-bit vectors of two pixels each.
+            const __m128i four = h == 0 ? _mm256_castsi256_si128(old) : _mm256_extracti128_si256(old, 1);
+            __m256i iv[2];
+            for (int q = 0; q < 2; ++q) {
+                const __m128i two = q == 0 ? _mm_unpacklo_epi64(four, four) : _mm_unpackhi_epi64(four, four);
+                const __m256 d = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(two));
+                const __m256 f = _mm256_permutevar8x32_ps(f8, pick[h * 2 + q]);
+                const __m256 s = _mm256_set_m128(src[h * 4 + q * 2 + 1], src[h * 4 + q * 2]);
+                const __m256 vsa = _mm256_permutevar8x32_ps(_mm256_castps128_ps256(sa[h]), pick[q]);
+                const __m256 keep = _mm256_sub_ps(one, _mm256_mul_ps(vsa, f));
+                __m256 v = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(s, f), _mm256_mul_ps(d, keep)), half);
+                v = _mm256_min_ps(v, top);
+                iv[q] = _mm256_cvttps_epi32(v);
+            }
+            __m256i w = _mm256_packs_epi32(iv[0], iv[1]);
+            w = _mm256_min_epi16(w, _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(w, _MM_SHUFFLE(3, 3, 3, 3)),
+                                                          _MM_SHUFFLE(3, 3, 3, 3)));
+            packed16[h] = w;
+        }
         const __m256i b = _mm256_packus_epi16(packed16[0], packed16[1]);
         const __m256i fresh = _mm256_permutevar8x32_epi32(b, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
         const __m256i covered = _mm256_cmpgt_epi32(ci, _mm256_setzero_si256());

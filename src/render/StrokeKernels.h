@@ -50,6 +50,13 @@ void gradientSources(const GradientSource& g, const int* cols, int n, int ox, do
 // many pixels it did, a multiple of eight; the coverage it read is cleared.
 int blendSpanWide(std::uint8_t* cov, std::uint32_t* px, int n, const float* src, float sa);
 
+// A gradient blended over a row span eight pixels at a time, as blendSpanWide blends one
+// colour: each pixel's source is the gradient's at its centre, column `col` + its index,
+// row centre py (gradientSources' values), by the same operations. Returns how many
+// pixels it did, a multiple of eight; the coverage it read is cleared.
+int blendGradientWide(std::uint8_t* cov, std::uint32_t* px, int n, const GradientSource& g, int col, double py,
+                      double alpha);
+
 // White blended over a row span of one-byte pixels (each a premultiplied white's alpha,
 // which all its channels equal) eight at a time: source s (its alpha sa times 255) at
 // alpha sa, each pixel at its own coverage, by the one-channel operations of the blend

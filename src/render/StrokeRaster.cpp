@@ -249,7 +249,7 @@ public:
         if (solid) prepare(shading.a);
 #if defined(__x86_64__) || defined(__i386__)
         static const bool wideCpu = __builtin_cpu_supports("avx2");
-        const bool wide = solid && wideCpu && wideVectorsAllowed();
+        const bool wide = wideCpu && wideVectorsAllowed();
 #endif
         const int ox = ox_;
         // Room for a row's covered columns and their gradient sources, kept by the thread.
@@ -270,12 +270,13 @@ public:
             std::uint32_t* px = bits_ + static_cast<qsizetype>(y) * stride_;
             int x = lo_[y];
 #if defined(__x86_64__) || defined(__i386__)
-            // One colour over the whole span at once, rounded up to whole eights where the
-            // row has room (its coverage beyond the span is clear, and uncovered pixels
-            // are left alone); the few pixels left go below.
+            // The whole span at once, eight pixels at a time, rounded up to whole eights
+            // where the row has room (its coverage beyond the span is clear, and uncovered
+            // pixels are left alone); the few pixels left go below.
             if (wide) {
                 const int n = std::min(((hi_[y] + 1 - x) + 7) & ~7, w_ - x);
-                x += blendSpanWide(c + x, px + x, n, src, sa);
+                x += solid ? blendSpanWide(c + x, px + x, n, src, sa)
+                           : blendGradientWide(c + x, px + x, n, gradient, ox + x, py, alpha);
             }
 #endif
 #if defined(__SSE2__)
