@@ -265,7 +265,7 @@ void drawStrokes(QPainter& ctx, QPainter* coreCtx, const ViewMap& map, const Lay
                     for (const GlowSegment& g : afterglowSegments(lf, look, a, b)) {
                         if (g.e - g.s < 2) continue;
                         painter.polyline(g.s, g.e, lw, coreCtx ? coreWidth : 0);
-                        painter.finish(s, alpha0 * g.f);
+                        painter.finish(s, alpha0 * g.f, true);
                         if (coreCtx) painter.finishCore(alphaCore * g.f * g.f);
                     }
                 }

@@ -341,6 +341,27 @@ __attribute__((target("avx2"))) int blendGradientWide(std::uint8_t* cov, std::ui
     return x;
 }
 
+__attribute__((target("avx2"))) int foldWide(std::uint8_t* cov, std::uint8_t* group, int n, float sa) {
+    const __m256 inv255 = _mm256_set1_ps(1.0f / 255.0f), top = _mm256_set1_ps(255.0f);
+    const __m256 half = _mm256_set1_ps(0.5f), vsa = _mm256_set1_ps(sa);
+    int x = 0;
+    for (; x + 8 <= n; x += 8) {
+        std::uint64_t c8;
+        std::memcpy(&c8, cov + x, 8);
+        if (!c8) continue;
+        std::memset(cov + x, 0, 8);
+        const __m256 f = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(c8)))), inv255);
+        const __m256 a = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(group + x))));
+        // Uncovered pixels add nothing: a + 0 rounds back to a.
+        __m256 v = _mm256_add_ps(_mm256_add_ps(a, _mm256_mul_ps(_mm256_mul_ps(vsa, f), _mm256_sub_ps(top, a))), half);
+        v = _mm256_min_ps(v, top);
+        const __m256i iv = _mm256_cvttps_epi32(v);
+        const __m128i words = _mm_packs_epi32(_mm256_castsi256_si128(iv), _mm256_extracti128_si256(iv, 1));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(group + x), _mm_packus_epi16(words, words));
+    }
+    return x;
+}
+
 __attribute__((target("avx2"))) int blendGreyWide(std::uint8_t* cov, std::uint8_t* grey, int n, float s, float sa) {
     const __m256 inv255 = _mm256_set1_ps(1.0f / 255.0f), one = _mm256_set1_ps(1.0f);
     const __m256 half = _mm256_set1_ps(0.5f), top = _mm256_set1_ps(255.0f);

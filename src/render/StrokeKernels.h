@@ -57,6 +57,12 @@ int blendSpanWide(std::uint8_t* cov, std::uint32_t* px, int n, const float* src,
 int blendGradientWide(std::uint8_t* cov, std::uint32_t* px, int n, const GradientSource& g, int col, double py,
                       double alpha);
 
+// One stroke's coverage folded into a group's, eight pixels at a time: a becomes
+// a + sa × c / 255 × (255 - a), rounded, by the operations of the one-pixel fold (see
+// StrokeSurface::fold). Returns how many pixels it did, a multiple of eight; the
+// coverage it read is cleared.
+int foldWide(std::uint8_t* cov, std::uint8_t* group, int n, float sa);
+
 // White blended over a row span of one-byte pixels (each a premultiplied white's alpha,
 // which all its channels equal) eight at a time: source s (its alpha sa times 255) at
 // alpha sa, each pixel at its own coverage, by the one-channel operations of the blend

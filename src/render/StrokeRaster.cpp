@@ -46,6 +46,18 @@ GradientSource gradientOf(const Shading& s) {
     return g;
 }
 
+bool sameShading(const Shading& a, const Shading& b) {
+    return a.kind == b.kind && a.a == b.a && a.b == b.b && a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 &&
+           a.y1 == b.y1 && a.radius == b.radius;
+}
+
+// One stroke's coverage c (0...255) at alpha sa folded into a group's coverage a: what
+// blending the stroke over a pixel does to its alpha.
+inline std::uint8_t foldCoverage(std::uint8_t a, std::uint8_t c, float sa) {
+    const float v = static_cast<float>(a) + sa * (static_cast<float>(c) * (1.0f / 255.0f)) * (255.0f - a) + 0.5f;
+    return static_cast<std::uint8_t>(std::min(v, 255.0f));
+}
+
 // Consecutive segments of a polyline are grouped this many at a time, with the rows
 // they reach, so that a band of rows skips the groups that cannot touch it.
 constexpr int kGroup = 32;
@@ -58,6 +70,11 @@ constexpr int kGroup = 32;
 // coverages merge by maximum; finishing it blends the covered pixels at one opacity and
 // clears the coverage again. Each row remembers the columns the stroke reached, so
 // finishing visits only those.
+// Strokes of one shading at different opacities (an afterglow's pieces) can instead be
+// folded one after another into a second coverage, the group's: each pixel's share of
+// the group's light, composed stroke over stroke as blending them would compose it. The
+// group is then blended once, its colours worked out once a pixel rather than once for
+// every piece over it.
 class StrokeSurface {
 public:
     // Pixels `bits` (row stride in pixels) standing for the device pixels w x h from (ox, oy),
@@ -70,22 +87,34 @@ public:
         : ox_(ox), oy_(oy), w_(w), h_(h), bits_(bits), grey_(grey), stride_(stride), marks_(marks) {
         // The coverage and row spans are kept between surfaces of this thread, always
         // clear outside a stroke, so that each band does not allocate and clear its own.
-        static thread_local std::vector<std::uint8_t> covs[2];
-        static thread_local std::vector<int> los[2], his[2];
-        std::vector<std::uint8_t>& cov = covs[slot];
-        std::vector<int>& lo = los[slot];
-        std::vector<int>& hi = his[slot];
-        const std::size_t need = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
-        if (cov.size() < need) cov.resize(need, 0);
-        if (lo.size() < static_cast<std::size_t>(h)) {
-            lo.resize(static_cast<std::size_t>(h), INT32_MAX);
-            hi.resize(static_cast<std::size_t>(h), -1);
-        }
-        cov_ = cov.data();
-        lo_ = lo.data();
-        hi_ = hi.data();
+        // (Index 2 + slot: the group's coverage.)
+        static thread_local std::vector<std::uint8_t> covs[4];
+        static thread_local std::vector<int> los[4], his[4];
+        const auto take = [&](int i, std::uint8_t*& c, int*& l, int*& r) {
+            std::vector<std::uint8_t>& cov = covs[i];
+            std::vector<int>& lo = los[i];
+            std::vector<int>& hi = his[i];
+            const std::size_t need = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+            if (cov.size() < need) cov.resize(need, 0);
+            if (lo.size() < static_cast<std::size_t>(h)) {
+                lo.resize(static_cast<std::size_t>(h), INT32_MAX);
+                hi.resize(static_cast<std::size_t>(h), -1);
+            }
+            c = cov.data();
+            l = lo.data();
+            r = hi.data();
+        };
+        take(slot, cov_, lo_, hi_);
+        if (!grey) take(2 + slot, group_.cov, group_.lo, group_.hi);
     }
-    ~StrokeSurface() { clear(); }
+    ~StrokeSurface() {
+        clear();
+        if (group_.cov) {
+            swapGroup();
+            clear();
+            swapGroup();
+        }
+    }
     StrokeSurface(const StrokeSurface&) = delete;
     StrokeSurface& operator=(const StrokeSurface&) = delete;
 
@@ -350,6 +379,59 @@ public:
         yMax_ = -1;
     }
 
+    // Whether strokes of this shading can be folded: its opacity the same everywhere.
+    static bool foldable(const Shading& s) { return s.kind == Shading::solid || clamp01(s.a.a) == clamp01(s.b.a); }
+
+    // Folds the stroke built so far, at `alpha` with `shading` (foldable), into the group's
+    // coverage, and starts a new one: the group's share a of a pixel's light becomes
+    // a + sa (255 - a), sa the stroke's alpha there, as a blend over it would leave it.
+    void fold(const Shading& shading, double alpha) {
+        const float sa = static_cast<float>(clamp01(shading.a.a) * clamp01(alpha));
+        if (!(sa > 0) || !group_.cov) {
+            clear();
+            return;
+        }
+#if defined(__x86_64__) || defined(__i386__)
+        static const bool wideCpu = __builtin_cpu_supports("avx2");
+        const bool wide = wideCpu && wideVectorsAllowed();
+#endif
+        for (int y = yMin_; y <= yMax_; ++y) {
+            if (hi_[y] < lo_[y]) continue;
+            std::uint8_t* c = cov_ + static_cast<std::size_t>(y) * w_;
+            std::uint8_t* a = group_.cov + static_cast<std::size_t>(y) * w_;
+            int x = lo_[y];
+#if defined(__x86_64__) || defined(__i386__)
+            // Whole eights where the row has room (its coverage beyond the span is clear).
+            if (wide) x += foldWide(c + x, a + x, std::min(((hi_[y] + 1 - x) + 7) & ~7, w_ - x), sa);
+#endif
+            for (; x <= hi_[y]; ++x) {
+                if (!c[x]) continue;
+                a[x] = foldCoverage(a[x], c[x], sa);
+                c[x] = 0;
+            }
+            group_.lo[y] = std::min(group_.lo[y], lo_[y]);
+            group_.hi[y] = std::max(group_.hi[y], hi_[y]);
+            lo_[y] = INT32_MAX;
+            hi_[y] = -1;
+        }
+        group_.yMin = std::min(group_.yMin, yMin_);
+        group_.yMax = std::max(group_.yMax, yMax_);
+        yMin_ = INT32_MAX;
+        yMax_ = -1;
+    }
+
+    // Blends the strokes folded so far (all of `shading`) as one, and starts a new group.
+    void finishGroup(const Shading& shading) {
+        if (!group_.cov) return;
+        // The group's coverage already holds the opacity of every stroke and of the
+        // shading: its colours go on at full opacity.
+        Shading opaque = shading;
+        opaque.a.a = opaque.b.a = 1;
+        swapGroup();
+        finish(opaque, 1.0);
+        swapGroup();
+    }
+
 private:
     // Finishing into one byte a pixel: white at alpha sa. Every channel of white goes
     // through the one channel's operations of the four-channel blend, so the byte is
@@ -410,6 +492,15 @@ private:
         yMax_ = -1;
     }
 
+    // Exchanges the stroke's coverage and rows with the group's.
+    void swapGroup() {
+        std::swap(cov_, group_.cov);
+        std::swap(lo_, group_.lo);
+        std::swap(hi_, group_.hi);
+        std::swap(yMin_, group_.yMin);
+        std::swap(yMax_, group_.yMax);
+    }
+
     int clampRow(double v) const { return static_cast<int>(clampTo(v - oy_, 0, h_)); }
     int clampCol(double v) const { return static_cast<int>(clampTo(v - ox_, 0, w_)); }
 
@@ -422,6 +513,14 @@ private:
     int* lo_ = nullptr;
     int* hi_ = nullptr;
     int yMin_ = INT32_MAX, yMax_ = -1;
+    // The group's coverage and the columns and rows it reaches; no coverage on a
+    // surface of one byte a pixel.
+    struct Group {
+        std::uint8_t* cov = nullptr;
+        int* lo = nullptr;
+        int* hi = nullptr;
+        int yMin = INT32_MAX, yMax = -1;
+    } group_;
 };
 
 void StrokeList::measure(const std::vector<DevicePoint>& dev, int start) {
@@ -449,6 +548,12 @@ void StrokeList::measure(const std::vector<DevicePoint>& dev, int start) {
 void StrokeList::paint(StrokeSurface& surface, StrokeSurface* core, const std::vector<DevicePoint>& dev, int start) const {
     const auto at = [&](int i) -> const DevicePoint& { return dev[static_cast<std::size_t>(i - start)]; };
     const float top = static_cast<float>(surface.top()), bottom = static_cast<float>(surface.bottom());
+    // The strokes being folded into one group, all of this shading.
+    const Shading* folding = nullptr;
+    const auto finishGroup = [&] {
+        if (folding) surface.finishGroup(*folding);
+        folding = nullptr;
+    };
     for (const Stroke& st : strokes_) {
         for (std::size_t k = st.partBegin; k < st.partEnd; ++k) {
             const Part& p = parts_[k];
@@ -468,11 +573,18 @@ void StrokeList::paint(StrokeSurface& surface, StrokeSurface* core, const std::v
                 }
             }
         }
-        if (!st.core)
+        if (st.core) {
+            if (core) core->finish(st.shading, st.alpha);
+        } else if (st.fold && StrokeSurface::foldable(st.shading)) {
+            if (folding && !sameShading(*folding, st.shading)) finishGroup();
+            surface.fold(st.shading, st.alpha);
+            folding = &st.shading;
+        } else {
+            finishGroup();
             surface.finish(st.shading, st.alpha);
-        else if (core)
-            core->finish(st.shading, st.alpha);
+        }
     }
+    finishGroup();
 }
 
 // Paints the strokes into w x h device pixels from (ox, oy), held at `bits`, in bands of

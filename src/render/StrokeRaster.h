@@ -61,8 +61,11 @@ public:
         parts_.push_back({i, i + 1, 2 * radius * scale_, 0, true, 0});
         segments_ += 1;
     }
-    void finish(const Shading& s, double alpha) {
-        strokes_.push_back({begin_, parts_.size(), s, alpha, false});
+    // With `fold`, consecutive strokes of one shading so finished are blended as one
+    // group, each pixel's colour worked out once (an afterglow's pieces): the picture is
+    // that of blending them one by one, to within a level.
+    void finish(const Shading& s, double alpha, bool fold = false) {
+        strokes_.push_back({begin_, parts_.size(), s, alpha, false, fold});
         begin_ = parts_.size();
     }
     // Finishes the core stroke built alongside (white at `alpha`); parts added since the
@@ -70,7 +73,7 @@ public:
     void finishCore(double alpha) {
         Shading white;
         white.a = {1, 1, 1, 1};
-        strokes_.push_back({begin_, parts_.size(), white, alpha, true});
+        strokes_.push_back({begin_, parts_.size(), white, alpha, true, false});
         begin_ = parts_.size();
     }
 
@@ -95,6 +98,7 @@ private:
         Shading shading;
         double alpha;
         bool core; // finishes the core stroke
+        bool fold; // folded into a group with the strokes of its shading around it
     };
     struct Group {
         float lo, hi;
