@@ -230,15 +230,48 @@ void shrinkRow(const ImageRows& img, int d, int y, int lo, int hi, float* acc) {
     for (std::size_t i = std::size_t(from) * 4; i < std::size_t(hi) * 4; ++i) acc[i] *= inv;
 }
 
+namespace {
+
+// Row y of plane q, the m x m block means of plane p (missing samples past its edges
+// counting as transparent), within q's light.
+void meanRow(const Plane& p, const Plane& q, int m, int y, const std::vector<Span>* light) {
+    const auto [lo, hi] = clearOutsideLight(q, y, light);
+    float* o = q.row(y);
+    const float inv = 1.0f / static_cast<float>(m * m);
+    const int r1 = std::min(p.h, (y + 1) * m);
+    for (int x = lo; x < hi; ++x) {
+        float sum[4] = {0, 0, 0, 0};
+        const int c1 = std::min(p.w, (x + 1) * m);
+        for (int r = y * m; r < r1; ++r) {
+            const float* row = p.row(r);
+            for (int c = x * m; c < c1; ++c)
+                for (int k = 0; k < 4; ++k) sum[k] += row[c * 4 + k];
+        }
+        for (int k = 0; k < 4; ++k) o[x * 4 + k] = sum[k] * inv;
+    }
+}
+
+} // namespace
+
 // The block means of d x d pixels of the picture into `out`.
 // `light`, when given, holds for each sample row the samples outside which it is dark.
-Plane shrinkImage(const ImageRows& img, int d, float* out, int threads, const std::vector<Span>* light) {
+Plane shrinkImage(const ImageRows& img, int d, float* out, int threads, const std::vector<Span>* light,
+                  Plane* further, const std::vector<Span>* furtherLight) {
     Plane p{(img.w + d - 1) / d, (img.h + d - 1) / d, d, out};
+    const int m = further ? further->d / d : 1;
+    if (further) {
+        further->w = (p.w + m - 1) / m;
+        further->h = (p.h + m - 1) / m;
+    }
     forRows(p.h, threads, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             const Span lit = clearOutsideLight(p, y, light);
             if (!lit.empty()) shrinkRow(img, d, y, lit.lo, lit.hi, p.row(y));
         }
+        // The further plane's rows from these rows while they are at hand (a job's rows
+        // start at a multiple of m).
+        if (further)
+            for (int y = y0 / m; y * m < y1; ++y) meanRow(p, *further, m, y, furtherLight);
     });
     return p;
 }

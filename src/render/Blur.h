@@ -74,7 +74,11 @@ void shrinkRow(const ImageRows& img, int d, int y, int lo, int hi, float* acc);
 
 // The block means of d x d pixels of the picture into `out`. `light`, when given, holds
 // for each sample row the samples outside which it is dark.
-Plane shrinkImage(const ImageRows& img, int d, float* out, int threads, const std::vector<Span>* light = nullptr);
+// With `further` (its factor d × 2, 4 or 8 and its storage set), the picture is shrunk by
+// that factor too in the same pass, w and h set: the samples halving would give (block
+// means of bytes by powers of two are exact), `furtherLight` its light as above.
+Plane shrinkImage(const ImageRows& img, int d, float* out, int threads, const std::vector<Span>* light = nullptr,
+                  Plane* further = nullptr, const std::vector<Span>* furtherLight = nullptr);
 
 // The same picture shrunk by a further 2 into `out`: each sample the mean of a 2 x 2
 // block, missing samples past the edges counting as transparent. `light` as above, for

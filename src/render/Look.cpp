@@ -183,19 +183,30 @@ void renderScreenInto(QImage& target, double density, Size size, const ScreenPla
         // same samples that shrinking and halving the shared copy give.)
         const ImageRows picture{lines->constBits(), lines->bytesPerLine(), W, H};
         const bool fused = base <= 2 && d[1] == base && d[0] > base;
+        // Otherwise the wider glow, when it is shrunk up to 8 times further, is shrunk in
+        // the same pass, from the shared copy's rows as they are made.
+        const auto active = [&](int g) {
+            return blurBoxRadii(radii[g]) != std::array<int, 3>{0, 0, 0} && opacities[g] > 0;
+        };
+        Plane wide{0, 0, d[0], planeStorage(0, room)};
+        const bool wideAlong = active(0) && !fused && d[0] > base && d[0] <= base * 8;
+        const std::vector<Span> wideLight = wideAlong ? lightAt(d[0]) : std::vector<Span>();
         const Plane shrunk =
             fused ? Plane{(W + base - 1) / base, (H + base - 1) / base, base, planeStorage(2, planeFloats(base))}
-                  : shrinkImage(picture, base, planeStorage(2, planeFloats(base)), threads, &baseLight);
+                  : shrinkImage(picture, base, planeStorage(2, planeFloats(base)), threads, &baseLight,
+                                wideAlong ? &wide : nullptr, &wideLight);
         // The wide glow (never shrunk less than the tight one) comes first, in the passes'
-        // order: it shrinks the shared copy further into storage of its own, so the tight
-        // one, when it needs no further shrinking, can blur the copy itself.
+        // order: it has the shared copy shrunk further into storage of its own, so the
+        // tight one, when it needs no further shrinking, can blur the copy itself.
         for (int g = 0; g < 2; ++g) {
-            if (blurBoxRadii(radii[g]) == std::array<int, 3>{0, 0, 0} || !(opacities[g] > 0)) continue;
+            if (!active(g)) continue;
             Plane p = shrunk;
             if (g == 0 && d[0] == base && d[1] == base) {
                 // Both glows at the shared copy's factor: the first blurs a copy of it.
                 p.v = planeStorage(0, planeFloats(base));
                 std::memcpy(p.v, shrunk.v, sizeof(float) * planeFloats(base));
+            } else if (g == 0 && wideAlong) {
+                p = wide;
             } else if (d[g] != base) {
                 // Only the wide glow shrinks further. Halvings alternate between its own
                 // storage and a spare one.
@@ -217,8 +228,9 @@ void renderScreenInto(QImage& target, double density, Size size, const ScreenPla
                 }
             }
             const std::array<int, 3> boxes = blurBoxRadii(radii[g] / p.d);
-            const std::vector<Span> ownLight = p.d == base ? std::vector<Span>() : lightAt(p.d);
-            blurPlane(p, boxes, threads, p.d == base ? &baseLight : &ownLight,
+            const bool alongLight = g == 0 && wideAlong;
+            const std::vector<Span> ownLight = p.d == base || alongLight ? std::vector<Span>() : lightAt(p.d);
+            blurPlane(p, boxes, threads, p.d == base ? &baseLight : alongLight ? &wideLight : &ownLight,
                       fused && p.d == base ? &picture : nullptr);
             // Light spreads by the boxes' reach, the shrinking block and the stretching back.
             const long long reach = (static_cast<long long>(boxes[0]) + boxes[1] + boxes[2] + 3) * p.d;

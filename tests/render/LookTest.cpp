@@ -343,6 +343,28 @@ TEST(Blur, ShrinkingOnlyWhereTheLightIsGivesTheWholeResult) {
                 std::vector<float> direct(halfAll.size(), -1);
                 shrinkImage(picture, 2 * d, direct.data(), 2, &halfSpans);
                 EXPECT_EQ(direct, halfLit);
+                // And shrinking 2, 4 or 8 times further in the same pass gives the samples of
+                // halving that many times.
+                std::vector<float> halved = halfLit;
+                Plane h{qw, qh, 2 * d, halved.data()};
+                for (int m = 2; m <= 8; m *= 2) {
+                    SCOPED_TRACE(m);
+                    const std::vector<Span> furtherSpans =
+                        planeLight(light, m * d, (pw + m - 1) / m, (ph + m - 1) / m);
+                    if (m > 2) {
+                        std::vector<float> next(std::size_t(h.w) * h.h * 4, -1);
+                        h = halvePlane(h, next.data(), 2, &furtherSpans);
+                        halved = std::move(next);
+                        h.v = halved.data();
+                    }
+                    std::vector<float> again(lit.size(), -1), further(halved.size(), -1);
+                    Plane f{0, 0, m * d, further.data()};
+                    shrinkImage(picture, d, again.data(), 2, &spans, &f, &furtherSpans);
+                    EXPECT_EQ(again, lit);
+                    EXPECT_EQ(f.w, h.w);
+                    EXPECT_EQ(f.h, h.h);
+                    EXPECT_EQ(further, halved);
+                }
             }
             // Blurring the samples as they are taken from the picture gives what blurring
             // the stored copy gives, whatever the plane held before.
