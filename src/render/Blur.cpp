@@ -253,27 +253,38 @@ void meanRow(const Plane& p, const Plane& q, int m, int y, const std::vector<Spa
 
 } // namespace
 
+ShrinkPass::ShrinkPass(const ImageRows& img, int d, float* out, const std::vector<Span>* light, Plane* further,
+                       const std::vector<Span>* furtherLight)
+    : plane{(img.w + d - 1) / d, (img.h + d - 1) / d, d, out}, img_(img), light_(light), further_(further),
+      furtherLight_(furtherLight) {
+    if (further) {
+        const int m = further->d / d;
+        further->w = (plane.w + m - 1) / m;
+        further->h = (plane.h + m - 1) / m;
+    }
+}
+
+void ShrinkPass::run(int job) const {
+    const int y0 = job * kRowsPerJob, y1 = std::min(plane.h, y0 + kRowsPerJob);
+    for (int y = y0; y < y1; ++y) {
+        const Span lit = clearOutsideLight(plane, y, light_);
+        if (!lit.empty()) shrinkRow(img_, plane.d, y, lit.lo, lit.hi, plane.row(y));
+    }
+    // The further plane's rows from these rows while they are at hand (a job's rows
+    // start at a multiple of its factor over this one).
+    if (further_) {
+        const int m = further_->d / plane.d;
+        for (int y = y0 / m; y * m < y1; ++y) meanRow(plane, *further_, m, y, furtherLight_);
+    }
+}
+
 // The block means of d x d pixels of the picture into `out`.
 // `light`, when given, holds for each sample row the samples outside which it is dark.
 Plane shrinkImage(const ImageRows& img, int d, float* out, int threads, const std::vector<Span>* light,
                   Plane* further, const std::vector<Span>* furtherLight) {
-    Plane p{(img.w + d - 1) / d, (img.h + d - 1) / d, d, out};
-    const int m = further ? further->d / d : 1;
-    if (further) {
-        further->w = (p.w + m - 1) / m;
-        further->h = (p.h + m - 1) / m;
-    }
-    forRows(p.h, threads, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            const Span lit = clearOutsideLight(p, y, light);
-            if (!lit.empty()) shrinkRow(img, d, y, lit.lo, lit.hi, p.row(y));
-        }
-        // The further plane's rows from these rows while they are at hand (a job's rows
-        // start at a multiple of m).
-        if (further)
-            for (int y = y0 / m; y * m < y1; ++y) meanRow(p, *further, m, y, furtherLight);
-    });
-    return p;
+    const ShrinkPass pass(img, d, out, light, further, furtherLight);
+    parallelFor(pass.jobs(), threads, [&](int j) { pass.run(j); });
+    return pass.plane;
 }
 
 // The same picture shrunk by a further 2: each sample the mean of a 2 x 2 block, missing

@@ -80,6 +80,23 @@ void shrinkRow(const ImageRows& img, int d, int y, int lo, int hi, float* acc);
 Plane shrinkImage(const ImageRows& img, int d, float* out, int threads, const std::vector<Span>* light = nullptr,
                   Plane* further = nullptr, const std::vector<Span>* furtherLight = nullptr);
 
+// shrinkImage's pass as jobs to run in a loop of one's own (with other work): each of
+// jobs() jobs run once, in any order, on any thread, fills `plane` (and the further one).
+struct ShrinkPass {
+    ShrinkPass(const ImageRows& img, int d, float* out, const std::vector<Span>* light = nullptr,
+               Plane* further = nullptr, const std::vector<Span>* furtherLight = nullptr);
+    int jobs() const { return (plane.h + kRowsPerJob - 1) / kRowsPerJob; }
+    void run(int job) const;
+
+    Plane plane;
+
+private:
+    ImageRows img_;
+    const std::vector<Span>* light_;
+    Plane* further_;
+    const std::vector<Span>* furtherLight_;
+};
+
 // The same picture shrunk by a further 2 into `out`: each sample the mean of a 2 x 2
 // block, missing samples past the edges counting as transparent. `light` as above, for
 // the result.

@@ -89,9 +89,10 @@ void clearImage(QImage& img, int threads) {
     forRows(img.height(), threads, [&](int y0, int y1) { std::memset(bits + bpl * y0, 0, std::size_t(bpl) * (y1 - y0)); });
 }
 
-// The planes of the two glows, kept between frames; null when the memory cannot be had.
+// The planes of the two glows (0 to 3) and the grain's stretched rows (4), kept between
+// frames; null when the memory cannot be had.
 float* planeStorage(int which, std::size_t n) {
-    static thread_local LargeBuffer planes[4];
+    static thread_local LargeBuffer planes[5];
     return static_cast<float*>(planes[which].reserve(n * sizeof(float)));
 }
 
@@ -148,6 +149,59 @@ void renderScreenInto(QImage& target, double density, Size size, const ScreenPla
                : scanLight(lines->constBits(), lines->bytesPerLine(), core ? core->constBits() : nullptr,
                            core ? core->bytesPerLine() : 0, W, H, threads);
 
+    // Grain: which tile texel each pixel column and row reads. The tiles are squares of
+    // side T + 0.5 every T from the offset, later ones over earlier ones, each stretched
+    // smoothly over its square.
+    const double T = plan.grainTileSize, ox = plan.grainX, oy = plan.grainY;
+    // (Without memory for the stretched tile rows there is no grain rather than a failed frame.)
+    const bool grain = plan.grain && T > 0 && std::isfinite(T) &&
+                       std::ceil((w - ox) / T) * std::ceil((h - oy) / T) <= kMaxGrainTiles &&
+                       planeStorage(4, std::size_t(GrainTiles::kSide) * W);
+    // The tiling is stretched across once per frame: each tile row as it reads across the
+    // surface's columns; a surface row then blends two of them. It is done in strips of
+    // columns (each placed and stretched down every tile row) and runs of surface rows,
+    // jobs of the glows' first loop (or a loop of their own): the strips are narrow, each a
+    // whole tile's height of work, and the few runs light, so that the workers share them
+    // evenly.
+    std::vector<Lerp> gy;
+    float* grainRows = nullptr;
+    constexpr int kStrip = 64, kRun = 512;
+    const int strips = (W + kStrip - 1) / kStrip, runs = (H + kRun - 1) / kRun;
+    const int grainJobs = grain ? strips + runs : 0;
+    const QImage* tile = grain ? &GrainTiles::images()[plan.grainTile] : nullptr;
+    const double texel = GrainTiles::kSide / (T + 0.5);
+    const auto grainAt = [&](int i, double origin) {
+        const double u = (i + 0.5) / density - origin;
+        const double local = u - std::floor(u / T) * T;
+        const double s = local * texel - 0.5;
+        const double f = std::floor(s);
+        const int last = GrainTiles::kSide - 1;
+        return Lerp{static_cast<int>(std::clamp(f, 0.0, double(last))),
+                    static_cast<int>(std::clamp(f + 1, 0.0, double(last))), static_cast<float>(s - f)};
+    };
+    const auto grainJob = [&](int j) {
+        if (j >= strips) {
+            const int y0 = (j - strips) * kRun, y1 = std::min(H, y0 + kRun);
+            for (int y = y0; y < y1; ++y) gy[y] = grainAt(y, oy);
+            return;
+        }
+        const int x0 = j * kStrip, x1 = std::min(W, x0 + kStrip);
+        Lerp gx[kStrip];
+        for (int x = x0; x < x1; ++x) gx[x - x0] = grainAt(x, ox);
+        for (int r = 0; r < GrainTiles::kSide; ++r) {
+            const uchar* row = tile->constScanLine(r);
+            float* o = grainRows + std::size_t(r) * W;
+            for (int x = x0; x < x1; ++x) {
+                const Lerp& lx = gx[x - x0];
+                o[x] = row[lx.i0] + (float(row[lx.i1]) - row[lx.i0]) * lx.t;
+            }
+        }
+    };
+    if (grain) {
+        gy.resize(H);
+        grainRows = planeStorage(4, std::size_t(GrainTiles::kSide) * W);
+    }
+
     // Glows: both blurs start from one shrunk copy of the lines where their factors
     // allow; the wider one shrinks that copy further.
     std::vector<GlowLayer> glows;
@@ -172,10 +226,30 @@ void renderScreenInto(QImage& target, double density, Size size, const ScreenPla
             !planeStorage(3, room))
             glowOn = false;
     }
+    if (!glowOn && grainJobs > 0) parallelFor(grainJobs, threads, grainJob);
     if (glowOn) {
         const std::vector<Span> lit = litRows(light);
         const auto lightAt = [&](int f) { return planeLight(lit, light.cols, f, (W + f - 1) / f, (H + f - 1) / f); };
         const std::vector<Span> baseLight = lightAt(base);
+        const auto active = [&](int g) {
+            return blurBoxRadii(radii[g]) != std::array<int, 3>{0, 0, 0} && opacities[g] > 0;
+        };
+        // A glow reaches as far as its boxes carry the light, and the shrinking block and
+        // the stretching back: the lines' tiles grown by that many tiles, worked out in
+        // the first loop. (The tight glow is blurred on the shared copy, the wide one on a
+        // plane of its own factor.)
+        std::array<int, 3> boxes[2];
+        LightMask reached[2];
+        std::vector<Span> reachedRows[2];
+        int reachTiles[2] = {0, 0};
+        std::vector<int> growing;
+        for (int g = 0; g < 2; ++g) {
+            const int pd = g == 0 ? d[0] : base;
+            boxes[g] = blurBoxRadii(radii[g] / pd);
+            const long long reach = (static_cast<long long>(boxes[g][0]) + boxes[g][1] + boxes[g][2] + 3) * pd;
+            reachTiles[g] = static_cast<int>(std::min<long long>((reach + kTile - 1) / kTile, 1 << 20));
+            if (active(g)) growing.push_back(g);
+        }
         // A glow at a factor of 1 or 2 has a plane as large as the picture, or a quarter
         // of it: rather than stored and read back, its samples are worked out from the
         // lines as its blur needs them, and the wider glow starts from the lines shrunk
@@ -185,16 +259,27 @@ void renderScreenInto(QImage& target, double density, Size size, const ScreenPla
         const bool fused = base <= 2 && d[1] == base && d[0] > base;
         // Otherwise the wider glow, when it is shrunk up to 8 times further, is shrunk in
         // the same pass, from the shared copy's rows as they are made.
-        const auto active = [&](int g) {
-            return blurBoxRadii(radii[g]) != std::array<int, 3>{0, 0, 0} && opacities[g] > 0;
-        };
         Plane wide{0, 0, d[0], planeStorage(0, room)};
         const bool wideAlong = active(0) && !fused && d[0] > base && d[0] <= base * 8;
         const std::vector<Span> wideLight = wideAlong ? lightAt(d[0]) : std::vector<Span>();
+        const ShrinkPass shrinking(picture, base, planeStorage(2, planeFloats(base)), &baseLight,
+                                   wideAlong ? &wide : nullptr, &wideLight);
+        // The first loop: growing the light masks, the grain's jobs and the shrinking.
+        const int grows = static_cast<int>(growing.size()), shrinks = fused ? 0 : shrinking.jobs();
+        parallelFor(grows + grainJobs + shrinks, threads, [&](int j) {
+            if (j < grows) {
+                const int g = growing[std::size_t(j)];
+                reached[g] = dilated(light, reachTiles[g]);
+                reachedRows[g] = litRows(reached[g]);
+            } else if (j < grows + grainJobs) {
+                grainJob(j - grows);
+            } else {
+                shrinking.run(j - grows - grainJobs);
+            }
+        });
         const Plane shrunk =
             fused ? Plane{(W + base - 1) / base, (H + base - 1) / base, base, planeStorage(2, planeFloats(base))}
-                  : shrinkImage(picture, base, planeStorage(2, planeFloats(base)), threads, &baseLight,
-                                wideAlong ? &wide : nullptr, &wideLight);
+                  : shrinking.plane;
         // The wide glow (never shrunk less than the tight one) comes first, in the passes'
         // order: it has the shared copy shrunk further into storage of its own, so the
         // tight one, when it needs no further shrinking, can blur the copy itself.
@@ -227,19 +312,13 @@ void renderScreenInto(QImage& target, double density, Size size, const ScreenPla
                     p.v = storage;
                 }
             }
-            const std::array<int, 3> boxes = blurBoxRadii(radii[g] / p.d);
             const bool alongLight = g == 0 && wideAlong;
             const std::vector<Span> ownLight = p.d == base || alongLight ? std::vector<Span>() : lightAt(p.d);
-            blurPlane(p, boxes, threads, p.d == base ? &baseLight : alongLight ? &wideLight : &ownLight,
+            blurPlane(p, boxes[g], threads, p.d == base ? &baseLight : alongLight ? &wideLight : &ownLight,
                       fused && p.d == base ? &picture : nullptr);
-            // Light spreads by the boxes' reach, the shrinking block and the stretching back.
-            const long long reach = (static_cast<long long>(boxes[0]) + boxes[1] + boxes[2] + 3) * p.d;
-            const int reachTiles = static_cast<int>(std::min<long long>((reach + kTile - 1) / kTile, 1 << 20));
-            LightMask reached = dilated(light, reachTiles);
-            std::vector<Span> reachedRows = litRows(reached);
             glows.push_back(GlowLayer{p, opacities[g], &stretch(g * 2, W, p.d, p.w, true),
-                                      &stretch(g * 2 + 1, H, p.d, p.h, false), std::move(reached),
-                                      std::move(reachedRows)});
+                                      &stretch(g * 2 + 1, H, p.d, p.h, false), std::move(reached[g]),
+                                      std::move(reachedRows[g])});
         }
     }
 
@@ -263,57 +342,6 @@ void renderScreenInto(QImage& target, double density, Size size, const ScreenPla
     // Vignette: black from 0 at 0.35 of half the diagonal to its opacity at the rim.
     const double vcx = w / 2 * density, vcy = h / 2 * density, vr = 0.5 * std::hypot(w, h) * density;
     const bool vignette = plan.vignette && vr > 0 && std::isfinite(vr);
-
-    // Grain: which tile texel each pixel column and row reads. The tiles are squares of
-    // side T + 0.5 every T from the offset, later ones over earlier ones, each stretched
-    // smoothly over its square.
-    const double T = plan.grainTileSize, ox = plan.grainX, oy = plan.grainY;
-    // (Without memory for the stretched tile rows there is no grain rather than a failed frame.)
-    const bool grain = plan.grain && T > 0 && std::isfinite(T) &&
-                       std::ceil((w - ox) / T) * std::ceil((h - oy) / T) <= kMaxGrainTiles &&
-                       planeStorage(3, std::size_t(GrainTiles::kSide) * W);
-    // The tiling is stretched across once per frame: each tile row as it reads across the
-    // surface's columns; a surface row then blends two of them.
-    std::vector<Lerp> gy;
-    float* grainRows = nullptr;
-    if (grain) {
-        const QImage& t = GrainTiles::images()[plan.grainTile];
-        const double texel = GrainTiles::kSide / (T + 0.5);
-        const auto at = [&](int i, double origin) {
-            const double u = (i + 0.5) / density - origin;
-            const double local = u - std::floor(u / T) * T;
-            const double s = local * texel - 0.5;
-            const double f = std::floor(s);
-            const int last = GrainTiles::kSide - 1;
-            return Lerp{static_cast<int>(std::clamp(f, 0.0, double(last))),
-                        static_cast<int>(std::clamp(f + 1, 0.0, double(last))), static_cast<float>(s - f)};
-        };
-        gy.resize(H);
-        grainRows = planeStorage(3, std::size_t(GrainTiles::kSide) * W);
-        // In strips of columns (each placed and stretched down every tile row) and runs
-        // of surface rows, all at once. The strips are narrow: each is a whole tile's
-        // height of work, and the few runs are light, so that the workers share it evenly.
-        constexpr int kStrip = 64, kRun = 512;
-        const int strips = (W + kStrip - 1) / kStrip, runs = (H + kRun - 1) / kRun;
-        parallelFor(strips + runs, threads, [&](int j) {
-            if (j >= strips) {
-                const int y0 = (j - strips) * kRun, y1 = std::min(H, y0 + kRun);
-                for (int y = y0; y < y1; ++y) gy[y] = at(y, oy);
-                return;
-            }
-            const int x0 = j * kStrip, x1 = std::min(W, x0 + kStrip);
-            Lerp gx[kStrip];
-            for (int x = x0; x < x1; ++x) gx[x - x0] = at(x, ox);
-            for (int r = 0; r < GrainTiles::kSide; ++r) {
-                const uchar* row = t.constScanLine(r);
-                float* o = grainRows + std::size_t(r) * W;
-                for (int x = x0; x < x1; ++x) {
-                    const Lerp& lx = gx[x - x0];
-                    o[x] = row[lx.i0] + (float(row[lx.i1]) - row[lx.i0]) * lx.t;
-                }
-            }
-        });
-    }
 
     const float mainOpacity = static_cast<float>(std::min(plan.mainOpacity, 1.0));
     const float coreOpacity = static_cast<float>(std::min(plan.coreOpacity, 1.0));
