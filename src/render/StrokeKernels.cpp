@@ -341,50 +341,82 @@ __attribute__((target("avx2"))) int blendGradientWide(std::uint8_t* cov, std::ui
     return x;
 }
 
+namespace {
+
+// Eight pixels of a group's coverage with the stroke's coverage c8 folded in (see foldWide).
+__attribute__((target("avx2"), always_inline)) inline void fold8(std::uint64_t c8, std::uint8_t* group, float sa) {
+    const __m256 top = _mm256_set1_ps(255.0f);
+    const __m256 f = _mm256_mul_ps(
+        _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(c8)))),
+        _mm256_set1_ps(1.0f / 255.0f));
+    const __m256 a = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(group))));
+    // Uncovered pixels add nothing: a + 0 rounds back to a.
+    __m256 v = _mm256_add_ps(_mm256_add_ps(a, _mm256_mul_ps(_mm256_mul_ps(_mm256_set1_ps(sa), f), _mm256_sub_ps(top, a))),
+                             _mm256_set1_ps(0.5f));
+    v = _mm256_min_ps(v, top);
+    const __m256i iv = _mm256_cvttps_epi32(v);
+    const __m128i words = _mm_packs_epi32(_mm256_castsi256_si128(iv), _mm256_extracti128_si256(iv, 1));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(group), _mm_packus_epi16(words, words));
+}
+
+// Eight one-byte pixels with white at coverage c8 blended over (see blendGreyWide).
+__attribute__((target("avx2"), always_inline)) inline void grey8(std::uint64_t c8, std::uint8_t* grey, float s, float sa) {
+    const __m256i ci = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(c8)));
+    const __m256 f = _mm256_mul_ps(_mm256_cvtepi32_ps(ci), _mm256_set1_ps(1.0f / 255.0f));
+    const __m128i old = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(grey));
+    const __m256 d = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(old));
+    const __m256 keep = _mm256_sub_ps(_mm256_set1_ps(1.0f), _mm256_mul_ps(_mm256_set1_ps(sa), f));
+    __m256 v = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(s), f), _mm256_mul_ps(d, keep)),
+                             _mm256_set1_ps(0.5f));
+    v = _mm256_min_ps(v, _mm256_set1_ps(255.0f));
+    const __m256i iv = _mm256_cvttps_epi32(v);
+    const __m128i words = _mm_packs_epi32(_mm256_castsi256_si128(iv), _mm256_extracti128_si256(iv, 1));
+    const __m128i fresh = _mm_packus_epi16(words, words);
+    // Uncovered pixels are left as they are.
+    const __m128i uncovered = _mm_cmpeq_epi8(_mm_cvtsi64_si128(static_cast<long long>(c8)), _mm_setzero_si128());
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(grey), _mm_blendv_epi8(fresh, old, uncovered));
+}
+
+// The eight coverage bytes at p, cleared.
+[[gnu::always_inline]] inline std::uint64_t take8(std::uint8_t* p) {
+    std::uint64_t c8;
+    std::memcpy(&c8, p, 8);
+    if (c8) std::memset(p, 0, 8);
+    return c8;
+}
+
+} // namespace
+
 __attribute__((target("avx2"))) int foldWide(std::uint8_t* cov, std::uint8_t* group, int n, float sa) {
-    const __m256 inv255 = _mm256_set1_ps(1.0f / 255.0f), top = _mm256_set1_ps(255.0f);
-    const __m256 half = _mm256_set1_ps(0.5f), vsa = _mm256_set1_ps(sa);
     int x = 0;
-    for (; x + 8 <= n; x += 8) {
-        std::uint64_t c8;
-        std::memcpy(&c8, cov + x, 8);
-        if (!c8) continue;
-        std::memset(cov + x, 0, 8);
-        const __m256 f = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(c8)))), inv255);
-        const __m256 a = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(group + x))));
-        // Uncovered pixels add nothing: a + 0 rounds back to a.
-        __m256 v = _mm256_add_ps(_mm256_add_ps(a, _mm256_mul_ps(_mm256_mul_ps(vsa, f), _mm256_sub_ps(top, a))), half);
-        v = _mm256_min_ps(v, top);
-        const __m256i iv = _mm256_cvttps_epi32(v);
-        const __m128i words = _mm_packs_epi32(_mm256_castsi256_si128(iv), _mm256_extracti128_si256(iv, 1));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(group + x), _mm_packus_epi16(words, words));
-    }
+    for (; x + 8 <= n; x += 8)
+        if (const std::uint64_t c8 = take8(cov + x)) fold8(c8, group + x, sa);
     return x;
 }
 
 __attribute__((target("avx2"))) int blendGreyWide(std::uint8_t* cov, std::uint8_t* grey, int n, float s, float sa) {
-    const __m256 inv255 = _mm256_set1_ps(1.0f / 255.0f), one = _mm256_set1_ps(1.0f);
-    const __m256 half = _mm256_set1_ps(0.5f), top = _mm256_set1_ps(255.0f);
-    const __m256 vs = _mm256_set1_ps(s), vsa = _mm256_set1_ps(sa);
+    int x = 0;
+    for (; x + 8 <= n; x += 8)
+        if (const std::uint64_t c8 = take8(cov + x)) grey8(c8, grey + x, s, sa);
+    return x;
+}
+
+__attribute__((target("avx2"))) int foldWithCoreWide(std::uint8_t* cov, std::uint8_t* group, float sa,
+                                                     std::uint8_t* coreCov, std::uint8_t* grey, float s,
+                                                     float coreSa, int n) {
     int x = 0;
     for (; x + 8 <= n; x += 8) {
-        std::uint64_t c8;
-        std::memcpy(&c8, cov + x, 8);
-        if (!c8) continue;
-        std::memset(cov + x, 0, 8);
-        const __m256i ci = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(c8)));
-        const __m256 f = _mm256_mul_ps(_mm256_cvtepi32_ps(ci), inv255);
-        const __m128i old = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(grey + x));
-        const __m256 d = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(old));
-        const __m256 keep = _mm256_sub_ps(one, _mm256_mul_ps(vsa, f));
-        __m256 v = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(vs, f), _mm256_mul_ps(d, keep)), half);
-        v = _mm256_min_ps(v, top);
-        const __m256i iv = _mm256_cvttps_epi32(v);
-        const __m128i words = _mm_packs_epi32(_mm256_castsi256_si128(iv), _mm256_extracti128_si256(iv, 1));
-        const __m128i fresh = _mm_packus_epi16(words, words);
-        // Uncovered pixels are left as they are.
-        const __m128i uncovered = _mm_cmpeq_epi8(_mm_cvtsi64_si128(static_cast<long long>(c8)), _mm_setzero_si128());
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(grey + x), _mm_blendv_epi8(fresh, old, uncovered));
+        // Sixteen pixels of neither stroke are passed over at once.
+        if (x + 16 <= n) {
+            const __m128i any = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cov + x)),
+                                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(coreCov + x)));
+            if (_mm_testz_si128(any, any)) {
+                x += 8;
+                continue;
+            }
+        }
+        if (const std::uint64_t c8 = take8(cov + x)) fold8(c8, group + x, sa);
+        if (const std::uint64_t k8 = take8(coreCov + x)) grey8(k8, grey + x, s, coreSa);
     }
     return x;
 }

@@ -70,6 +70,11 @@ int foldWide(std::uint8_t* cov, std::uint8_t* group, int n, float sa);
 // are left as they are. Returns how many pixels it did, a multiple of eight; the coverage
 // it read is cleared.
 int blendGreyWide(std::uint8_t* cov, std::uint8_t* grey, int n, float s, float sa);
+
+// foldWide on one stroke's coverage and blendGreyWide on its core's, over the same span,
+// in one pass: the same bytes as the two calls.
+int foldWithCoreWide(std::uint8_t* cov, std::uint8_t* group, float sa, std::uint8_t* coreCov, std::uint8_t* grey,
+                     float s, float coreSa, int n);
 #endif
 
 } // namespace orvane

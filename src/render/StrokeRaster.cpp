@@ -394,30 +394,56 @@ public:
 #if defined(__x86_64__) || defined(__i386__)
         static const bool wideCpu = __builtin_cpu_supports("avx2");
         const bool wide = wideCpu && wideVectorsAllowed();
+#else
+        const bool wide = false;
 #endif
-        for (int y = yMin_; y <= yMax_; ++y) {
-            if (hi_[y] < lo_[y]) continue;
-            std::uint8_t* c = cov_ + static_cast<std::size_t>(y) * w_;
-            std::uint8_t* a = group_.cov + static_cast<std::size_t>(y) * w_;
-            int x = lo_[y];
-#if defined(__x86_64__) || defined(__i386__)
-            // Whole eights where the row has room (its coverage beyond the span is clear).
-            if (wide) x += foldWide(c + x, a + x, std::min(((hi_[y] + 1 - x) + 7) & ~7, w_ - x), sa);
-#endif
-            for (; x <= hi_[y]; ++x) {
-                if (!c[x]) continue;
-                a[x] = foldCoverage(a[x], c[x], sa);
-                c[x] = 0;
-            }
-            group_.lo[y] = std::min(group_.lo[y], lo_[y]);
-            group_.hi[y] = std::max(group_.hi[y], hi_[y]);
-            lo_[y] = INT32_MAX;
-            hi_[y] = -1;
-        }
+        for (int y = yMin_; y <= yMax_; ++y) foldRow(y, sa, wide, lo_[y]);
         group_.yMin = std::min(group_.yMin, yMin_);
         group_.yMax = std::max(group_.yMax, yMax_);
         yMin_ = INT32_MAX;
         yMax_ = -1;
+    }
+
+    // fold(shading, alpha), and `core` (the cores' surface over the same pixels) finished
+    // with its stroke built alongside, at coreAlpha: the two in one pass where their
+    // rows' spans are the same, as they are when the cores were drawn with the lines.
+    void foldWithCore(const Shading& shading, double alpha, StrokeSurface& core, const Shading& coreShading,
+                      double coreAlpha) {
+        const float sa = static_cast<float>(clamp01(shading.a.a) * clamp01(alpha));
+        const float ca = static_cast<float>(clamp01(coreAlpha));
+#if defined(__x86_64__) || defined(__i386__)
+        static const bool wideCpu = __builtin_cpu_supports("avx2");
+        const bool wide = wideCpu && wideVectorsAllowed();
+#else
+        const bool wide = false;
+#endif
+        if (!wide || !(sa > 0) || !(ca > 0) || !group_.cov || !core.grey_ || core.oy_ != oy_ || core.h_ != h_ ||
+            core.ox_ != ox_ || core.w_ != w_) {
+            fold(shading, alpha);
+            core.finish(coreShading, coreAlpha);
+            return;
+        }
+        const float s = ca * 255.0f;
+        const int y0 = std::min(yMin_, core.yMin_), y1 = std::max(yMax_, core.yMax_);
+        for (int y = y0; y <= y1; ++y) {
+            int from = INT32_MIN; // where what is left of both begins
+#if defined(__x86_64__) || defined(__i386__)
+            const int x = lo_[y];
+            if (x <= hi_[y] && core.lo_[y] == x && core.hi_[y] == hi_[y]) {
+                const std::size_t at = static_cast<std::size_t>(y) * w_;
+                from = x + foldWithCoreWide(cov_ + at + x, group_.cov + at + x, sa, core.cov_ + at + x,
+                                            core.grey_ + static_cast<qsizetype>(y) * core.stride_ + x, s, ca,
+                                            std::min(((hi_[y] + 1 - x) + 7) & ~7, w_ - x));
+            }
+#endif
+            // What is left of either (or all of each, where their spans differ).
+            core.greyRow(y, s, ca, wide, from);
+            foldRow(y, sa, wide, from);
+        }
+        group_.yMin = std::min(group_.yMin, yMin_);
+        group_.yMax = std::max(group_.yMax, yMax_);
+        yMin_ = core.yMin_ = INT32_MAX;
+        yMax_ = core.yMax_ = -1;
     }
 
     // Blends the strokes folded so far (all of `shading`) as one, and starts a new group.
@@ -441,28 +467,57 @@ private:
 #if defined(__x86_64__) || defined(__i386__)
         static const bool wideCpu = __builtin_cpu_supports("avx2");
         const bool wide = wideCpu && wideVectorsAllowed();
+#else
+        const bool wide = false;
 #endif
-        for (int y = yMin_; y <= yMax_; ++y) {
-            if (hi_[y] < lo_[y]) continue;
-            std::uint8_t* c = cov_ + static_cast<std::size_t>(y) * w_;
-            std::uint8_t* g = grey_ + static_cast<qsizetype>(y) * stride_;
-            int x = lo_[y];
-#if defined(__x86_64__) || defined(__i386__)
-            // Whole eights where the row has room (its coverage beyond the span is clear).
-            if (wide) x += blendGreyWide(c + x, g + x, std::min(((hi_[y] + 1 - x) + 7) & ~7, w_ - x), s, sa);
-#endif
-            for (; x <= hi_[y]; ++x) {
-                if (!c[x]) continue;
-                const float f = static_cast<float>(c[x]) * (1.0f / 255.0f);
-                c[x] = 0;
-                const float v = s * f + static_cast<float>(g[x]) * (1.0f - sa * f) + 0.5f;
-                g[x] = static_cast<std::uint8_t>(std::min(v, 255.0f));
-            }
-            lo_[y] = INT32_MAX;
-            hi_[y] = -1;
-        }
+        for (int y = yMin_; y <= yMax_; ++y) greyRow(y, s, sa, wide, lo_[y]);
         yMin_ = INT32_MAX;
         yMax_ = -1;
+    }
+
+    // Row y of the stroke from column `from` on blended as white at alpha sa (s = sa ×
+    // 255) into the one-byte pixels, and forgotten.
+    void greyRow(int y, float s, float sa, [[maybe_unused]] bool wide, int from) {
+        if (hi_[y] < lo_[y]) return;
+        std::uint8_t* c = cov_ + static_cast<std::size_t>(y) * w_;
+        std::uint8_t* g = grey_ + static_cast<qsizetype>(y) * stride_;
+        int x = std::max(from, lo_[y]);
+#if defined(__x86_64__) || defined(__i386__)
+        // Whole eights where the row has room (its coverage beyond the span is clear).
+        if (wide && x <= hi_[y])
+            x += blendGreyWide(c + x, g + x, std::min(((hi_[y] + 1 - x) + 7) & ~7, w_ - x), s, sa);
+#endif
+        for (; x <= hi_[y]; ++x) {
+            if (!c[x]) continue;
+            const float f = static_cast<float>(c[x]) * (1.0f / 255.0f);
+            c[x] = 0;
+            const float v = s * f + static_cast<float>(g[x]) * (1.0f - sa * f) + 0.5f;
+            g[x] = static_cast<std::uint8_t>(std::min(v, 255.0f));
+        }
+        lo_[y] = INT32_MAX;
+        hi_[y] = -1;
+    }
+
+    // Row y of the stroke from column `from` on folded at alpha sa into the group's
+    // coverage, and forgotten.
+    void foldRow(int y, float sa, [[maybe_unused]] bool wide, int from) {
+        if (hi_[y] < lo_[y]) return;
+        std::uint8_t* c = cov_ + static_cast<std::size_t>(y) * w_;
+        std::uint8_t* a = group_.cov + static_cast<std::size_t>(y) * w_;
+        int x = std::max(from, lo_[y]);
+#if defined(__x86_64__) || defined(__i386__)
+        // Whole eights where the row has room (its coverage beyond the span is clear).
+        if (wide && x <= hi_[y]) x += foldWide(c + x, a + x, std::min(((hi_[y] + 1 - x) + 7) & ~7, w_ - x), sa);
+#endif
+        for (; x <= hi_[y]; ++x) {
+            if (!c[x]) continue;
+            a[x] = foldCoverage(a[x], c[x], sa);
+            c[x] = 0;
+        }
+        group_.lo[y] = std::min(group_.lo[y], lo_[y]);
+        group_.hi[y] = std::max(group_.hi[y], hi_[y]);
+        lo_[y] = INT32_MAX;
+        hi_[y] = -1;
     }
 
     // Source over: src (premultiplied, 0...255, alpha first) scaled by coverage f, with
@@ -554,7 +609,8 @@ void StrokeList::paint(StrokeSurface& surface, StrokeSurface* core, const std::v
         if (folding) surface.finishGroup(*folding);
         folding = nullptr;
     };
-    for (const Stroke& st : strokes_) {
+    for (std::size_t i = 0; i < strokes_.size(); ++i) {
+        const Stroke& st = strokes_[i];
         for (std::size_t k = st.partBegin; k < st.partEnd; ++k) {
             const Part& p = parts_[k];
             if (p.disc) {
@@ -577,7 +633,15 @@ void StrokeList::paint(StrokeSurface& surface, StrokeSurface* core, const std::v
             if (core) core->finish(st.shading, st.alpha);
         } else if (st.fold && StrokeSurface::foldable(st.shading)) {
             if (folding && !sameShading(*folding, st.shading)) finishGroup();
-            surface.fold(st.shading, st.alpha);
+            // Its core, built alongside (a core stroke of no parts of its own next), is
+            // finished in the same pass.
+            const Stroke* next = i + 1 < strokes_.size() ? &strokes_[i + 1] : nullptr;
+            if (core && next && next->core && next->partBegin == next->partEnd) {
+                surface.foldWithCore(st.shading, st.alpha, *core, next->shading, next->alpha);
+                ++i;
+            } else {
+                surface.fold(st.shading, st.alpha);
+            }
             folding = &st.shading;
         } else {
             finishGroup();
