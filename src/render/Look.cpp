@@ -362,6 +362,29 @@ void renderScreenInto(QImage& target, double density, Size size, const ScreenPla
             lineBuf[g] = scratch(int(g), glows[g].plane.rowFloats() + kGlowRowSlack);
         float* dark = scratch(2, static_cast<std::size_t>(W) * 2);
         float* grey = dark + W;
+        // What the sweep of a run of tiles gets, by what reaches them: bit 0 for anything
+        // drawn, bit 1 + g for glow g. (Set up field by field rather than copied from one
+        // another a run at a time: a copy read right after the fields were written is a
+        // stall on every run.)
+        SweepRow runs[8];
+        for (unsigned k = 0; k < 8; ++k) {
+            SweepRow& r = runs[k];
+            r.under = under;
+            r.width = W;
+            for (std::size_t g = 0; g < glows.size(); ++g) {
+                if (!(k & (2u << g))) continue;
+                r.glow[r.glows] = lineBuf[g];
+                r.glowAt[r.glows] = glows[g].xs->at.data();
+                r.glowQuad[r.glows] = glows[g].xs->quads.data();
+                r.glowSixteen[r.glows] = glows[g].xs->sixteens.data();
+                r.glowOpacity[r.glows] = glows[g].opacity;
+                ++r.glows;
+            }
+            r.mainOpacity = mainOpacity;
+            r.coreOpacity = coreOpacity;
+            r.grainOverlay = grainOverlay;
+            r.grainScreen = grainScreen;
+        }
         for (int y = y0; y < y1; ++y) {
             auto* out = reinterpret_cast<std::uint32_t*>(outBits + outStride * y);
             const auto* L = reinterpret_cast<const std::uint32_t*>(lineBits + layerStride * y);
@@ -393,30 +416,16 @@ void renderScreenInto(QImage& target, double density, Size size, const ScreenPla
                 const float* t1 = grainRows + std::size_t(ly.i1) * W;
                 lerpRow(t0, t1, ly.t, grey, std::size_t(W));
             }
-            SweepRow row;
-            row.out = out;
-            row.under = under;
-            row.lines = L;
-            row.core = C;
-            row.width = W;
-            row.glows = static_cast<int>(glows.size());
-            for (std::size_t g = 0; g < glows.size(); ++g) {
-                row.glow[g] = lineBuf[g];
-                row.glowAt[g] = glows[g].xs->at.data();
-                row.glowQuad[g] = glows[g].xs->quads.data();
-                row.glowSixteen[g] = glows[g].xs->sixteens.data();
-                row.glowOpacity[g] = glows[g].opacity;
+            for (unsigned k = 0; k < 8; ++k) {
+                runs[k].out = out;
+                runs[k].lines = k & 1 ? L : nullptr;
+                runs[k].core = k & 1 ? C : nullptr;
+                runs[k].dark = darken_ ? dark : nullptr;
+                runs[k].grey = grain ? grey : nullptr;
             }
-            row.dark = darken_ ? dark : nullptr;
-            row.grey = grain ? grey : nullptr;
-            row.mainOpacity = mainOpacity;
-            row.coreOpacity = coreOpacity;
-            row.grainOverlay = grainOverlay;
-            row.grainScreen = grainScreen;
-            // Runs of tiles alike in what reaches them: bit 0 for anything drawn, bit 1 + g
-            // for glow g. Where nothing reaches and no pass covers every pixel, the pixels
-            // stay as they are.
-            const bool everywhere = row.dark || row.grey;
+            // Runs of tiles alike in what reaches them. Where nothing reaches and no pass
+            // covers every pixel, the pixels stay as they are.
+            const bool everywhere = darken_ || grain;
             const auto reaches = [&](int tx) {
                 unsigned k = light.at(tx, ty) ? 1u : 0u;
                 for (std::size_t g = 0; g < glows.size(); ++g)
@@ -433,23 +442,9 @@ void renderScreenInto(QImage& target, double density, Size size, const ScreenPla
                     if (under) std::fill(out + x0, out + x1, *under);
                     continue;
                 }
-                SweepRow run = row;
+                SweepRow& run = runs[k];
                 run.begin = x0;
                 run.width = x1;
-                if (!(k & 1)) {
-                    run.lines = nullptr;
-                    run.core = nullptr;
-                }
-                run.glows = 0;
-                for (std::size_t g = 0; g < glows.size(); ++g) {
-                    if (!(k & (2u << g))) continue;
-                    run.glow[run.glows] = row.glow[g];
-                    run.glowAt[run.glows] = row.glowAt[g];
-                    run.glowQuad[run.glows] = row.glowQuad[g];
-                    run.glowSixteen[run.glows] = row.glowSixteen[g];
-                    run.glowOpacity[run.glows] = row.glowOpacity[g];
-                    ++run.glows;
-                }
                 sweepRow(run);
                 // The line rows are read for the last time: clear them for the next frame
                 // while they are at hand. (Elsewhere they are clear already.)
