@@ -385,6 +385,60 @@ __attribute__((target("avx2"), always_inline)) inline void grey8(std::uint64_t c
     return c8;
 }
 
+#define ORVANE_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx2")))
+
+// fold8 on sixteen pixels, lane by lane, for processors with 64-byte vectors. (The masked
+// forms, all lanes on, say the same as the plain ones without the compiler's false note
+// on their unset inputs.)
+ORVANE_AVX512 [[gnu::always_inline]] inline void fold16(__m128i c16, std::uint8_t* group, float sa) {
+    const __m512 top = _mm512_set1_ps(255.0f);
+    const __m512 f = _mm512_mul_ps(_mm512_maskz_cvtepi32_ps(0xffff, _mm512_maskz_cvtepu8_epi32(0xffff, c16)), _mm512_set1_ps(1.0f / 255.0f));
+    const __m512 a =
+        _mm512_maskz_cvtepi32_ps(0xffff, _mm512_maskz_cvtepu8_epi32(0xffff, _mm_loadu_si128(reinterpret_cast<const __m128i*>(group))));
+    __m512 v = _mm512_add_ps(_mm512_add_ps(a, _mm512_mul_ps(_mm512_mul_ps(_mm512_set1_ps(sa), f), _mm512_sub_ps(top, a))),
+                             _mm512_set1_ps(0.5f));
+    v = _mm512_maskz_min_ps(0xffff, v, top);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(group), _mm512_maskz_cvtepi32_epi8(0xffff, _mm512_maskz_cvttps_epi32(0xffff, v)));
+}
+
+// grey8 on sixteen pixels, lane by lane; `covered` marks those with coverage.
+ORVANE_AVX512 [[gnu::always_inline]] inline void grey16(__m128i c16, __mmask16 covered, std::uint8_t* grey, float s,
+                                                        float sa) {
+    const __m512 f = _mm512_mul_ps(_mm512_maskz_cvtepi32_ps(0xffff, _mm512_maskz_cvtepu8_epi32(0xffff, c16)), _mm512_set1_ps(1.0f / 255.0f));
+    const __m512 d =
+        _mm512_maskz_cvtepi32_ps(0xffff, _mm512_maskz_cvtepu8_epi32(0xffff, _mm_loadu_si128(reinterpret_cast<const __m128i*>(grey))));
+    const __m512 keep = _mm512_sub_ps(_mm512_set1_ps(1.0f), _mm512_mul_ps(_mm512_set1_ps(sa), f));
+    __m512 v = _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(_mm512_set1_ps(s), f), _mm512_mul_ps(d, keep)),
+                             _mm512_set1_ps(0.5f));
+    v = _mm512_maskz_min_ps(0xffff, v, _mm512_set1_ps(255.0f));
+    // Uncovered pixels are left as they are.
+    _mm_mask_storeu_epi8(grey, covered, _mm512_maskz_cvtepi32_epi8(0xffff, _mm512_maskz_cvttps_epi32(0xffff, v)));
+}
+
+// foldWithCoreWide sixteen pixels at a time.
+ORVANE_AVX512 int foldWithCoreSixteens(std::uint8_t* cov, std::uint8_t* group, float sa, std::uint8_t* coreCov,
+                                       std::uint8_t* grey, float s, float coreSa, int n) {
+    const __m128i zero = _mm_setzero_si128();
+    int x = 0;
+    for (; x + 16 <= n; x += 16) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cov + x));
+        const __m128i k = _mm_loadu_si128(reinterpret_cast<const __m128i*>(coreCov + x));
+        if (_mm_test_epi8_mask(c, c)) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(cov + x), zero);
+            fold16(c, group + x, sa);
+        }
+        if (const __mmask16 covered = _mm_test_epi8_mask(k, k)) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(coreCov + x), zero);
+            grey16(k, covered, grey + x, s, coreSa);
+        }
+    }
+    for (; x + 8 <= n; x += 8) {
+        if (const std::uint64_t c8 = take8(cov + x)) fold8(c8, group + x, sa);
+        if (const std::uint64_t k8 = take8(coreCov + x)) grey8(k8, grey + x, s, coreSa);
+    }
+    return x;
+}
+
 } // namespace
 
 __attribute__((target("avx2"))) int foldWide(std::uint8_t* cov, std::uint8_t* group, int n, float sa) {
@@ -404,6 +458,9 @@ __attribute__((target("avx2"))) int blendGreyWide(std::uint8_t* cov, std::uint8_
 __attribute__((target("avx2"))) int foldWithCoreWide(std::uint8_t* cov, std::uint8_t* group, float sa,
                                                      std::uint8_t* coreCov, std::uint8_t* grey, float s,
                                                      float coreSa, int n) {
+    static const bool sixteens = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                                 __builtin_cpu_supports("avx512vl");
+    if (sixteens) return foldWithCoreSixteens(cov, group, sa, coreCov, grey, s, coreSa, n);
     int x = 0;
     for (; x + 8 <= n; x += 8) {
         // Sixteen pixels of neither stroke are passed over at once.
