@@ -242,101 +242,93 @@ void gradientSources(const GradientSource& g, const int* cols, int n, int ox, do
 }
 
 #if defined(__x86_64__) || defined(__i386__)
-__attribute__((target("avx2"))) int blendSpanWide(std::uint8_t* cov, std::uint32_t* px, int n, const float* src,
-                                                  float sa) {
-    const __m256 inv255 = _mm256_set1_ps(1.0f / 255.0f), one = _mm256_set1_ps(1.0f);
-    const __m256 half = _mm256_set1_ps(0.5f), top = _mm256_set1_ps(255.0f);
-    const __m256 s = _mm256_setr_ps(src[3], src[2], src[1], src[0], src[3], src[2], src[1], src[0]);
-    const __m256 vsa = _mm256_set1_ps(sa);
+namespace {
+
+// Pixels 4h...4h+3 of the eight `old`, blended at their coverages f8 (all eight's): pixels
+// 4h + 2q and 4h + 2q + 1 from sources s[q] (their channels side by side, in memory
+// order) at alphas vsa[q] (each across its pixel's lanes), by the operations of the
+// one-pixel blend lane by lane. Their words, colours no higher than alpha, pixel order
+// 0, 1 | 2, 3 within the lanes.
+__attribute__((target("avx2"), always_inline)) inline __m256i blendFour(__m256i old, __m256 f8, int h,
+                                                                       const __m256 s[2], const __m256 vsa[2]) {
     const __m256i pick[4] = {_mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1), _mm256_setr_epi32(2, 2, 2, 2, 3, 3, 3, 3),
                              _mm256_setr_epi32(4, 4, 4, 4, 5, 5, 5, 5), _mm256_setr_epi32(6, 6, 6, 6, 7, 7, 7, 7)};
+    // Four pixels: two 256-bit vectors of two pixels each.
+    const __m128i four = h == 0 ? _mm256_castsi256_si128(old) : _mm256_extracti128_si256(old, 1);
+    __m256i iv[2];
+    for (int q = 0; q < 2; ++q) {
+        const __m128i two = q == 0 ? _mm_unpacklo_epi64(four, four) : _mm_unpackhi_epi64(four, four);
+        const __m256 d = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(two));
+        const __m256 f = _mm256_permutevar8x32_ps(f8, pick[h * 2 + q]);
+        const __m256 keep = _mm256_sub_ps(_mm256_set1_ps(1.0f), _mm256_mul_ps(vsa[q], f));
+        __m256 v = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(s[q], f), _mm256_mul_ps(d, keep)), _mm256_set1_ps(0.5f));
+        v = _mm256_min_ps(v, _mm256_set1_ps(255.0f));
+        iv[q] = _mm256_cvttps_epi32(v);
+    }
+    __m256i w = _mm256_packs_epi32(iv[0], iv[1]); // lane 0: px0, px2; lane 1: px1, px3
+    // Colours no higher than alpha (word 3 of each pixel).
+    return _mm256_min_epi16(w, _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(w, _MM_SHUFFLE(3, 3, 3, 3)),
+                                                      _MM_SHUFFLE(3, 3, 3, 3)));
+}
+
+// The eight pixels' words (two fours from blendFour) to bytes at px, where their coverage
+// (`ci`, widened) is not 0.
+__attribute__((target("avx2"), always_inline)) inline void storeEight(std::uint32_t* px, __m256i old,
+                                                                     const __m256i words[2], __m256i ci) {
+    // Bytes: packus works within lanes, giving lane 0: px0 px2 px4 px6, lane 1: px1 px3 px5 px7.
+    const __m256i b = _mm256_packus_epi16(words[0], words[1]);
+    const __m256i fresh = _mm256_permutevar8x32_epi32(b, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+    const __m256i covered = _mm256_cmpgt_epi32(ci, _mm256_setzero_si256());
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(px), _mm256_blendv_epi8(old, fresh, covered));
+}
+
+} // namespace
+
+__attribute__((target("avx2"))) int blendSpanWide(std::uint8_t* cov, std::uint32_t* px, int n, const float* src,
+                                                  float sa) {
+    const __m256 one = _mm256_setr_ps(src[3], src[2], src[1], src[0], src[3], src[2], src[1], src[0]);
+    const __m256 s[2] = {one, one}, vsa[2] = {_mm256_set1_ps(sa), _mm256_set1_ps(sa)};
     int x = 0;
     for (; x + 8 <= n; x += 8) {
         std::uint64_t c8;
         std::memcpy(&c8, cov + x, 8);
         if (!c8) continue;
         std::memset(cov + x, 0, 8);
-        const __m128i cb = _mm_cvtsi64_si128(static_cast<long long>(c8));
-        const __m256i ci = _mm256_cvtepu8_epi32(cb);
-        const __m256 f8 = _mm256_mul_ps(_mm256_cvtepi32_ps(ci), inv255);
+        const __m256i ci = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(c8)));
+        const __m256 f8 = _mm256_mul_ps(_mm256_cvtepi32_ps(ci), _mm256_set1_ps(1.0f / 255.0f));
         const __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(px + x));
-        __m256i packed16[2];
-        for (int h = 0; h < 2; ++h) {
-            // Four pixels: two 256-bit vectors of two pixels each.
-            const __m128i four = h == 0 ? _mm256_castsi256_si128(old) : _mm256_extracti128_si256(old, 1);
-            __m256i iv[2];
-            for (int q = 0; q < 2; ++q) {
-                const __m128i two = q == 0 ? _mm_unpacklo_epi64(four, four) : _mm_unpackhi_epi64(four, four);
-                const __m256 d = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(two));
-                const __m256 f = _mm256_permutevar8x32_ps(f8, pick[h * 2 + q]);
-                const __m256 keep = _mm256_sub_ps(one, _mm256_mul_ps(vsa, f));
-                __m256 v = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(s, f), _mm256_mul_ps(d, keep)), half);
-                v = _mm256_min_ps(v, top);
-                iv[q] = _mm256_cvttps_epi32(v);
-            }
-            // Words, pixel order 0, 1 | 2, 3 within the lanes after packing.
-            __m256i w = _mm256_packs_epi32(iv[0], iv[1]); // lane 0: px0, px2; lane 1: px1, px3
-            // Colours no higher than alpha (word 3 of each pixel).
-            w = _mm256_min_epi16(w, _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(w, _MM_SHUFFLE(3, 3, 3, 3)),
-                                                          _MM_SHUFFLE(3, 3, 3, 3)));
-            packed16[h] = w;
-        }
-        // Bytes: packus works within lanes, giving lane 0: px0 px2 px4 px6, lane 1: px1 px3 px5 px7.
-        const __m256i b = _mm256_packus_epi16(packed16[0], packed16[1]);
-        const __m256i fresh = _mm256_permutevar8x32_epi32(b, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
-        const __m256i covered = _mm256_cmpgt_epi32(ci, _mm256_setzero_si256());
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(px + x), _mm256_blendv_epi8(old, fresh, covered));
+        const __m256i words[2] = {blendFour(old, f8, 0, s, vsa), blendFour(old, f8, 1, s, vsa)};
+        storeEight(px + x, old, words, ci);
     }
     return x;
 }
 
 __attribute__((target("avx2"))) int blendGradientWide(std::uint8_t* cov, std::uint32_t* px, int n,
                                                       const GradientSource& g, int col, double py, double alpha) {
-    const __m256 inv255 = _mm256_set1_ps(1.0f / 255.0f), one = _mm256_set1_ps(1.0f);
-    const __m256 half = _mm256_set1_ps(0.5f), top = _mm256_set1_ps(255.0f);
-    const __m256i pick[4] = {_mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1), _mm256_setr_epi32(2, 2, 2, 2, 3, 3, 3, 3),
-                             _mm256_setr_epi32(4, 4, 4, 4, 5, 5, 5, 5), _mm256_setr_epi32(6, 6, 6, 6, 7, 7, 7, 7)};
+    const __m256i pick[2] = {_mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1), _mm256_setr_epi32(2, 2, 2, 2, 3, 3, 3, 3)};
     int x = 0;
     for (; x + 8 <= n; x += 8) {
         std::uint64_t c8;
         std::memcpy(&c8, cov + x, 8);
         if (!c8) continue;
         std::memset(cov + x, 0, 8);
-        const __m128i cb = _mm_cvtsi64_si128(static_cast<long long>(c8));
-        const __m256i ci = _mm256_cvtepu8_epi32(cb);
-        const __m256 f8 = _mm256_mul_ps(_mm256_cvtepi32_ps(ci), inv255);
+        const __m256i ci = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(c8)));
+        const __m256 f8 = _mm256_mul_ps(_mm256_cvtepi32_ps(ci), _mm256_set1_ps(1.0f / 255.0f));
         const __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(px + x));
         // The sources of each four pixels with any coverage (a stroke's edge often covers
         // only a few of the eight): four pixels' channels at a time.
-        __m128 src[8], sa[2];
-        __m256i packed16[2] = {};
+        __m256i words[2] = {};
         for (int h = 0; h < 2; ++h) {
             if (!(c8 >> (32 * h) & 0xffffffffu)) continue;
-            sources4(g, _mm_add_epi32(_mm_set1_epi32(col + x + h * 4), _mm_setr_epi32(0, 1, 2, 3)), py, alpha,
-                     src + h * 4, sa[h]);
-            // Four pixels: two 256-bit vectors of two pixels each.
-            const __m128i four = h == 0 ? _mm256_castsi256_si128(old) : _mm256_extracti128_si256(old, 1);
-            __m256i iv[2];
-            for (int q = 0; q < 2; ++q) {
-                const __m128i two = q == 0 ? _mm_unpacklo_epi64(four, four) : _mm_unpackhi_epi64(four, four);
-                const __m256 d = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(two));
-                const __m256 f = _mm256_permutevar8x32_ps(f8, pick[h * 2 + q]);
-                const __m256 s = _mm256_set_m128(src[h * 4 + q * 2 + 1], src[h * 4 + q * 2]);
-                const __m256 vsa = _mm256_permutevar8x32_ps(_mm256_castps128_ps256(sa[h]), pick[q]);
-                const __m256 keep = _mm256_sub_ps(one, _mm256_mul_ps(vsa, f));
-                __m256 v = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(s, f), _mm256_mul_ps(d, keep)), half);
-                v = _mm256_min_ps(v, top);
-                iv[q] = _mm256_cvttps_epi32(v);
-            }
-            __m256i w = _mm256_packs_epi32(iv[0], iv[1]);
-            w = _mm256_min_epi16(w, _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(w, _MM_SHUFFLE(3, 3, 3, 3)),
-                                                          _MM_SHUFFLE(3, 3, 3, 3)));
-            packed16[h] = w;
+            __m128 src[4], sa;
+            sources4(g, _mm_add_epi32(_mm_set1_epi32(col + x + h * 4), _mm_setr_epi32(0, 1, 2, 3)), py, alpha, src,
+                     sa);
+            const __m256 s[2] = {_mm256_set_m128(src[1], src[0]), _mm256_set_m128(src[3], src[2])};
+            const __m256 vsa[2] = {_mm256_permutevar8x32_ps(_mm256_castps128_ps256(sa), pick[0]),
+                                   _mm256_permutevar8x32_ps(_mm256_castps128_ps256(sa), pick[1])};
+            words[h] = blendFour(old, f8, h, s, vsa);
         }
-        const __m256i b = _mm256_packus_epi16(packed16[0], packed16[1]);
-        const __m256i fresh = _mm256_permutevar8x32_epi32(b, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
-        const __m256i covered = _mm256_cmpgt_epi32(ci, _mm256_setzero_si256());
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(px + x), _mm256_blendv_epi8(old, fresh, covered));
+        storeEight(px + x, old, words, ci);
     }
     return x;
 }

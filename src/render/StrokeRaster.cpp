@@ -276,10 +276,7 @@ public:
         };
         // One colour: the source at full coverage, premultiplied, once per stroke.
         if (solid) prepare(shading.a);
-#if defined(__x86_64__) || defined(__i386__)
-        static const bool wideCpu = __builtin_cpu_supports("avx2");
-        const bool wide = wideCpu && wideVectorsAllowed();
-#endif
+        [[maybe_unused]] const bool wide = wideVectors();
         const int ox = ox_;
         // Room for a row's covered columns and their gradient sources, kept by the thread.
         static thread_local std::vector<int> colStore;
@@ -391,12 +388,7 @@ public:
             clear();
             return;
         }
-#if defined(__x86_64__) || defined(__i386__)
-        static const bool wideCpu = __builtin_cpu_supports("avx2");
-        const bool wide = wideCpu && wideVectorsAllowed();
-#else
-        const bool wide = false;
-#endif
+        const bool wide = wideVectors();
         for (int y = yMin_; y <= yMax_; ++y) foldRow(y, sa, wide, lo_[y]);
         group_.yMin = std::min(group_.yMin, yMin_);
         group_.yMax = std::max(group_.yMax, yMax_);
@@ -411,12 +403,7 @@ public:
                       double coreAlpha) {
         const float sa = static_cast<float>(clamp01(shading.a.a) * clamp01(alpha));
         const float ca = static_cast<float>(clamp01(coreAlpha));
-#if defined(__x86_64__) || defined(__i386__)
-        static const bool wideCpu = __builtin_cpu_supports("avx2");
-        const bool wide = wideCpu && wideVectorsAllowed();
-#else
-        const bool wide = false;
-#endif
+        const bool wide = wideVectors();
         if (!wide || !(sa > 0) || !(ca > 0) || !group_.cov || !core.grey_ || core.oy_ != oy_ || core.h_ != h_ ||
             core.ox_ != ox_ || core.w_ != w_) {
             fold(shading, alpha);
@@ -464,12 +451,7 @@ private:
     // what each channel of that blend would be.
     void finishGrey(float sa) {
         const float s = sa * 255.0f;
-#if defined(__x86_64__) || defined(__i386__)
-        static const bool wideCpu = __builtin_cpu_supports("avx2");
-        const bool wide = wideCpu && wideVectorsAllowed();
-#else
-        const bool wide = false;
-#endif
+        const bool wide = wideVectors();
         for (int y = yMin_; y <= yMax_; ++y) greyRow(y, s, sa, wide, lo_[y]);
         yMin_ = INT32_MAX;
         yMax_ = -1;
@@ -545,6 +527,16 @@ private:
         }
         yMin_ = INT32_MAX;
         yMax_ = -1;
+    }
+
+    // Whether the paths for the wider vector units (AVX2) are taken.
+    static bool wideVectors() {
+#if defined(__x86_64__) || defined(__i386__)
+        static const bool cpu = __builtin_cpu_supports("avx2");
+        return cpu && wideVectorsAllowed();
+#else
+        return false;
+#endif
     }
 
     // Exchanges the stroke's coverage and rows with the group's.
