@@ -360,8 +360,7 @@ void renderScreenInto(QImage& target, double density, Size size, const ScreenPla
         float* lineBuf[2] = {nullptr, nullptr};
         for (std::size_t g = 0; g < glows.size(); ++g)
             lineBuf[g] = scratch(int(g), glows[g].plane.rowFloats() + kGlowRowSlack);
-        float* dark = scratch(2, static_cast<std::size_t>(W) * 2);
-        float* grey = dark + W;
+        float* dark = scratch(2, static_cast<std::size_t>(W));
         // What the sweep of a run of tiles gets, by what reaches them: bit 0 for anything
         // drawn, bit 1 + g for glow g. (Set up field by field rather than copied from one
         // another a run at a time: a copy read right after the fields were written is a
@@ -410,18 +409,17 @@ void renderScreenInto(QImage& target, double density, Size size, const ScreenPla
             } else if (darken_) {
                 std::fill(dark, dark + W, scanAlpha);
             }
-            if (grain) {
-                const Lerp& ly = gy[y];
-                const float* t0 = grainRows + std::size_t(ly.i0) * W;
-                const float* t1 = grainRows + std::size_t(ly.i1) * W;
-                lerpRow(t0, t1, ly.t, grey, std::size_t(W));
-            }
+            // The grain's grey lies between two stretched tile rows, worked out as the sweep reads it.
+            const Lerp noGrain{0, 0, 0};
+            const Lerp& ly = grain ? gy[y] : noGrain;
             for (unsigned k = 0; k < 8; ++k) {
                 runs[k].out = out;
                 runs[k].lines = k & 1 ? L : nullptr;
                 runs[k].core = k & 1 ? C : nullptr;
                 runs[k].dark = darken_ ? dark : nullptr;
-                runs[k].grey = grain ? grey : nullptr;
+                runs[k].grey = grain ? grainRows + std::size_t(ly.i0) * W : nullptr;
+                runs[k].grey1 = grain ? grainRows + std::size_t(ly.i1) * W : nullptr;
+                runs[k].greyT = ly.t;
             }
             // Runs of tiles alike in what reaches them. Where nothing reaches and no pass
             // covers every pixel, the pixels stay as they are.

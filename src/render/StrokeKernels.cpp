@@ -219,7 +219,8 @@ __attribute__((target("avx2"))) int gradientSourcesWide(const GradientSource& g,
                                                         double py, double alpha, float* out, float* sas) {
     int k = 0;
     for (; k + 4 <= n; k += 4) {
-        const __m128i c = _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cols + k)), _mm_set1_epi32(ox));
+        const __m128i at = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cols + k));
+        const __m128i c = _mm_add_epi32(at, _mm_set1_epi32(ox));
         __m128 p[4], sa;
         sources4(g, c, py, alpha, p, sa);
         for (int j = 0; j < 4; ++j) _mm_storeu_ps(out + std::size_t(k + j) * 4, p[j]);
@@ -343,8 +344,8 @@ __attribute__((target("avx2"), always_inline)) inline void fold8(std::uint64_t c
         _mm256_set1_ps(1.0f / 255.0f));
     const __m256 a = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(group))));
     // Uncovered pixels add nothing: a + 0 rounds back to a.
-    __m256 v = _mm256_add_ps(_mm256_add_ps(a, _mm256_mul_ps(_mm256_mul_ps(_mm256_set1_ps(sa), f), _mm256_sub_ps(top, a))),
-                             _mm256_set1_ps(0.5f));
+    const __m256 added = _mm256_mul_ps(_mm256_mul_ps(_mm256_set1_ps(sa), f), _mm256_sub_ps(top, a));
+    __m256 v = _mm256_add_ps(_mm256_add_ps(a, added), _mm256_set1_ps(0.5f));
     v = _mm256_min_ps(v, top);
     const __m256i iv = _mm256_cvttps_epi32(v);
     const __m128i words = _mm_packs_epi32(_mm256_castsi256_si128(iv), _mm256_extracti128_si256(iv, 1));
@@ -352,7 +353,8 @@ __attribute__((target("avx2"), always_inline)) inline void fold8(std::uint64_t c
 }
 
 // Eight one-byte pixels with white at coverage c8 blended over (see blendGreyWide).
-__attribute__((target("avx2"), always_inline)) inline void grey8(std::uint64_t c8, std::uint8_t* grey, float s, float sa) {
+__attribute__((target("avx2"), always_inline)) inline void grey8(std::uint64_t c8, std::uint8_t* grey, float s,
+                                                                 float sa) {
     const __m256i ci = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(c8)));
     const __m256 f = _mm256_mul_ps(_mm256_cvtepi32_ps(ci), _mm256_set1_ps(1.0f / 255.0f));
     const __m128i old = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(grey));
@@ -379,32 +381,36 @@ __attribute__((target("avx2"), always_inline)) inline void grey8(std::uint64_t c
 
 #define ORVANE_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx2")))
 
-// fold8 on sixteen pixels, lane by lane, for processors with 64-byte vectors. (The masked
-// forms, all lanes on, say the same as the plain ones without the compiler's false note
-// on their unset inputs.)
+// Sixteen bytes as floats, and whole values 0...255 back to bytes, for processors with
+// 64-byte vectors. (The masked forms, all lanes on, say the same as the plain ones without
+// the compiler's false note on their unset inputs.)
+ORVANE_AVX512 [[gnu::always_inline]] inline __m512 widen16(__m128i bytes) {
+    return _mm512_maskz_cvtepi32_ps(0xffff, _mm512_maskz_cvtepu8_epi32(0xffff, bytes));
+}
+ORVANE_AVX512 [[gnu::always_inline]] inline __m128i narrow16(__m512 v) {
+    return _mm512_maskz_cvtepi32_epi8(0xffff, _mm512_maskz_cvttps_epi32(0xffff, v));
+}
+
+// fold8 on sixteen pixels, lane by lane.
 ORVANE_AVX512 [[gnu::always_inline]] inline void fold16(__m128i c16, std::uint8_t* group, float sa) {
     const __m512 top = _mm512_set1_ps(255.0f);
-    const __m512 f = _mm512_mul_ps(_mm512_maskz_cvtepi32_ps(0xffff, _mm512_maskz_cvtepu8_epi32(0xffff, c16)), _mm512_set1_ps(1.0f / 255.0f));
-    const __m512 a =
-        _mm512_maskz_cvtepi32_ps(0xffff, _mm512_maskz_cvtepu8_epi32(0xffff, _mm_loadu_si128(reinterpret_cast<const __m128i*>(group))));
-    __m512 v = _mm512_add_ps(_mm512_add_ps(a, _mm512_mul_ps(_mm512_mul_ps(_mm512_set1_ps(sa), f), _mm512_sub_ps(top, a))),
-                             _mm512_set1_ps(0.5f));
-    v = _mm512_maskz_min_ps(0xffff, v, top);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(group), _mm512_maskz_cvtepi32_epi8(0xffff, _mm512_maskz_cvttps_epi32(0xffff, v)));
+    const __m512 f = _mm512_mul_ps(widen16(c16), _mm512_set1_ps(1.0f / 255.0f));
+    const __m512 a = widen16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(group)));
+    const __m512 added = _mm512_mul_ps(_mm512_mul_ps(_mm512_set1_ps(sa), f), _mm512_sub_ps(top, a));
+    const __m512 v = _mm512_add_ps(_mm512_add_ps(a, added), _mm512_set1_ps(0.5f));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(group), narrow16(_mm512_maskz_min_ps(0xffff, v, top)));
 }
 
 // grey8 on sixteen pixels, lane by lane; `covered` marks those with coverage.
 ORVANE_AVX512 [[gnu::always_inline]] inline void grey16(__m128i c16, __mmask16 covered, std::uint8_t* grey, float s,
                                                         float sa) {
-    const __m512 f = _mm512_mul_ps(_mm512_maskz_cvtepi32_ps(0xffff, _mm512_maskz_cvtepu8_epi32(0xffff, c16)), _mm512_set1_ps(1.0f / 255.0f));
-    const __m512 d =
-        _mm512_maskz_cvtepi32_ps(0xffff, _mm512_maskz_cvtepu8_epi32(0xffff, _mm_loadu_si128(reinterpret_cast<const __m128i*>(grey))));
+    const __m512 f = _mm512_mul_ps(widen16(c16), _mm512_set1_ps(1.0f / 255.0f));
+    const __m512 d = widen16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(grey)));
     const __m512 keep = _mm512_sub_ps(_mm512_set1_ps(1.0f), _mm512_mul_ps(_mm512_set1_ps(sa), f));
-    __m512 v = _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(_mm512_set1_ps(s), f), _mm512_mul_ps(d, keep)),
-                             _mm512_set1_ps(0.5f));
-    v = _mm512_maskz_min_ps(0xffff, v, _mm512_set1_ps(255.0f));
+    const __m512 v = _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(_mm512_set1_ps(s), f), _mm512_mul_ps(d, keep)),
+                                   _mm512_set1_ps(0.5f));
     // Uncovered pixels are left as they are.
-    _mm_mask_storeu_epi8(grey, covered, _mm512_maskz_cvtepi32_epi8(0xffff, _mm512_maskz_cvttps_epi32(0xffff, v)));
+    _mm_mask_storeu_epi8(grey, covered, narrow16(_mm512_maskz_min_ps(0xffff, v, _mm512_set1_ps(255.0f))));
 }
 
 // foldWithCoreWide sixteen pixels at a time.

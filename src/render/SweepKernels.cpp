@@ -118,6 +118,11 @@ typedef std::int32_t I4 __attribute__((vector_size(16)));
 // (sweepSixteenOpaque). The colours are held at 255 after the lines, so that a pass that
 // adds nothing leaves them exactly as they are, whether it is skipped or not.
 
+// The grain's grey at pixel x of the row: between its two tile rows.
+[[gnu::always_inline]] inline float greyAt(const SweepRow& r, int x) {
+    return r.grey[x] + (r.grey1[x] - r.grey[x]) * r.greyT;
+}
+
 // The grain, an opaque grey g, over a colour channel d of pixels whose alphas are da:
 // overlay, then screen. Opaque: da is 255, and the overlay's term g × (255 - da) is left
 // out as the 0 it is.
@@ -180,7 +185,7 @@ template <class V, class M>
         d = alphaLane ? d + a * (full - d) : d * (1.0f - a);
     }
     if (r.grey) {
-        d = grainOver(d, pair(r.grey[x], r.grey[x1]), alphaLane, alphas(d), r.grainOverlay, r.grainScreen);
+        d = grainOver(d, pair(greyAt(r, x), greyAt(r, x1)), alphaLane, alphas(d), r.grainOverlay, r.grainScreen);
     }
     // Rounded to bytes, colours no higher than alpha.
     d = min8(max8(d + 0.5f, V8{}), full);
@@ -286,7 +291,9 @@ ORVANE_WIDE [[gnu::always_inline]] inline void sweepQuad(const SweepRow& r, int 
         d = kAlphaLanes ? d + a * (full - d) : d * (1.0f - a);
     }
     if (r.grey) {
-        d = grainOver(d, spread(load4(r.grey + x)), kAlphaLanes, alphas4(d), r.grainOverlay, r.grainScreen);
+        const V4 g0 = load4(r.grey + x);
+        const V4 g = g0 + (load4(r.grey1 + x) - g0) * r.greyT;
+        d = grainOver(d, spread(g), kAlphaLanes, alphas4(d), r.grainOverlay, r.grainScreen);
     }
     d = min16(max16(d + 0.5f, V16{}), full);
     d = min16(d, alphas4(d));
@@ -338,8 +345,10 @@ ORVANE_WIDE [[gnu::always_inline]] inline void sweepSixteen(const SweepRow& r, i
         D[3] = D[3] + a * (255.0f - D[3]);
     }
     if (r.grey) {
-        V16 g;
+        V16 g, g1;
         std::memcpy(&g, r.grey + x, sizeof g);
+        std::memcpy(&g1, r.grey1 + x, sizeof g1);
+        g = g + (g1 - g) * r.greyT;
         #pragma GCC unroll 4
         for (int c = 0; c < 3; ++c) D[c] = grainColour(D[c], g, D[3], r.grainOverlay, r.grainScreen);
         D[3] = grainAlpha(D[3], r.grainOverlay, r.grainScreen);
@@ -429,8 +438,10 @@ ORVANE_WIDE [[gnu::always_inline]] inline void sweepSixteenOpaque(const SweepRow
         for (int c = 0; c < 3; ++c) D[c] = D[c] * keep;
     }
     if (r.grey) {
-        V16 g;
+        V16 g, g1;
         std::memcpy(&g, r.grey + x, sizeof g);
+        std::memcpy(&g1, r.grey1 + x, sizeof g1);
+        g = g + (g1 - g) * r.greyT;
         #pragma GCC unroll 3
         for (int c = 0; c < 3; ++c) D[c] = grainColour<true>(D[c], g, full, r.grainOverlay, r.grainScreen);
     }

@@ -54,7 +54,11 @@ struct SweepRow {
     const GlowSixteen* glowSixteen[2] = {nullptr, nullptr}; // by sixteens of the row, or null
     float glowOpacity[2] = {0, 0};
     const float* dark = nullptr; // alpha of black painted over, or null
-    const float* grey = nullptr; // grain value, or null
+    // The grain's grey at each pixel, between two rows: grey[x] + (grey1[x] - grey[x]) ×
+    // greyT; null without grain.
+    const float* grey = nullptr;
+    const float* grey1 = nullptr;
+    float greyT = 0;
     float mainOpacity = 1, coreOpacity = 0, grainOverlay = 0, grainScreen = 0;
 };
 
