@@ -245,6 +245,20 @@ void gradientSources(const GradientSource& g, const int* cols, int n, int ox, do
 #if defined(__x86_64__) || defined(__i386__)
 namespace {
 
+// The eight coverage bytes at p, cleared.
+[[gnu::always_inline]] inline std::uint64_t take8(std::uint8_t* p) {
+    std::uint64_t c8;
+    std::memcpy(&c8, p, 8);
+    if (c8) std::memset(p, 0, 8);
+    return c8;
+}
+
+// Eight coverage bytes widened (`ci`), and as fractions 0...1.
+__attribute__((target("avx2"), always_inline)) inline __m256 fractions8(std::uint64_t c8, __m256i& ci) {
+    ci = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(c8)));
+    return _mm256_mul_ps(_mm256_cvtepi32_ps(ci), _mm256_set1_ps(1.0f / 255.0f));
+}
+
 // Pixels 4h...4h+3 of the eight `old`, blended at their coverages f8 (all eight's): pixels
 // 4h + 2q and 4h + 2q + 1 from sources s[q] (their channels side by side, in memory
 // order) at alphas vsa[q] (each across its pixel's lanes), by the operations of the
@@ -291,12 +305,10 @@ __attribute__((target("avx2"))) int blendSpanWide(std::uint8_t* cov, std::uint32
     const __m256 s[2] = {one, one}, vsa[2] = {_mm256_set1_ps(sa), _mm256_set1_ps(sa)};
     int x = 0;
     for (; x + 8 <= n; x += 8) {
-        std::uint64_t c8;
-        std::memcpy(&c8, cov + x, 8);
+        const std::uint64_t c8 = take8(cov + x);
         if (!c8) continue;
-        std::memset(cov + x, 0, 8);
-        const __m256i ci = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(c8)));
-        const __m256 f8 = _mm256_mul_ps(_mm256_cvtepi32_ps(ci), _mm256_set1_ps(1.0f / 255.0f));
+        __m256i ci;
+        const __m256 f8 = fractions8(c8, ci);
         const __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(px + x));
         const __m256i words[2] = {blendFour(old, f8, 0, s, vsa), blendFour(old, f8, 1, s, vsa)};
         storeEight(px + x, old, words, ci);
@@ -309,12 +321,10 @@ __attribute__((target("avx2"))) int blendGradientWide(std::uint8_t* cov, std::ui
     const __m256i pick[2] = {_mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1), _mm256_setr_epi32(2, 2, 2, 2, 3, 3, 3, 3)};
     int x = 0;
     for (; x + 8 <= n; x += 8) {
-        std::uint64_t c8;
-        std::memcpy(&c8, cov + x, 8);
+        const std::uint64_t c8 = take8(cov + x);
         if (!c8) continue;
-        std::memset(cov + x, 0, 8);
-        const __m256i ci = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(c8)));
-        const __m256 f8 = _mm256_mul_ps(_mm256_cvtepi32_ps(ci), _mm256_set1_ps(1.0f / 255.0f));
+        __m256i ci;
+        const __m256 f8 = fractions8(c8, ci);
         const __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(px + x));
         // The sources of each four pixels with any coverage (a stroke's edge often covers
         // only a few of the eight): four pixels' channels at a time.
@@ -339,9 +349,8 @@ namespace {
 // Eight pixels of a group's coverage with the stroke's coverage c8 folded in (see foldWide).
 __attribute__((target("avx2"), always_inline)) inline void fold8(std::uint64_t c8, std::uint8_t* group, float sa) {
     const __m256 top = _mm256_set1_ps(255.0f);
-    const __m256 f = _mm256_mul_ps(
-        _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(c8)))),
-        _mm256_set1_ps(1.0f / 255.0f));
+    __m256i ci;
+    const __m256 f = fractions8(c8, ci);
     const __m256 a = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(group))));
     // Uncovered pixels add nothing: a + 0 rounds back to a.
     const __m256 added = _mm256_mul_ps(_mm256_mul_ps(_mm256_set1_ps(sa), f), _mm256_sub_ps(top, a));
@@ -355,8 +364,8 @@ __attribute__((target("avx2"), always_inline)) inline void fold8(std::uint64_t c
 // Eight one-byte pixels with white at coverage c8 blended over (see blendGreyWide).
 __attribute__((target("avx2"), always_inline)) inline void grey8(std::uint64_t c8, std::uint8_t* grey, float s,
                                                                  float sa) {
-    const __m256i ci = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(c8)));
-    const __m256 f = _mm256_mul_ps(_mm256_cvtepi32_ps(ci), _mm256_set1_ps(1.0f / 255.0f));
+    __m256i ci;
+    const __m256 f = fractions8(c8, ci);
     const __m128i old = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(grey));
     const __m256 d = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(old));
     const __m256 keep = _mm256_sub_ps(_mm256_set1_ps(1.0f), _mm256_mul_ps(_mm256_set1_ps(sa), f));
@@ -369,14 +378,6 @@ __attribute__((target("avx2"), always_inline)) inline void grey8(std::uint64_t c
     // Uncovered pixels are left as they are.
     const __m128i uncovered = _mm_cmpeq_epi8(_mm_cvtsi64_si128(static_cast<long long>(c8)), _mm_setzero_si128());
     _mm_storel_epi64(reinterpret_cast<__m128i*>(grey), _mm_blendv_epi8(fresh, old, uncovered));
-}
-
-// The eight coverage bytes at p, cleared.
-[[gnu::always_inline]] inline std::uint64_t take8(std::uint8_t* p) {
-    std::uint64_t c8;
-    std::memcpy(&c8, p, 8);
-    if (c8) std::memset(p, 0, 8);
-    return c8;
 }
 
 #define ORVANE_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx2")))

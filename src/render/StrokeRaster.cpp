@@ -11,11 +11,6 @@ namespace orvane {
 
 namespace {
 
-bool sameShading(const Shading& a, const Shading& b) {
-    return a.kind == b.kind && a.a == b.a && a.b == b.b && a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 &&
-           a.y1 == b.y1 && a.radius == b.radius;
-}
-
 // Consecutive segments of a polyline are grouped this many at a time, with the rows
 // they reach, so that a band of rows skips the groups that cannot touch it.
 constexpr int kGroup = 32;
@@ -76,7 +71,7 @@ void StrokeList::paint(StrokeSurface& surface, StrokeSurface* core, const std::v
         if (st.core) {
             if (core) core->finish(st.shading, st.alpha);
         } else if (st.fold && StrokeSurface::foldable(st.shading)) {
-            if (folding && !sameShading(*folding, st.shading)) finishGroup();
+            if (folding && *folding != st.shading) finishGroup();
             // Its core, built alongside (a core stroke of no parts of its own next), is
             // finished in the same pass.
             const Stroke* next = i + 1 < strokes_.size() ? &strokes_[i + 1] : nullptr;

@@ -25,6 +25,7 @@ struct Shading {
     RGBA a, b;
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0; // linear: start and end; radial: centre in x0, y0
     double radius = 0;
+    friend bool operator==(const Shading&, const Shading&) = default;
 };
 
 struct DevicePoint {

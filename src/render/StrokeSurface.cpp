@@ -53,30 +53,37 @@ inline std::uint8_t foldCoverage(std::uint8_t a, std::uint8_t c, float sa) {
 
 } // namespace
 
-StrokeSurface::StrokeSurface(std::uint32_t* bits, std::uint8_t* grey, qsizetype stride, int ox, int oy, int w, int h,
-                             int slot, LightMarks* marks)
-    : ox_(ox), oy_(oy), w_(w), h_(h), bits_(bits), grey_(grey), stride_(stride), marks_(marks) {
-    // The coverage and row spans are kept between surfaces of this thread, always
-    // clear outside a stroke, so that each band does not allocate and clear its own.
-    // (Index 2 + slot: the group's coverage.)
+namespace {
+
+// Coverage of w x h pixels and the spans of its rows, buffer `which` of this thread: kept
+// between surfaces, always clear outside a stroke, so that each band does not allocate
+// and clear its own. (0 and 1: the strokes' coverage of two surfaces in use at once; 2
+// and 3: their groups'.)
+void takeCoverage(int which, int w, int h, std::uint8_t*& cov, int*& lo, int*& hi) {
     static thread_local std::vector<std::uint8_t> covs[4];
     static thread_local std::vector<int> los[4], his[4];
-    const auto take = [&](int i, std::uint8_t*& c, int*& l, int*& r) {
-        std::vector<std::uint8_t>& cov = covs[i];
-        std::vector<int>& lo = los[i];
-        std::vector<int>& hi = his[i];
-        const std::size_t need = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
-        if (cov.size() < need) cov.resize(need, 0);
-        if (lo.size() < static_cast<std::size_t>(h)) {
-            lo.resize(static_cast<std::size_t>(h), INT32_MAX);
-            hi.resize(static_cast<std::size_t>(h), -1);
-        }
-        c = cov.data();
-        l = lo.data();
-        r = hi.data();
-    };
-    take(slot, cov_, lo_, hi_);
-    if (!grey) take(2 + slot, group_.cov, group_.lo, group_.hi);
+    const std::size_t need = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+    if (covs[which].size() < need) covs[which].resize(need, 0);
+    if (los[which].size() < static_cast<std::size_t>(h)) {
+        los[which].resize(static_cast<std::size_t>(h), INT32_MAX);
+        his[which].resize(static_cast<std::size_t>(h), -1);
+    }
+    cov = covs[which].data();
+    lo = los[which].data();
+    hi = his[which].data();
+}
+
+} // namespace
+
+StrokeSurface::StrokeSurface(std::uint32_t* bits, std::uint8_t* grey, qsizetype stride, int ox, int oy, int w, int h,
+                             int slot, LightMarks* marks)
+    : ox_(ox), oy_(oy), w_(w), h_(h), slot_(slot), bits_(bits), grey_(grey), stride_(stride), marks_(marks) {
+    takeCoverage(slot, w, h, cov_, lo_, hi_);
+}
+
+bool StrokeSurface::haveGroup() {
+    if (!group_.cov && !grey_) takeCoverage(2 + slot_, w_, h_, group_.cov, group_.lo, group_.hi);
+    return group_.cov != nullptr;
 }
 
 StrokeSurface::~StrokeSurface() {
@@ -337,7 +344,7 @@ void StrokeSurface::finish(const Shading& shading, double alpha) {
 
 void StrokeSurface::fold(const Shading& shading, double alpha) {
     const float sa = static_cast<float>(clamp01(shading.a.a) * clamp01(alpha));
-    if (!(sa > 0) || !group_.cov) {
+    if (!(sa > 0) || !haveGroup()) {
         clear();
         return;
     }
@@ -354,7 +361,7 @@ void StrokeSurface::foldWithCore(const Shading& shading, double alpha, StrokeSur
     const float sa = static_cast<float>(clamp01(shading.a.a) * clamp01(alpha));
     const float ca = static_cast<float>(clamp01(coreAlpha));
     const bool wide = wideVectors();
-    if (!wide || !(sa > 0) || !(ca > 0) || !group_.cov || !core.grey_ || core.oy_ != oy_ || core.h_ != h_ ||
+    if (!wide || !(sa > 0) || !(ca > 0) || !haveGroup() || !core.grey_ || core.oy_ != oy_ || core.h_ != h_ ||
         core.ox_ != ox_ || core.w_ != w_) {
         fold(shading, alpha);
         core.finish(coreShading, coreAlpha);

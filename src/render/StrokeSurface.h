@@ -105,6 +105,10 @@ private:
 #endif
     }
 
+    // Whether the surface has a group's coverage (not one of one byte a pixel), taken on
+    // its first fold.
+    bool haveGroup();
+
     // Exchanges the stroke's coverage and rows with the group's.
     void swapGroup() {
         std::swap(cov_, group_.cov);
@@ -118,6 +122,7 @@ private:
     int clampCol(double v) const { return static_cast<int>(clampTo(v - ox_, 0, w_)); }
 
     int ox_, oy_, w_, h_;
+    int slot_;
     std::uint32_t* bits_ = nullptr;
     std::uint8_t* grey_ = nullptr; // instead of bits_
     qsizetype stride_ = 0;
@@ -126,8 +131,8 @@ private:
     int* lo_ = nullptr;
     int* hi_ = nullptr;
     int yMin_ = INT32_MAX, yMax_ = -1;
-    // The group's coverage and the columns and rows it reaches; no coverage on a
-    // surface of one byte a pixel.
+    // The group's coverage and the columns and rows it reaches; no coverage until the
+    // first fold, nor ever on a surface of one byte a pixel.
     struct Group {
         std::uint8_t* cov = nullptr;
         int* lo = nullptr;
