@@ -333,6 +333,8 @@ SessionData sessionFrom(JsonStream& in, const std::string& path) {
 template <class T>
 JsonDecoded<T> decodeText(std::string_view text, T (*map)(JsonStream&, const std::string&)) {
     JsonDecoded<T> out;
+    // Some editors start a UTF-8 text with a byte-order mark; it is not part of the JSON.
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     out.error = validateJson(text, kMaxProjectFileBytes);
     if (!out.error.empty()) return out;
     try {

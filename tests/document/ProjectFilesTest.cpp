@@ -255,3 +255,28 @@ TEST_F(ProjectFilesTest, NewProjectStartsFreshAndWritesTheSession) {
     ASSERT_TRUE(writeProject(*project, path("after.orvane")));
     EXPECT_EQ(readSessionFile(session).value->filePath, path("after.orvane"));
 }
+
+// Some editors start a UTF-8 text with a byte-order mark: such a project or session file
+// reads as if it were not there.
+TEST_F(ProjectFilesTest, AByteOrderMarkBeforeTheTextIsSkipped) {
+    auto other = fullProject(sound.loader());
+    const QByteArray bom("\xEF\xBB\xBF");
+    const QString file = path("bom.orvane");
+    ASSERT_TRUE(writeFileAtomically(file, bom + QByteArray::fromStdString(bytesOf(*other)), nullptr));
+    QString error;
+    ASSERT_TRUE(readProject(*project, file, &error)) << error.toStdString();
+    EXPECT_EQ(bytesOf(*project), bytesOf(*other));
+
+    const QString session = path("bom-session.json");
+    History& h = History::of(*other);
+    ASSERT_TRUE(h.saveSession(session));
+    ASSERT_TRUE(writeFileAtomically(session, bom + contents(session), nullptr));
+    ProjectModel restored;
+    History::of(restored).setSoundLoader(sound.loader());
+    EXPECT_TRUE(History::of(restored).restoreSession(session));
+    EXPECT_EQ(bytesOf(restored), bytesOf(*other));
+
+    // Only at the very start, and only the UTF-8 mark.
+    EXPECT_FALSE(decodeProject(" \xEF\xBB\xBF{}").ok());
+    EXPECT_FALSE(decodeProject("\xFF\xFE{}").ok());
+}
