@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include <fcntl.h>
@@ -33,6 +34,35 @@ int writeAll(int fd, const char* data, std::size_t size) {
     return 0;
 }
 
+// The file a save of `path` replaces: `path` itself, or when it is a symbolic link, the
+// file the chain of links ends at. A link that leads nowhere or in a circle is refused:
+// there is no file to replace, and replacing the link would break it.
+bool resolveLinks(const QString& path, QString& resolved, std::string* error) {
+    const QByteArray local = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(local.constData(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+        resolved = path;
+        return true;
+    }
+    char* real = ::realpath(local.constData(), nullptr);
+    if (real == nullptr) {
+        const int err = errno;
+        if (error) {
+            if (err == ENOENT) {
+                *error = (QStringLiteral("it is a link that leads to no file (it points to ") +
+                          QFileInfo(path).symLinkTarget() + QStringLiteral(")"))
+                             .toStdString();
+            } else {
+                *error = (QStringLiteral("it is a link that cannot be followed: ") + systemReason(err)).toStdString();
+            }
+        }
+        return false;
+    }
+    resolved = QFile::decodeName(real);
+    std::free(real);
+    return true;
+}
+
 } // namespace
 
 bool replaceFileAtomically(const QString& path, QByteArrayView bytes, std::string* error) {
@@ -40,7 +70,11 @@ bool replaceFileAtomically(const QString& path, QByteArrayView bytes, std::strin
         if (error) *error = message.toStdString();
         return false;
     };
-    const QFileInfo info(path);
+    // A link is saved through: its target gets the new bytes and the link stays a link.
+    // Replacing the link itself would leave the file it points to with the old content.
+    QString resolved;
+    if (!resolveLinks(path, resolved, error)) return false;
+    const QFileInfo info(resolved);
     const QString folder = info.absolutePath();
     if (!QFileInfo(folder).isDir()) return fail(QStringLiteral("the folder ") + folder + QStringLiteral(" does not exist"));
     if (info.isDir()) return fail(QStringLiteral("it is a folder"));

@@ -108,6 +108,66 @@ TEST_F(SaveFailure, AFullDiskGivesNoSpaceLeftOnDevice) {
     EXPECT_EQ(entries(mountPoint), (QStringList{QStringLiteral("filler"), QStringLiteral("keep.orvane")}));
 }
 
+// A project (or the session) whose path is a symbolic link is saved through the link:
+// the file it leads to is replaced atomically, its temporary file beside it, and the
+// link stays a link. A link that leads nowhere or in a circle is refused by name.
+TEST_F(SaveFailure, SavesWriteThroughSymbolicLinks) {
+    const QString realFolder = dir.filePath(QStringLiteral("real"));
+    const QString linkFolder = dir.filePath(QStringLiteral("links"));
+    ASSERT_TRUE(QDir().mkpath(realFolder));
+    ASSERT_TRUE(QDir().mkpath(linkFolder));
+    const QString target = realFolder + QStringLiteral("/a.orvane");
+    ASSERT_TRUE(writeFileAtomically(target, "previous content", nullptr));
+    ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0640), 0);
+    // A relative link to an absolute one: the chain is followed to its end.
+    const QString direct = linkFolder + QStringLiteral("/direct.orvane");
+    const QString chained = linkFolder + QStringLiteral("/chained.orvane");
+    ASSERT_TRUE(QFile::link(target, direct));
+    ASSERT_EQ(::symlink("direct.orvane", QFile::encodeName(chained).constData()), 0);
+
+    project->setFileURL(chained);
+    project->setDirty(true);
+    ASSERT_TRUE(ProjectFiles::save(*project, panels)) << project->exportError().value_or(QString()).toStdString();
+    EXPECT_TRUE(QFileInfo(chained).isSymLink());
+    EXPECT_TRUE(QFileInfo(direct).isSymLink());
+    EXPECT_EQ(contents(target), QByteArray::fromStdString(bytesOf(*project)));
+    EXPECT_EQ(project->fileURL(), chained) << "the project keeps the name it was saved under";
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(entries(realFolder), QStringList{QStringLiteral("a.orvane")}) << "no temporary file is left behind";
+
+    // The session file through a link, the same way.
+    const QString sessionTarget = realFolder + QStringLiteral("/session.json");
+    const QString sessionLink = linkFolder + QStringLiteral("/session.json");
+    ASSERT_TRUE(writeFileAtomically(sessionTarget, "previous content", nullptr));
+    ASSERT_TRUE(QFile::link(sessionTarget, sessionLink));
+    ASSERT_TRUE(History::of(*project).saveSession(sessionLink));
+    EXPECT_TRUE(QFileInfo(sessionLink).isSymLink());
+    EXPECT_TRUE(readSessionFile(sessionTarget).ok());
+
+    // A link to a file that is not there, and two links that lead to each other.
+    const QString dangling = linkFolder + QStringLiteral("/dangling.orvane");
+    ASSERT_TRUE(QFile::link(realFolder + QStringLiteral("/gone/x.orvane"), dangling));
+    project->setFileURL(dangling);
+    EXPECT_FALSE(ProjectFiles::save(*project, panels));
+    ASSERT_TRUE(project->exportError());
+    EXPECT_EQ(*project->exportError(), QStringLiteral("Could not save: it is a link that leads to no file (it points to ") +
+                                           realFolder + QStringLiteral("/gone/x.orvane)"));
+    EXPECT_TRUE(QFileInfo(dangling).isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(realFolder + QStringLiteral("/gone")));
+
+    const QString loopA = linkFolder + QStringLiteral("/loopA.orvane");
+    ASSERT_EQ(::symlink("loopB.orvane", QFile::encodeName(loopA).constData()), 0);
+    ASSERT_EQ(::symlink("loopA.orvane", QFile::encodeName(linkFolder + QStringLiteral("/loopB.orvane")).constData()), 0);
+    project->setFileURL(loopA);
+    EXPECT_FALSE(ProjectFiles::save(*project, panels));
+    EXPECT_EQ(*project->exportError(),
+              QStringLiteral("Could not save: it is a link that cannot be followed: Too many levels of symbolic links"));
+    EXPECT_TRUE(QFileInfo(loopA).isSymLink());
+    EXPECT_EQ(entries(realFolder), (QStringList{QStringLiteral("a.orvane"), QStringLiteral("session.json")}));
+}
+
 TEST(AtomicWrite, KeepsThePermissionsOfTheFileItReplaces) {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("a.orvane"));
