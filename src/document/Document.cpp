@@ -184,12 +184,11 @@ public:
         if (p.nodePositions) {
             key("nodePositions");
             map(*p.nodePositions, [this](const Point& pt) {
-                begin('[');
-                item();
+                out += '[';
                 number(pt.x);
-                item();
+                out += pretty_ ? ", " : ",";
                 number(pt.y);
-                end(']');
+                out += ']';
             });
         }
         integer(key("version"), p.version);
@@ -346,13 +345,14 @@ private:
         }
         end('}');
     }
+    // On one line, as the general writer lays out a list of numbers.
     void numbers(const std::vector<double>& xs) {
-        begin('[');
-        for (double x : xs) {
-            item();
-            number(x);
+        out += '[';
+        for (std::size_t i = 0; i < xs.size(); ++i) {
+            if (i != 0) out += pretty_ ? ", " : ",";
+            number(xs[i]);
         }
-        end(']');
+        out += ']';
     }
     void look(int, const ScreenLook& l) {
         begin('{');

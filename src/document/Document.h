@@ -7,10 +7,11 @@
 // of the project file, of every undo step and of the project inside the session file.
 //
 // Decoding is strict and names the faulty key path ("layers[1].clipEase: expected one of
-// ..."). What a file can make the program do is bounded: the text size (64 MB, ten times
-// the largest project the editor makes), the nesting depth and the length of every list
-// and map; and the text is read straight into the records, never into a tree of it, so
-// the memory a file takes stays near that of its records.
+// ..."). What a file can make the program do is bounded: the text size (256 MB), the
+// nesting depth and the length of every list and map; and the text is read straight into
+// the records, never into a tree of it, so the memory a file takes stays near that of its
+// records. The same bounds hold for writing: a project that could not be read back is
+// refused before anything is written.
 
 #include "document/Json.h"
 #include "model/Animation.h"
@@ -37,8 +38,13 @@ namespace orvane {
 // The format version written into every file. Reading does not interpret it.
 inline constexpr std::int64_t kProjectFormatVersion = 2;
 
-// The largest project or session text that is read.
-inline constexpr std::size_t kMaxProjectFileBytes = std::size_t{64} << 20; // 64 MB
+// The largest project or session text that is read, and so the largest that is written.
+inline constexpr std::size_t kMaxProjectFileBytes = std::size_t{256} << 20; // 256 MB
+
+// The bound in force: kMaxProjectFileBytes unless lowered (tests lower it to see what
+// happens above it without making texts of hundreds of megabytes). 0 restores it.
+std::size_t projectTextLimit();
+void setProjectTextLimit(std::size_t bytes);
 
 // Bounds on the lists and maps of a file, checked before anything is built from them.
 // They lie far beyond what the editor makes; only a broken or hostile file reaches them.
@@ -140,13 +146,19 @@ JsonEncoded encodeProjectChecked(const ProjectData& p);
 // The session encoding: compact, same key order.
 JsonEncoded encodeSession(const SessionData& s);
 
-// Strict, bounded decoding of a whole text (at most kMaxProjectFileBytes); the record or
+// Strict, bounded decoding of a whole text (at most projectTextLimit() bytes); the record or
 // one message naming the key path of the first fault found.
 JsonDecoded<ProjectData> decodeProject(std::string_view text);
 JsonDecoded<SessionData> decodeSession(std::string_view text);
 
-// Reads and decodes a file (a regular file of at most kMaxProjectFileBytes).
+// Reads and decodes a file (a regular file of at most projectTextLimit() bytes).
 JsonDecoded<ProjectData> readProjectFile(const QString& path);
 JsonDecoded<SessionData> readSessionFile(const QString& path);
+
+// Why the encoding of `p`, `textBytes` long, could not be read back: a list longer than
+// the reader takes, named by its key path ("layers[0].path: 1000001 entries; at most
+// 1000000"), or a text above the size bound ("300 MB; the limit is 256 MB"). Empty when
+// it reads. Every writer asks before it replaces anything.
+std::string readBackProblem(const ProjectData& p, std::size_t textBytes);
 
 } // namespace orvane

@@ -164,8 +164,15 @@ bool History::saveSession(const std::optional<QString>& path) {
         needsAutosave_ = true;
         return false;
     }
+    // A session that could not be read back would be lost at the next start: keep the
+    // last one that can. The next change asks again.
+    if (const std::string problem = readBackProblem(s.project, e.text.size()); !problem.empty()) {
+        sessionError_ = "the session is too large to be read again (" + problem + ")";
+        return false;
+    }
+    sessionError_.clear();
     return writeFileAtomically(target, QByteArrayView(e.text.data(), static_cast<qsizetype>(e.text.size())),
-                               nullptr);
+                               &sessionError_);
 }
 
 bool History::restoreSession(const QString& path) {

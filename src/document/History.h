@@ -94,6 +94,9 @@ public:
     void setSessionEnabled() { sessionEnabled_ = true; }
     // Why the project could not be encoded at the last attempt; empty when it could.
     const std::string& encodeError() const { return encodeError_; }
+    // Why the last session write that got as far as writing did not happen (a session too
+    // large to be read again, a failed write); empty when it was written.
+    const std::string& sessionError() const { return sessionError_; }
 
     // --- Injection (tests, headless runs) ---
     void setClock(Clock clock);
@@ -120,6 +123,7 @@ private:
     double lastAutosave_;
     bool sessionEnabled_ = false;
     std::string encodeError_;
+    std::string sessionError_;
     Clock clock_;
     MouseProbe mouseProbe_;
     std::optional<QString> sessionPath_;

@@ -2,6 +2,7 @@
 
 #include "document/FileIO.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -145,6 +146,8 @@ private:
             out += "[]";
             return true;
         }
+        if (pretty_ && std::all_of(v.begin(), v.end(), [](const JsonValue& e) { return e.is_number(); }))
+            return writeNumberRow(v);
         out += '[';
         std::size_t i = 0;
         for (const JsonValue& e : v) {
@@ -157,6 +160,24 @@ private:
             ++i;
         }
         newline(depth);
+        out += ']';
+        return true;
+    }
+
+    // A list of numbers (a point, Bezier handles) on one line, ", " between them: a path
+    // of a million points stays a few times its numbers' size instead of growing by two
+    // indented lines per number.
+    bool writeNumberRow(const JsonValue& v) {
+        out += '[';
+        std::size_t i = 0;
+        for (const JsonValue& e : v) {
+            if (i != 0) out += ", ";
+            if (!write(e, 0)) {
+                reversedPath.push_back("[" + std::to_string(i) + "]");
+                return false;
+            }
+            ++i;
+        }
         out += ']';
         return true;
     }

@@ -39,7 +39,8 @@ using JsonValue = nlohmann::json;
 // Writing
 
 enum class JsonStyle {
-    pretty,  // two-space indentation, one member or element per line, "key" : value
+    pretty,  // two-space indentation, one member or element per line, "key" : value;
+             // a list of numbers on one line as [1, 2]
     compact, // no whitespace at all
 };
 

@@ -15,11 +15,20 @@ QString displayName(const ProjectModel& project) {
 }
 
 bool writeProject(ProjectModel& project, const QString& path, QString* error) {
-    const JsonEncoded encoded = encodeProjectChecked(snapshotProject(project));
+    const ProjectData data = snapshotProject(project);
+    const JsonEncoded encoded = encodeProjectChecked(data);
     if (!encoded.ok()) {
         if (error)
             *error = QStringLiteral("the project holds a number that cannot be saved (") +
                      QString::fromStdString(encoded.error) + QStringLiteral(")");
+        return false;
+    }
+    // A file that could not be opened again would lose the project the moment the old
+    // file is replaced: refuse before anything is written.
+    if (const std::string problem = readBackProblem(data, encoded.text.size()); !problem.empty()) {
+        if (error)
+            *error = QStringLiteral("the project is too large to be opened again (") + QString::fromStdString(problem) +
+                     QStringLiteral(")");
         return false;
     }
     std::string writeError;

@@ -335,7 +335,7 @@ JsonDecoded<T> decodeText(std::string_view text, T (*map)(JsonStream&, const std
     JsonDecoded<T> out;
     // Some editors start a UTF-8 text with a byte-order mark; it is not part of the JSON.
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-    out.error = validateJson(text, kMaxProjectFileBytes);
+    out.error = validateJson(text, projectTextLimit());
     if (!out.error.empty()) return out;
     try {
         JsonStream in(text);
@@ -351,11 +351,63 @@ template <class T>
 JsonDecoded<T> readFile(const QString& path, T (*map)(JsonStream&, const std::string&)) {
     QByteArray bytes;
     std::string error;
-    if (!readFileBounded(path, kMaxProjectFileBytes, bytes, &error)) return {std::nullopt, error};
+    if (!readFileBounded(path, projectTextLimit(), bytes, &error)) return {std::nullopt, error};
     return decodeText<T>(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), map);
 }
 
+std::size_t& textLimitSlot() {
+    static std::size_t limit = kMaxProjectFileBytes;
+    return limit;
+}
+
+// "layers[0].path: 1000001 entries; at most 1000000" when a list is longer than the
+// reader takes.
+std::string overlong(const std::string& path, std::size_t count, std::size_t maxCount) {
+    if (count <= maxCount) return {};
+    return path + ": " + std::to_string(count) + " entries; at most " + std::to_string(maxCount);
+}
+
+std::string layerReadBackProblem(const LayerData& l, const std::string& path) {
+    const std::string pathKey = jsonChildPath(path, "path");
+    if (auto s = overlong(pathKey, l.path.size(), kMaxFilePathPoints); !s.empty()) return s;
+    for (std::size_t i = 0; i < l.path.size(); ++i)
+        if (l.path[i].size() > kMaxFilePointNumbers)
+            return overlong(jsonIndexPath(pathKey, i), l.path[i].size(), kMaxFilePointNumbers);
+    const std::pair<const char*, std::size_t> maps[] = {
+        {"base", l.base.size()}, {"colors", l.colors.size()}, {"tracks", l.tracks.size()}, {"loopModes", l.loopModes.size()}};
+    for (const auto& [key, size] : maps)
+        if (auto s = overlong(jsonChildPath(path, key), size, kMaxFileParamEntries); !s.empty()) return s;
+    for (const auto& [param, keys] : l.tracks) {
+        const std::string trackPath = jsonChildPath(jsonChildPath(path, "tracks"), param);
+        if (auto s = overlong(trackPath, keys.size(), kMaxFileKeysPerTrack); !s.empty()) return s;
+        for (std::size_t k = 0; k < keys.size(); ++k)
+            if (keys[k].bez && keys[k].bez->size() > kMaxFileHandles)
+                return overlong(jsonChildPath(jsonIndexPath(trackPath, k), "bez"), keys[k].bez->size(), kMaxFileHandles);
+    }
+    return {};
+}
+
 } // namespace
+
+std::size_t projectTextLimit() { return textLimitSlot(); }
+
+void setProjectTextLimit(std::size_t bytes) { textLimitSlot() = bytes == 0 ? kMaxProjectFileBytes : bytes; }
+
+std::string readBackProblem(const ProjectData& p, std::size_t textBytes) {
+    if (textBytes > projectTextLimit())
+        return megabytesText(textBytes) + "; the limit is " + megabytesText(projectTextLimit());
+    if (auto s = overlong("layers", p.layers.size(), kMaxFileLayers); !s.empty()) return s;
+    for (std::size_t i = 0; i < p.layers.size(); ++i)
+        if (auto s = layerReadBackProblem(p.layers[i], jsonIndexPath("layers", i)); !s.empty()) return s;
+    if (auto s = overlong("markers", p.markers.size(), kMaxFileMarkers); !s.empty()) return s;
+    if (p.bands)
+        if (auto s = overlong("bands", p.bands->size(), kMaxFileBands); !s.empty()) return s;
+    if (p.links)
+        if (auto s = overlong("links", p.links->size(), kMaxFileLinks); !s.empty()) return s;
+    if (p.nodePositions)
+        if (auto s = overlong("nodePositions", p.nodePositions->size(), kMaxFileNodePositions); !s.empty()) return s;
+    return {};
+}
 
 JsonDecoded<ProjectData> decodeProject(std::string_view text) { return decodeText<ProjectData>(text, projectFrom); }
 

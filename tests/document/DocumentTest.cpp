@@ -256,7 +256,7 @@ TEST(ProjectFile, BoundsRefuseHostileFilesCleanly) {
     deep += std::string(200, '[') + std::string(200, ']') + "}";
     EXPECT_NE(decodeProject(deep).error.find("nests lists and objects more than"), std::string::npos);
 
-    // A file above 64 MB is refused before it is read (a sparse file costs nothing).
+    // A file above 256 MB is refused before it is read (a sparse file costs nothing).
     QTemporaryDir dir;
     const QString big = dir.filePath(QStringLiteral("big.orvane"));
     QFile f(big);
@@ -265,7 +265,7 @@ TEST(ProjectFile, BoundsRefuseHostileFilesCleanly) {
     f.close();
     const auto r = readProjectFile(big);
     EXPECT_FALSE(r.ok());
-    EXPECT_EQ(r.error, "the file is too large (65 MB; the limit is 64 MB)");
+    EXPECT_EQ(r.error, "the file is too large (257 MB; the limit is 256 MB)");
 
     // Not a regular file.
     EXPECT_EQ(readProjectFile(dir.path()).error, "not a regular file");
