@@ -89,7 +89,7 @@ void reportSaveError(ProjectModel& project, const QString& description) {
 
 bool saveAs(ProjectModel& project, FilePanels& panels) {
     const auto path =
-        panels.chooseSavePath(displayName(project) + QLatin1Char('.') + QLatin1String(kProjectExtension));
+        panels.chooseSavePath(project, displayName(project) + QLatin1Char('.') + QLatin1String(kProjectExtension));
     if (!path || path->isEmpty()) return false;
     QString error;
     if (!writeProject(project, *path, &error)) {
@@ -121,7 +121,7 @@ bool confirmDiscard(ProjectModel& project, FilePanels& panels) {
 
 void open(ProjectModel& project, FilePanels& panels) {
     if (!confirmDiscard(project, panels)) return;
-    const auto path = panels.chooseOpenPath();
+    const auto path = panels.chooseOpenPath(project);
     if (!path || path->isEmpty()) return;
     QString error;
     if (!readProject(project, *path, &error))

@@ -21,7 +21,7 @@ MovieExport* g_running = nullptr;
 void saveSnapshot(ProjectModel& project, FilePanels& panels) {
     const auto png = Exporter::shared().snapshotPNG(project);
     if (!png) return;
-    const auto path = panels.choosePNGSavePath(QStringLiteral("orvane.png"));
+    const auto path = panels.choosePNGSavePath(project, QStringLiteral("orvane.png"));
     if (!path) return;
     std::string error;
     if (!writeFileAtomically(*path, *png, &error))
@@ -29,7 +29,7 @@ void saveSnapshot(ProjectModel& project, FilePanels& panels) {
 }
 
 void exportVideo(ProjectModel& project, FilePanels& panels) {
-    const auto path = panels.chooseMovieSavePath(QStringLiteral("orvane.mov"));
+    const auto path = panels.chooseMovieSavePath(project, QStringLiteral("orvane.mov"));
     if (!path) return;
     project.pause();
     MovieExport::start(project, *path);
@@ -38,7 +38,7 @@ void exportVideo(ProjectModel& project, FilePanels& panels) {
 void exportSVG(ProjectModel& project, FilePanels& panels) {
     const QString name = displayName(project);
     const QString proposed = name == QLatin1String("Untitled") ? QStringLiteral("orvane.svg") : name + QStringLiteral(".svg");
-    const auto choice = panels.chooseSVGSavePath(proposed);
+    const auto choice = panels.chooseSVGSavePath(project, proposed);
     if (!choice) return;
     SVGExport::Options options;
     options.wholeLine = choice->wholeLine;

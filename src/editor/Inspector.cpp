@@ -338,7 +338,7 @@ void Inspector::buildLineSections(QLayout* page) {
 }
 
 void Inspector::importSVG() {
-    const std::optional<QString> path = panels_.chooseGuideSVGPath();
+    const std::optional<QString> path = panels_.chooseGuideSVGPath(project_);
     if (!path) return;
     // The panel ran modally: look the layer up now, it may have been replaced meanwhile.
     if (LayerModel* l = layer()) importGuide(*l, *path);

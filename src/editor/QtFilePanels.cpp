@@ -1,6 +1,7 @@
 #include "editor/QtFilePanels.h"
 
 #include "document/ProjectFiles.h"
+#include "editor/Prefs.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -27,25 +28,35 @@ const char* const kChoiceProperty = "orvaneSaveChoice";
 
 } // namespace
 
-std::optional<QString> QtFilePanels::chooseSavePath(const QString& proposedName) {
-    QFileDialog dialog(parent_);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilter(projectFilter());
-    dialog.setDefaultSuffix(QLatin1String(kProjectExtension));
-    dialog.selectFile(proposedName);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    return dialog.selectedFiles().front();
+QString PrefsFolderMemory::key(FileKind kind) { return QStringLiteral("lastFolder.") + fileKindKey(kind); }
+
+QString PrefsFolderMemory::lastFolder(FileKind kind) const {
+    return Prefs::shared().stringValue(key(kind), QString());
+}
+
+void PrefsFolderMemory::setLastFolder(FileKind kind, const QString& folder) {
+    Prefs::shared().setValue(key(kind), folder);
+}
+
+QtFilePanels::QtFilePanels(QWidget* parent) : parent_(parent) {
+    setFolderMemory(std::make_unique<PrefsFolderMemory>());
 }
 
 namespace {
 
-// A save panel for one kind of file, proposing `proposedName`.
-void prepareSave(QFileDialog& dialog, const QString& filter, const QString& suffix, const QString& proposedName) {
+// A panel starting in `folder` (the dialog would otherwise show the working directory).
+void startIn(QFileDialog& dialog, const QString& folder) {
+    if (!folder.isEmpty()) dialog.setDirectory(folder);
+}
+
+// A save panel for one kind of file, starting in `folder` and proposing `proposedName`.
+void prepareSave(QFileDialog& dialog, const QString& filter, const QString& suffix, const QString& proposedName,
+                 const QString& folder) {
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilter(filter);
     dialog.setDefaultSuffix(suffix);
+    startIn(dialog, folder);
     dialog.selectFile(proposedName);
 }
 
@@ -56,23 +67,30 @@ std::optional<QString> chosenFile(QFileDialog& dialog) {
 
 } // namespace
 
-std::optional<QString> QtFilePanels::choosePNGSavePath(const QString& proposedName) {
+std::optional<QString> QtFilePanels::showSavePanel(const QString& proposedName, const QString& folder) {
     QFileDialog dialog(parent_);
-    prepareSave(dialog, QStringLiteral("PNG Image (*.png)"), QStringLiteral("png"), proposedName);
+    prepareSave(dialog, projectFilter(), QLatin1String(kProjectExtension), proposedName, folder);
     return chosenFile(dialog);
 }
 
-std::optional<QString> QtFilePanels::chooseMovieSavePath(const QString& proposedName) {
+std::optional<QString> QtFilePanels::showPNGSavePanel(const QString& proposedName, const QString& folder) {
     QFileDialog dialog(parent_);
-    prepareSave(dialog, QStringLiteral("QuickTime Movie (*.mov)"), QStringLiteral("mov"), proposedName);
+    prepareSave(dialog, QStringLiteral("PNG Image (*.png)"), QStringLiteral("png"), proposedName, folder);
     return chosenFile(dialog);
 }
 
-std::optional<FilePanels::SVGChoice> QtFilePanels::chooseSVGSavePath(const QString& proposedName) {
+std::optional<QString> QtFilePanels::showMovieSavePanel(const QString& proposedName, const QString& folder) {
+    QFileDialog dialog(parent_);
+    prepareSave(dialog, QStringLiteral("QuickTime Movie (*.mov)"), QStringLiteral("mov"), proposedName, folder);
+    return chosenFile(dialog);
+}
+
+std::optional<FilePanels::SVGChoice> QtFilePanels::showSVGSavePanel(const QString& proposedName,
+                                                                    const QString& folder) {
     // Qt's own dialog, so the two options and the message can sit below the file list.
     QFileDialog dialog(parent_);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
-    prepareSave(dialog, QStringLiteral("SVG Image (*.svg)"), QStringLiteral("svg"), proposedName);
+    prepareSave(dialog, QStringLiteral("SVG Image (*.svg)"), QStringLiteral("svg"), proposedName, folder);
     auto* extra = new QWidget(&dialog);
     auto* column = new QVBoxLayout(extra);
     column->setContentsMargins(12, 8, 12, 8);
@@ -91,17 +109,18 @@ std::optional<FilePanels::SVGChoice> QtFilePanels::chooseSVGSavePath(const QStri
     return SVGChoice{*path, whole->isChecked(), background->isChecked()};
 }
 
-std::optional<QString> QtFilePanels::chooseOpenPath() {
+std::optional<QString> QtFilePanels::showOpenPanel(const QString& folder) {
     QFileDialog dialog(parent_);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilter(projectFilter());
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    return dialog.selectedFiles().front();
+    startIn(dialog, folder);
+    return chosenFile(dialog);
 }
 
-QFileDialog* QtFilePanels::makeGuideSVGDialog(QWidget* parent) {
+QFileDialog* QtFilePanels::makeGuideSVGDialog(QWidget* parent, const QString& folder) {
     auto* dialog = new QFileDialog(parent);
+    startIn(*dialog, folder);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setNameFilter(QStringLiteral("SVG Image (*.svg)"));
@@ -111,8 +130,8 @@ QFileDialog* QtFilePanels::makeGuideSVGDialog(QWidget* parent) {
     return dialog;
 }
 
-std::optional<QString> QtFilePanels::chooseGuideSVGPath() {
-    std::unique_ptr<QFileDialog> dialog(makeGuideSVGDialog(parent_));
+std::optional<QString> QtFilePanels::showGuideSVGPanel(const QString& folder) {
+    std::unique_ptr<QFileDialog> dialog(makeGuideSVGDialog(parent_, folder));
     return chosenFile(*dialog);
 }
 
@@ -122,8 +141,9 @@ QStringList soundFileFilters() {
             QStringLiteral("All files (*)")};
 }
 
-QFileDialog* QtFilePanels::makeSoundDialog(QWidget* parent) {
+QFileDialog* QtFilePanels::makeSoundDialog(QWidget* parent, const QString& folder) {
     auto* dialog = new QFileDialog(parent);
+    startIn(*dialog, folder);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setNameFilters(soundFileFilters());
@@ -131,8 +151,8 @@ QFileDialog* QtFilePanels::makeSoundDialog(QWidget* parent) {
     return dialog;
 }
 
-std::optional<QString> QtFilePanels::chooseSoundOpenPath() {
-    std::unique_ptr<QFileDialog> dialog(makeSoundDialog(parent_));
+std::optional<QString> QtFilePanels::showSoundOpenPanel(const QString& folder) {
+    std::unique_ptr<QFileDialog> dialog(makeSoundDialog(parent_, folder));
     return chosenFile(*dialog);
 }
 

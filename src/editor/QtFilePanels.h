@@ -16,32 +16,45 @@ namespace orvane {
 // The sound open panel's name filters: the common sound types, then all files.
 QStringList soundFileFilters();
 
+// The folders the panels start in, kept in the preferences (Prefs) under
+// "lastFolder.<kind>", so they survive a restart.
+class PrefsFolderMemory : public FolderMemory {
+public:
+    QString lastFolder(FileKind kind) const override;
+    void setLastFolder(FileKind kind, const QString& folder) override;
+    static QString key(FileKind kind);
+};
+
 class QtFilePanels : public FilePanels {
 public:
     // Dialogs are shown window-modal to `parent` when given, application-modal otherwise.
-    explicit QtFilePanels(QWidget* parent = nullptr) : parent_(parent) {}
+    // The folders they start in are remembered in the preferences.
+    explicit QtFilePanels(QWidget* parent = nullptr);
     void setParentWidget(QWidget* parent) { parent_ = parent; }
 
-    std::optional<QString> chooseSavePath(const QString& proposedName) override;
-    std::optional<QString> chooseOpenPath() override;
     SaveChoice askSaveChanges(const QString& displayName) override;
-    std::optional<QString> choosePNGSavePath(const QString& proposedName) override;
-    std::optional<QString> chooseMovieSavePath(const QString& proposedName) override;
-    std::optional<SVGChoice> chooseSVGSavePath(const QString& proposedName) override;
-    std::optional<QString> chooseGuideSVGPath() override;
-    std::optional<QString> chooseSoundOpenPath() override;
 
-    // The SVG open panel, not yet shown: SVG files only, the guide message as its label.
-    static QFileDialog* makeGuideSVGDialog(QWidget* parent);
+    // The SVG open panel, not yet shown: SVG files only, the guide message as its label,
+    // starting in `folder`.
+    static QFileDialog* makeGuideSVGDialog(QWidget* parent, const QString& folder = {});
     // The sound open panel, not yet shown: the common sound types, then all files, the
-    // sound message as its label.
-    static QFileDialog* makeSoundDialog(QWidget* parent);
+    // sound message as its label, starting in `folder`.
+    static QFileDialog* makeSoundDialog(QWidget* parent, const QString& folder = {});
 
     // The prompt itself, not yet shown: message, informative text and the buttons
     // "Save", "Cancel", "Don’t Save" added in this order. Names are shown as plain text.
     static QMessageBox* makeSaveChangesBox(const QString& displayName, QWidget* parent);
     // The answer a closed prompt gives.
     static SaveChoice choiceOf(const QMessageBox& box);
+
+protected:
+    std::optional<QString> showSavePanel(const QString& proposedName, const QString& folder) override;
+    std::optional<QString> showOpenPanel(const QString& folder) override;
+    std::optional<QString> showPNGSavePanel(const QString& proposedName, const QString& folder) override;
+    std::optional<QString> showMovieSavePanel(const QString& proposedName, const QString& folder) override;
+    std::optional<SVGChoice> showSVGSavePanel(const QString& proposedName, const QString& folder) override;
+    std::optional<QString> showGuideSVGPanel(const QString& folder) override;
+    std::optional<QString> showSoundOpenPanel(const QString& folder) override;
 
 private:
     QWidget* parent_;

@@ -48,7 +48,7 @@ bool addAudio(ProjectModel& project, const SoundPathChooser& choose, PlayerOutpu
 
 AddAudioCommand addAudioCommand(FilePanels& panels, PlayerOutput output) {
     return [&panels, output](ProjectModel& project) {
-        addAudio(project, [&panels] { return panels.chooseSoundOpenPath(); }, output);
+        addAudio(project, [&panels, &project] { return panels.chooseSoundOpenPath(project); }, output);
     };
 }
 

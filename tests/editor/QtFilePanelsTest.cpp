@@ -3,6 +3,7 @@
 
 #include "TestApp.h"
 #include "document/ProjectFiles.h"
+#include "editor/Prefs.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <functional>
@@ -38,7 +40,75 @@ void clickWhenShown(const QString& label, QString* seenText, int attemptsLeft = 
     });
 }
 
+// What a file dialog showed when it came up.
+struct Shown {
+    QString folder;
+    QStringList selected; // the proposed file, in the folder shown
+};
+
+// Answers the next modal file dialog, once it is shown, after noting what it shows:
+// chooses `choose`, or cancels when it is empty.
+void answerFileDialog(Shown* shown, const QString& choose, int attemptsLeft = 200) {
+    QTimer::singleShot(5, [=] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            if (attemptsLeft > 0) answerFileDialog(shown, choose, attemptsLeft - 1);
+            return;
+        }
+        shown->folder = dialog->directory().absolutePath();
+        shown->selected = dialog->selectedFiles();
+        if (choose.isEmpty()) {
+            dialog->reject();
+            return;
+        }
+        dialog->selectFile(choose);
+        static_cast<QDialog*>(dialog)->accept(); // public as a QDialog
+    });
+}
+
+// The real preferences file for the length of a test.
+struct PrefsOnDisk {
+    PrefsOnDisk() { Prefs::shared().setMemoryOnly(false); }
+    ~PrefsOnDisk() { Prefs::shared().setMemoryOnly(was); }
+    bool was = Prefs::shared().memoryOnly();
+};
+
 } // namespace
+
+TEST(QtFilePanels, TheDialogsStartInTheRememberedFolderWithTheProposedNameAndKeepTheChosenOne) {
+    const PrefsOnDisk onDisk;
+    QTemporaryDir first, second, projects;
+    Prefs::shared().setValue(PrefsFolderMemory::key(FileKind::picture), first.path());
+    Prefs::shared().setValue(PrefsFolderMemory::key(FileKind::project), QString());
+    QtFilePanels panels;
+    ProjectModel project;
+
+    Shown shown;
+    const QString chosen = second.filePath(QStringLiteral("shot.png"));
+    answerFileDialog(&shown, chosen);
+    EXPECT_EQ(panels.choosePNGSavePath(project, QStringLiteral("orvane.png")), chosen);
+    EXPECT_EQ(shown.folder, first.path());
+    EXPECT_EQ(shown.selected, QStringList{first.filePath(QStringLiteral("orvane.png"))});
+    EXPECT_EQ(Prefs::shared().stringValue(PrefsFolderMemory::key(FileKind::picture), QString()), second.path());
+
+    // The next picture panel starts where the last picture went; a cancelled one keeps it.
+    answerFileDialog(&shown, QString());
+    EXPECT_EQ(panels.choosePNGSavePath(project, QStringLiteral("orvane.png")), std::nullopt);
+    EXPECT_EQ(shown.folder, second.path());
+    EXPECT_EQ(Prefs::shared().stringValue(PrefsFolderMemory::key(FileKind::picture), QString()), second.path());
+
+    // Nothing remembered for projects: the open panel starts beside the open project.
+    project.setFileURL(projects.filePath(QStringLiteral("Spiral.orvane")));
+    answerFileDialog(&shown, QString());
+    EXPECT_EQ(panels.chooseOpenPath(project), std::nullopt);
+    EXPECT_EQ(shown.folder, projects.path());
+
+    // The guide and sound panels are made starting in the folder given.
+    std::unique_ptr<QFileDialog> guide(QtFilePanels::makeGuideSVGDialog(nullptr, projects.path()));
+    EXPECT_EQ(guide->directory().absolutePath(), projects.path());
+    std::unique_ptr<QFileDialog> sound(QtFilePanels::makeSoundDialog(nullptr, second.path()));
+    EXPECT_EQ(sound->directory().absolutePath(), second.path());
+}
 
 TEST(QtFilePanels, PromptHasTheTextsAndButtonsInOrder) {
     std::unique_ptr<QMessageBox> box(QtFilePanels::makeSaveChangesBox(QStringLiteral("<b>Spiral</b>"), nullptr));
@@ -88,10 +158,11 @@ TEST(QtFilePanels, TheSoundPanelOpensOneFileOfTheCommonSoundTypesOrAny) {
 
     // The scripted stand-in answers from its own queue and counts the panels.
     ScriptedFilePanels scripted;
+    const ProjectModel project;
     scripted.soundPaths = {QStringLiteral("/tmp/a.wav"), QString()};
-    EXPECT_EQ(scripted.chooseSoundOpenPath(), QStringLiteral("/tmp/a.wav"));
-    EXPECT_EQ(scripted.chooseSoundOpenPath(), std::nullopt);   // an empty answer cancels
-    EXPECT_EQ(scripted.chooseSoundOpenPath(), std::nullopt);   // so does an empty queue
+    EXPECT_EQ(scripted.chooseSoundOpenPath(project), QStringLiteral("/tmp/a.wav"));
+    EXPECT_EQ(scripted.chooseSoundOpenPath(project), std::nullopt);   // an empty answer cancels
+    EXPECT_EQ(scripted.chooseSoundOpenPath(project), std::nullopt);   // so does an empty queue
     EXPECT_EQ(scripted.soundPanelsShown, 3);
     EXPECT_EQ(scripted.openPanelsShown, 0);
 }

@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QScrollArea>
@@ -304,13 +305,17 @@ TEST_F(PanelFixture, AddAudioAsksForASoundAndLengthensTheProject) {
     test::click(*add, add->rect().center());
     EXPECT_EQ(panels.soundPanelsShown, 1);
     EXPECT_EQ(p.audio(), nullptr);
+    EXPECT_EQ(panels.folders.back(), userFolder(FileKind::sound));
 
     p.setAudioOffset(2);
     p.play();
-    panels.soundPaths.push_back(soundFile(12.34));
+    const QString sound = soundFile(12.34);
+    panels.soundPaths.push_back(sound);
     test::click(*add, add->rect().center());
     EXPECT_EQ(panels.soundPanelsShown, 2);
     ASSERT_NE(p.audio(), nullptr);
+    // The next sound panel starts where this sound was found.
+    EXPECT_EQ(panels.startFolder(FileKind::sound, p), QFileInfo(sound).absolutePath());
     EXPECT_FALSE(p.isPlaying());
     EXPECT_DOUBLE_EQ(p.duration(), 12.4);
     EXPECT_EQ(p.audioOffset(), 0);
