@@ -68,7 +68,7 @@ void History::startHousekeeping() {
 }
 
 void History::housekeeping(bool mouseDown) {
-    if (mouseDown || project_.isExporting()) return;
+    if (mouseDown || holds_ > 0 || project_.isExporting()) return;
     const std::string bytes = encodeNow();
     if (bytes.empty()) {
         // Not encodable now: keep the last good state and let the autosave wait for it.

@@ -5,7 +5,8 @@
 // No editing operation records undo steps itself. Every 0.3 s the housekeeping step
 // encodes the project and compares the bytes with the last committed encoding; a
 // difference becomes one undo step (200 kept). Nothing happens while a mouse button is
-// held or an export runs, so a drag of any length is one step. The same step writes the
+// held, while housekeeping is held (a dialog previewing its edit live) or while an export
+// runs, so a drag or a dialog's visit of any length is one step. The same step writes the
 // session file (the project, its file, its dirty flag and its playhead) when a change is
 // pending and more than 2 s have passed since the last write.
 //
@@ -23,6 +24,7 @@
 #include "model/ProjectModel.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 
@@ -63,6 +65,14 @@ public:
     // of its own and is never lost.
     void undo();
     void redo();
+    // Holds housekeeping as a held mouse button does, until every hold is released: an
+    // edit previewed live over many turns (a colour dialog's visit) becomes one undo step
+    // at most, and none when it ends where it began. See HousekeepingHold.
+    void holdHousekeeping() { ++holds_; }
+    void releaseHousekeeping() {
+        if (holds_ > 0) --holds_;
+    }
+    bool housekeepingHeld() const { return holds_ > 0; }
     // Empties both stacks and commits the current state.
     void resetHistory();
     // Commits the current state without recording a step (after the project was written
@@ -128,6 +138,24 @@ private:
     MouseProbe mouseProbe_;
     std::optional<QString> sessionPath_;
     SoundLoader soundLoader_;
+    int holds_ = 0;
+};
+
+// Holds a project's housekeeping for as long as it lives, or until released; harmless
+// when the project (and its history) went first.
+class HousekeepingHold {
+public:
+    explicit HousekeepingHold(History& history) : history_(&history) { history.holdHousekeeping(); }
+    ~HousekeepingHold() { release(); }
+    HousekeepingHold(const HousekeepingHold&) = delete;
+    HousekeepingHold& operator=(const HousekeepingHold&) = delete;
+    void release() {
+        if (history_) history_->releaseHousekeeping();
+        history_ = nullptr;
+    }
+
+private:
+    QPointer<History> history_;
 };
 
 } // namespace orvane

@@ -121,6 +121,9 @@ void CanvasPanel::buildCanvasSection(QLayout* page) {
     // can be changed, never dropped by picking a colour.
     background_ = new ColorWell(true, backgroundRow);
     connect(background_, &ColorWell::picked, this, [this](const QColor& c) { project_.setBackground(rgbaFromColor(c)); });
+    bindColorVisits(background_, project_, [this]() -> ColorRestore {
+        return [this, before = project_.background()] { project_.setBackground(before); };
+    });
     bg->addWidget(background_);
     canvas_->contentLayout()->addWidget(backgroundRow);
 }

@@ -11,6 +11,20 @@
 
 namespace orvane {
 
+namespace {
+
+// `map` with the entry of `p` set to `entry`, or removed when there is none.
+template <class T>
+ParamMap<T> withEntry(ParamMap<T> map, Param p, const std::optional<T>& entry) {
+    if (entry)
+        map.set(p, *entry);
+    else
+        map.erase(p);
+    return map;
+}
+
+} // namespace
+
 ColorRow::ColorRow(ProjectModel& project, const QUuid& layerId, Param p, QWidget* parent)
     : QWidget(parent), project_(project), layerId_(layerId), p_(p) {
     auto* layout = new QHBoxLayout(this);
@@ -26,6 +40,21 @@ ColorRow::ColorRow(ProjectModel& project, const QUuid& layerId, Param p, QWidget
     layout->addWidget(well_);
     connect(well_, &ColorWell::picked, this, [this](const QColor& c) {
         if (LayerModel* l = project_.layer(layerId_)) l->setColor(p_, rgbaFromColor(c), project_.time());
+    });
+    // A cancelled dialog puts back this parameter's base colour and keys as they were.
+    bindColorVisits(well_, project_, [this]() -> ColorRestore {
+        const LayerModel* l = project_.layer(layerId_);
+        if (!l) return {};
+        std::optional<RGBA> base;
+        if (const RGBA* c = l->baseColors().find(p_)) base = *c;
+        std::optional<KeyTrack> keys;
+        if (const KeyTrack* t = l->track(p_)) keys = *t;
+        return [this, base, keys] {
+            LayerModel* now = project_.layer(layerId_);
+            if (!now) return;
+            now->setBaseColors(withEntry(now->baseColors(), p_, base));
+            now->setTracks(withEntry(now->tracks(), p_, keys));
+        };
     });
     KeyMenu::attach(this, project_, layerId_, p_);
 

@@ -2,10 +2,36 @@
 
 #include "editor/Theme.h"
 
+#include "document/History.h"
+
+#include <QCloseEvent>
 #include <QColorDialog>
 #include <QPainter>
 
+#include <memory>
+
 namespace orvane {
+
+namespace {
+
+// The well's dialog. Closing its window keeps the colour: only Escape and Cancel cancel,
+// though QDialog treats a close as a rejection too.
+class WellDialog : public QColorDialog {
+public:
+    WellDialog(const QColor& initial, QWidget* parent) : QColorDialog(initial, parent) {}
+    bool closedByWindow() const { return closedByWindow_; }
+
+protected:
+    void closeEvent(QCloseEvent* e) override {
+        closedByWindow_ = isVisible();
+        QColorDialog::closeEvent(e);
+    }
+
+private:
+    bool closedByWindow_ = false;
+};
+
+} // namespace
 
 ColorWell::ColorWell(bool alpha, QWidget* parent) : QAbstractButton(parent), alpha_(alpha) {
     setFocusPolicy(Qt::NoFocus);
@@ -25,19 +51,24 @@ void ColorWell::openDialog() {
         dialog_->activateWindow();
         return;
     }
-    auto* d = new QColorDialog(color_, this);
+    auto* d = new WellDialog(color_, this);
     d->setAttribute(Qt::WA_DeleteOnClose);
     d->setOption(QColorDialog::DontUseNativeDialog);
     d->setOption(QColorDialog::ShowAlphaChannel, alpha_);
-    d->setOption(QColorDialog::NoButtons);
     connect(d, &QColorDialog::currentColorChanged, this, [this](const QColor& c) {
         if (!c.isValid()) return;
         QColor shown = c;
         if (!alpha_) shown.setAlpha(255); // a well without opacity picks opaque colours
         emit picked(shown);
     });
+    connect(d, &QDialog::finished, this, [this, d](int result) {
+        emit dialogClosed(result == QDialog::Rejected && !d->closedByWindow());
+    });
     dialog_ = d;
-    d->show();
+    emit dialogOpened();
+    // Window-modal: nothing else is edited (nor undone) while a colour is being picked, so
+    // a cancel puts back exactly what was there.
+    d->open();
 }
 
 void ColorWell::paintEvent(QPaintEvent*) {
@@ -61,6 +92,24 @@ void ColorWell::paintEvent(QPaintEvent*) {
     p.setPen(Qt::NoPen);
     p.setBrush(color_);
     p.drawRoundedRect(swatch, 2, 2);
+}
+
+void bindColorVisits(ColorWell* well, ProjectModel& project, ColorSave save) {
+    struct Visit {
+        std::unique_ptr<HousekeepingHold> hold;
+        ColorRestore restore;
+    };
+    // Owned by the connections: a well that goes away mid-visit releases the hold.
+    auto visit = std::make_shared<Visit>();
+    QObject::connect(well, &ColorWell::dialogOpened, well, [visit, &project, save = std::move(save)] {
+        visit->hold = std::make_unique<HousekeepingHold>(History::of(project));
+        visit->restore = save ? save() : ColorRestore();
+    });
+    QObject::connect(well, &ColorWell::dialogClosed, well, [visit](bool cancelled) {
+        if (cancelled && visit->restore) visit->restore();
+        visit->restore = {};
+        visit->hold.reset();
+    });
 }
 
 } // namespace orvane

@@ -1,6 +1,9 @@
 #pragma once
 // A colour well: a swatch that opens a (non-native) colour dialog and reports every colour
-// picked there while it is open. With `alpha` the dialog edits the opacity too.
+// picked there while it is open, so the canvas previews it live. With `alpha` the dialog
+// edits the opacity too. The dialog is window-modal and has OK and Cancel: OK or closing
+// the dialog keeps what was picked, Escape or Cancel asks the owner to put back what the
+// well showed when the dialog opened (bindColorVisits does that for a project's colour).
 
 #include <QAbstractButton>
 #include <QColor>
@@ -8,7 +11,11 @@
 
 #include <QColorDialog>
 
+#include <functional>
+
 namespace orvane {
+
+class ProjectModel;
 
 class ColorWell : public QAbstractButton {
     Q_OBJECT
@@ -25,7 +32,11 @@ public:
     QSize sizeHint() const override { return {38, 22}; }
 
 signals:
+    // The dialog is about to show: what the model holds now is what a cancel puts back.
+    void dialogOpened();
     void picked(const QColor& c);
+    // The dialog has gone: `cancelled` for Escape or Cancel, false for OK or closing it.
+    void dialogClosed(bool cancelled);
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -35,5 +46,16 @@ private:
     QColor color_ = Qt::white;
     QPointer<QColorDialog> dialog_;
 };
+
+// How to put a colour back as it was when a dialog opened.
+using ColorRestore = std::function<void()>;
+// Takes what the model holds now and returns how to put it back.
+using ColorSave = std::function<ColorRestore()>;
+
+// Makes each visit of `well`'s dialog one edit of `project`: while the dialog is open the
+// project's housekeeping is held, so the live preview becomes one undo step at most; Escape
+// or Cancel runs what `save` returned when the dialog opened, putting the model back
+// exactly (not through the dialog's colour model), so a cancelled visit leaves no step.
+void bindColorVisits(ColorWell* well, ProjectModel& project, ColorSave save);
 
 } // namespace orvane

@@ -98,6 +98,31 @@ TEST_F(HistoryTest, HeldButtonAndExportDeferChangesToOneStep) {
     EXPECT_NE(first().freq(), 9);
 }
 
+TEST_F(HistoryTest, AHoldDefersChangesToOneStepUntilItsLastRelease) {
+    start();
+    const double r0 = first().R0();
+    {
+        HousekeepingHold outer(*history);
+        auto inner = std::make_unique<HousekeepingHold>(*history);
+        first().setR0(r0 + 1);
+        history->housekeeping(false);
+        inner.reset();
+        first().setR0(r0 + 2);
+        history->housekeeping(false);
+        EXPECT_TRUE(history->housekeepingHeld());
+        EXPECT_FALSE(project->canUndo());
+        outer.release();
+        outer.release(); // once only
+        EXPECT_FALSE(history->housekeepingHeld());
+    }
+    history->housekeeping(false);
+    EXPECT_EQ(history->undoStack().size(), 1u);
+    // A hold that outlives its project lets go quietly.
+    auto gone = std::make_unique<HousekeepingHold>(*history);
+    project.reset();
+    gone.reset();
+}
+
 TEST_F(HistoryTest, KeepsTheNewest200Steps) {
     start();
     std::vector<std::string> states{*history->committed()};

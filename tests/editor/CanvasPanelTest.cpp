@@ -4,6 +4,7 @@
 // undo and after opening a file.
 #include "WidgetTestUtil.h"
 
+#include "document/History.h"
 #include "editor/CanvasPanel.h"
 #include "editor/CollapsibleSection.h"
 #include "editor/ColorWell.h"
@@ -108,6 +109,37 @@ TEST_F(CanvasFixture, BackgroundWellShowsAndStoresTheColour) {
     dialog->setCurrentColor(QColor(0, 0, 255, 0));
     EXPECT_EQ(project.background(), (RGBA{0, 0, 1, 0}));
     dialog->close();
+}
+
+TEST_F(CanvasFixture, EscapeOrCancelInTheBackgroundDialogPutsTheColourBackWithoutAnUndoStep) {
+    History& history = History::of(project);
+    history.setMouseProbe([] { return false; });
+    history.startHousekeeping();
+    history.houseTimer()->stop();
+    const RGBA original{1.0 / 3, 0.2, 0.1, 0.7}; // not a colour the dialog holds exactly
+    for (const DialogEnd end : {DialogEnd::escape, DialogEnd::cancel, DialogEnd::ok}) {
+        SCOPED_TRACE(dialogEndName(end));
+        project.setBackground(original);
+        history.housekeeping(false);
+        const std::size_t steps = history.undoStack().size();
+        turns();
+        QTest::mouseClick(panel->backgroundWell(), Qt::LeftButton);
+        QColorDialog* dialog = panel->backgroundWell()->dialog();
+        ASSERT_NE(dialog, nullptr);
+        dialog->setCurrentColor(QColor(0, 255, 0));
+        history.housekeeping(false);
+        dialog->setCurrentColor(QColor(0, 0, 255, 0));
+        EXPECT_EQ(project.background(), (RGBA{0, 0, 1, 0})); // previewed live
+        endDialog(dialog, end);
+        history.housekeeping(false);
+        if (end == DialogEnd::ok) {
+            EXPECT_EQ(project.background(), (RGBA{0, 0, 1, 0}));
+            EXPECT_EQ(history.undoStack().size(), steps + 1);
+        } else {
+            EXPECT_EQ(project.background(), original);
+            EXPECT_EQ(history.undoStack().size(), steps);
+        }
+    }
 }
 
 TEST_F(CanvasFixture, LookPresetsToggleAndCustomLook) {

@@ -3,6 +3,8 @@
 // typing that a refresh never overwrites, and rows that stay bound after undo and open.
 #include "WidgetTestUtil.h"
 
+#include "document/History.h"
+#include "editor/ColorConvert.h"
 #include "editor/ColorRow.h"
 #include "editor/ColorWell.h"
 #include "editor/DoubleSlider.h"
@@ -220,6 +222,68 @@ TEST_F(RowFixture, ColourRowWritesThroughTheWellAtThePlayhead) {
     EXPECT_EQ(live()->track(Param::colorB)->back().time, 2);
     EXPECT_EQ(live()->track(Param::colorB)->back().rgba->b, 1);
     row->well()->dialog()->close();
+}
+
+TEST_F(RowFixture, AColourDialogVisitIsOneUndoStepAndEscapeOrCancelLeavesTheModelAsItWas) {
+    ColorRow* row = add<ColorRow>(Param::colorA);
+    ASSERT_TRUE(showActive(&window));
+    History& history = History::of(project);
+    history.setMouseProbe([] { return false; });
+    history.startHousekeeping();
+    history.houseTimer()->stop(); // its steps are taken by hand below
+    struct Case {
+        DialogEnd end;
+        bool animated;
+        bool kept;
+    };
+    const Case cases[] = {
+        {DialogEnd::escape, false, false}, {DialogEnd::cancel, false, false}, {DialogEnd::ok, false, true},
+        {DialogEnd::close, false, true},   {DialogEnd::escape, true, false},  {DialogEnd::cancel, true, false},
+        {DialogEnd::ok, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(dialogEndName(c.end)) + (c.animated ? ", animated" : ""));
+        // A colour the dialog cannot hold exactly: a cancel must not round it.
+        live()->removeTrack(Param::colorA);
+        live()->setColorA(RGBA{0.123456789, 0.5, 0.25, 1});
+        if (c.animated) live()->toggleAnimation(Param::colorA, 0);
+        project.setTime(2);
+        history.housekeeping(false);
+        const std::string before = *history.committed();
+        const std::size_t steps = history.undoStack().size();
+        turns();
+
+        QTest::mouseClick(row->well(), Qt::LeftButton);
+        QColorDialog* dialog = row->well()->dialog();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_TRUE(dialog->isModal());
+        // A long visit: the live preview shows every pick while housekeeping ticks on.
+        dialog->setCurrentColor(QColor(255, 0, 0));
+        history.housekeeping(false);
+        EXPECT_EQ(live()->color(Param::colorA, 2), (RGBA{1, 0, 0, 1}));
+        dialog->setCurrentColor(QColor(0, 0, 255));
+        history.housekeeping(false);
+        EXPECT_EQ(history.undoStack().size(), steps) << "no step while the dialog is open";
+        endDialog(dialog, c.end);
+        EXPECT_EQ(row->well()->dialog(), nullptr);
+        history.housekeeping(false);
+
+        if (c.kept) {
+            EXPECT_EQ(live()->color(Param::colorA, 2), (RGBA{0, 0, 1, 1}));
+            EXPECT_EQ(history.undoStack().size(), steps + 1);
+            history.undo();
+            EXPECT_EQ(*history.committed(), before) << "one undo step takes the whole visit back";
+            history.housekeeping(false);
+        } else {
+            EXPECT_EQ(*history.committed(), before);
+            EXPECT_EQ(history.undoStack().size(), steps);
+            EXPECT_EQ(live()->colorA(), (RGBA{0.123456789, 0.5, 0.25, 1}));
+            EXPECT_EQ(live()->isAnimated(Param::colorA), c.animated);
+            if (c.animated) EXPECT_EQ(live()->track(Param::colorA)->size(), 1u) << "the key made at 2 s is gone";
+        }
+        turns();
+        EXPECT_EQ(row->well()->color(), colorFromRgba(live()->color(Param::colorA, 2)));
+    }
 }
 
 TEST_F(RowFixture, RowsStayBoundAfterUndoAndOpen) {

@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QColorDialog>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QTest>
 #include <QApplication>
@@ -119,6 +122,39 @@ void reopen(ProjectModel& project) {
     QString error;
     ASSERT_TRUE(writeProject(project, path, &error)) << error.toStdString();
     ASSERT_TRUE(readProject(project, path, &error)) << error.toStdString();
+}
+
+const char* dialogEndName(DialogEnd how) {
+    switch (how) {
+    case DialogEnd::escape: return "Escape";
+    case DialogEnd::cancel: return "Cancel";
+    case DialogEnd::ok: return "OK";
+    case DialogEnd::close: return "closing the window";
+    }
+    return "";
+}
+
+void endDialog(QColorDialog* dialog, DialogEnd how) {
+    ASSERT_NE(dialog, nullptr);
+    auto* buttons = dialog->findChild<QDialogButtonBox*>();
+    switch (how) {
+    case DialogEnd::escape: {
+        QWidget* focus = dialog->focusWidget();
+        QTest::keyClick(focus ? focus : dialog, Qt::Key_Escape);
+        break;
+    }
+    case DialogEnd::cancel:
+    case DialogEnd::ok: {
+        ASSERT_NE(buttons, nullptr);
+        QPushButton* b = buttons->button(how == DialogEnd::ok ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel);
+        ASSERT_NE(b, nullptr);
+        ASSERT_TRUE(b->isVisible());
+        QTest::mouseClick(b, Qt::LeftButton);
+        break;
+    }
+    case DialogEnd::close: dialog->close(); break;
+    }
+    turns();
 }
 
 } // namespace orvane::test

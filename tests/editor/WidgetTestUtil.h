@@ -11,6 +11,7 @@
 
 #include <functional>
 
+class QColorDialog;
 class QLineEdit;
 class QMenu;
 class QWidget;
@@ -48,5 +49,12 @@ void undoLike(ProjectModel& project);
 void editThenUndo(ProjectModel& project, const std::function<void()>& edit);
 // Writes the project to a file and opens it again through applyProject.
 void reopen(ProjectModel& project);
+
+// The ways a visit of a colour dialog ends: Escape, its Cancel or OK button, or closing
+// its window.
+enum class DialogEnd { escape, cancel, ok, close };
+const char* dialogEndName(DialogEnd how);
+// Ends the visit of an open colour dialog that way, as the user would.
+void endDialog(QColorDialog* dialog, DialogEnd how);
 
 } // namespace orvane::test
