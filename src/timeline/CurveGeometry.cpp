@@ -51,17 +51,17 @@ ValueRange fitRange(const LayerModel& layer, Param p, double duration) {
     return fitted;
 }
 
-double CurvePlot::x(double t) const { return plotCoord(t * pps); }
+double CurvePlot::x(double t) const { return plotCoord(left + t * pps); }
 
 double CurvePlot::y(double v) const {
     const double span = std::max(1e-9, range.hi - range.lo);
-    return plotCoord((1 - (v - range.lo) / span) * (height - 2 * kPad) + kPad);
+    return plotCoord((1 - (v - range.lo) / span) * (height - top - kPad) + top);
 }
 
-double CurvePlot::time(double px) const { return px / (pps > 1e-9 ? pps : 1e-9); }
+double CurvePlot::time(double px) const { return (px - left) / (pps > 1e-9 ? pps : 1e-9); }
 
 double CurvePlot::value(double py) const {
-    return (1 - (py - kPad) / std::max(1.0, height - 2 * kPad)) * (range.hi - range.lo) + range.lo;
+    return (1 - (py - top) / std::max(1.0, height - top - kPad)) * (range.hi - range.lo) + range.lo;
 }
 
 double gridStep(const ValueRange& range) {
@@ -123,6 +123,7 @@ CurvePaths curveSamples(const LayerModel& layer, Param p, const CurvePlot& plot,
     const double split = track ? lastKeyTime(*track) : 0.0;
     for (std::int64_t k = 0; k * stride <= span; ++k) {
         const double x = static_cast<double>(from + k * stride);
+        if (x < plot.left) continue; // before time 0
         const double t = plot.time(x);
         const double v = layer.value(p, t);
         if (!std::isfinite(v)) continue;

@@ -58,12 +58,16 @@ double plotCoord(double c);
 // result is widened by 8 % on each side.
 ValueRange fitRange(const LayerModel& layer, Param p, double duration);
 
-// The mapping of one canvas: time t lies at x = t x pps; `range.hi` lies kPad below
-// the top edge and `range.lo` kPad above the bottom edge.
+// The mapping of one canvas: time t lies at x = left + t x pps; `range.hi` lies `top`
+// below the top edge and `range.lo` kPad above the bottom edge. The curves panel gives its
+// canvas room left of time 0 and above the range, so keys at either end of the timeline
+// are drawn whole and none lies under the key bar.
 struct CurvePlot {
     double pps = 100;
     double height = 60;
     ValueRange range;
+    double left = 0;
+    double top = kPad;
 
     double x(double t) const;
     double y(double v) const;
@@ -109,7 +113,8 @@ double lastKeyTime(std::span<const Keyframe> keys);
 inline constexpr std::int64_t kDashBlock = 128;
 
 // The curve of parameter `p` sampled once per whole point from the dash block holding
-// `left` - 1 to `right` + 1 (lines crossing the edges), within 0...floor(width).
+// `left` - 1 to `right` + 1 (lines crossing the edges), within plot.left...floor(width)
+// (nothing before time 0).
 // Samples up to the last key's time form `solid`; later ones form `after`, the part
 // the loop mode draws. Empty when the range is not finite.
 struct CurvePaths {

@@ -53,7 +53,7 @@ std::optional<QUuid> pickedKeyId(const ProjectModel& project, const LayerModel& 
 }
 
 CurveFrame makeCurveFrame(const ProjectModel& project, const LayerModel& layer, Param p, double pps,
-                          double height, const ValueRange& range) {
+                          double height, const ValueRange& range, double left, double top) {
     CurveFrame f;
     if (const KeyTrack* track = layer.track(p)) f.keys = *track;
     f.picked = pickedKeyId(project, layer, p);
@@ -61,6 +61,8 @@ CurveFrame makeCurveFrame(const ProjectModel& project, const LayerModel& layer, 
     f.pps = pps;
     f.height = height;
     f.range = range;
+    f.left = left;
+    f.top = top;
     f.snapNear = [&project, pps](double t) { return project.snap(t, pps); };
     f.snapFrame = [&project](double t) { return project.snap(t); };
     return f;
@@ -68,7 +70,7 @@ CurveFrame makeCurveFrame(const ProjectModel& project, const LayerModel& layer, 
 
 std::optional<Grab> hitTest(QPointF at, const CurveFrame& frame) {
     if (!frame.range.finite || frame.keys.empty()) return std::nullopt;
-    const CurvePlot plot{frame.pps, frame.height, frame.range};
+    const CurvePlot plot = frame.plot(frame.range);
     const auto near = [&](const TimeValue& tv) { return distance(at, plot.point(tv.time, tv.value)) < kHitRadius; };
 
     if (frame.picked)
@@ -123,7 +125,7 @@ std::optional<CurveEdit> CurveGesture::moveHandle(const Grab& grab, QPointF at, 
     if (!i || *i + 1 >= frame.keys.size()) return std::nullopt;
     const Keyframe& a = frame.keys[*i];
     const Keyframe& b = frame.keys[*i + 1];
-    const CurvePlot plot{frame.pps, frame.height, drag_->range};
+    const CurvePlot plot = frame.plot(drag_->range);
     const double dt = std::max(1e-9, b.time - a.time);
     const double dv = b.value - a.value;
     const double u = clamp01((plot.time(at.x()) - a.time) / dt);
@@ -140,7 +142,7 @@ std::optional<CurveEdit> CurveGesture::moveKey(const Grab& grab, QPointF at, boo
                                                const CurveFrame& frame) const {
     if (!drag_->startKey) return std::nullopt;
     const Keyframe& k0 = *drag_->startKey;
-    const CurvePlot plot{frame.pps, frame.height, drag_->range};
+    const CurvePlot plot = frame.plot(drag_->range);
     double dx = at.x() - drag_->start.x();
     double dy = at.y() - drag_->start.y();
     bool timeLocked = false;
@@ -174,7 +176,7 @@ std::optional<CurveEdit> CurveGesture::release(QPointF at, double now, const Cur
 
     if (lastTap_ && now - lastTap_->time < kDoubleClickSeconds && distance(lastTap_->at, at) < kDoubleClickDistance) {
         lastTap_.reset();
-        const double raw = CurvePlot{frame.pps, frame.height, frame.range}.time(at.x());
+        const double raw = frame.plot(frame.range).time(at.x());
         return AddKeyAt{frame.snapFrame ? frame.snapFrame(raw) : raw};
     }
     lastTap_ = Tap{now, at};

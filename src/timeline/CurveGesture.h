@@ -63,13 +63,18 @@ struct CurveFrame {
     double pps = 100;
     double height = 60;                 // the canvas height
     ValueRange range;                   // the fitted range (used when a press freezes it)
+    double left = 0;                    // where time 0 lies in the canvas
+    double top = kPad;                  // the band kept above the range
     std::function<double(double)> snapNear;  // marker/playhead within 7 points, else frame grid
     std::function<double(double)> snapFrame; // frame grid only
+
+    // The canvas's mapping with range `r`.
+    CurvePlot plot(const ValueRange& r) const { return {pps, height, r, left, top}; }
 };
 
 // A frame for parameter `p` of `layer` as the project stands: picked key, snapping.
 CurveFrame makeCurveFrame(const ProjectModel& project, const LayerModel& layer, Param p, double pps,
-                          double height, const ValueRange& range);
+                          double height, const ValueRange& range, double left = 0, double top = kPad);
 
 // The picked key's id when the project's selected key names this layer and parameter.
 std::optional<QUuid> pickedKeyId(const ProjectModel& project, const LayerModel& layer, Param p);

@@ -36,8 +36,13 @@ double contentWidth(double duration, double pps) {
     return std::clamp(w >= kContentTail ? w : kContentTail, 0.0, kWidgetSizeMax);
 }
 
+double plotTopBelow(double keyBarHeight) {
+    const double bar = std::isfinite(keyBarHeight) ? std::max(0.0, keyBarHeight) : 0.0;
+    return std::max(kPad, kKeyBarTop + bar + kKeyBarClearance - kRulerHeight);
+}
+
 PanelGeometry panelGeometry(double panelWidth, double panelHeight, double duration, double zoom,
-                            double scrollBarHeight) {
+                            double scrollBarHeight, double keyBarHeight) {
     PanelGeometry g;
     g.pps = timelinePPS(panelWidth, duration, zoom);
     g.columnWidth = columnWidth(panelWidth);
@@ -49,7 +54,9 @@ PanelGeometry panelGeometry(double panelWidth, double panelHeight, double durati
     const double bar = g.scrolls && std::isfinite(scrollBarHeight) ? std::max(0.0, scrollBarHeight) : 0.0;
     g.canvasHeight = canvasHeight(panelHeight - bar);
     g.ruler = QRectF(kLeadingInset, 0, g.contentWidth, kRulerHeight);
-    g.canvas = QRectF(kLeadingInset, kRulerHeight, g.contentWidth, g.canvasHeight);
+    g.canvas = QRectF(0, kRulerHeight, kLeadingInset + g.contentWidth, g.canvasHeight);
+    g.plotLeft = kLeadingInset;
+    g.plotTop = plotTopBelow(keyBarHeight);
     return g;
 }
 

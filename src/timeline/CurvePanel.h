@@ -40,21 +40,35 @@ double canvasHeight(double panelHeight);
 // widget can be.
 double contentWidth(double duration, double pps);
 
+// The room kept between the key bar's lower edge and the centre of the highest key: a
+// key's whole grab radius, so every key up there lies below the bar.
+inline constexpr double kKeyBarClearance = 9;
+
+// The band the canvas keeps above the plotted range: the usual 16 points, or enough to keep
+// the highest key clear of a key bar `keyBarHeight` tall floating over the column.
+double plotTopBelow(double keyBarHeight);
+
 // Where the pieces of the editor lie in a panel `panelWidth` x `panelHeight` points, for a
-// timeline of `duration` seconds at `zoom`. The column scrolls sideways; when it must,
-// its scroll bar takes `scrollBarHeight` from the bottom, and the canvas gives it up.
+// timeline of `duration` seconds at `zoom`, with a key bar `keyBarHeight` tall. The column
+// scrolls sideways; when it must, its scroll bar takes `scrollBarHeight` from the bottom,
+// and the canvas gives it up.
 struct PanelGeometry {
     double pps = 100;           // the timeline's scale, so both views share a time axis
     double columnWidth = 0;     // the canvas column, right of the 150-point list
-    double contentWidth = 0;    // ruler and canvas: duration x pps + 14
+    double contentWidth = 0;    // the ruler, and the canvas from time 0: duration x pps + 14
     double canvasHeight = 0;
     bool scrolls = false;       // the inset content is wider than the column
-    // Ruler and canvas in the column's scrolled content (the inset of 8 included).
+    // The ruler in the column's scrolled content, inset by 8; the canvas from the column's
+    // edge, taking the inset into its own left margin so a key at 0 s is drawn whole.
     QRectF ruler;
     QRectF canvas;
+    // The canvas's mapping: where time 0 lies in it (under the ruler's 0) and the band kept
+    // above the plotted range (clear of the key bar).
+    double plotLeft = kLeadingInset;
+    double plotTop = kPad;
 };
 PanelGeometry panelGeometry(double panelWidth, double panelHeight, double duration, double zoom,
-                            double scrollBarHeight);
+                            double scrollBarHeight, double keyBarHeight = 0);
 
 // The parameter list: a header row, one row per animated parameter, then the footer.
 inline constexpr double kListInset = 8;

@@ -76,10 +76,18 @@ void GraphCanvas::setPps(double pps) {
     update();
 }
 
+void GraphCanvas::setPlotInsets(double left, double top) {
+    if (left == plotLeft_ && top == plotTop_) return;
+    gesture_.cancel();
+    plotLeft_ = left;
+    plotTop_ = top;
+    update();
+}
+
 LayerModel* GraphCanvas::layer() const { return project_.layer(layerId_); }
 
 CurvePlot GraphCanvas::plot() const {
-    CurvePlot pl{pps_, static_cast<double>(height()), ValueRange{}};
+    CurvePlot pl{pps_, static_cast<double>(height()), ValueRange{}, plotLeft_, plotTop_};
     if (const auto frozen = gesture_.frozenRange())
         pl.range = *frozen;
     else if (const LayerModel* l = layer())
@@ -88,7 +96,7 @@ CurvePlot GraphCanvas::plot() const {
 }
 
 CurveFrame GraphCanvas::frame(const LayerModel& l) const {
-    return makeCurveFrame(project_, l, param_, pps_, height(), plot().range);
+    return makeCurveFrame(project_, l, param_, pps_, height(), plot().range, plotLeft_, plotTop_);
 }
 
 void GraphCanvas::apply(const std::optional<CurveEdit>& edit) { apply(edit, param_); }
@@ -106,9 +114,11 @@ void GraphCanvas::paintEvent(QPaintEvent* event) {
     const QRectF exposed = event->rect();
     const double w = width();
     const double h = height();
-    p.fillRect(exposed, theme::white(0.025));
-
     const CurvePlot pl = plot();
+    // The plot starts at time 0; the margin left of it is only there for the keys at 0 s.
+    const QRectF area(pl.left, 0, std::max(0.0, w - pl.left), h);
+    p.fillRect(exposed.intersected(area), theme::white(0.025));
+
     const LayerModel* l = layer();
 
     // The value grid with its labels at the leading edge.
@@ -119,9 +129,10 @@ void GraphCanvas::paintEvent(QPaintEvent* event) {
         const double y = pl.y(g.value);
         if (y < exposed.top() - 14 || y > exposed.bottom() + 2) continue;
         p.setPen(QPen(theme::white(g.zero ? 0.18 : 0.07), 1));
-        p.drawLine(QPointF(0, y), QPointF(w, y));
+        p.drawLine(QPointF(area.left(), y), QPointF(w, y));
         p.setPen(theme::secondaryText());
-        p.drawText(QRectF(4, y - 6 - 8, std::max(0.0, w - 4), 16), Qt::AlignLeft | Qt::AlignVCenter, g.label);
+        p.drawText(QRectF(area.left() + 4, y - 6 - 8, std::max(0.0, area.width() - 4), 16),
+                   Qt::AlignLeft | Qt::AlignVCenter, g.label);
     }
 
     if (l && pl.range.finite) {

@@ -30,6 +30,9 @@ public:
     void setLayer(const QUuid& layerId);
     void setParam(Param p);
     void setPps(double pps);
+    // Where time 0 lies and the band kept above the plotted range (CurvePlot's left and
+    // top); 0 and 16 until set.
+    void setPlotInsets(double left, double top);
     void setClock(Clock clock) { clock_ = std::move(clock); }
 
     const QUuid& layerId() const { return layerId_; }
@@ -61,6 +64,8 @@ private:
     QUuid layerId_;
     Param param_;
     double pps_;
+    double plotLeft_ = 0;
+    double plotTop_ = curves::kPad;
     LayerWatch* layerWatch_ = nullptr;
     curves::CurveGesture gesture_;
     Clock clock_;

@@ -124,7 +124,10 @@ void GraphPanel::layOut() {
     empty_->setGeometry(all);
     editor_->setGeometry(all);
     const int hbar = column_->horizontalScrollBar()->sizeHint().height();
-    geometry_ = panelGeometry(width(), height(), project_.duration(), project_.timelineZoom(), hbar);
+    // The bar's height does not change with the key it shows: the plot keeps its room
+    // whether or not a key is picked, so picking one never rescales the curve.
+    geometry_ = panelGeometry(width(), height(), project_.duration(), project_.timelineZoom(), hbar,
+                              keyBar_->sizeHint().height());
 
     const int listW = widgetLength(kParamListWidth);
     const int columnW = widgetLength(geometry_.columnWidth);
@@ -136,8 +139,9 @@ void GraphPanel::layOut() {
     const int inset = widgetLength(kLeadingInset);
     ruler_->setPps(geometry_.pps);
     canvas_->setPps(geometry_.pps);
+    canvas_->setPlotInsets(inset, geometry_.plotTop);
     ruler_->setGeometry(inset, 0, contentW, widgetLength(kRulerHeight));
-    canvas_->setGeometry(inset, widgetLength(kRulerHeight), contentW, canvasH);
+    canvas_->setGeometry(0, widgetLength(kRulerHeight), inset + contentW, canvasH);
     content_->resize(inset + contentW, widgetLength(kRulerHeight) + canvasH);
     placeKeyBar();
 }

@@ -104,6 +104,20 @@ TEST(CurvePlotMapping, MapsTimeAndValueBothWays) {
     }
 }
 
+TEST(CurvePlotMapping, AMarginLeftOfTime0AndABandAboveTheRangeMoveThePlotInside) {
+    // Time 0 at x = 8, the range's top 46 points down, its bottom 16 up: 70 points between.
+    const CurvePlot plot{100, 132, ValueRange{0, 100, true}, 8, 46};
+    const struct {
+        double t, v, x, y;
+    } rows[] = {{0, 100, 8, 46}, {0.5, 0, 58, 116}, {2.5, 50, 258, 81}, {-0.08, 150, 0, 11}};
+    for (const auto& r : rows) {
+        EXPECT_DOUBLE_EQ(plot.x(r.t), r.x);
+        EXPECT_DOUBLE_EQ(plot.y(r.v), r.y);
+        EXPECT_DOUBLE_EQ(plot.time(r.x), r.t);
+        EXPECT_DOUBLE_EQ(plot.value(r.y), r.v);
+    }
+}
+
 TEST(CurvePlotMapping, CoordinatesFromExtremeNumbersStayPaintable) {
     const CurvePlot plot{100, 132, ValueRange{0, 100, true}};
     EXPECT_EQ(plot.x(1e300), kCoordLimit);
@@ -244,6 +258,15 @@ TEST_F(CurveSamplesTest, OnlyTheExposedStripIsSampled) {
     // Past the canvas's right edge nothing is sampled.
     EXPECT_EQ(curveSamples(layer, Param::posX, plot, 300, 299, 400).after.back().x(), 300);
     EXPECT_TRUE(curveSamples(layer, Param::posX, plot, 300, 400, 500).after.empty());
+}
+
+TEST_F(CurveSamplesTest, NothingIsSampledLeftOfTime0) {
+    const CurvePlot shifted{100, 132, ValueRange{0, 100, true}, 8, 16};
+    const CurvePaths paths = curveSamples(layer, Param::posX, shifted, 308.5, 0, 308.5);
+    ASSERT_EQ(paths.solid.size(), 101u); // x = 8...108, t = 0...1
+    EXPECT_EQ(paths.solid.front(), QPointF(8, 116));
+    EXPECT_EQ(paths.solid.back(), QPointF(108, 16));
+    EXPECT_EQ(paths.after.back().x(), 308);
 }
 
 TEST_F(CurveSamplesTest, WorkIsBoundedWhateverTheWidth) {

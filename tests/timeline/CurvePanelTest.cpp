@@ -250,8 +250,42 @@ TEST(CurvePanelLayout, PanelGeometryFillsTheColumnAtZoomOneAndScrollsAboveIt) {
         EXPECT_EQ(g.canvasHeight, r.canvas);
         EXPECT_EQ(g.scrolls, r.scrolls);
         EXPECT_EQ(g.ruler, QRectF(8, 0, g.contentWidth, 22));
-        EXPECT_EQ(g.canvas, QRectF(8, 22, g.contentWidth, g.canvasHeight));
+        // The canvas starts at the column's edge, its time 0 under the ruler's.
+        EXPECT_EQ(g.canvas, QRectF(0, 22, kLeadingInset + g.contentWidth, g.canvasHeight));
+        EXPECT_EQ(g.canvas.left() + g.plotLeft, g.ruler.left());
+        EXPECT_EQ(g.canvas.right(), g.ruler.right());
         if (!g.scrolls) EXPECT_LE(kLeadingInset + g.contentWidth, g.columnWidth);
+    }
+}
+
+TEST(CurvePanelLayout, KeysAtBothEndsLieWholeInThePlotAndClearOfTheKeyBar) {
+    // The curves panel in the window at its default size (1320 x 900) and at its smallest
+    // (1040 x 700), with the key bar as the program lays it out (368 x 31 points); see
+    // CurvesWindowTest for the same on the real window.
+    const double barW = 368, barH = 31;
+    EXPECT_EQ(plotTopBelow(barH), kKeyBarTop + barH + kKeyBarClearance - kRulerHeight);
+    EXPECT_EQ(plotTopBelow(0), kPad) << "never less than the usual band";
+    EXPECT_EQ(plotTopBelow(std::numeric_limits<double>::quiet_NaN()), kPad);
+    const double reach = kPickedKeyHalfSide + 0.5; // the outline straddles the square's edge
+    for (const double panelW : {1320.0, 1040.0}) {
+        SCOPED_TRACE(panelW);
+        const PanelGeometry g = panelGeometry(panelW, 304, 10, 1, 12, barH);
+        ASSERT_FALSE(g.scrolls);
+        const QRectF bar(keyBarOrigin(g.columnWidth, barW), QSizeF(barW, barH));
+        const CurvePlot plot{g.pps, g.canvasHeight, ValueRange{0, 100, true}, g.plotLeft, g.plotTop};
+        for (const double t : {0.0, 10.0})
+            for (const double v : {0.0, 100.0}) {
+                const QPointF c = g.canvas.topLeft() + plot.point(t, v);
+                const QRectF square(c.x() - reach, c.y() - reach, 2 * reach, 2 * reach);
+                EXPECT_TRUE(g.canvas.contains(square)) << t << " s, " << v;
+                EXPECT_GE(square.left(), 0) << t << " s, " << v;
+                EXPECT_LE(square.right(), g.columnWidth) << t << " s, " << v;
+                const QRectF grab(c.x() - kHitRadius, c.y() - kHitRadius, 2 * kHitRadius, 2 * kHitRadius);
+                EXPECT_FALSE(grab.intersects(bar)) << t << " s, " << v;
+            }
+        // Time 0 lies under the ruler's 0, so the plot still shares the timeline's time axis.
+        EXPECT_EQ(g.canvas.left() + plot.x(0), g.ruler.left());
+        EXPECT_EQ(g.canvas.left() + plot.x(10), g.ruler.left() + 10 * g.pps);
     }
 }
 

@@ -111,14 +111,16 @@ TEST_F(GraphPanelFixture, LaysOutListRulerCanvasAndBarOnTheTimelineScale) {
     EXPECT_EQ(panel->column()->geometry(), QRect(150, 0, 1022, kHeight));
     // At zoom 1 the inset ruler and canvas fill the column exactly.
     EXPECT_EQ(panel->ruler()->geometry(), QRect(8, 0, 1014, 22));
-    EXPECT_EQ(panel->canvas()->geometry(), QRect(8, 22, 1014, kHeight - 22));
+    // The canvas starts at the column's edge: the inset is its room for a key at 0 s.
+    EXPECT_EQ(panel->canvas()->geometry(), QRect(0, 22, 1022, kHeight - 22));
+    EXPECT_EQ(panel->canvas()->plot().x(0), 8);
     EXPECT_EQ(panel->column()->horizontalScrollBar()->maximum(), 0);
     EXPECT_EQ(panel->ruler()->pps(), 100);
     EXPECT_EQ(panel->canvas()->pps(), 100);
     EXPECT_EQ(panel->shownParam(), Param::posX);
 
     // Time 3 s lies at the same x on the ruler and the canvas.
-    EXPECT_EQ(panel->canvas()->mapTo(panel.get(), QPoint(300, 0)).x(),
+    EXPECT_EQ(panel->canvas()->mapTo(panel.get(), QPoint(qRound(panel->canvas()->plot().x(3)), 0)).x(),
               panel->ruler()->mapTo(panel.get(), QPoint(300, 0)).x());
 
     pick(Param::posX, x[1].id);
@@ -144,7 +146,7 @@ TEST_F(GraphPanelFixture, WhenZoomedTheColumnScrollsUnderTheFixedKeyBar) {
     const PanelGeometry& g = panel->geometry();
     EXPECT_TRUE(g.scrolls);
     EXPECT_DOUBLE_EQ(g.pps, 300);
-    EXPECT_EQ(panel->canvas()->width(), widgetLength(10 * 300 + 14));
+    EXPECT_EQ(panel->canvas()->width(), widgetLength(8 + 10 * 300 + 14));
     // The scroll bar takes its height from the canvas, so the column never scrolls upright.
     EXPECT_EQ(panel->canvas()->geometry().bottom() + 1, panel->column()->viewport()->height());
     // The bar's place in the panel: the column's top-right corner, 28 down and 10 in.
@@ -155,7 +157,7 @@ TEST_F(GraphPanelFixture, WhenZoomedTheColumnScrollsUnderTheFixedKeyBar) {
     ASSERT_GT(sb->maximum(), 1000);
     sb->setValue(1000);
     turns();
-    EXPECT_EQ(panel->canvas()->mapTo(panel.get(), QPoint(0, 0)).x(), 150 + 8 - 1000);
+    EXPECT_EQ(panel->canvas()->mapTo(panel.get(), QPoint(qRound(panel->canvas()->plot().x(0)), 0)).x(), 150 + 8 - 1000);
     EXPECT_EQ(bar().mapTo(panel.get(), QPoint(0, 0)), expected);
     // It is painted over the scrolled plot: the time field's dark fill (grey 0.07) shows
     // where the bar belongs.

@@ -1,0 +1,137 @@
+// The curves editor in the whole window, at its default size and at its smallest: keys at
+// both ends of the timeline are drawn whole inside the plot and clear of the key bar, and
+// a press on each one picks it. The same from the pure layout, for the panel sizes the
+// window gives.
+#include "timeline/CurvePanel.h"
+#include "timeline/GraphCanvas.h"
+#include "timeline/GraphKeyBar.h"
+#include "timeline/GraphPanel.h"
+#include "timeline/TimelinePanel.h"
+
+#include "TimelineTestUtil.h"
+#include "WidgetTestUtil.h"
+
+#include "document/FilePanels.h"
+#include "editor/MainWindow.h"
+#include "editor/Prefs.h"
+
+#include <gtest/gtest.h>
+
+#include <QScrollArea>
+#include <QScrollBar>
+
+using namespace orvane;
+using namespace orvane::curves;
+
+namespace {
+
+void turns(int n = 3) {
+    for (int i = 0; i < n; ++i) QCoreApplication::processEvents();
+}
+
+constexpr double kDuration = 10;
+// The outline of a key square is drawn centred on its edge.
+constexpr double kKeyReach = kPickedKeyHalfSide + 0.5;
+
+QRectF keySquare(QPointF centre) {
+    return QRectF(centre.x() - kKeyReach, centre.y() - kKeyReach, 2 * kKeyReach, 2 * kKeyReach);
+}
+
+// The window sizes the editor must work at: the default and the smallest.
+const QSize kWindowSizes[] = {QSize(1320, 900), QSize(1040, 700)};
+
+// One layer whose X runs between the ends of the timeline, rising or falling, so one end
+// key lies at the top of the plot (where the key bar floats) and one at the bottom.
+struct Ends {
+    const char* name;
+    double atStart, atEnd;
+};
+const Ends kEnds[] = {{"rising", 0, 100}, {"falling", 100, 0}};
+
+struct CurvesWindow : testing::Test {
+    ProjectModel project;
+    ScriptedFilePanels panels;
+    std::unique_ptr<MainWindow> window;
+
+    void SetUp() override {
+        Prefs::shared().setMemoryOnly(true);
+        Prefs::shared().setValue(QStringLiteral("timelineHeight"), 250);
+        project.setDuration(kDuration);
+        project.setSelectedID(layer().id());
+    }
+    LayerModel& layer() { return *project.layers().front(); }
+    const KeyTrack& keys() { return *layer().track(Param::posX); }
+
+    // The window at `size` with the curves editor shown, the panel grown as a switch grows it.
+    GraphPanel* open(QSize size) {
+        const BottomPanelFactory bottom = [](ProjectModel& p, QWidget* parent) -> QWidget* {
+            BottomEditors editors;
+            editors.curves = &GraphPanel::make;
+            return new TimelinePanel(p, AddAudioCommand(), std::move(editors), parent);
+        };
+        window = std::make_unique<MainWindow>(project, panels, bottom, SidePanels{});
+        test::showAt(*window, size.width(), size.height());
+        project.setPanelMode(PanelMode::curves);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window->content()->bottomPanel()->height() == 340; }, 2000));
+        QTest::qWait(20);
+        return window->findChild<GraphPanel*>();
+    }
+};
+
+} // namespace
+
+TEST_F(CurvesWindow, KeysAtBothEndsAreWholeClearOfTheKeyBarAndCanBePicked) {
+    for (const QSize size : kWindowSizes)
+        for (const Ends& ends : kEnds) {
+            SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()) + ", " + ends.name);
+            layer().setTrack(Param::posX, {test::key(0, ends.atStart), test::key(kDuration, ends.atEnd)});
+            project.setSelectedKey(std::nullopt);
+            GraphPanel* panel = open(size);
+            ASSERT_NE(panel, nullptr);
+            ASSERT_EQ(panel->shownParam(), Param::posX);
+            GraphCanvas* canvas = panel->canvas();
+            QWidget* viewport = panel->column()->viewport();
+            EXPECT_EQ(panel->column()->horizontalScrollBar()->maximum(), 0);
+
+            for (std::size_t pick : {std::size_t{1}, std::size_t{0}}) {
+                // The other key is picked first, so the key bar is up while this one is pressed.
+                const Keyframe other = keys()[1 - pick];
+                project.setSelectedKey(KeyRef{layer().id(), Param::posX, other.id});
+                turns();
+                ASSERT_TRUE(panel->keyBar()->isVisible());
+
+                const Keyframe k = keys()[pick];
+                const QPointF centre = canvas->plot().point(k.time, k.value);
+                const QRectF square = keySquare(centre);
+                // Whole: inside the canvas and inside what the column shows of it.
+                EXPECT_TRUE(QRectF(canvas->rect()).contains(square)) << k.time;
+                const QRectF inViewport = square.translated(canvas->mapTo(viewport, QPoint(0, 0)));
+                EXPECT_TRUE(QRectF(viewport->rect()).contains(inViewport)) << k.time;
+                // Clear of the key bar, grab radius and all.
+                const QRectF bar = QRectF(panel->keyBar()->geometry()).translated(-viewport->pos());
+                const QRectF grab = inViewport.adjusted(-(kHitRadius - kKeyReach), -(kHitRadius - kKeyReach),
+                                                        kHitRadius - kKeyReach, kHitRadius - kKeyReach);
+                EXPECT_FALSE(bar.intersects(grab)) << k.time;
+
+                // The widget under the key's centre is the canvas, and a press there picks it.
+                const QPoint inWindow = canvas->mapTo(window.get(), test::at(centre.x(), centre.y()));
+                EXPECT_EQ(window->childAt(inWindow), canvas) << k.time;
+                test::click(*canvas, test::at(centre.x(), centre.y()));
+                turns();
+                ASSERT_TRUE(project.selectedKey()) << k.time;
+                EXPECT_EQ(project.selectedKey()->key, k.id) << k.time;
+                EXPECT_EQ(keys()[pick].time, k.time); // a click moves nothing
+                EXPECT_EQ(keys()[pick].value, k.value);
+
+                // Drawn whole: the picked key's white fill reaches both sides of its square.
+                const QImage shot = test::grabbed(*canvas);
+                for (const double dx : {-kPickedKeyHalfSide + 2, kPickedKeyHalfSide - 2}) {
+                    const QPoint px = test::at(centre.x() + dx, centre.y());
+                    EXPECT_LT(test::distance(shot.pixel(px), Qt::white), 40) << k.time << " at " << dx;
+                }
+            }
+            window.reset();
+            project.setPanelMode(PanelMode::timeline);
+            Prefs::shared().setValue(QStringLiteral("timelineHeight"), 250);
+        }
+}
