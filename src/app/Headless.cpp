@@ -1,6 +1,7 @@
 #include "Headless.h"
 
 #include "model/AtomicWrite.h"
+#include "model/ShownText.h"
 
 #include "model/ProjectModel.h"
 #include "render/ExportFrame.h"
@@ -34,7 +35,7 @@ bool writeOutputFile(const std::string& path, const QByteArray& bytes, const Lin
     std::string error;
     if (replaceFileAtomically(QFileInfo(QDir::current(), QString::fromStdString(path)).absoluteFilePath(), bytes, &error))
         return true;
-    print("error: " + error);
+    print("error: " + boundedText(error, static_cast<std::size_t>(kMessageTextMax)));
     return false;
 }
 

@@ -1,6 +1,7 @@
 #include "UpdateAlerts.h"
 
 #include "editor/SafeOpen.h"
+#include "model/ShownText.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -18,8 +19,8 @@ QMessageBox* MessageBoxUpdateAlerts::makeBox(const UpdateAlert& alert, QWidget* 
     box->setWindowTitle(QStringLiteral("Orvane"));
     box->setIcon(QMessageBox::Information);
     box->setTextFormat(Qt::PlainText);
-    box->setText(alert.message);
-    box->setInformativeText(alert.informative);
+    box->setText(boundedText(alert.message, kMessageTextMax));
+    box->setInformativeText(boundedText(alert.informative, kMessageTextMax));
     // The version in the message comes from the network: no label of the box may read
     // it as rich text.
     for (QLabel* label : box->findChildren<QLabel*>()) label->setTextFormat(Qt::PlainText);

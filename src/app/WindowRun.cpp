@@ -51,7 +51,7 @@ void openHandedOver(ProjectModel& project, FilePanels& panels, const QStringList
     if (!ProjectFiles::confirmDiscard(project, panels)) return;
     QString error;
     if (!readProject(project, *it, &error))
-        project.setExportError(QStringLiteral("Could not open ") + QFileInfo(*it).fileName() + QStringLiteral(": ") + error);
+        project.setExportError(couldNotOpenText(*it, error));
 }
 
 void startUp(ProjectModel& project) {

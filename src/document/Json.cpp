@@ -1,6 +1,7 @@
 #include "document/Json.h"
 
 #include "document/FileIO.h"
+#include "model/ShownText.h"
 
 #include <algorithm>
 #include <array>
@@ -282,7 +283,7 @@ JsonParsed parseJson(std::string_view text, std::size_t maxBytes) {
         out.value = JsonValue::parse(text.begin(), text.end(), nullptr, true, false);
     } catch (const JsonValue::exception& e) {
         out.value = nullptr;
-        out.error = "not valid JSON: " + cleanParseMessage(e.what());
+        out.error = "not valid JSON: " + boundedText(cleanParseMessage(e.what()), kReasonTextMax);
     }
     return out;
 }
@@ -304,7 +305,7 @@ struct Validator {
     bool start_array(std::size_t) { return true; }
     bool end_array() { return true; }
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
-        error = "not valid JSON: " + cleanParseMessage(e.what());
+        error = "not valid JSON: " + boundedText(cleanParseMessage(e.what()), kReasonTextMax);
         return false;
     }
 };
@@ -363,7 +364,9 @@ JsonDecodeError::JsonDecodeError(std::string path, std::string problem)
       problem_(std::move(problem)) {}
 
 std::string jsonErrorText(const JsonDecodeError& e) {
-    return e.path().empty() ? "top-level value: " + e.problem() : e.path() + ": " + e.problem();
+    // A key of the path comes from the file and may be of any length.
+    return (e.path().empty() ? std::string("top-level value") : boundedText(e.path())) + ": " +
+           boundedText(e.problem(), kReasonTextMax);
 }
 
 namespace {
@@ -442,7 +445,7 @@ QUuid JsonNode::identifier() const {
     if (!value_->is_string()) fail(std::string("expected an identifier, found ") + describe(*value_));
     const auto& s = value_->get_ref<const std::string&>();
     if (auto id = uuidFromText(s)) return *id;
-    fail("expected an identifier (UUID), found \"" + s + "\"");
+    fail("expected an identifier (UUID), found \"" + boundedText(s) + "\"");
 }
 
 Point JsonNode::point() const {

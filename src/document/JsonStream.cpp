@@ -1,5 +1,7 @@
 #include "document/JsonStream.h"
 
+#include "model/ShownText.h"
+
 #include <charconv>
 #include <cmath>
 
@@ -259,7 +261,7 @@ QUuid JsonStream::identifier(const std::string& path) {
     if (peek() != '"') throw JsonDecodeError(path, std::string("expected an identifier, found ") + describe());
     const std::string s = rawString();
     if (auto id = uuidFromText(s)) return *id;
-    throw JsonDecodeError(path, "expected an identifier (UUID), found \"" + s + "\"");
+    throw JsonDecodeError(path, "expected an identifier (UUID), found \"" + boundedText(s) + "\"");
 }
 
 Point JsonStream::point(const std::string& path) {

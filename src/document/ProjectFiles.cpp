@@ -4,6 +4,7 @@
 #include "document/FileIO.h"
 #include "document/History.h"
 #include "document/Snapshot.h"
+#include "model/ShownText.h"
 
 #include <QFileInfo>
 
@@ -79,11 +80,16 @@ void newProject(ProjectModel& project) {
     history.saveSession();
 }
 
+QString couldNotOpenText(const QString& path, const QString& reason) {
+    return QStringLiteral("Could not open ") + shownFileName(path) + QStringLiteral(": ") +
+           boundedText(reason, kReasonTextMax);
+}
+
 namespace ProjectFiles {
 
 namespace {
 void reportSaveError(ProjectModel& project, const QString& description) {
-    project.setExportError(QStringLiteral("Could not save: ") + description);
+    project.setExportError(QStringLiteral("Could not save: ") + boundedText(description, kReasonTextMax));
 }
 } // namespace
 
@@ -125,8 +131,7 @@ void open(ProjectModel& project, FilePanels& panels) {
     if (!path || path->isEmpty()) return;
     QString error;
     if (!readProject(project, *path, &error))
-        project.setExportError(QStringLiteral("Could not open ") + QFileInfo(*path).fileName() +
-                               QStringLiteral(": ") + error);
+        project.setExportError(couldNotOpenText(*path, error));
 }
 
 } // namespace ProjectFiles

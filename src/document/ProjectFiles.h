@@ -34,6 +34,10 @@ bool readProject(ProjectModel& project, const QString& path, QString* error = nu
 // written. No prompt: callers ask first.
 void newProject(ProjectModel& project);
 
+// "Could not open <file name>: <reason>", the name and the reason cut to a bounded length
+// (a reason may quote the file's content).
+QString couldNotOpenText(const QString& path, const QString& reason);
+
 namespace ProjectFiles {
 
 // A save panel proposing "<display name>.orvane"; writes there. True when written; a

@@ -3,6 +3,7 @@
 #include "document/FileIO.h"
 #include "document/SVGPathData.h"
 #include "model/Guides.h"
+#include "model/ShownText.h"
 
 #include <QXmlStreamReader>
 
@@ -325,7 +326,9 @@ Loaded<std::vector<Polyline>> loadData(const QByteArray& bytes) {
                           ? QStringLiteral("its only shapes have coordinates too large to use")
                           : QStringLiteral("it holds no shape of at least two points");
         if (xml.hasError())
-            why += QStringLiteral(" (the XML is broken at line %1: %2)").arg(xml.lineNumber()).arg(xml.errorString());
+            why += QStringLiteral(" (the XML is broken at line %1: %2)")
+                       .arg(xml.lineNumber())
+                       .arg(boundedText(xml.errorString(), kReasonTextMax));
         return Result::failure(why);
     }
 

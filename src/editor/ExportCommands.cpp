@@ -5,6 +5,7 @@
 #include "document/ProjectFiles.h"
 #include "document/Snapshot.h"
 #include "model/ProjectModel.h"
+#include "model/ShownText.h"
 #include "render/Exporter.h"
 #include "render/SVGExport.h"
 
@@ -25,7 +26,8 @@ void saveSnapshot(ProjectModel& project, FilePanels& panels) {
     if (!path) return;
     std::string error;
     if (!writeFileAtomically(*path, *png, &error))
-        project.setExportError(QStringLiteral("Could not save the picture: ") + QString::fromStdString(error));
+        project.setExportError(QStringLiteral("Could not save the picture: ") +
+                               boundedText(QString::fromStdString(error), kReasonTextMax));
 }
 
 void exportVideo(ProjectModel& project, FilePanels& panels) {

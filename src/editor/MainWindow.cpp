@@ -8,6 +8,7 @@
 
 #include "document/ProjectFiles.h"
 #include "model/ProjectModel.h"
+#include "model/ShownText.h"
 
 #include <QActionGroup>
 #include <QMenu>
@@ -119,7 +120,9 @@ void MainWindow::rebuildExportMenu() {
     }
 }
 
-void MainWindow::refreshTitle() { setWindowTitle(orvane::windowTitle(displayName(project_), project_.dirty())); }
+void MainWindow::refreshTitle() {
+    setWindowTitle(orvane::windowTitle(boundedText(displayName(project_)), project_.dirty()));
+}
 
 void MainWindow::refreshAlert() {
     const auto& error = project_.exportError();
@@ -137,7 +140,8 @@ void MainWindow::refreshAlert() {
         // OK, Escape or closing the box all clear the error.
         connect(alert_, &QMessageBox::finished, this, [this] { project_.setExportError(std::nullopt); });
     }
-    alert_->setText(*error);
+    // Whatever put the text there, a label never lays out more than a bounded message.
+    alert_->setText(boundedText(*error, kMessageTextMax));
     alert_->open();
 }
 

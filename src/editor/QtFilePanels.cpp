@@ -2,6 +2,7 @@
 
 #include "document/ProjectFiles.h"
 #include "editor/Prefs.h"
+#include "model/ShownText.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -160,7 +161,7 @@ QMessageBox* QtFilePanels::makeSaveChangesBox(const QString& displayName, QWidge
     auto* box = new QMessageBox(parent);
     box->setIcon(QMessageBox::Warning);
     box->setTextFormat(Qt::PlainText);
-    box->setText(QStringLiteral("Save changes to \u201C") + displayName + QStringLiteral("\u201D?"));
+    box->setText(QStringLiteral("Save changes to \u201C") + boundedText(displayName) + QStringLiteral("\u201D?"));
     box->setInformativeText(QStringLiteral("Your changes will be lost if you don\u2019t save them."));
     QPushButton* save = box->addButton(QStringLiteral("Save"), QMessageBox::AcceptRole);
     QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);

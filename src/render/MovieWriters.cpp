@@ -2,6 +2,7 @@
 
 #include "Exporter.h"
 #include "model/Numeric.h"
+#include "model/ShownText.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -64,7 +65,7 @@ constexpr qint64 kCopyBudgetMs = 15;
 
 } // namespace
 
-QString fileName(const QString& path) { return QFileInfo(path).fileName(); }
+QString fileName(const QString& path) { return shownFileName(path); }
 
 // The movie header's time unit: a multiple of the frame rate (and of the sound's rate
 // when there is sound), so the movie's length and the sound's start are exact in it.

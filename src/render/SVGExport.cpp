@@ -7,6 +7,7 @@
 #include "model/Numeric.h"
 #include "model/Presets.h"
 #include "model/ProjectModel.h"
+#include "model/ShownText.h"
 
 #include <algorithm>
 #include <charconv>
@@ -272,7 +273,7 @@ QString make(ProjectModel& project, double time, const Options& options) {
 bool save(ProjectModel& project, const QString& path, const Options& options) {
     const QString text = make(project, project.time(), options);
     if (const auto error = writeFileAtomically(path, text.toUtf8())) {
-        project.setExportError(QStringLiteral("Could not save the SVG: ") + *error);
+        project.setExportError(QStringLiteral("Could not save the SVG: ") + boundedText(*error, kReasonTextMax));
         return false;
     }
     return true;

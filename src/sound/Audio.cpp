@@ -4,6 +4,7 @@
 
 #include "Player.h"
 #include "model/Numeric.h"
+#include "model/ShownText.h"
 
 #include <fftw3.h>
 
@@ -47,7 +48,7 @@ constexpr const char* kAllowedDemuxers =
 
 constexpr float kMaxSampleLevel = 1.0e6f;
 
-QString fileName(const QString& path) { return QFileInfo(path).fileName(); }
+QString fileName(const QString& path) { return shownFileName(path); }
 
 QString failure(const QString& path, const QString& why) {
     return QStringLiteral("Cannot load the sound file \u201C%1\u201D: %2.").arg(fileName(path), why);

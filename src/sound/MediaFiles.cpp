@@ -1,5 +1,7 @@
 #include "MediaFiles.h"
 
+#include "model/ShownText.h"
+
 extern "C" {
 #include <libavutil/dict.h>
 #include <libavutil/error.h>
@@ -24,7 +26,7 @@ QString errorText(int code) {
 QByteArray fileURL(const QString& path) { return "file:" + QFile::encodeName(path); }
 
 InputPtr openMovie(const QString& path, QString& error) {
-    const QString name = QFileInfo(path).fileName();
+    const QString name = shownFileName(path);
     const auto fail = [&](const QString& why) {
         error = QStringLiteral("Cannot read the movie \u201C%1\u201D: %2.").arg(name, why);
         return InputPtr();

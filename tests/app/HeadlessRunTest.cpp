@@ -1,4 +1,6 @@
 // Runs the real executable the way a user or a script would.
+#include "model/ShownText.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -63,6 +65,18 @@ TEST_F(Headless, UnwritableFolderFailsCleanly) {
     EXPECT_EQ(r.out.count('\n'), 1);
     EXPECT_TRUE(r.err.isEmpty());
     EXPECT_FALSE(QFile::exists(dir.filePath("missing/folder/x.png")));
+}
+
+TEST_F(Headless, TheErrorLineQuotesALongPathCutShort) {
+    QString path = QStringLiteral("missing/");
+    for (int i = 0; i < 40; ++i) path += QStringLiteral("a-folder-with-a-rather-long-name-%1/").arg(i);
+    path += QStringLiteral("x.png");
+    const Result r = runOrvane({"--frame", path}, dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.out.startsWith("error: ")) << r.out.left(200).toStdString();
+    EXPECT_EQ(r.out.count('\n'), 1);
+    EXPECT_LE(r.out.size(), QStringLiteral("error: \n").size() + orvane::kMessageTextMax) << r.out.size();
+    EXPECT_TRUE(r.out.contains(QChar(0x2026)));
 }
 
 TEST_F(Headless, BenchPrintsOneLinePerLook) {

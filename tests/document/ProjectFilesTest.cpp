@@ -5,6 +5,7 @@
 #include "document/FileIO.h"
 #include "document/History.h"
 #include "document/ProjectFiles.h"
+#include "model/ShownText.h"
 
 #include <gtest/gtest.h>
 
@@ -203,6 +204,40 @@ TEST_F(ProjectFilesTest, OpenFailuresLeaveTheProjectAsItWas) {
     EXPECT_TRUE(project->dirty());
     EXPECT_TRUE(project->canUndo());
     EXPECT_EQ(h.undoStack().size(), 1u);
+}
+
+TEST_F(ProjectFilesTest, TheReasonOfAHostileFileIsCutShort) {
+    // Files that quote a huge piece of themselves into their decoding error: one number of
+    // 5,000,000 digits, a key of a million characters, an identifier of a million.
+    const std::string digits(5'000'000, '7');
+    const std::string key(1'000'000, 'k');
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"number", digits},
+        {"number in a list", "[" + digits + "]"},
+        {"number after a key", R"({"version":2,"duration":)" + digits + "}"},
+        {"broken after a number", "{\"duration\":" + digits + "x}"},
+        {"key", R"({"version":2,")" + key + R"(":1})"},
+        {"identifier", R"({"version":2,"layers":[{"id":")" + key + R"("}]})"},
+    };
+    panels.choices = {};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile f(path("hostile.orvane"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.text.data(), static_cast<qint64>(c.text.size()));
+        f.close();
+        project->setDirty(false);
+        project->setExportError(std::nullopt);
+        panels.openPaths = {path("hostile.orvane")};
+        ProjectFiles::open(*project, panels);
+        ASSERT_TRUE(project->exportError());
+        const QString& message = *project->exportError();
+        EXPECT_TRUE(message.startsWith(QStringLiteral("Could not open hostile.orvane: "))) << message.left(200).toStdString();
+        EXPECT_LE(message.size(), kMessageTextMax) << message.left(200).toStdString();
+    }
 }
 
 TEST_F(ProjectFilesTest, OpenReadsTheChosenFile) {

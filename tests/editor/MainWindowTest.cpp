@@ -10,6 +10,7 @@
 #include "TestApp.h"
 #include "document/FilePanels.h"
 #include "document/ProjectFiles.h"
+#include "model/ShownText.h"
 #include "render/Exporter.h"
 #include "render/MovieProbe.h"
 
@@ -140,6 +141,36 @@ TEST_F(Window, TheExportAlertShowsTheErrorAndOKClearsIt) {
     alert->button(QMessageBox::Ok)->click();
     settle();
     EXPECT_FALSE(project->exportError());
+}
+
+TEST_F(Window, AnAlertQuotingFiveMillionDigitsIsCutAndTheWindowPaints) {
+    // The text a project of one number of 5,000,000 digits once gave: laying out such a
+    // label kept a core busy for minutes.
+    project->setExportError(QStringLiteral("Could not open big.orvane: top-level value: ") + QString(5'000'000, u'7'));
+    project->setFileURL(QStringLiteral("/somewhere/") + QString(300, u'n') + QStringLiteral(".orvane"));
+    settle();
+    QMessageBox* alert = window->alert();
+    ASSERT_TRUE(alert);
+    EXPECT_TRUE(alert->isVisible());
+    EXPECT_LE(alert->text().size(), kMessageTextMax);
+    EXPECT_TRUE(alert->text().startsWith(QStringLiteral("Could not open big.orvane: top-level value: 7777")));
+    EXPECT_TRUE(alert->text().contains(QChar(0x2026)));
+    // The label shows that text, and both windows paint: the alert's label has ink.
+    const auto* label = alert->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->text(), alert->text());
+    const QImage shown = alert->grab().toImage();
+    ASSERT_FALSE(shown.isNull());
+    const QRect text = label->geometry();
+    const QRgb paper = shown.pixel(text.topLeft());
+    int ink = 0;
+    for (int y = text.top(); y <= text.bottom(); ++y)
+        for (int x = text.left(); x <= text.right(); ++x) ink += shown.pixel(x, y) != paper;
+    EXPECT_GT(ink, 100);
+    EXPECT_FALSE(window->grab().toImage().isNull());
+    // The title quotes the file's name cut short as well.
+    EXPECT_LE(window->windowTitle().size(), kQuotedTextMax);
+    EXPECT_TRUE(window->windowTitle().startsWith(QStringLiteral("nnnn")));
 }
 
 TEST_F(Window, SaveThisFrameWritesThePictureAndReportsAFailedWrite) {
