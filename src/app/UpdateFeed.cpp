@@ -7,8 +7,6 @@
 #include <QJsonParseError>
 
 #include <algorithm>
-#include <charconv>
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,43 +14,57 @@ namespace orvane {
 
 namespace {
 
-// A piece of a version: an optional sign and decimal digits, nothing else; anything
-// else (letters, spaces, a number too large to hold) counts as 0.
-std::int64_t versionPiece(QStringView piece) {
-    std::string digits;
-    digits.reserve(static_cast<std::size_t>(piece.size()));
-    for (const QChar c : piece) {
-        if (c.unicode() > 0x7f) return 0;
-        digits.push_back(static_cast<char>(c.unicode()));
-    }
-    const char* first = digits.data();
-    const char* last = first + digits.size();
-    if (first != last && *first == '+') {
-        ++first;
-        if (first != last && *first == '-') return 0;
-    }
-    std::int64_t value = 0;
-    const auto [end, error] = std::from_chars(first, last, value);
-    if (error != std::errc() || end != last) return 0;
-    return value;
-}
+// A piece of a version: an optional sign and decimal digits of any length, nothing
+// else; anything else (letters, spaces, an empty piece after a sign) counts as 0. Kept
+// as its digits without leading zeros, so a piece of any length compares exactly.
+struct VersionPiece {
+    bool negative = false;
+    QStringView digits; // no leading zeros; empty for 0
 
-std::vector<std::int64_t> versionNumbers(QStringView text) {
-    std::vector<std::int64_t> numbers;
-    for (const QStringView piece : text.split(u'.', Qt::SkipEmptyParts)) numbers.push_back(versionPiece(piece));
-    return numbers;
+    static VersionPiece read(QStringView piece) {
+        const bool minus = piece.startsWith(u'-');
+        if (minus || piece.startsWith(u'+')) piece = piece.sliced(1);
+        VersionPiece p{false, digitsOf(piece)};
+        p.negative = minus && !p.digits.isEmpty(); // -0 is 0
+        return p;
+    }
+
+    // Compares the values: negative, zero or positive as a is below, equal to or above b.
+    static int compare(const VersionPiece& a, const VersionPiece& b) {
+        if (a.negative != b.negative) return a.negative ? -1 : 1;
+        const int magnitude = a.digits.size() != b.digits.size() ? (a.digits.size() < b.digits.size() ? -1 : 1)
+                                                                 : a.digits.compare(b.digits);
+        const int sign = magnitude < 0 ? -1 : magnitude > 0 ? 1 : 0;
+        return a.negative ? -sign : sign;
+    }
+
+private:
+    // The significant digits of a piece that is all digits; empty otherwise.
+    static QStringView digitsOf(QStringView piece) {
+        for (const QChar c : piece)
+            if (c < u'0' || c > u'9') return {};
+        qsizetype first = 0;
+        while (first < piece.size() && piece[first] == u'0') ++first;
+        return piece.sliced(first);
+    }
+};
+
+std::vector<VersionPiece> versionPieces(QStringView text) {
+    std::vector<VersionPiece> pieces;
+    for (const QStringView piece : text.split(u'.', Qt::SkipEmptyParts)) pieces.push_back(VersionPiece::read(piece));
+    return pieces;
 }
 
 } // namespace
 
 bool isVersionNewer(QStringView a, QStringView b) {
-    const auto x = versionNumbers(a);
-    const auto y = versionNumbers(b);
+    const auto x = versionPieces(a);
+    const auto y = versionPieces(b);
     const std::size_t count = std::max(x.size(), y.size());
     for (std::size_t i = 0; i < count; ++i) {
-        const std::int64_t p = i < x.size() ? x[i] : 0;
-        const std::int64_t q = i < y.size() ? y[i] : 0;
-        if (p != q) return p > q;
+        const VersionPiece p = i < x.size() ? x[i] : VersionPiece{};
+        const VersionPiece q = i < y.size() ? y[i] : VersionPiece{};
+        if (const int c = VersionPiece::compare(p, q); c != 0) return c > 0;
     }
     return false;
 }

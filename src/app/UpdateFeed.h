@@ -34,8 +34,9 @@ struct UpdateResult {
 };
 
 // Whether version `a` is newer than `b`: both split at ".", empty pieces dropped, each
-// piece read as a decimal integer (0 when it is not one), compared position by position
-// with missing positions as 0. "1.0.10" is newer than "1.0.9"; "v2.0" reads as 0.0.
+// piece read as a decimal integer of any length (0 when it is not one), compared
+// position by position with missing positions as 0. "1.0.10" is newer than "1.0.9";
+// "v2.0" reads as 0.0; a piece of 60,000 nines is larger than any shorter one.
 bool isVersionNewer(QStringView a, QStringView b);
 
 // The result of a feed body alone: a JSON object whose values are all strings, with a
@@ -43,7 +44,7 @@ bool isVersionNewer(QStringView a, QStringView b);
 UpdateResult updateResultFromFeed(QByteArrayView body);
 
 // The result of a whole answer: only a complete HTTP 200 answer within the size bound is
-// read; anything else is unreachable.
+// read (the status read strictly, see HttpAnswer.h); anything else is unreachable.
 UpdateResult updateResultFromAnswer(int httpStatus, bool complete, QByteArrayView body);
 
 // The page a feed's "url" names when it is an https address with a host; otherwise the

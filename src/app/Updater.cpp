@@ -2,18 +2,13 @@
 
 #include "AppInfo.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QPointer>
+#include "FeedFetch.h"
+
 #include <QTimer>
 
 namespace orvane {
 
-Updater::Updater(QObject* parent) : QObject(parent), network_(new QNetworkAccessManager(this)) {
-    // No cache at all: every check asks the server, and nothing of the feed is kept.
-    network_->setCache(nullptr);
-}
+Updater::Updater(QObject* parent) : QObject(parent) {}
 
 Updater::~Updater() = default;
 
@@ -34,48 +29,15 @@ void Updater::presentOutcome(const UpdateResult& result) {
 }
 
 void Updater::fetch(Completion done) {
-    // A plain GET: no extra headers, nothing saved to a cache.
-    QNetworkRequest request(AppInfo::updateURL());
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    QNetworkReply* reply = network_->get(request);
-
-    struct Transfer {
-        QByteArray body;
-        bool tooLarge = false;
-    };
-    auto transfer = std::make_shared<Transfer>();
-
-    // One deadline for the whole answer, so a server that trickles bytes cannot hold the
-    // check open either.
-    auto* deadline = new QTimer(reply);
-    deadline->setSingleShot(true);
-    connect(deadline, &QTimer::timeout, reply, &QNetworkReply::abort);
-    deadline->start(timeout_);
-
-    connect(reply, &QNetworkReply::readyRead, reply, [reply, transfer] {
-        if (transfer->tooLarge) return;
-        const qint64 room = static_cast<qint64>(kUpdateFeedMaxBytes) - transfer->body.size();
-        // Read one byte past the bound to tell "exactly at the bound" from "beyond it".
-        transfer->body += reply->read(room + 1);
-        if (transfer->body.size() > static_cast<qsizetype>(kUpdateFeedMaxBytes)) {
-            transfer->tooLarge = true;
-            reply->abort();
-        }
-    });
-
-    connect(reply, &QNetworkReply::finished, this, [this, reply, transfer, done = std::move(done)] {
-        if (!transfer->tooLarge && reply->bytesAvailable() > 0) {
-            const qint64 room = static_cast<qint64>(kUpdateFeedMaxBytes) - transfer->body.size();
-            transfer->body += reply->read(room + 1);
-        }
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        const bool complete = reply->error() == QNetworkReply::NoError && !transfer->tooLarge &&
-                              transfer->body.size() <= static_cast<qsizetype>(kUpdateFeedMaxBytes);
-        const UpdateResult result = updateResultFromAnswer(status, complete, transfer->body);
-        reply->deleteLater();
-        // Out of the network's signal before anything (an alert's own event loop) runs.
-        QTimer::singleShot(0, this, [this, result, done] { deliver(result, done); });
-    });
+    // A plain GET on a connection of its own: nothing is cached, every check asks the
+    // server, and one deadline covers the whole answer, so a server that trickles bytes
+    // cannot hold the check open either.
+    FeedFetch::start(this, AppInfo::updateURL(), kUpdateFeedMaxBytes, timeout_,
+                     [this, done = std::move(done)](int status, bool complete, const QByteArray& body) {
+                         const UpdateResult result = updateResultFromAnswer(status, complete, body);
+                         // Out of the socket's signal before anything (an alert's own event loop) runs.
+                         QTimer::singleShot(0, this, [this, result, done] { deliver(result, done); });
+                     });
 }
 
 void Updater::deliver(const UpdateResult& result, const Completion& done) {

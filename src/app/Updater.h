@@ -14,8 +14,6 @@
 #include <functional>
 #include <memory>
 
-class QNetworkAccessManager;
-
 namespace orvane {
 
 class Updater : public QObject {
@@ -58,7 +56,6 @@ private:
     void deliver(const UpdateResult& result, const Completion& done);
     void presentOutcome(const UpdateResult& result);
 
-    QNetworkAccessManager* network_;
     QUrl updateAvailable_;
     std::chrono::milliseconds timeout_ = kTimeout;
     MessageBoxUpdateAlerts messageBoxes_;

@@ -3,6 +3,7 @@
 // scripted response (or never answers), and records the requests it received.
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QTcpServer>
@@ -15,6 +16,9 @@ public:
     QByteArray body;
     bool answer = true;         // false: read the request and keep silent
     QList<QByteArray> requests; // each request's head, as received
+    // Whole answers written byte for byte, by the request's target ("/updates/orvane.json");
+    // a target not here gets the scripted status and body.
+    QHash<QByteArray, QByteArray> raw;
 
     FeedServer() {
         server_.listen(QHostAddress::LocalHost, 0);
@@ -46,6 +50,12 @@ private:
         requests.append(pending.left(end));
         pending_.remove(socket);
         if (!answer) return;
+        const QByteArray target = requests.back().split(' ').value(1);
+        if (raw.contains(target)) {
+            socket->write(raw.value(target));
+            socket->disconnectFromHost();
+            return;
+        }
         QByteArray response = "HTTP/1.1 " + QByteArray::number(status) + (status == 200 ? " OK" : " Error") + "\r\n";
         response += "Content-Type: application/json\r\n";
         response += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";

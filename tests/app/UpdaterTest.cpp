@@ -2,6 +2,7 @@
 #include "FeedServer.h"
 
 #include "app/AppInfo.h"
+#include "app/FeedFetch.h"
 #include "app/Updater.h"
 
 #include <gtest/gtest.h>
@@ -77,6 +78,79 @@ TEST_F(UpdaterCheck, ResultsOfCraftedAnswers) {
         EXPECT_EQ(result->kind, c.kind) << c.name;
         if (c.kind == UpdateResult::Kind::newer) EXPECT_EQ(result->url, c.url) << c.name;
     }
+}
+
+TEST_F(UpdaterCheck, TheStatusLineIsReadStrictlyAndTheBodyByItsFraming) {
+    const QByteArray newer = R"({"version":"1.2.0"})";
+    const QByteArray length = "Content-Length: " + QByteArray::number(newer.size()) + "\r\n\r\n" + newer;
+    const QByteArray nines = R"({"version":")" + QByteArray(60'001, '9') + R"("})";
+    const struct {
+        const char* name;
+        QByteArray answer;
+        UpdateResult::Kind kind;
+    } cases[] = {
+        {"plain", "HTTP/1.1 200 OK\r\n" + length, UpdateResult::Kind::newer},
+        {"status with a leading zero", "HTTP/1.1 0200 OK\r\n" + length, UpdateResult::Kind::unreachable},
+        {"status of four digits", "HTTP/1.1 2000 OK\r\n" + length, UpdateResult::Kind::unreachable},
+        {"two spaces", "HTTP/1.1  200 OK\r\n" + length, UpdateResult::Kind::unreachable},
+        {"chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\n" + newer.left(5) + "\r\n" +
+                        QByteArray::number(newer.size() - 5, 16) + "\r\n" + newer.mid(5) + "\r\n0\r\n\r\n",
+         UpdateResult::Kind::newer},
+        {"to the close", "HTTP/1.0 200 OK\r\n\r\n" + newer, UpdateResult::Kind::newer},
+        {"cut short", "HTTP/1.1 200 OK\r\nContent-Length: 400\r\n\r\n" + newer, UpdateResult::Kind::unreachable},
+        {"sixty thousand nines", "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(nines.size()) + "\r\n\r\n" + nines,
+         UpdateResult::Kind::newer},
+    };
+    for (const auto& c : cases) {
+        server.raw["/updates/orvane.json"] = c.answer;
+        const auto result = fetch();
+        ASSERT_TRUE(result.has_value()) << c.name;
+        EXPECT_EQ(result->kind, c.kind) << c.name;
+    }
+}
+
+TEST_F(UpdaterCheck, FollowsAFewRedirectionsToWebAddressesOnly) {
+    const QByteArray newer = R"({"version":"1.2.0"})";
+    const auto redirect = [](const QByteArray& to) {
+        return "HTTP/1.1 302 Found\r\nLocation: " + to + "\r\nContent-Length: 0\r\n\r\n";
+    };
+    server.raw["/updates/orvane.json"] = redirect("/moved.json");
+    server.raw["/moved.json"] = "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(newer.size()) + "\r\n\r\n" + newer;
+    auto result = fetch();
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->kind, UpdateResult::Kind::newer);
+
+    // A loop ends as unreachable after a few rounds.
+    server.raw["/moved.json"] = redirect("/updates/orvane.json");
+    server.requests.clear();
+    result = fetch();
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->kind, UpdateResult::Kind::unreachable);
+    EXPECT_EQ(server.requests.size(), FeedFetch::kMaxRedirects + 1);
+
+    // Another kind of address is never fetched.
+    server.raw["/updates/orvane.json"] = redirect("file:///etc/passwd");
+    result = fetch();
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->kind, UpdateResult::Kind::unreachable);
+}
+
+TEST(FeedRedirects, NeverFromHttpsToPlainHttp) {
+    const struct {
+        const char* from;
+        const char* to;
+        bool follows;
+    } cases[] = {
+        {"https://orvane.app/a", "https://cdn.orvane.app/b", true},
+        {"https://orvane.app/a", "http://orvane.app/b", false},
+        {"http://127.0.0.1:9/a", "http://127.0.0.1:9/b", true},
+        {"http://127.0.0.1:9/a", "https://orvane.app/b", true},
+        {"https://orvane.app/a", "file:///etc/passwd", false},
+        {"https://orvane.app/a", "ftp://orvane.app/b", false},
+        {"https://orvane.app/a", "https:///nohost", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FeedFetch::mayRedirect(QUrl(c.from), QUrl(c.to)), c.follows) << c.from << " to " << c.to;
 }
 
 TEST_F(UpdaterCheck, OnePlainGetPerCheckWithoutCacheHeaders) {
