@@ -30,4 +30,9 @@ export QT_QPA_PLATFORM=offscreen
 args=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
       -artifact_prefix="$findings/")
 if [ "$jobs" -gt 1 ]; then args+=(-jobs="$jobs" -workers="$jobs"); fi
-exec "$build/fuzz/orvane_fuzz_$target" "${args[@]}" "$corpus" "$root/fuzz/corpus/$target" "$root/fuzz/regressions/$target"
+# libFuzzer stops at once on a seed folder that does not exist: pass only those that do.
+seeds=("$corpus")
+for dir in "$root/fuzz/corpus/$target" "$root/fuzz/regressions/$target"; do
+  if [ -d "$dir" ]; then seeds+=("$dir"); fi
+done
+exec "$build/fuzz/orvane_fuzz_$target" "${args[@]}" "${seeds[@]}"
