@@ -16,6 +16,7 @@
 #include "editor/QtFilePanels.h"
 #include "editor/Theme.h"
 #include "model/ProjectModel.h"
+#include "render/Exporter.h"
 #include "render/Png.h"
 
 #include <QApplication>
@@ -58,6 +59,7 @@ void startUp(ProjectModel& project) {
     static bool started = false;
     if (started) return;
     started = true;
+    Exporter::removeStaleTemporaries();
     History& history = History::of(project);
     history.setSessionEnabled();
     history.restoreSession(History::sessionURL());

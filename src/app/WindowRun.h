@@ -26,7 +26,8 @@ QStringList projectFileArguments(const std::vector<std::string>& arguments);
 // prompt); a failure goes to the project's exportError. Other files are ignored.
 void openHandedOver(ProjectModel& project, FilePanels& panels, const QStringList& files);
 
-// Start-up, once per process: session saving on, the session restored, housekeeping on.
+// Start-up, once per process: what killed exports left is removed, session saving on,
+// the session restored, housekeeping on.
 void startUp(ProjectModel& project);
 
 // Quitting: a last housekeeping step and the session file written; a running movie

@@ -5,6 +5,7 @@
 #include "MovieWriters.h"
 #include "Png.h"
 #include "model/Numeric.h"
+#include "model/ShownText.h"
 #include "model/ProjectModel.h"
 #include "sound/Audio.h"
 #include "sound/MediaFiles.h"
@@ -17,9 +18,17 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <QUuid>
+
+#include <cerrno>
 #include <chrono>
+#include <climits>
+#include <cstring>
 #include <optional>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace orvane {
@@ -35,17 +44,108 @@ const char* kWithoutSound = "The movie was saved without sound: ";
 // How long one turn of the event loop waits for the pipeline before it lets other work run.
 constexpr std::chrono::milliseconds kPipelineWait{3};
 
-// One movie export, stepped by the event loop.
+// The names of an export's files, all made from one identifier: the claim and the
+// temporary movie in the private folder, the partial movie beside the destination.
+const QString kPrefix = QStringLiteral("orvane-");
+const QString kPartialPrefix = QStringLiteral(".orvane-export-");
+
+QString claimName(const QString& id) { return kPrefix + id + QStringLiteral(".claim"); }
+QString temporaryName(const QString& id) { return kPrefix + id + QStringLiteral(".mov"); }
+QString partialName(const QString& id) { return kPartialPrefix + id + QStringLiteral(".mov"); }
+
+// An identifier as exports make them: a UUID in upper case without braces.
+bool isExportId(QStringView id) {
+    return id.size() == 36 && !QUuid::fromString(id).isNull() && id.toString().toUpper() == id;
+}
+
+QString systemError(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
+
+// The claim of a running export on the files it may leave behind when it is killed: a
+// file in the private folder naming its partial movie, locked while the export runs.
+// The lock goes with the process, so the next start can tell a dead export's leftovers
+// from a running one's (see Exporter::removeStaleTemporaries).
+class ExportClaim {
+public:
+    ExportClaim() = default;
+    ExportClaim(const ExportClaim&) = delete;
+    ExportClaim& operator=(const ExportClaim&) = delete;
+    ~ExportClaim() { release(); }
+
+    // Claims the files of `id` in `folder`, naming the partial movie `partial`. False when
+    // no claim could be made: the export then runs without one.
+    bool make(const QString& folder, const QString& id, const QString& partial) {
+        release();
+        const QByteArray path = QFile::encodeName(folder + QLatin1Char('/') + claimName(id));
+        const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0) return false;
+        // A start removing stale claims may have taken this one between its creation and
+        // the lock: then the file is gone or locked by it, and the claim is not made.
+        struct stat st {};
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &st) != 0 || st.st_nlink == 0) {
+            ::close(fd);
+            return false;
+        }
+        const QByteArray named = QFile::encodeName(partial);
+        if (::write(fd, named.constData(), static_cast<std::size_t>(named.size())) != named.size()) {
+            ::unlink(path.constData());
+            ::close(fd);
+            return false;
+        }
+        fd_ = fd;
+        path_ = path;
+        return true;
+    }
+
+    void release() {
+        if (fd_ < 0) return;
+        ::unlink(path_.constData());
+        ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_ = -1;
+    QByteArray path_;
+};
+
+// Puts the finished partial movie in the destination's place: its bytes on the disk
+// first, then one rename, so the destination is either the old file or the whole new
+// movie. An error text, empty on success.
+QString commitMovie(const QString& partial, const QString& destination) {
+    const QByteArray from = QFile::encodeName(partial);
+    const QByteArray to = QFile::encodeName(destination);
+    const int fd = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) {
+        const int e = errno;
+        if (fd >= 0) ::close(fd);
+        return QStringLiteral("Cannot write \u201C%1\u201D: %2.").arg(shownFileName(destination), systemError(e));
+    }
+    ::close(fd);
+    if (::rename(from.constData(), to.constData()) != 0)
+        return QStringLiteral("Cannot write \u201C%1\u201D: %2.").arg(shownFileName(destination), systemError(errno));
+    // The rename itself on the disk too; a folder that cannot be synced keeps the movie.
+    const int dir = ::open(QFile::encodeName(QFileInfo(destination).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return {};
+}
+
+// One movie export, stepped by the event loop. The movie is written to a partial file
+// beside the destination (with a sound, first to a temporary movie in the private
+// folder) and takes the destination's place only when it is complete: a failed or
+// cancelled export leaves the destination as it was.
 class ExportJob : public QObject {
 public:
     ExportJob(ProjectModel& project, QString path, std::function<void()> done)
         : project_(&project), path_(std::move(path)), done_(std::move(done)) {}
 
     ~ExportJob() override {
-        // Whatever happens, no temporary movie outlives its export.
+        // Whatever happens, no temporary or partial movie outlives its export.
         pipeline_.reset();
         muxer_.reset();
-        if (!temp_.isEmpty()) QFile::remove(temp_);
+        removeLeftovers();
     }
 
     void start() {
@@ -87,21 +187,19 @@ private:
         }
         frames_ = std::max<std::int64_t>(1, saturatingRound<std::int64_t>(static_cast<double>(fps_) * project_->duration()));
         withSound_ = project_->audio() != nullptr;
-        QString target = path_;
-        if (withSound_) {
-            const QString folder = Exporter::temporaryFolder();
-            if (folder.isEmpty()) {
-                fail(kFailed + QStringLiteral("The folder for temporary movies cannot be made."));
-                return end();
-            }
-            temp_ = folder + QStringLiteral("/orvane-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() +
-                    QStringLiteral(".mov");
-            target = temp_;
-        } else {
-            QFile::remove(path_);
+        const QString folder = Exporter::temporaryFolder();
+        if (withSound_ && folder.isEmpty()) {
+            fail(kFailed + QStringLiteral("The folder for temporary movies cannot be made."));
+            return end();
         }
+        const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        partial_ = QFileInfo(path_).absolutePath() + QLatin1Char('/') + partialName(id);
+        // Without the private folder a silent export still runs; only a kill would then
+        // leave its partial movie behind.
+        if (!folder.isEmpty()) claim_.make(folder, id, partial_);
+        if (withSound_) temp_ = folder + QLatin1Char('/') + temporaryName(id);
         auto writer = std::make_unique<VideoWriter>();
-        if (QString e = writer->open(target, codec_, w_, h_, fps_); !e.isEmpty()) {
+        if (QString e = writer->open(withSound_ ? temp_ : partial_, codec_, w_, h_, fps_, path_); !e.isEmpty()) {
             writer.reset();
             fail(kFailed + e);
             return end();
@@ -116,7 +214,6 @@ private:
         if (cancelled()) {
             // The movie is thrown away, so the encoder's queued frames are not finished.
             pipeline_.reset();
-            if (!withSound_) QFile::remove(path_);
             return end();
         }
         if (QString e = pipeline_->error(); !e.isEmpty()) return pipelineFailed(e);
@@ -137,7 +234,6 @@ private:
     void finishVideo() {
         if (cancelled()) {
             pipeline_.reset();
-            if (!withSound_) QFile::remove(path_);
             return end();
         }
         if (!pipeline_->stopped(kPipelineWait)) return next(&ExportJob::finishVideo);
@@ -147,7 +243,10 @@ private:
             fail(kFailed + e);
             return end();
         }
-        if (!withSound_) return end();
+        if (!withSound_) {
+            commit();
+            return end();
+        }
         next(&ExportJob::openMux);
     }
 
@@ -162,14 +261,15 @@ private:
         const auto audio = project_->audio();
         if (!audio) {
             // The sound was taken away while the frames were written: the movie is silent.
-            QFile::remove(path_);
-            if (!QFile::copy(temp_, path_)) fail(kFailed + QStringLiteral("Cannot write \u201C%1\u201D.").arg(fileName(path_)));
+            QFile::remove(partial_);
+            if (QFile::copy(temp_, partial_)) commit();
+            else fail(kFailed + QStringLiteral("Cannot write \u201C%1\u201D.").arg(shownFileName(path_)));
             return end();
         }
         const AudioResult<DecodedSound> sound = decodeSoundFile(audio->path);
         if (!sound.ok()) return muxFailed(sound.error);
         muxer_ = std::make_unique<SoundMuxer>();
-        if (QString e = muxer_->open(temp_, path_, sound.value, project_->audioOffset(), frames_, fps_); !e.isEmpty())
+        if (QString e = muxer_->open(temp_, partial_, sound.value, project_->audioOffset(), frames_, fps_, path_); !e.isEmpty())
             return muxFailed(e);
         next(&ExportJob::mux);
     }
@@ -177,7 +277,6 @@ private:
     void mux() {
         if (cancelled()) {
             muxer_.reset();
-            QFile::remove(path_);
             return end();
         }
         bool finished = false;
@@ -186,27 +285,40 @@ private:
         if (!e.isEmpty()) return muxFailed(e);
         if (!finished) return next(&ExportJob::mux);
         muxer_.reset();
-        if (cancelled()) QFile::remove(path_);
+        if (!cancelled()) commit();
         end();
     }
 
+    // The sound could not be added: the silent movie takes the destination's place.
     void muxFailed(const QString& why) {
         if (muxer_) muxer_->close();
         muxer_.reset();
-        QFile::remove(path_);
+        QFile::remove(partial_);
         QFile source(temp_);
-        if (source.copy(path_)) {
+        if (source.copy(partial_)) {
             fail(kWithoutSound + why);
-            if (cancelled()) QFile::remove(path_);
+            if (!cancelled()) commit();
         } else {
-            fail(kFailed + QStringLiteral("Cannot write \u201C%1\u201D: %2.").arg(fileName(path_), source.errorString()));
+            fail(kFailed + QStringLiteral("Cannot write \u201C%1\u201D: %2.").arg(shownFileName(path_), source.errorString()));
         }
         end();
     }
 
-    void end() {
+    // The complete movie replaces the destination; a failure says so and leaves it as it was.
+    void commit() {
+        if (QString e = commitMovie(partial_, path_); !e.isEmpty()) fail(kFailed + e);
+    }
+
+    void removeLeftovers() {
         if (!temp_.isEmpty()) QFile::remove(temp_);
+        if (!partial_.isEmpty()) QFile::remove(partial_);
         temp_.clear();
+        partial_.clear();
+        claim_.release();
+    }
+
+    void end() {
+        removeLeftovers();
         if (project_) project_->setIsExporting(false);
         if (done_) done_();
         emit Exporter::shared().exportFinished(path_);
@@ -216,7 +328,9 @@ private:
     QPointer<ProjectModel> project_;
     QString path_;
     std::function<void()> done_;
-    QString temp_;
+    QString temp_;    // the silent movie before the sound is added, in the private folder
+    QString partial_; // the movie being written beside the destination
+    ExportClaim claim_;
     int fps_ = 1;
     int w_ = 0, h_ = 0;
     VideoCodec codec_ = VideoCodec::h264;
@@ -252,6 +366,44 @@ void Exporter::exportVideoAndWait(ProjectModel& project, const QString& path) {
         loop.quit();
     });
     if (!finished) loop.exec();
+}
+
+void Exporter::removeStaleTemporaries() {
+    const QString folder = temporaryFolder();
+    if (folder.isEmpty()) return;
+    const QDir dir(folder);
+    const auto idOf = [](const QString& name, const QString& suffix) {
+        return name.startsWith(kPrefix) && name.endsWith(suffix) ? name.mid(kPrefix.size(), name.size() - kPrefix.size() - suffix.size())
+                                                                  : QString();
+    };
+    // Claims nobody holds: their export is gone. Its partial movie goes (only a file of
+    // its own name), then its temporary movie and the claim.
+    for (const QString& name : dir.entryList({kPrefix + QStringLiteral("*.claim")}, QDir::Files | QDir::Hidden | QDir::System)) {
+        const QString id = idOf(name, QStringLiteral(".claim"));
+        if (!isExportId(id)) continue;
+        const QByteArray path = QFile::encodeName(dir.filePath(name));
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0) continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) { // a running export's
+            ::close(fd);
+            continue;
+        }
+        char named[PATH_MAX + 1];
+        const ssize_t n = ::read(fd, named, PATH_MAX);
+        if (n > 0) {
+            const QByteArray partial(named, static_cast<qsizetype>(n));
+            if (QFileInfo(QFile::decodeName(partial)).fileName() == partialName(id)) ::unlink(partial.constData());
+        }
+        ::unlink(QFile::encodeName(dir.filePath(temporaryName(id))).constData());
+        ::unlink(path.constData());
+        ::close(fd);
+    }
+    // Temporary movies without a claim: left by an export that was killed before it
+    // claimed them. A running export claims its movie before it makes it.
+    for (const QString& name : dir.entryList({kPrefix + QStringLiteral("*.mov")}, QDir::Files | QDir::Hidden | QDir::System)) {
+        const QString id = idOf(name, QStringLiteral(".mov"));
+        if (isExportId(id) && !QFileInfo::exists(dir.filePath(claimName(id)))) QFile::remove(dir.filePath(name));
+    }
 }
 
 QString Exporter::temporaryFolder() {

@@ -17,6 +17,12 @@
 // while the frames are copied into the destination: it starts at the project's sound
 // offset (an empty edit before a later start) and is cut to the sample when the offset
 // is negative or the sound runs past the movie's end.
+//
+// The movie is written to a partial file beside the destination and renamed over it only
+// once complete and on the disk, so a failed or cancelled export (a full disk, a cancel)
+// leaves the destination as it was. A running export claims its temporary and partial
+// files with a locked file in the private folder; the next start removes the files of
+// claims nobody holds any more.
 
 #include "model/CanvasPresets.h"
 
@@ -93,6 +99,11 @@ public:
 
     // The private folder of temporary movies (owner-only); empty when it cannot be made.
     static QString temporaryFolder();
+
+    // Removes what exports of processes that are gone (killed mid-export) left: their
+    // temporary movies in the private folder and their partial movies beside the
+    // destinations. A running export's files, in this process or another, stay.
+    static void removeStaleTemporaries();
 
 signals:
     // After every export, also a failed or cancelled one.

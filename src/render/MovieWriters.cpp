@@ -65,8 +65,6 @@ constexpr qint64 kCopyBudgetMs = 15;
 
 } // namespace
 
-QString fileName(const QString& path) { return shownFileName(path); }
-
 // The movie header's time unit: a multiple of the frame rate (and of the sound's rate
 // when there is sound), so the movie's length and the sound's start are exact in it.
 int movieTimescale(int fps, int soundRate) {
@@ -77,7 +75,7 @@ int movieTimescale(int fps, int soundRate) {
 }
 
 // Creates the QuickTime output context and opens the file (file protocol only).
-QString openOutput(OutputPtr& out, const QString& path) {
+QString openOutput(OutputPtr& out, const QString& path, const QString& shown) {
     AVFormatContext* raw = nullptr;
     const int r = avformat_alloc_output_context2(&raw, nullptr, "mov", nullptr);
     if (r < 0 || raw == nullptr) return QStringLiteral("The movie writer cannot be made: %1.").arg(errorText(r));
@@ -86,17 +84,17 @@ QString openOutput(OutputPtr& out, const QString& path) {
     av_dict_set(&opts, "protocol_whitelist", "file", 0);
     const int o = avio_open2(&out->pb, fileURL(path).constData(), AVIO_FLAG_WRITE, nullptr, &opts);
     av_dict_free(&opts);
-    if (o < 0) return QStringLiteral("Cannot create the movie file \u201C%1\u201D: %2.").arg(fileName(path), errorText(o));
+    if (o < 0) return QStringLiteral("Cannot create the movie file \u201C%1\u201D: %2.").arg(shown, errorText(o));
     return {};
 }
 
-QString writeHeader(AVFormatContext* out, int timescale, const QString& path) {
+QString writeHeader(AVFormatContext* out, int timescale, const QString& shown) {
     AVDictionary* opts = nullptr;
     av_dict_set_int(&opts, "movie_timescale", timescale, 0);
     av_dict_set(&opts, "movflags", "+write_colr", 0);
     const int r = avformat_write_header(out, &opts);
     av_dict_free(&opts);
-    if (r < 0) return QStringLiteral("Cannot write the movie \u201C%1\u201D: %2.").arg(fileName(path), errorText(r));
+    if (r < 0) return QStringLiteral("Cannot write the movie \u201C%1\u201D: %2.").arg(shown, errorText(r));
     return {};
 }
 
@@ -160,11 +158,11 @@ QString FrameConverter::convert(const QImage& image, AVFrame* out) {
     return {};
 }
 
-QString VideoWriter::open(const QString& path, VideoCodec codec, int w, int h, int fps) {
-    path_ = path;
+QString VideoWriter::open(const QString& path, VideoCodec codec, int w, int h, int fps, const QString& shownAs) {
+    shown_ = shownFileName(shownAs.isEmpty() ? path : shownAs);
     const AVCodec* encoder = avcodec_find_encoder_by_name(movieEncoderName(codec));
     if (!encoder) return *missingEncoder(codec);
-    if (QString e = openOutput(out_, path); !e.isEmpty()) return e;
+    if (QString e = openOutput(out_, path, shown_); !e.isEmpty()) return e;
     stream_ = avformat_new_stream(out_.get(), nullptr);
     enc_.reset(avcodec_alloc_context3(encoder));
     packet_.reset(av_packet_alloc());
@@ -197,7 +195,7 @@ QString VideoWriter::open(const QString& path, VideoCodec codec, int w, int h, i
     if (codec == VideoCodec::hevc) stream_->codecpar->codec_tag = MKTAG('h', 'v', 'c', '1');
     stream_->time_base = enc_->time_base;
     stream_->avg_frame_rate = enc_->framerate;
-    if (QString e = writeHeader(out_.get(), movieTimescale(fps, 0), path); !e.isEmpty()) return e;
+    if (QString e = writeHeader(out_.get(), movieTimescale(fps, 0), shown_); !e.isEmpty()) return e;
 
     stock_ = std::make_shared<FrameStock>(pix, w, h);
     if (QString e = converter_.open(w, h, pix); !e.isEmpty()) return e;
@@ -232,9 +230,9 @@ QString VideoWriter::finish() {
     if (r < 0 && r != AVERROR_EOF) return QStringLiteral("The encoder cannot finish: %1.").arg(errorText(r));
     if (QString e = drain(); !e.isEmpty()) return e;
     const int t = av_write_trailer(out_.get());
-    if (t < 0) return QStringLiteral("Cannot complete the movie \u201C%1\u201D: %2.").arg(fileName(path_), errorText(t));
+    if (t < 0) return QStringLiteral("Cannot complete the movie \u201C%1\u201D: %2.").arg(shown_, errorText(t));
     const int c = avio_closep(&out_->pb);
-    if (c < 0) return QStringLiteral("Cannot complete the movie \u201C%1\u201D: %2.").arg(fileName(path_), errorText(c));
+    if (c < 0) return QStringLiteral("Cannot complete the movie \u201C%1\u201D: %2.").arg(shown_, errorText(c));
     return {};
 }
 
@@ -249,7 +247,7 @@ QString VideoWriter::drain() {
         packet_->stream_index = stream_->index;
         const int w = av_write_frame(out_.get(), packet_.get());
         av_packet_unref(packet_.get());
-        if (w < 0) return QStringLiteral("Cannot write the movie \u201C%1\u201D: %2.").arg(fileName(path_), errorText(w));
+        if (w < 0) return QStringLiteral("Cannot write the movie \u201C%1\u201D: %2.").arg(shown_, errorText(w));
     }
 }
 
@@ -272,8 +270,8 @@ SoundPlacement placeSound(double offset, std::int64_t soundFrames, int rate, std
 }
 
 QString SoundMuxer::open(const QString& silent, const QString& path, const DecodedSound& sound, double offset, std::int64_t videoFrames,
-             int fps) {
-    path_ = path;
+             int fps, const QString& shownAs) {
+    shown_ = shownFileName(shownAs.isEmpty() ? path : shownAs);
     QString error;
     in_ = openMovie(silent, error);
     if (!in_) return error;
@@ -290,7 +288,7 @@ QString SoundMuxer::open(const QString& silent, const QString& path, const Decod
     place_ = placeSound(offset, frames, rate_, videoFrames, fps);
 
     QFile::remove(path);
-    if (QString e = openOutput(out_, path); !e.isEmpty()) return e;
+    if (QString e = openOutput(out_, path, shown_); !e.isEmpty()) return e;
     AVStream* vin = in_->streams[videoIn_];
     videoOut_ = avformat_new_stream(out_.get(), nullptr);
     if (!videoOut_ || avcodec_parameters_copy(videoOut_->codecpar, vin->codecpar) < 0) return QStringLiteral("Out of memory.");
@@ -310,7 +308,8 @@ QString SoundMuxer::open(const QString& silent, const QString& path, const Decod
         par->bit_rate = static_cast<std::int64_t>(rate_) * 16 * channels_;
         soundOut_->time_base = AVRational{1, rate_};
     }
-    if (QString e = writeHeader(out_.get(), movieTimescale(fps, place_.count > 0 ? rate_ : 0), path); !e.isEmpty()) return e;
+    if (QString e = writeHeader(out_.get(), movieTimescale(fps, place_.count > 0 ? rate_ : 0), shown_); !e.isEmpty())
+        return e;
     packet_.reset(av_packet_alloc());
     if (!packet_) return QStringLiteral("Out of memory.");
     return {};
@@ -347,16 +346,16 @@ QString SoundMuxer::step(bool& finished) {
         packet_->pos = -1;
         const int w = av_write_frame(out_.get(), packet_.get());
         av_packet_unref(packet_.get());
-        if (w < 0) return QStringLiteral("Cannot write the movie \u201C%1\u201D: %2.").arg(fileName(path_), errorText(w));
+        if (w < 0) return QStringLiteral("Cannot write the movie \u201C%1\u201D: %2.").arg(shown_, errorText(w));
     }
     return {};
 }
 
 QString SoundMuxer::finish() {
     const int t = av_write_trailer(out_.get());
-    if (t < 0) return QStringLiteral("Cannot complete the movie \u201C%1\u201D: %2.").arg(fileName(path_), errorText(t));
+    if (t < 0) return QStringLiteral("Cannot complete the movie \u201C%1\u201D: %2.").arg(shown_, errorText(t));
     const int c = avio_closep(&out_->pb);
-    if (c < 0) return QStringLiteral("Cannot complete the movie \u201C%1\u201D: %2.").arg(fileName(path_), errorText(c));
+    if (c < 0) return QStringLiteral("Cannot complete the movie \u201C%1\u201D: %2.").arg(shown_, errorText(c));
     return {};
 }
 
@@ -381,7 +380,7 @@ QString SoundMuxer::writeSoundUntil(std::int64_t upTo) {
         chunk->stream_index = soundOut_->index;
         av_packet_rescale_ts(chunk.get(), AVRational{1, rate_}, soundOut_->time_base);
         const int w = av_write_frame(out_.get(), chunk.get());
-        if (w < 0) return QStringLiteral("Cannot write the movie \u201C%1\u201D: %2.").arg(fileName(path_), errorText(w));
+        if (w < 0) return QStringLiteral("Cannot write the movie \u201C%1\u201D: %2.").arg(shown_, errorText(w));
         written_ += n;
     }
     return {};

@@ -28,9 +28,6 @@ namespace orvane::movie {
 
 using namespace media;
 
-// The file name part of a path, for messages.
-QString fileName(const QString& path);
-
 // The movie header's time unit: a multiple of the frame rate (and of the sound's rate
 // when there is sound), so the movie's length and the sound's start are exact in it.
 int movieTimescale(int fps, int soundRate);
@@ -43,11 +40,12 @@ struct OutputCloser {
 };
 using OutputPtr = std::unique_ptr<AVFormatContext, OutputCloser>;
 
-// Creates the QuickTime output context and opens the file (file protocol only).
-QString openOutput(OutputPtr& out, const QString& path);
+// Creates the QuickTime output context and opens the file (file protocol only); a
+// failure's text calls the movie `shown`.
+QString openOutput(OutputPtr& out, const QString& path, const QString& shown);
 
 // Writes the movie header with this time unit.
-QString writeHeader(AVFormatContext* out, int timescale, const QString& path);
+QString writeHeader(AVFormatContext* out, int timescale, const QString& shown);
 
 // The encoder's picture format for a codec.
 AVPixelFormat moviePixelFormat(VideoCodec codec);
@@ -90,7 +88,9 @@ private:
 // Encodes frames into a QuickTime movie of one video track.
 class VideoWriter {
 public:
-    QString open(const QString& path, VideoCodec codec, int w, int h, int fps);
+    // Messages name the movie by the file name of `shownAs` (of `path` when empty): an
+    // export writes a partial file beside the movie the user chose.
+    QString open(const QString& path, VideoCodec codec, int w, int h, int fps, const QString& shownAs = {});
 
     // The pictures this writer encodes from; converted ones go back through encode().
     std::shared_ptr<FrameStock> stock() const { return stock_; }
@@ -108,7 +108,7 @@ public:
 private:
     QString drain();
 
-    QString path_;
+    QString shown_; // the movie's name in messages
     OutputPtr out_;
     AVStream* stream_ = nullptr;
     CodecPtr enc_;
@@ -134,7 +134,7 @@ SoundPlacement placeSound(double offset, std::int64_t soundFrames, int rate, std
 class SoundMuxer {
 public:
     QString open(const QString& silent, const QString& path, const DecodedSound& sound, double offset, std::int64_t videoFrames,
-                 int fps);
+                 int fps, const QString& shownAs = {});
 
     // Copies packets for a short while; `finished` when everything is written.
     QString step(bool& finished);
@@ -148,7 +148,7 @@ private:
     // Writes the sound chunks that start before movie sample `upTo`.
     QString writeSoundUntil(std::int64_t upTo);
 
-    QString path_;
+    QString shown_; // the movie's name in messages
     InputPtr in_;
     OutputPtr out_;
     int videoIn_ = -1;

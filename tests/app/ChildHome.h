@@ -1,7 +1,8 @@
 #pragma once
 // A fresh home of its own for one run of the real executable: HOME, the XDG folders and
 // the runtime folder all point into `root`, so a test sees exactly the files that run
-// wrote (preferences, session, the single-instance socket) and nothing of other tests.
+// wrote (preferences, session, the single-instance socket, temporary movies) and nothing
+// of other tests.
 
 #include <QDir>
 #include <QFile>
@@ -11,11 +12,12 @@
 struct ChildHome {
     explicit ChildHome(const QString& root)
         : home(root + "/home"), config(home + "/.config"), data(home + "/.local/share"),
-          runtime(root + "/runtime") {
+          runtime(root + "/runtime"), tmp(root + "/tmp") {
         QDir().mkpath(config);
         QDir().mkpath(data);
         QDir().mkpath(home + "/.cache");
         QDir().mkpath(runtime);
+        QDir().mkpath(tmp);
         QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
@@ -28,11 +30,12 @@ struct ChildHome {
         env.insert("XDG_CACHE_HOME", home + "/.cache");
         env.insert("XDG_STATE_HOME", home + "/.local/state");
         env.insert("XDG_RUNTIME_DIR", runtime);
+        env.insert("TMPDIR", tmp);
         return env;
     }
 
     QString sessionFile() const { return data + "/Orvane/session.json"; }
     QString prefsFile() const { return config + "/Orvane/Orvane.conf"; }
 
-    QString home, config, data, runtime;
+    QString home, config, data, runtime, tmp;
 };

@@ -15,8 +15,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QUuid>
 
 #include <csignal>
+#include <unistd.h>
 #include <memory>
 
 using namespace orvane;
@@ -256,3 +258,27 @@ TEST_F(WindowedProgram, SocketOfAKilledProgramDoesNotStopTheNextStart) {
 }
 
 } // namespace
+
+TEST_F(WindowedProgram, StartUpRemovesWhatAKilledExportLeft) {
+    // A killed export's temporary movie, and the claim and partial movie of another.
+    const QString movies = home.tmp + QStringLiteral("/orvane-movies-") + QString::number(::getuid());
+    ASSERT_TRUE(QDir().mkpath(movies));
+    QFile::setPermissions(movies, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString lost = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    const QString killed = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    const QString partial = dir.filePath(".orvane-export-" + killed + ".mov");
+    const auto write = [](const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    write(movies + "/orvane-" + lost + ".mov", "frames");
+    write(movies + "/orvane-" + killed + ".claim", QFile::encodeName(partial));
+    write(partial, "frames");
+    auto program = start();
+    ASSERT_NE(windowOf(*program), 0u) << program->errors().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return QDir(movies).isEmpty() && !QFile::exists(partial); }, 5000))
+        << QDir(movies).entryList(QDir::Files).join(", ").toStdString();
+    program->terminate();
+    EXPECT_TRUE(program->exitedCleanly()) << program->errors().toStdString();
+}

@@ -350,14 +350,11 @@ TEST_F(MovieExport, CancelLeavesNoNewMovie) {
         EXPECT_FALSE(p_->exportError().has_value());
         EXPECT_TRUE(p_->cancelExport());
         EXPECT_LT(p_->exportProgress(), 1.0);
-        if (sound) {
-            // The destination was never touched.
-            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-            EXPECT_EQ(f.readAll(), QByteArray("old movie"));
-            f.close();
-        } else {
-            EXPECT_FALSE(QFile::exists(out));
-        }
+        // The destination was never touched, and no partial movie is left beside it.
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), QByteArray("old movie"));
+        f.close();
+        EXPECT_EQ(QDir(dir_.path()).entryList({QStringLiteral(".orvane-*")}, QDir::Files | QDir::Hidden), QStringList());
         EXPECT_TRUE(temporaryMovies().isEmpty());
     }
 }
