@@ -1,6 +1,7 @@
 #include "WindowRun.h"
 
 #include "AppInfo.h"
+#include "HandOver.h"
 #include "KeyHandling.h"
 #include "Menus.h"
 #include "QuitSignals.h"
@@ -21,38 +22,16 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFileInfo>
-#include <QThread>
 #include <QTimer>
+
+#include <cstdio>
 
 namespace orvane {
 
 ProjectModel& sharedProject() {
     static ProjectModel* project = new ProjectModel; // lives for the process
     return *project;
-}
-
-QStringList projectFileArguments(const std::vector<std::string>& arguments) {
-    QStringList files;
-    for (std::size_t i = 1; i < arguments.size(); ++i) {
-        const QString a = QString::fromStdString(arguments[i]);
-        if (a.endsWith(QStringLiteral(".orvane"), Qt::CaseInsensitive))
-            files << QFileInfo(QDir::current(), a).absoluteFilePath();
-    }
-    return files;
-}
-
-void openHandedOver(ProjectModel& project, FilePanels& panels, const QStringList& files) {
-    const auto it = std::find_if(files.begin(), files.end(), [](const QString& f) {
-        return QFileInfo(f).suffix().toLower() == QLatin1String("orvane");
-    });
-    if (it == files.end()) return;
-    if (!ProjectFiles::confirmDiscard(project, panels)) return;
-    QString error;
-    if (!readProject(project, *it, &error))
-        project.setExportError(couldNotOpenText(*it, error));
 }
 
 void startUp(ProjectModel& project) {
@@ -76,6 +55,13 @@ void shutDown(ProjectModel& project) {
 
 namespace {
 
+// A line on standard error: the window is not there to say it.
+void printError(const std::string& line) {
+    const std::string out = line + '\n';
+    std::fwrite(out.data(), 1, out.size(), stderr);
+    std::fflush(stderr);
+}
+
 void prepareApplication(QApplication& app) {
     QApplication::setOrganizationName(QStringLiteral("Orvane"));
     QApplication::setApplicationName(QStringLiteral("Orvane"));
@@ -89,8 +75,18 @@ void prepareApplication(QApplication& app) {
 int runWindow(int argc, char** argv, const Args& args) {
     QApplication app(argc, argv);
     prepareApplication(app);
-    const QStringList files = projectFileArguments(args.all());
-    if (SingleInstance::handOver(files)) return 0;
+    const HandedFiles files = projectFileArguments(args.all());
+    SingleInstance instance;
+    const auto waiting = [](const QString& sentence) { printError(sentence.toStdString()); };
+    const SingleInstance::Start started = instance.start(files, waiting);
+    switch (started) {
+    case SingleInstance::Start::handedOver: return 0;
+    case SingleInstance::Start::refused:
+        printError("Orvane is already running and did not take the files.");
+        return 1;
+    case SingleInstance::Start::instance:
+    case SingleInstance::Start::alone: break;
+    }
 
     quitOnTerminationSignals();
     ProjectModel& project = sharedProject();
@@ -103,28 +99,23 @@ int runWindow(int argc, char** argv, const Args& args) {
                      [&window](const QUrl& url) { window->setUpdateURL(url); });
     installMenus(*window, project, panels, updater);
 
-    SingleInstance instance;
-    const bool listening = instance.listen([&](const QStringList& handed) {
-        window->show();
-        window->raise();
-        window->activateWindow();
-        openHandedOver(project, panels, handed);
-    });
-    if (!listening && instance.heldElsewhere()) {
-        // Another start got there first: it takes this start's files, as from any later
-        // start, once it listens; this one leaves before showing anything.
-        QElapsedTimer waited;
-        waited.start();
-        do {
-            if (SingleInstance::handOver(files)) return 0;
-            QThread::msleep(100);
-        } while (waited.elapsed() < 5000);
+    // The command line's files first, then those of later starts, in the order they came,
+    // all once start-up has restored the session.
+    HandOverQueue handOvers(project, panels);
+    handOvers.add(files);
+    if (started == SingleInstance::Start::instance) {
+        instance.listen([&](const HandedFiles& handed) {
+            window->show();
+            window->raise();
+            window->activateWindow();
+            handOvers.add(handed);
+        });
     }
 
     window->show();
     updater.check(); // the silent check, once per process with start-up
     startUp(project);
-    openHandedOver(project, panels, files);
+    handOvers.start();
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [&project] { shutDown(project); });
     return app.exec();
 }

@@ -4,7 +4,6 @@
 #include "CommandLine.h"
 #include "Headless.h"
 
-#include <QStringList>
 
 namespace orvane {
 
@@ -16,15 +15,9 @@ ProjectModel& sharedProject();
 
 // The windowed program: start-up once, the editor window, menus, files handed over on
 // the command line or by a later start, the session written at quit. Returns when the
-// window has closed.
+// window has closed. While another windowed Orvane runs, this start hands its files to
+// it and returns without showing anything.
 int runWindow(int argc, char** argv, const Args& args);
-
-// The project files among `arguments`: those ending in ".orvane" in any case, made absolute.
-QStringList projectFileArguments(const std::vector<std::string>& arguments);
-
-// Opens the first ".orvane" file of `files` as File, Open does (after the unsaved-changes
-// prompt); a failure goes to the project's exportError. Other files are ignored.
-void openHandedOver(ProjectModel& project, FilePanels& panels, const QStringList& files);
 
 // Start-up, once per process: what killed exports left is removed, session saving on,
 // the session restored, housekeeping on.

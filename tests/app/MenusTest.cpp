@@ -1,5 +1,6 @@
 // The menu bar's items, their enabled states and actions, and files handed to the
 // windowed program.
+#include "app/HandOver.h"
 #include "app/Menus.h"
 #include "app/Updater.h"
 #include "app/WindowRun.h"
@@ -111,15 +112,15 @@ TEST(HandedFiles, TheFirstProjectFileOpensInAnyCase) {
     text.close();
 
     EXPECT_EQ(projectFileArguments({"orvane", tempPath("notes.txt").toStdString(), path.toStdString()}),
-              QStringList{path});
+              HandedFiles{QFile::encodeName(path)});
     ProjectModel project;
     ScriptedFilePanels panels;
-    openHandedOver(project, panels, {tempPath("notes.txt"), path});
+    openHandedOver(project, panels, {QFile::encodeName(tempPath("notes.txt")), QFile::encodeName(path)});
     ASSERT_EQ(project.layers().size(), source.layers().size());
     EXPECT_EQ(project.layers()[0]->name(), "Handed");
     EXPECT_EQ(project.fileURL(), path);
 
-    openHandedOver(project, panels, {tempPath("missing.orvane")});
+    openHandedOver(project, panels, {QFile::encodeName(tempPath("missing.orvane"))});
     ASSERT_TRUE(project.exportError());
     EXPECT_TRUE(project.exportError()->startsWith("Could not open missing.orvane: "));
     EXPECT_EQ(project.layers()[0]->name(), "Handed");

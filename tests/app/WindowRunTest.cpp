@@ -1,7 +1,8 @@
 // The windowed program started for real on a private X server: it shows its window,
 // opens the project named on its command line, quits when the window is closed or on
 // SIGTERM, writes the session file, restores it at the next start, and a second start
-// hands its file to the running one. Each test runs in a home of its own.
+// hands its file to the running one, however busy it is and however many files it is
+// given. Each test runs in a home of its own.
 #include "ChildHome.h"
 #include "WindowPicture.h"
 #include "XServer.h"
@@ -49,6 +50,7 @@ public:
 
     qint64 pid() const { return process_.processId(); }
     bool running() const { return process_.state() != QProcess::NotRunning; }
+    void signal(int number) { ::kill(static_cast<pid_t>(pid()), number); }
     void terminate() { process_.terminate(); } // SIGTERM
     // Waits for the end; true when the program exited by itself with status 0.
     bool exitedCleanly(int ms = 10000) {
@@ -91,6 +93,15 @@ protected:
         std::uint32_t w = 0;
         waitUntil([&] { return p.running() && (w = x->viewableWindowOf(p.pid())) != 0; }, ms);
         return w;
+    }
+
+    // A program started without a file, once its window shows the blank project; `window`
+    // stays 0 when it does not.
+    std::unique_ptr<Program> startBlank(std::uint32_t& window) {
+        auto program = start();
+        window = windowOf(*program);
+        if (window != 0 && !titleBecomes(window, "Untitled")) window = 0;
+        return program;
     }
 
     bool titleBecomes(std::uint32_t window, const QString& title, int ms = 5000) {
@@ -191,10 +202,9 @@ TEST_F(WindowedProgram, UnreadableFileOnItsCommandLineShowsTheAlert) {
 
 TEST_F(WindowedProgram, SecondStartHandsItsFileToTheRunningOne) {
     writeSpiral();
-    auto first = start();
-    const std::uint32_t window = windowOf(*first);
+    std::uint32_t window = 0;
+    auto first = startBlank(window);
     ASSERT_NE(window, 0u) << first->errors().toStdString();
-    ASSERT_TRUE(titleBecomes(window, "Untitled")) << x->title(window).toStdString();
 
     // The file is given in capitals: the extension is matched in any case.
     QFile::rename(dir.filePath("Spiral.orvane"), dir.filePath("Spiral.ORVANE"));
@@ -258,6 +268,48 @@ TEST_F(WindowedProgram, SocketOfAKilledProgramDoesNotStopTheNextStart) {
 }
 
 } // namespace
+
+TEST_F(WindowedProgram, ASecondStartWaitsForAStoppedFirstOneAndNeverShowsAWindow) {
+    writeSpiral();
+    std::uint32_t window = 0;
+    auto first = startBlank(window);
+    ASSERT_NE(window, 0u) << first->errors().toStdString();
+
+    // The first is stopped (as a long load on its window's thread would hold it) for longer
+    // than any fixed wait of a second start.
+    first->signal(SIGSTOP);
+    auto second = start({"Spiral.orvane"});
+    EXPECT_FALSE(waitUntil([&] { return !second->running() || !x->viewableWindowsOf(second->pid()).empty(); }, 10000))
+        << "the second start left or showed a window while the first was stopped";
+    EXPECT_TRUE(second->running());
+    EXPECT_TRUE(x->viewableWindowsOf(second->pid()).empty());
+
+    first->signal(SIGCONT);
+    EXPECT_TRUE(second->exitedCleanly(10000)) << second->errors().toStdString();
+    EXPECT_TRUE(second->errors().contains("waiting")) << second->errors().toStdString();
+    EXPECT_TRUE(titleBecomes(window, "Spiral")) << x->title(window).toStdString();
+    first->terminate();
+    EXPECT_TRUE(first->exitedCleanly()) << first->errors().toStdString();
+    EXPECT_EQ(sessionLayers(), kLayerNames);
+}
+
+TEST_F(WindowedProgram, AThousandFilesAndANewlineInANameAreHandedOver) {
+    // The project the second start names first has a newline in its name.
+    QFile::rename(writeSpiral(), dir.filePath("Spi\nral.orvane"));
+    std::uint32_t window = 0;
+    auto first = startBlank(window);
+    ASSERT_NE(window, 0u) << first->errors().toStdString();
+
+    QStringList args{"Spi\nral.orvane"};
+    for (int i = 1; i < 1000; ++i) args << QStringLiteral("a-rather-long-name-for-one-of-a-thousand-projects-%1.orvane").arg(i);
+    auto second = start(args);
+    EXPECT_TRUE(second->exitedCleanly(10000)) << second->errors().toStdString();
+    EXPECT_TRUE(titleBecomes(window, "Spi\nral")) << x->title(window).toStdString();
+    EXPECT_EQ(x->viewableWindowsOf(first->pid()).size(), 1u); // no alert: the first file opened
+    first->terminate();
+    EXPECT_TRUE(first->exitedCleanly()) << first->errors().toStdString();
+    EXPECT_EQ(sessionLayers(), kLayerNames);
+}
 
 TEST_F(WindowedProgram, StartUpRemovesWhatAKilledExportLeft) {
     // A killed export's temporary movie, and the claim and partial movie of another.

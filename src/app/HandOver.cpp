@@ -1,0 +1,108 @@
+#include "HandOver.h"
+
+#include "document/ProjectFiles.h"
+#include "model/ProjectModel.h"
+#include "model/ShownText.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+#include <cerrno>
+
+#include <climits>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace orvane {
+
+namespace {
+
+bool isProjectFile(const QByteArray& path) {
+    return path.toLower().endsWith(QByteArray(".") + kProjectExtension);
+}
+
+// The current folder as the system's bytes.
+QByteArray currentFolder() {
+    std::vector<char> buffer(PATH_MAX + 1);
+    while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+        if (errno != ERANGE || buffer.size() > (1u << 20)) return QFile::encodeName(QDir::currentPath());
+        buffer.resize(buffer.size() * 2);
+    }
+    return QByteArray(buffer.data());
+}
+
+} // namespace
+
+HandedFiles projectFileArguments(const std::vector<std::string>& arguments) {
+    HandedFiles files;
+    QByteArray folder;
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        QByteArray a = QByteArray::fromStdString(arguments[i]);
+        if (!isProjectFile(a)) continue;
+        if (!a.startsWith('/')) {
+            if (folder.isEmpty()) folder = currentFolder();
+            a = folder + (folder.endsWith('/') ? "" : "/") + a;
+        }
+        files << a;
+    }
+    return files;
+}
+
+void openHandedOver(ProjectModel& project, FilePanels& panels, const HandedFiles& files) {
+    const auto it = std::find_if(files.begin(), files.end(), isProjectFile);
+    if (it == files.end()) return;
+    const QString path = QFile::decodeName(*it);
+    if (QFile::encodeName(path) != *it) {
+        // The program names its files by text, and this name has bytes that are not
+        // UTF-8: opened, it could not be saved again under its own name.
+        struct stat st {};
+        const bool exists = ::stat(it->constData(), &st) == 0;
+        project.setExportError(couldNotOpenText(
+            path, exists ? QStringLiteral("its name is not UTF-8 text, which Orvane cannot keep; rename the file to open it")
+                         : QStringLiteral("the file does not exist")));
+        return;
+    }
+    if (!ProjectFiles::confirmDiscard(project, panels)) return;
+    QString error;
+    if (!readProject(project, path, &error)) project.setExportError(couldNotOpenText(path, error));
+}
+
+HandOverQueue::HandOverQueue(ProjectModel& project, FilePanels& panels, QObject* parent)
+    : QObject(parent), project_(project), panels_(panels) {
+    retry_.setSingleShot(true);
+    retry_.setInterval(100);
+    connect(&retry_, &QTimer::timeout, this, &HandOverQueue::run);
+}
+
+void HandOverQueue::add(HandedFiles files) {
+    waiting_.push_back(std::move(files));
+    // From the event loop, never inside the caller (a socket's signal, a dialog's loop).
+    QTimer::singleShot(0, this, &HandOverQueue::run);
+}
+
+void HandOverQueue::start() {
+    started_ = true;
+    QTimer::singleShot(0, this, &HandOverQueue::run);
+}
+
+void HandOverQueue::run() {
+    if (!started_ || busy_ || waiting_.empty()) return;
+    if (QApplication::activeModalWidget() != nullptr) {
+        // A dialog is asking something: its answer may change what the next hand-over
+        // does (a prompt about the project it would replace), so it goes first.
+        retry_.start();
+        return;
+    }
+    busy_ = true;
+    const HandedFiles files = std::move(waiting_.front());
+    waiting_.pop_front();
+    openHandedOver(project_, panels_, files);
+    busy_ = false;
+    // The next one after what this one showed (an alert comes up on a later turn).
+    if (!waiting_.empty()) QTimer::singleShot(0, this, &HandOverQueue::run);
+}
+
+} // namespace orvane

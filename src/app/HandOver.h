@@ -1,0 +1,55 @@
+#pragma once
+// Files handed to the windowed program, on its command line or by a later start: taken
+// as the system's bytes (a name need not be UTF-8), the first project file opened as
+// File, Open does, one hand-over at a time and never under an open dialog.
+
+#include "SingleInstance.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace orvane {
+
+class FilePanels;
+class ProjectModel;
+
+// The project files among `arguments` (element 0 is the executable): those ending in
+// ".orvane" in any case, made absolute, their bytes kept as given.
+HandedFiles projectFileArguments(const std::vector<std::string>& arguments);
+
+// Opens the first ".orvane" file of `files` as File, Open does (after the unsaved-changes
+// prompt); a failure goes to the project's exportError. Other files are ignored. A name
+// the program cannot keep as text (not UTF-8) is refused with that reason.
+void openHandedOver(ProjectModel& project, FilePanels& panels, const HandedFiles& files);
+
+// Hand-overs in the order they came, each run from the event loop once no modal dialog
+// (the unsaved-changes prompt, an alert, a file panel) is open: one that arrives while
+// the prompt asks about the open project waits for the answer, so prompts never stack
+// and none names a project that is gone.
+class HandOverQueue : public QObject {
+public:
+    HandOverQueue(ProjectModel& project, FilePanels& panels, QObject* parent = nullptr);
+
+    // Queues a hand-over; it runs once start() has been called.
+    void add(HandedFiles files);
+    // Lets the queue run (after start-up).
+    void start();
+    // Nothing waiting and nothing being opened.
+    bool idle() const { return waiting_.empty() && !busy_; }
+
+private:
+    void run();
+
+    ProjectModel& project_;
+    FilePanels& panels_;
+    std::deque<HandedFiles> waiting_;
+    bool busy_ = false;
+    bool started_ = false;
+    QTimer retry_; // while a modal dialog is open
+};
+
+} // namespace orvane

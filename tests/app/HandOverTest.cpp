@@ -1,0 +1,197 @@
+// Files handed to the windowed program: the message between two starts carries any bytes
+// (a newline, a name that is not UTF-8, a list of any length); names are kept as the
+// system's bytes; and hand-overs wait for an open prompt, then run in order.
+#include "app/HandOver.h"
+#include "app/SingleInstance.h"
+
+#include "TestApp.h"
+#include "document/ProjectFiles.h"
+#include "editor/QtFilePanels.h"
+#include "model/ProjectModel.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace orvane;
+
+namespace {
+
+QByteArray rootBytes() { return QByteArray::fromStdString(orvaneTestRoot().string()); }
+
+// Reads `message` in pieces of `piece` bytes.
+HandOverReader readInPieces(const QByteArray& message, qsizetype piece) {
+    HandOverReader reader;
+    for (qsizetype i = 0; i < message.size(); i += piece) reader.feed(QByteArrayView(message).sliced(i, std::min(piece, message.size() - i)));
+    return reader;
+}
+
+} // namespace
+
+TEST(HandOverMessage, CarriesAnyBytesAndAnyLength) {
+    static const char kWithNul[] = "/tmp/\xFF\xFE\0x.orvane"; // bytes no file name has, carried all the same
+    HandedFiles many;
+    for (int i = 0; i < 1000; ++i) many << "/a/long/folder/name/for/many/files/" + QByteArray(60, 'x') + QByteArray::number(i) + ".orvane";
+    const struct {
+        const char* name;
+        HandedFiles files;
+    } cases[] = {
+        {"none", {}},
+        {"newline", {"/tmp/Spi\nral.orvane", "/tmp/b.orvane"}},
+        {"not UTF-8", {"/tmp/caf\xE9.orvane", QByteArray(kWithNul, sizeof kWithNul - 1)}},
+        {"empty name", {""}},
+        {"a thousand paths", many},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray message = handOverMessage(c.files);
+        for (const qsizetype piece : {message.size(), qsizetype(1), qsizetype(7)}) {
+            const HandOverReader reader = readInPieces(message, piece);
+            EXPECT_EQ(reader.state(), HandOverReader::State::done) << piece;
+            EXPECT_EQ(reader.files(), c.files) << piece;
+        }
+    }
+    EXPECT_GT(handOverMessage(many).size(), 64 * 1024);
+}
+
+TEST(HandOverMessage, RefusesWhatIsNotOne) {
+    QByteArray tooLong = handOverMessage({"x"});
+    tooLong[tooLong.size() - 5] = '\x7f'; // the path's length, far beyond the bound
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"old line list", "/tmp/a.orvane\n\n"},
+        {"other tag", "orvane-files 9\n\0\0\0\0"},
+        {"path too long", tooLong},
+        {"bytes after the list", handOverMessage({"/a.orvane"}) + "x"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HandOverReader reader;
+        reader.feed(c.bytes);
+        EXPECT_EQ(reader.state(), HandOverReader::State::failed);
+    }
+    // A message cut short is still being read.
+    const QByteArray whole = handOverMessage({"/a.orvane"});
+    EXPECT_EQ(readInPieces(whole.chopped(1), 3).state(), HandOverReader::State::reading);
+}
+
+TEST(HandedFiles, NamesAreKeptAsTheSystemsBytes) {
+    const QByteArray latin1 = rootBytes() + "/caf\xE9.orvane";
+    EXPECT_EQ(projectFileArguments({"orvane", latin1.toStdString(), "/x/notes.txt", "/x/Spi\nral.ORVANE"}),
+              HandedFiles({latin1, "/x/Spi\nral.ORVANE"}));
+    // Relative names are made absolute against the current folder.
+    const HandedFiles relative = projectFileArguments({"orvane", "a.orvane"});
+    ASSERT_EQ(relative.size(), 1);
+    EXPECT_EQ(relative[0], QFile::encodeName(QDir::current().absoluteFilePath("a.orvane")));
+}
+
+TEST(HandedFiles, ANameThatIsNotUtf8IsRefusedForWhatItIs) {
+    const QByteArray latin1 = rootBytes() + "/caf\xE9.orvane";
+    const int fd = ::open(latin1.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    ProjectModel project;
+    project.setDirty(true);
+    ScriptedFilePanels panels;
+    openHandedOver(project, panels, {latin1});
+    ASSERT_TRUE(project.exportError());
+    EXPECT_TRUE(project.exportError()->startsWith(QStringLiteral("Could not open caf\uFFFD.orvane: its name is not UTF-8")))
+        << project.exportError()->toStdString();
+    EXPECT_TRUE(panels.promptedNames.empty()); // refused before asking about the open project
+    ::unlink(latin1.constData());
+
+    // A name that is not there is reported as missing, whatever its bytes.
+    project.setExportError(std::nullopt);
+    openHandedOver(project, panels, {latin1});
+    ASSERT_TRUE(project.exportError());
+    EXPECT_TRUE(project.exportError()->endsWith(QStringLiteral(": the file does not exist")))
+        << project.exportError()->toStdString();
+
+    // A newline in a name is just another character of it.
+    ProjectModel source;
+    source.layers()[0]->setName("Newline");
+    const QString withNewline = QString::fromStdString(orvaneTestRoot().string()) + QStringLiteral("/Spi\nral.orvane");
+    ASSERT_TRUE(writeProject(source, withNewline));
+    project.setDirty(false);
+    project.setExportError(std::nullopt);
+    openHandedOver(project, panels, {QFile::encodeName(withNewline)});
+    EXPECT_FALSE(project.exportError());
+    EXPECT_EQ(project.fileURL(), withNewline);
+}
+
+namespace {
+
+// The prompts on the screen now.
+QList<QMessageBox*> openPrompts() {
+    QList<QMessageBox*> boxes;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) boxes << box;
+    return boxes;
+}
+
+void click(QMessageBox* box, const QString& text) {
+    for (QAbstractButton* b : box->buttons())
+        if (b->text() == text) return b->click();
+    ADD_FAILURE() << "no button " << text.toStdString();
+}
+
+} // namespace
+
+TEST(HandOverQueue, AHandOverWaitsForTheOpenPromptThenRunsInOrder) {
+    ProjectModel a, b;
+    a.layers()[0]->setName("A");
+    b.layers()[0]->setName("B");
+    const QString root = QString::fromStdString(orvaneTestRoot().string());
+    const QString pathA = root + "/A.orvane", pathB = root + "/B.orvane";
+    ASSERT_TRUE(writeProject(a, pathA));
+    ASSERT_TRUE(writeProject(b, pathB));
+
+    QMainWindow window;
+    window.show();
+    ProjectModel project;
+    project.setDirty(true);
+    QtFilePanels panels(&window);
+    HandOverQueue queue(project, panels);
+    queue.start();
+
+    // A's prompt comes up; B arrives while it is open; A's prompt is cancelled, then B's
+    // own prompt comes up, alone, and "Don’t Save" opens B.
+    int most = 0;
+    int asked = 0;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        const auto prompts = openPrompts();
+        most = std::max(most, static_cast<int>(prompts.size()));
+        if (prompts.size() != 1) return;
+        QMessageBox* box = prompts.front();
+        if (box->property("seen").toBool()) return;
+        box->setProperty("seen", true);
+        EXPECT_EQ(box->text(), QStringLiteral("Save changes to \u201CUntitled\u201D?"));
+        if (++asked == 1) {
+            queue.add({QFile::encodeName(pathB)});
+            // Answered a while later, with B waiting all along.
+            QTimer::singleShot(300, box, [box] { click(box, QStringLiteral("Cancel")); });
+        } else {
+            click(box, QStringLiteral("Don\u2019t Save"));
+        }
+    });
+    watcher.start(10);
+    queue.add({QFile::encodeName(pathA)});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return queue.idle() && asked == 2 && openPrompts().isEmpty(); }, 10000));
+    EXPECT_EQ(most, 1);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(project.fileURL(), pathB);
+    EXPECT_EQ(project.layers()[0]->name(), "B");
+}
