@@ -1,6 +1,7 @@
 #include "editor/DoubleSlider.h"
 
 #include "editor/PanelRules.h"
+#include "editor/WheelRule.h"
 
 #include <QSignalBlocker>
 
@@ -11,6 +12,7 @@ DoubleSlider::DoubleSlider(Range range, QWidget* parent) : QSlider(Qt::Horizonta
     setSingleStep(panel::kSliderSteps / 100);
     setPageStep(panel::kSliderSteps / 10);
     setFocusPolicy(Qt::NoFocus);
+    wheelOnlyWhenFocused(this);
     // Our own setValue runs under a signal blocker, so this hears only the user.
     connect(this, &QSlider::valueChanged, this, [this](int pos) { emit moved(panel::sliderValue(pos, range_)); });
 }

@@ -2,6 +2,7 @@
 
 #include "Theme.h"
 #include "Typing.h"
+#include "WheelRule.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -23,6 +24,7 @@ NumberField::NumberField(std::function<double()> read, std::function<void(double
     pal.setColor(QPalette::Base, Qt::transparent); // the rounded background is painted
     setPalette(pal);
     setAttribute(Qt::WA_MacShowFocusRect, false);
+    wheelOnlyWhenFocused(this);
 
     connect(this, &QLineEdit::editingFinished, this, &NumberField::commit);
     connect(this, &QLineEdit::returnPressed, this, [] { endTypingLater(); });

@@ -2,6 +2,7 @@
 
 #include "editor/RowParts.h"
 #include "editor/Theme.h"
+#include "editor/WheelRule.h"
 
 #include <QHBoxLayout>
 #include <QScrollArea>
@@ -28,6 +29,7 @@ QWidget* labelledRow(const QString& label, QWidget* control, QWidget* parent) {
 QComboBox* popUpPicker(const QStringList& texts, QWidget* parent) {
     auto* picker = new QComboBox(parent);
     picker->setFocusPolicy(Qt::NoFocus);
+    wheelOnlyWhenFocused(picker);
     for (int i = 0; i < texts.size(); ++i) picker->addItem(texts[i], i);
     return picker;
 }

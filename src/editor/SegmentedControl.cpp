@@ -1,6 +1,7 @@
 #include "editor/SegmentedControl.h"
 
 #include "editor/Theme.h"
+#include "editor/WheelRule.h"
 
 #include <QHBoxLayout>
 #include <QToolButton>
@@ -20,7 +21,8 @@ SegmentedControl::SegmentedControl(const QStringList& options, QWidget* parent) 
         auto* b = new QToolButton(this);
         b->setText(options[i]);
         b->setCheckable(true);
-        b->setFocusPolicy(Qt::NoFocus);
+        wheelOnlyWhenFocused(b);
+        b->setFocusPolicy(Qt::NoFocus); // a segment is chosen by a click alone and never takes keys
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         group_.addButton(b, i);
         layout->addWidget(b);

@@ -8,6 +8,7 @@
 #include "editor/Theme.h"
 #include "editor/Watch.h"
 
+#include <QCoreApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,6 +18,7 @@
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace orvane::nodes {
 
@@ -77,6 +79,8 @@ NodeEditor::NodeEditor(ProjectModel& project, AddAudio addAudio, QWidget* parent
     column->addWidget(scroll_, 1);
 
     linkBar_ = new LinkBar(project_, this);
+    // The bar floats over the canvas: a wheel its controls leave goes on to the canvas.
+    linkBar_->installEventFilter(this);
     connect(canvas_, &NodeCanvas::laidOut, this, [this] {
         linkBar_->refresh();
         placeLinkBar();
@@ -102,6 +106,19 @@ void NodeEditor::placeLinkBar() {
     const int w = std::min(hint.width(), maxWidth);
     linkBar_->setGeometry(area.left() + (area.width() - w) / 2, area.bottom() + 1 - 8 - hint.height(), w, hint.height());
     linkBar_->raise();
+}
+
+bool NodeEditor::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == linkBar_ && e->type() == QEvent::Wheel) {
+        const auto* wheel = static_cast<QWheelEvent*>(e);
+        QWidget* viewport = scroll_->viewport();
+        QWheelEvent forwarded(viewport->mapFromGlobal(wheel->globalPosition()), wheel->globalPosition(),
+                              wheel->pixelDelta(), wheel->angleDelta(), wheel->buttons(), wheel->modifiers(),
+                              wheel->phase(), wheel->inverted(), wheel->source(), wheel->pointingDevice());
+        QCoreApplication::sendEvent(viewport, &forwarded);
+        return true;
+    }
+    return QWidget::eventFilter(watched, e);
 }
 
 void NodeEditor::resizeEvent(QResizeEvent* e) {

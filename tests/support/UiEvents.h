@@ -1,0 +1,31 @@
+#pragma once
+// Pointer events the widget tests send the way the window system hands them over: to the
+// deepest widget under the point, through the application, so that an event a widget
+// ignores goes on to its parents as it does on screen.
+
+#include <QApplication>
+#include <QSpontaneKeyEvent>
+#include <QWheelEvent>
+#include <QWidget>
+
+namespace orvane::test {
+
+// `notches` turns of a mouse wheel at `at` (in `top`'s coordinates); positive turns
+// roll away from the user (scrolling up). Returns the widget the event was sent to.
+inline QWidget* wheelAt(QWidget* top, QPoint at, int notches) {
+    QWidget* target = top->childAt(at);
+    if (!target) target = top;
+    const QPointF local = target->mapFrom(top, QPointF(at));
+    QWheelEvent event(local, top->mapToGlobal(QPointF(at)), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    // As from the window system: only such a wheel event goes on to the parents of a
+    // widget that ignores it.
+    QSpontaneKeyEvent::setSpontaneous(&event);
+    qApp->notify(target, &event);
+    return target;
+}
+
+// The centre of `w` in `top`'s coordinates.
+inline QPoint centreIn(const QWidget* top, const QWidget* w) { return w->mapTo(top, w->rect().center()); }
+
+} // namespace orvane::test
