@@ -58,7 +58,10 @@ ColorRow::ColorRow(ProjectModel& project, const QUuid& layerId, Param p, QWidget
     });
     KeyMenu::attach(this, project_, layerId_, p_);
 
-    watch_ = new LayerWatch(this, project_, layerId_, {LayerModel::Field::baseColors, LayerModel::Field::tracks},
+    // Every field the shown colour depends on: the base colour, the keys and how they
+    // repeat after the last one.
+    watch_ = new LayerWatch(this, project_, layerId_,
+                            {LayerModel::Field::baseColors, LayerModel::Field::tracks, LayerModel::Field::loopModes},
                             [this] { refresh(); });
     followPlayheadWhileAnimated(this, project_, watch_, p_, [this] { refresh(); });
     refresh();

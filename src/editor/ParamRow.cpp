@@ -50,8 +50,11 @@ ParamRow::ParamRow(ProjectModel& project, const QUuid& layerId, Param p, QWidget
 
     KeyMenu::attach(this, project_, layerId_, p_);
 
+    // Every field the shown value depends on: the base value, the keys and how they
+    // repeat after the last one; and the label's wording.
     watch_ = new LayerWatch(this, project_, layerId_,
-                            {LayerModel::Field::base, LayerModel::Field::tracks, LayerModel::Field::mode},
+                            {LayerModel::Field::base, LayerModel::Field::tracks, LayerModel::Field::loopModes,
+                             LayerModel::Field::mode},
                             [this] { refresh(); });
     followPlayheadWhileAnimated(this, project_, watch_, p_, [this] { refresh(); });
     watch(this, project_, {ProjectModel::Field::links}, [this] { refresh(); });

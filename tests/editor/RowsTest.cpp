@@ -139,6 +139,40 @@ TEST_F(RowFixture, UnanimatedRowsIgnoreThePlayheadAnimatedOnesFollowIt) {
     EXPECT_EQ(live()->track(Param::scale)->at(1).value, 77);
 }
 
+// What a row shows after the last key depends on the loop mode too: switching it makes
+// the number and colour rows read their value again, as the canvas does.
+TEST_F(RowFixture, RowsFollowTheLoopModeOfTheirParameter) {
+    ParamRow* rotation = add<ParamRow>(Param::rotation);
+    ColorRow* color = add<ColorRow>(Param::colorA);
+    const RGBA red{1, 0, 0, 1}, blue{0, 0, 1, 1};
+    live()->setTrack(Param::rotation, {Keyframe{QUuid::createUuid(), 0, 0}, Keyframe{QUuid::createUuid(), 1, 90}});
+    live()->setTrack(Param::colorA, {Keyframe{QUuid::createUuid(), 0, 0, Ease::linear, red},
+                                     Keyframe{QUuid::createUuid(), 1, 0, Ease::linear, blue}});
+    project.setTime(1.5);
+    window.show();
+    turns();
+    ASSERT_EQ(rotation->field()->text(), "90");
+    ASSERT_EQ(color->well()->color(), colorFromRgba(blue));
+
+    const struct {
+        LoopMode mode;
+        const char* rotation; // at 1.5 s
+    } cases[] = {{LoopMode::loop, "45"}, {LoopMode::pingPong, "45"}, {LoopMode::off, "90"}};
+    for (const auto& c : cases) {
+        live()->setLoopMode(Param::rotation, c.mode);
+        live()->setLoopMode(Param::colorA, c.mode);
+        turns();
+        EXPECT_EQ(rotation->field()->text(), c.rotation) << static_cast<int>(c.mode);
+        EXPECT_NEAR(rotation->slider()->doubleValue(), std::stod(c.rotation), 0.5);
+        EXPECT_EQ(color->well()->color(),
+                  colorFromRgba(live()->color(Param::colorA, project.time())))
+            << static_cast<int>(c.mode);
+    }
+    live()->setLoopMode(Param::colorA, LoopMode::loop);
+    turns();
+    EXPECT_NE(color->well()->color(), colorFromRgba(blue));
+}
+
 TEST_F(RowFixture, FixedParametersShowTheFillerAndLabelsLineUp) {
     ParamRow* sides = add<ParamRow>(Param::guideSides);
     ParamRow* radius = add<ParamRow>(Param::guideRadius);
