@@ -1,12 +1,19 @@
 #include "NumberField.h"
 
+#include "FitText.h"
+
 #include "Theme.h"
 #include "Typing.h"
 #include "WheelRule.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QSignalBlocker>
+
+#include <algorithm>
+#include <cmath>
 
 namespace orvane {
 
@@ -20,6 +27,7 @@ NumberField::NumberField(std::function<double()> read, std::function<void(double
     // margins bring the inset to 5 and 2.
     setTextMargins(3, 1, 3, 1);
     setFixedWidth(std::max(0, width));
+    takeBaseFont();
     QPalette pal = palette();
     pal.setColor(QPalette::Base, Qt::transparent); // the rounded background is painted
     setPalette(pal);
@@ -36,8 +44,37 @@ void NumberField::refresh() {
     showValue();
 }
 
+void NumberField::takeBaseFont() {
+    base_ = font();
+    baseHint_ = QLineEdit::sizeHint();
+    baseMinimum_ = QLineEdit::minimumSizeHint();
+    updateGeometry();
+}
+
+QSize NumberField::sizeHint() const { return baseHint_; }
+QSize NumberField::minimumSizeHint() const { return baseMinimum_; }
+
+double NumberField::textRoom() const {
+    // A line edit lays its text 2 pixels inside its text margins on either side.
+    const QMargins m = textMargins();
+    return contentsRect().width() - m.left() - m.right() - 4;
+}
+
 void NumberField::showValue() {
-    const QString text = read_ ? formatNumber(read_(), locale()) : QString();
+    QString text;
+    QFont shown = base_;
+    if (read_) {
+        // The most exact text that fits, at the largest size that still fits it.
+        // A line edit wants one pixel more than the text for its cursor.
+        const FittedText fit = fitText(numberTexts(read_(), locale()), base_, textRoom() - 1, kLeastTextSize);
+        text = fit.text;
+        shown = fit.font;
+    }
+    if (shown != font()) {
+        fitting_ = true;
+        setFont(shown);
+        fitting_ = false;
+    }
     if (text == this->text() && !isModified()) return;
     const QSignalBlocker block(this);
     setText(text); // also clears the modified flag
@@ -60,7 +97,17 @@ void NumberField::focusOutEvent(QFocusEvent* event) {
 
 void NumberField::changeEvent(QEvent* event) {
     QLineEdit::changeEvent(event);
+    if (event->type() == QEvent::FontChange && !fitting_) {
+        // The owner chose another font: it becomes the size the field shows when it can.
+        takeBaseFont();
+        if (!hasFocus() && !isModified()) showValue();
+    }
     if (event->type() == QEvent::LocaleChange && !isModified()) showValue();
+}
+
+void NumberField::resizeEvent(QResizeEvent* event) {
+    QLineEdit::resizeEvent(event);
+    if (!hasFocus() && !isModified()) showValue();
 }
 
 void NumberField::paintEvent(QPaintEvent* event) {

@@ -5,7 +5,9 @@
 //
 // The text is the bound value in the widget's locale (the user's, by default) with at most
 // two fraction digits and no grouping, trailing-aligned in monospaced digits on a dark
-// rounded background. A commit (Return, or losing the focus) writes what was typed when it
+// rounded background. It is always shown whole, sign included: a text too long for the
+// field is shown smaller (down to kLeastTextSize pixels), then with fewer fraction digits,
+// then as a power of ten ("1e308"). A commit (Return, or losing the focus) writes what was typed when it
 // is a finite number; anything else writes nothing and shows the bound value again. Return
 // then ends typing in every window on a later turn of the event loop.
 
@@ -28,14 +30,30 @@ public:
     // yet committed) and never writes back.
     void refresh();
 
+    static constexpr int kLeastTextSize = 8;
+    // The width a text may take inside the field without being cut.
+    double textRoom() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void commit();
     void showValue();
+    // The font the owner chose (the field shows smaller text only to fit) and the size
+    // the field keeps whatever it shows.
+    void takeBaseFont();
+
+    QFont base_;
+    QSize baseHint_;
+    QSize baseMinimum_;
+    bool fitting_ = false;
 
     std::function<double()> read_;
     std::function<void(double)> write_;

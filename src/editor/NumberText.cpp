@@ -1,28 +1,84 @@
 #include "NumberText.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace orvane {
 
-QString formatNumber(double value, const QLocale& locale) {
+namespace {
+
+// "2.50" -> "2.5", "3.00" -> "3", "4.32" stays; only after the locale's decimal point.
+QString withoutTrailingZeros(QString s, const QLocale& l) {
+    const QString point = l.decimalPoint();
+    const qsizetype dot = s.lastIndexOf(point);
+    if (dot < 0) return s;
+    qsizetype end = s.size();
+    const QString zero = l.zeroDigit();
+    while (end > dot + point.size() && s.mid(end - zero.size(), zero.size()) == zero) end -= zero.size();
+    if (end == dot + point.size()) end = dot;
+    s.truncate(end);
+    return s;
+}
+
+} // namespace
+
+QString formatFixed(double value, const QLocale& locale, int decimals) {
+    decimals = std::clamp(decimals, 0, 6);
     QLocale l = locale;
     l.setNumberOptions(l.numberOptions() | QLocale::OmitGroupSeparator);
     if (!std::isfinite(value)) return l.toString(value);
     // Round first, so that -0.001 is zero (and shows without a sign).
-    double rounded = std::round(value * 100.0) / 100.0;
-    if (!std::isfinite(rounded)) rounded = value; // beyond the range where cents exist
+    const double scale = std::pow(10.0, decimals);
+    double rounded = std::round(value * scale) / scale;
+    if (!std::isfinite(rounded)) rounded = value; // beyond the range where the fraction exists
     if (rounded == 0) rounded = 0.0;              // drops the sign of -0
-    QString s = l.toString(rounded, 'f', 2);
-    const QString point = l.decimalPoint();
-    const qsizetype dot = s.lastIndexOf(point);
-    if (dot >= 0) {
-        qsizetype end = s.size();
-        const QString zero = l.zeroDigit();
-        while (end > dot + point.size() && s.mid(end - zero.size(), zero.size()) == zero) end -= zero.size();
-        if (end == dot + point.size()) end = dot;
-        s.truncate(end);
+    return withoutTrailingZeros(l.toString(rounded, 'f', decimals), l);
+}
+
+QString formatNumber(double value, const QLocale& locale) { return formatFixed(value, locale, 2); }
+
+QString formatPowerOfTen(double value, const QLocale& locale, int decimals) {
+    decimals = std::clamp(decimals, 0, 6);
+    QLocale l = locale;
+    l.setNumberOptions(l.numberOptions() | QLocale::OmitGroupSeparator);
+    if (!std::isfinite(value) || value == 0) return formatFixed(value, l, 0);
+    QString s = l.toString(value, 'e', decimals); // "-4.32e+05"
+    const QString e = l.exponential();
+    qsizetype at = s.lastIndexOf(e, -1, Qt::CaseInsensitive);
+    if (at < 0) return s;
+    QString mantissa = s.left(at);
+    bool ok = false;
+    if (!std::isfinite(l.toDouble(s, &ok)) || !ok) {
+        // Rounding up went past the largest double ("1.8e308"): cut the digits instead,
+        // so the text still reads as a number.
+        s = l.toString(value, 'e', 15);
+        at = s.lastIndexOf(e, -1, Qt::CaseInsensitive);
+        const qsizetype point = s.indexOf(l.decimalPoint());
+        mantissa = s.left(decimals == 0 || point < 0 ? std::min(point < 0 ? at : point, at)
+                                                     : std::min(point + l.decimalPoint().size() + decimals, at));
     }
-    return s;
+    mantissa = withoutTrailingZeros(mantissa, l);
+    QString exponent = s.mid(at + e.size());
+    QString sign;
+    if (exponent.startsWith(l.negativeSign())) {
+        sign = l.negativeSign();
+        exponent.remove(0, l.negativeSign().size());
+    } else if (exponent.startsWith(l.positiveSign())) {
+        exponent.remove(0, l.positiveSign().size());
+    }
+    const QString zero = l.zeroDigit();
+    while (exponent.size() > zero.size() && exponent.startsWith(zero)) exponent.remove(0, zero.size());
+    return mantissa + e + sign + exponent;
+}
+
+QStringList numberTexts(double value, const QLocale& locale) {
+    QStringList out;
+    const auto add = [&out](const QString& s) {
+        if (!out.contains(s)) out << s;
+    };
+    for (int d : {2, 1, 0}) add(formatFixed(value, locale, d));
+    for (int d : {3, 2, 1, 0}) add(formatPowerOfTen(value, locale, d));
+    return out;
 }
 
 std::optional<double> parseNumber(const QString& text, const QLocale& locale) {

@@ -1,9 +1,11 @@
 #pragma once
 // The text of a number field in the user's locale: at most two fraction digits, trailing
-// zeros dropped, never a group separator; and the strict reading back of typed text.
+// zeros dropped, never a group separator; the shorter forms a narrow field falls back on;
+// and the strict reading back of typed text.
 
 #include <QLocale>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -12,6 +14,19 @@ namespace orvane {
 // 2.678 -> "2.68", 3 -> "3", 1234.5 -> "1234.5" (C) or "1234,5" (German). A value that
 // rounds to zero shows "0", never "-0".
 QString formatNumber(double value, const QLocale& locale);
+
+// `value` rounded to `decimals` fraction digits (0…6) the same way: trailing zeros
+// dropped, never a group separator, no sign on zero.
+QString formatFixed(double value, const QLocale& locale, int decimals);
+
+// `value` as a power of ten with at most `decimals` fraction digits in its mantissa and
+// the shortest exponent: -432125 with 2 gives "-4.32e5", 1e308 with 3 gives "1e308".
+QString formatPowerOfTen(double value, const QLocale& locale, int decimals);
+
+// Every text a number field may show for `value`, from the most exact to the shortest:
+// the two-decimal text, then one and no fraction digit, then powers of ten with 3, 2, 1
+// and 0 fraction digits. Each keeps the sign; a text equal to an earlier one is left out.
+QStringList numberTexts(double value, const QLocale& locale);
 
 // The number typed in `text` (white space around it allowed), or nothing when the text is
 // not a number in `locale`, is not finite (inf, nan, overflow), or holds the locale's

@@ -4,6 +4,8 @@
 // undo and after opening a file.
 #include "WidgetTestUtil.h"
 
+#include "FieldProbe.h"
+
 #include "document/History.h"
 #include "editor/CanvasPanel.h"
 #include "editor/CollapsibleSection.h"
@@ -260,4 +262,44 @@ TEST_F(CanvasFixture, SectionsRememberTheirFlags) {
     CanvasPanel again(project);
     EXPECT_EQ(again.lookSection()->isOpen(), open);
     QTest::mouseClick(again.lookSection()->header(), Qt::LeftButton);
+}
+
+// The look rows take any value that is not negative, far past their sliders; the pixel
+// fields any side from 64 to 8192. Each shows its whole value.
+TEST_F(CanvasFixture, FieldsShowTheWholeValue) {
+    setLook([](ScreenLook& l) {
+        l.on = true;
+        l.tint = PhosphorTint::amber;
+    });
+    const double looks[] = {0, 0.05, 2, 6, 123.45, 99999.99, 1e308, 1.7976931348623157e308};
+    for (LookRow* row : panel->findChildren<LookRow*>()) {
+        for (const double v : looks) {
+            // The percentage rows show a hundred times the stored fraction.
+            const bool percent = row->label()->text() == "Fades to" || row->label()->text() == "Tint";
+            const double stored = percent ? v / 100 : v;
+            setLook([&](ScreenLook& l) {
+                const QString label = row->label()->text();
+                if (label == "Glow") l.glow = stored;
+                else if (label == "Spread") l.glowSize = stored;
+                else if (label == "Hot core") l.core = stored;
+                else if (label == "Afterglow") l.afterglow = stored;
+                else if (label == "Fades to") l.fadeTo = stored;
+                else if (label == "Grain") l.grain = stored;
+                else if (label == "Grain size") l.grainSize = stored;
+                else if (label == "Scanlines") l.scanlines = stored;
+                else if (label == "Vignette") l.vignette = stored;
+                else if (label == "Curve") l.curve = stored;
+                else if (label == "Flicker") l.flicker = stored;
+                else if (label == "Tint") l.tintAmount = stored;
+            });
+            EXPECT_TRUE(test::showsWhole(row->field(), percent ? stored * 100 : v))
+                << row->label()->text().toStdString();
+        }
+    }
+    for (const auto& [w, h] : {std::pair{64, 8192}, {8192, 64}, {1080, 1920}}) {
+        project.setCanvas(w, h);
+        turns();
+        EXPECT_TRUE(test::showsWhole(panel->widthField(), w));
+        EXPECT_TRUE(test::showsWhole(panel->heightField(), h));
+    }
 }

@@ -1,7 +1,9 @@
 // The number field: its text in C and a decimal-comma locale, strict reading of typed text,
 // and the real widget driven by key clicks (commit on Return and on focus loss, the end of
 // typing a turn later, refreshes that never overwrite typing nor write back).
+#include "FieldProbe.h"
 #include "editor/NumberField.h"
+#include "editor/Theme.h"
 #include "editor/Typing.h"
 
 #include <gtest/gtest.h>
@@ -74,6 +76,50 @@ TEST(NumberText, FormattedTextReadsBack) {
     for (const double v : {0.0, 2.5, -17.25, 1234.75, 8192.0}) {
         for (const auto& l : {kC, kGerman}) EXPECT_EQ(parseNumber(formatNumber(v, l), l), v);
     }
+}
+
+TEST(NumberText, ShorterFormsKeepTheSign) {
+    EXPECT_EQ(numberTexts(-4321.256, kC),
+              (QStringList{"-4321.26", "-4321.3", "-4321", "-4.321e3", "-4.32e3", "-4.3e3", "-4e3"}));
+    EXPECT_EQ(numberTexts(1e308, kC).mid(1), (QStringList{"1e308"}));
+    EXPECT_EQ(numberTexts(-2.5e-7, kC).mid(0, 2), (QStringList{"0", "-2.5e-7"}));
+    // Rounding the largest double up would read as infinity: its digits are cut instead.
+    EXPECT_EQ(numberTexts(-1.7976931348623157e308, kC).mid(1),
+              (QStringList{"-1.797e308", "-1.79e308", "-1.7e308", "-1e308"}));
+    EXPECT_EQ(numberTexts(3, kC), (QStringList{"3", "3e0"}));
+    EXPECT_EQ(formatPowerOfTen(-432125, kGerman, 2), "-4,32E5");
+    for (const QString& text : numberTexts(-1.5e300, kGerman)) EXPECT_LT(*parseNumber(text, kGerman), 0) << text.toStdString();
+}
+
+// Every field width the editor uses, at values from zero to the largest a double holds:
+// the whole text shows, sign included, never a cut one.
+TEST(NumberFieldFit, ShowsTheWholeValueAtEveryWidth) {
+    theme::apply(*qApp); // light digits on the field's dark ground
+    const double values[] = {0,       -0.5,     2.68,     -4321.25, 4321.25, -36000,   35999.99, 233.63,
+                             -123.45, 1e308,    -1e308,   1.7976931348623157e308,     -2.5e-7,  123456789.12,
+                             -8192,   16000.75, -5000,    99999.99};
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    double value = 0;
+    std::vector<NumberField*> fields;
+    for (int width : {46, 52, 58, 60, 62, 64}) {
+        fields.push_back(new NumberField([&value] { return value; }, [](double) {}, width));
+        layout->addWidget(fields.back());
+    }
+    window.show();
+    for (const double v : values) {
+        value = v;
+        for (NumberField* f : fields) {
+            f->refresh();
+            EXPECT_TRUE(test::showsWhole(f, v)) << "width " << f->width();
+            EXPECT_GE(f->font().pixelSize(), NumberField::kLeastTextSize);
+        }
+    }
+    // Where it fits, the text is the exact two-decimal one at the full size.
+    value = 2.68;
+    fields[3]->refresh();
+    EXPECT_EQ(fields[3]->text(), "2.68");
+    EXPECT_EQ(fields[3]->font().pixelSize(), 13);
 }
 
 namespace {

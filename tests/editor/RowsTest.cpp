@@ -3,6 +3,8 @@
 // typing that a refresh never overwrites, and rows that stay bound after undo and open.
 #include "WidgetTestUtil.h"
 
+#include "FieldProbe.h"
+
 #include "document/History.h"
 #include "editor/ColorConvert.h"
 #include "editor/ColorRow.h"
@@ -394,4 +396,23 @@ TEST_F(RowFixture, RightClickOnARowOpensItsKeyMenu) {
     EXPECT_FALSE(menuLines(openPopup()).contains("Reset to Default"));
     EXPECT_FALSE(menuLines(openPopup()).contains("Move with Sound"));
     closePopups();
+}
+
+// Every parameter's field shows its whole value, sign included, from one end of the
+// parameter's limit to the other, and at the values a user reported cut.
+TEST_F(RowFixture, FieldsShowTheWholeValueAcrossEachParametersLimit) {
+    std::vector<ParamRow*> rows;
+    for (Param p : numericParams()) rows.push_back(add<ParamRow>(p));
+    window.resize(340, 1200);
+    window.show();
+    turns();
+    for (ParamRow* row : rows) {
+        const Range limit = paramLimit(row->param());
+        for (const double v : {limit.lo, limit.hi, limit.lo + 0.25, limit.hi - 0.01, -4321.25, 233.63, -123.45}) {
+            if (v < limit.lo || v > limit.hi) continue;
+            live()->setValue(row->param(), v, 0);
+            turns();
+            EXPECT_TRUE(test::showsWhole(row->field(), v)) << row->label()->text().toStdString();
+        }
+    }
 }

@@ -6,6 +6,7 @@
 #include "soundlinks/NodeRules.h"
 
 #include "EditorFixture.h"
+#include "FieldProbe.h"
 #include "TestApp.h"
 #include "document/History.h"
 #include "document/ProjectFiles.h"
@@ -214,4 +215,26 @@ TEST_F(Controls, StayBoundThroughUndoAndOpeningAFile) {
     settle();
     EXPECT_EQ(stored().low, 60);
     EXPECT_EQ(linkAmount(project, l.id), 0.75);
+}
+
+// The band card's frequency fields and the link bar's amount show their whole values,
+// sign included, at the ends of what they hold.
+TEST_F(Controls, FieldsShowTheWholeValue) {
+    for (const auto& [low, high] : {std::pair{20.0, 20000.0}, {16000.75, 19999.99}, {20.5, 21.25}}) {
+        editBand(project, band, [&](AudioBand& b) {
+            b.low = low;
+            b.high = high;
+        });
+        settle();
+        EXPECT_TRUE(orvane::test::showsWhole(bandCard()->lowField(), stored().low));
+        EXPECT_TRUE(orvane::test::showsWhole(bandCard()->highField(), stored().high));
+    }
+    const AudioLink l = link(project, band, LinkTarget::layer(layer->id(), Param::rotation));
+    project.setSelectedLinkID(l.id);
+    settle();
+    for (const double amount : {-360.0, 359.99, -4321.25, 123456.78, -1e9, 1e308, -1.7976931348623157e308}) {
+        setLinkAmount(project, l.id, amount);
+        settle();
+        EXPECT_TRUE(orvane::test::showsWhole(bar()->amountField(), amount));
+    }
 }

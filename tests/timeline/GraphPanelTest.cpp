@@ -11,6 +11,7 @@
 #include "timeline/TimelineLayout.h"
 #include "timeline/TimelineMenus.h"
 
+#include "FieldProbe.h"
 #include "TimelineTestUtil.h"
 #include "WidgetTestUtil.h"
 
@@ -437,4 +438,25 @@ TEST_F(GraphPanelFixture, StaysBoundThroughARealUndoAndOpeningAFile) {
     EXPECT_EQ(bar().valueField()->text(), "20");
     typeAndReturn(bar().valueField(), "30");
     EXPECT_EQ(live().track(Param::rotation)->back().value, 30);
+}
+
+// The key bar's two fields show the picked key whole, sign included: X keys across its
+// limit, times across a ten-minute timeline.
+TEST_F(GraphPanelFixture, TheKeyBarShowsWholeNumbers) {
+    project.setDuration(600);
+    pick(Param::posX, x[1].id);
+    ASSERT_TRUE(bar().isVisible());
+    const struct {
+        double time, value;
+    } cases[] = {{3, 233.63}, {3, -123.45}, {3, -4999.99}, {3, 5000}, {0, -0.5}, {599.97, 4321.25}, {123.45, -1}};
+    for (const auto& c : cases) {
+        live().setKey(Param::posX, x[1].id, c.time, c.value);
+        turns();
+        const Keyframe* k = nullptr;
+        for (const Keyframe& key : keys(Param::posX))
+            if (key.id == x[1].id) k = &key;
+        ASSERT_TRUE(k);
+        EXPECT_TRUE(test::showsWhole(bar().valueField(), k->value)) << c.value;
+        EXPECT_TRUE(test::showsWhole(bar().timeField(), k->time)) << c.time;
+    }
 }
