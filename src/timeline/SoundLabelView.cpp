@@ -4,6 +4,7 @@
 #include "SoundRow.h"
 #include "TimelineLayout.h"
 
+#include "editor/FitText.h"
 #include "editor/Icons.h"
 #include "editor/Theme.h"
 #include "editor/Watch.h"
@@ -17,6 +18,10 @@
 #include <QVBoxLayout>
 
 namespace orvane {
+
+namespace {
+constexpr int kLeastStartSize = 8;
+} // namespace
 
 SoundLabelView::SoundLabelView(ProjectModel& project, QWidget* parent) : QWidget(parent), project_(project) {
     setFixedHeight(static_cast<int>(tl::kSoundRowHeight));
@@ -37,10 +42,14 @@ SoundLabelView::SoundLabelView(ProjectModel& project, QWidget* parent) : QWidget
     name_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     start_ = new QLabel(this);
     start_->setTextFormat(Qt::PlainText);
-    start_->setFont(theme::monoDigits(theme::TextStyle::caption2));
+    // The caption font's digits are all as wide as each other; shrunk to fit, the line
+    // keeps its sign and its " s".
+    start_->setFont(theme::font(theme::TextStyle::caption2));
+    start_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     QPalette secondary = start_->palette();
     secondary.setColor(QPalette::WindowText, theme::secondaryText());
     start_->setPalette(secondary);
+    start_->installEventFilter(this);
     texts->addStretch();
     texts->addWidget(name_);
     texts->addWidget(start_);
@@ -67,14 +76,28 @@ void SoundLabelView::refresh() {
     const auto& audio = project_.audio();
     fullName_ = audio ? soundName(*audio) : QString();
     name_->setText(name_->fontMetrics().elidedText(fullName_, Qt::ElideMiddle, std::max(name_->width(), 1)));
-    const QString start = soundStartText(project_.audioOffset());
-    start_->setText(start);
-    start_->setVisible(!start.isEmpty());
+    startTexts_ = soundStartTexts(project_.audioOffset());
+    fitStart();
+    start_->setVisible(!startTexts_.isEmpty());
+}
+
+void SoundLabelView::fitStart() {
+    if (startTexts_.isEmpty()) return;
+    const FittedText fit =
+        fitText(startTexts_, theme::font(theme::TextStyle::caption2), start_->contentsRect().width(), kLeastStartSize);
+    if (start_->font() != fit.font) start_->setFont(fit.font);
+    start_->setText(fit.text);
 }
 
 void SoundLabelView::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     refresh();
+}
+
+bool SoundLabelView::eventFilter(QObject* watched, QEvent* e) {
+    // The label's room is known only once the layout has placed it.
+    if (watched == start_ && e->type() == QEvent::Resize) fitStart();
+    return QWidget::eventFilter(watched, e);
 }
 
 void SoundLabelView::contextMenuEvent(QContextMenuEvent* e) {

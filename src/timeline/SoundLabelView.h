@@ -3,6 +3,7 @@
 // middle), "starts at …" when the sound does not start at 0, and a button that removes
 // the sound. Its menu is the sound's menu.
 
+#include <QStringList>
 #include <QWidget>
 
 class QLabel;
@@ -25,9 +26,12 @@ public:
 protected:
     void contextMenuEvent(QContextMenuEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void refresh();
+    // Shows the start line whole in the room its label has now.
+    void fitStart();
 
     ProjectModel& project_;
     QLabel* mark_;
@@ -35,6 +39,7 @@ private:
     QLabel* start_;
     QToolButton* remove_;
     QString fullName_;
+    QStringList startTexts_;
 };
 
 } // namespace orvane

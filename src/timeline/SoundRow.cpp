@@ -2,6 +2,7 @@
 
 #include "TimelineLayout.h"
 
+#include "editor/NumberText.h"
 #include "model/Numeric.h"
 #include "model/ProjectModel.h"
 
@@ -68,6 +69,17 @@ QString soundName(const AudioTrack& audio) { return QFileInfo(audio.path).fileNa
 QString soundStartText(double offset) {
     if (!(std::fabs(offset) > 1e-6)) return {};
     return QString::asprintf("starts at %.2f s", offset);
+}
+
+QStringList soundStartTexts(double offset) {
+    const QString first = soundStartText(offset);
+    if (first.isEmpty()) return {};
+    QStringList out{first};
+    for (int d : {3, 2, 1, 0}) {
+        const QString s = QStringLiteral("starts at ") + formatPowerOfTen(offset, QLocale::c(), d) + QStringLiteral(" s");
+        if (!out.contains(s)) out << s;
+    }
+    return out;
 }
 
 QString soundRowTip() { return QStringLiteral("Drag sideways to move the sound in time. Click to jump there."); }

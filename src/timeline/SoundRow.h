@@ -6,6 +6,7 @@
 #include "model/Geometry.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -68,6 +69,10 @@ private:
 QString soundName(const AudioTrack& audio);
 // "starts at 1.50 s" when the offset is more than 1e-6 s from 0, else empty.
 QString soundStartText(double offset);
+// The same line in every form the label may fall back on to show it whole, most exact
+// first: the offset with two decimals, then as a power of ten ("starts at -1.2e5 s").
+// Empty for an offset that shows no line.
+QStringList soundStartTexts(double offset);
 
 // The sound row's and label's tips.
 QString soundRowTip();

@@ -4,6 +4,7 @@
 #include "timeline/TimelineLayout.h"
 #include "timeline/TrackOverlay.h"
 
+#include "FieldProbe.h"
 #include "TimelineTestUtil.h"
 #include "WidgetTestUtil.h"
 
@@ -129,4 +130,35 @@ TEST(SoundLabel, NameStartAndRemove) {
     EXPECT_EQ(p.audio(), nullptr);
     EXPECT_EQ(p.audioOffset(), 0);
     EXPECT_EQ(p.bands().size(), 1u);
+}
+
+// The start line keeps its sign and its " s" at every offset a project may hold: the
+// label shrinks its text, then falls back on a power of ten, and never paints it cut.
+TEST(SoundLabel, TheStartLineShowsWholeAtEveryOffset) {
+    ProjectModel p;
+    p.setAudio(test::sound(5));
+    SoundLabelView view(p);
+    test::showAt(view, 150, 44);
+    const double offsets[] = {1.5, -1.5, -4.9, -123.45, 599.99, -599.99, -3599.99, 86399.5, -1e9, 1e300, -1e300};
+    for (const double o : offsets) {
+        p.setAudioOffset(o);
+        QApplication::processEvents();
+        QLabel* start = view.startLabel();
+        ASSERT_FALSE(start->isHidden()) << o;
+        const QString text = start->text();
+        ASSERT_TRUE(text.startsWith("starts at ") && text.endsWith(" s")) << text.toStdString();
+        const auto value = parseNumber(text.mid(10, text.size() - 12), QLocale::c());
+        ASSERT_TRUE(value) << text.toStdString();
+        EXPECT_EQ(std::signbit(*value), std::signbit(o)) << text.toStdString();
+        EXPECT_NEAR(*value / o, 1, 0.5) << text.toStdString();
+        // Inside the label, which lies inside the row left of the remove button.
+        EXPECT_LE(start->geometry().right(), view.removeButton()->geometry().left()) << o;
+        const QImage image = start->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const auto ink = test::inkColumns(image);
+        ASSERT_TRUE(ink) << o;
+        EXPECT_LT(ink->second, image.width() - 1) << text.toStdString() << " is cut at the right";
+        // The faint grey of the line loses an edge pixel or two at the threshold; a cut
+        // character loses more.
+        EXPECT_GE(ink->second - ink->first + 4, test::inkWidthAlone(text, start->font())) << text.toStdString();
+    }
 }
