@@ -2,6 +2,7 @@
 
 #include "model/Guides.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace orvane {
@@ -54,6 +55,23 @@ PathLine pathLine(std::span<const Point> handles, bool closed, bool smooth) {
         line.points.assign(handles.begin(), handles.end());
     line.closed = closed && line.points.size() > 2;
     return line;
+}
+
+PathBarPlace placePathBar(const Rect& view, Size host, double caption, double buttons, double height) {
+    // The padding at both ends and the gaps between the three buttons.
+    const double least = 2 * kPathBarInset + 2 * kPathBarSpacing + buttons;
+    const double here = view.x + kPathBarInset;
+    const double room = host.width - kPathBarInset - here;
+    PathBarPlace place;
+    double x = here;
+    if (room >= least + kPathBarSpacing + kLeastPathCaption)
+        place.captionWidth = std::min(caption, room - least - kPathBarSpacing);
+    else if (room < least)
+        x = std::max(kPathBarInset, host.width - kPathBarInset - least); // the buttons slide left into the column
+    const double width = least + (place.captionWidth > 0 ? kPathBarSpacing + place.captionWidth : 0);
+    const double y = std::max(kPathBarInset, std::min(view.y + kPathBarInset, host.height - kPathBarInset - height));
+    place.bar = {x, y, width, height};
+    return place;
 }
 
 std::vector<PathGesture::Edit> PathGesture::change(Point press, Point now, std::span<const Point> handles,

@@ -48,6 +48,26 @@ struct PathLine {
 };
 PathLine pathLine(std::span<const Point> handles, bool closed, bool smooth);
 
+// The control bar: its caption and three buttons ("Undo point", "Clear", "Done") in a
+// row, padded 8 and 8 apart, placed 8 in from the canvas view's top-left corner. The
+// view may be narrower than the bar (a tall canvas, a short window), so the bar lies in
+// the canvas column (the host) and keeps 8 inside it. When the room is short the
+// caption narrows first, down to kLeastPathCaption, and then goes; when even the
+// buttons do not fit right of the view's corner, they slide left. The buttons always
+// keep their own widths.
+inline constexpr double kPathBarInset = 8;
+inline constexpr double kPathBarSpacing = 8;
+inline constexpr double kLeastPathCaption = 60;
+struct PathBarPlace {
+    Rect bar;                  // in the host's coordinates
+    double captionWidth = 0;   // 0 when the caption is left out
+    friend bool operator==(const PathBarPlace&, const PathBarPlace&) = default;
+};
+// `view` is the canvas view in the host's coordinates, `host` the host's size;
+// `caption` the caption's natural width, `buttons` the three buttons' widths together
+// (without the spacing), `height` the bar's height.
+PathBarPlace placePathBar(const Rect& view, Size host, double caption, double buttons, double height);
+
 // One gesture over the editor. Feed it every change and the end; each call says what to
 // do to the layer's points.
 class PathGesture {

@@ -2,10 +2,12 @@
 
 #include "RoundedPanel.h"
 #include "Theme.h"
+#include "Typing.h"
 #include "Watch.h"
 
 #include "model/ProjectModel.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -13,6 +15,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+
+#include <algorithm>
+#include <cmath>
 
 namespace orvane {
 
@@ -22,18 +27,19 @@ Point local(const QMouseEvent* e) { return {e->position().x(), e->position().y()
 
 } // namespace
 
-PathEditor::PathEditor(ProjectModel& project, const QUuid& layerId, QWidget* parent)
-    : QWidget(parent), project_(project), layerId_(layerId) {
+PathEditor::PathEditor(ProjectModel& project, const QUuid& layerId, QWidget* parent, QWidget* barHost)
+    : QWidget(parent), project_(project), layerId_(layerId), host_(barHost ? barHost : this) {
     setFocusPolicy(Qt::ClickFocus);
-    bar_ = new RoundedPanel(theme::black(0.6), 8, this);
+    bar_ = new RoundedPanel(theme::black(0.6), 8, host_);
     auto* row = new QHBoxLayout(bar_);
-    row->setContentsMargins(8, 8, 8, 8);
-    row->setSpacing(8);
-    auto* caption = new QLabel(QStringLiteral("Drawing path: click to add points, drag to sketch or move a point"), bar_);
-    caption->setFont(theme::font(theme::TextStyle::caption));
-    QPalette pal = caption->palette();
+    row->setContentsMargins(kPathBarInset, kPathBarInset, kPathBarInset, kPathBarInset);
+    row->setSpacing(kPathBarSpacing);
+    caption_ = new QLabel(captionText(), bar_);
+    caption_->setTextFormat(Qt::PlainText);
+    caption_->setFont(theme::font(theme::TextStyle::caption));
+    QPalette pal = caption_->palette();
     pal.setColor(QPalette::WindowText, theme::white(0.85));
-    caption->setPalette(pal);
+    caption_->setPalette(pal);
     undo_ = new QPushButton(QStringLiteral("Undo point"), bar_);
     clear_ = new QPushButton(QStringLiteral("Clear"), bar_);
     done_ = new QPushButton(QStringLiteral("Done"), bar_);
@@ -42,12 +48,14 @@ PathEditor::PathEditor(ProjectModel& project, const QUuid& layerId, QWidget* par
         b->setFont(theme::font(theme::TextStyle::subheadline));
         b->setFocusPolicy(Qt::NoFocus);
     }
-    row->addWidget(caption);
+    row->addWidget(caption_);
     row->addWidget(undo_);
     row->addWidget(clear_);
     row->addWidget(done_);
-    bar_->adjustSize();
-    bar_->move(8, 8);
+    if (host_ != this) {
+        host_->installEventFilter(this);
+        if (parent) parent->installEventFilter(this);
+    }
 
     connect(undo_, &QPushButton::clicked, this, [this] {
         if (LayerModel* l = layer(); l && !l->pathPoints()->empty()) {
@@ -71,6 +79,54 @@ PathEditor::PathEditor(ProjectModel& project, const QUuid& layerId, QWidget* par
                        update();
                    });
     refreshBar();
+    placeBar();
+}
+
+PathEditor::~PathEditor() {
+    if (host_ != this) delete bar_.data();
+}
+
+QString PathEditor::captionText() { return QStringLiteral("Drawing path: click to add points, drag to sketch or move a point"); }
+
+void PathEditor::placeBar() {
+    if (!bar_) return;
+    double buttons = 0;
+    for (QPushButton* b : {undo_, clear_, done_}) buttons += b->sizeHint().width();
+    const QFontMetrics fm(caption_->font());
+    const double caption = fm.horizontalAdvance(captionText()) + 1;
+    const QPoint origin = host_ == this ? QPoint(0, 0) : mapTo(host_, QPoint(0, 0));
+    const int height = std::max({undo_->sizeHint().height(), fm.height()}) + int(2 * kPathBarInset);
+    const PathBarPlace place = placePathBar({double(origin.x()), double(origin.y()), double(width()), double(height)},
+                                            {double(host_->width()), double(host_->height())}, caption, buttons, height);
+    const int captionWidth = int(std::floor(place.captionWidth));
+    caption_->setVisible(captionWidth > 0);
+    if (captionWidth > 0) {
+        caption_->setFixedWidth(captionWidth);
+        caption_->setText(fm.elidedText(captionText(), Qt::ElideRight, captionWidth));
+    }
+    bar_->setGeometry(QRectF(place.bar.x, place.bar.y, place.bar.width, place.bar.height).toAlignedRect());
+    bar_->raise();
+}
+
+void PathEditor::showEvent(QShowEvent*) {
+    if (bar_) bar_->show();
+    placeBar();
+    // "Done" is the default action: Return ends editing at once, unless a field is
+    // being typed in.
+    if (!isTextEditor(QApplication::focusWidget())) setFocus(Qt::OtherFocusReason);
+}
+
+void PathEditor::hideEvent(QHideEvent*) {
+    if (bar_ && host_ != this) bar_->hide();
+}
+
+void PathEditor::resizeEvent(QResizeEvent*) { placeBar(); }
+
+bool PathEditor::eventFilter(QObject* watched, QEvent* event) {
+    const auto type = event->type();
+    if ((watched == host_ || watched == parentWidget()) && (type == QEvent::Resize || type == QEvent::Move))
+        placeBar();
+    return QWidget::eventFilter(watched, event);
 }
 
 LayerModel* PathEditor::layer() const { return project_.layer(layerId_); }

@@ -7,6 +7,7 @@
 
 #include "PathEditGeometry.h"
 
+#include <QPointer>
 #include <QUuid>
 #include <QWidget>
 
@@ -21,12 +22,16 @@ class ProjectModel;
 class PathEditor : public QWidget {
     Q_OBJECT
 public:
-    PathEditor(ProjectModel& project, const QUuid& layerId, QWidget* parent = nullptr);
+    // The control bar lies in `barHost` (the canvas column), so a narrow canvas view
+    // does not cut it; without one, in the editor itself.
+    PathEditor(ProjectModel& project, const QUuid& layerId, QWidget* parent = nullptr, QWidget* barHost = nullptr);
+    ~PathEditor() override;
     const QUuid& layerId() const { return layerId_; }
 
     // The mapping of the layer at the playhead onto this view.
     PathView view() const;
     QWidget* controlBar() const { return bar_; }
+    QLabel* caption() const { return caption_; }
     QPushButton* undoButton() const { return undo_; }
     QPushButton* clearButton() const { return clear_; }
     QPushButton* doneButton() const { return done_; }
@@ -37,18 +42,27 @@ protected:
     void mouseMoveEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
     void keyPressEvent(QKeyEvent*) override;
+    void showEvent(QShowEvent*) override;
+    void hideEvent(QHideEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     LayerModel* layer() const;
     void apply(const PathGesture::Edit& edit);
     void refreshBar();
+    // Places the bar in its host and narrows or drops the caption to fit.
+    void placeBar();
+    static QString captionText();
 
     ProjectModel& project_;
     QUuid layerId_;
     PathGesture gesture_;
     bool pressed_ = false;
     Point press_;
-    QWidget* bar_;
+    QWidget* host_;
+    QPointer<QWidget> bar_;
+    QLabel* caption_;
     QPushButton* undo_;
     QPushButton* clear_;
     QPushButton* done_;

@@ -52,7 +52,7 @@ void StudioCanvas::updateEditor() {
         editor_ = nullptr;
     }
     if (layer && !editor_) {
-        editor_ = new PathEditor(project_, layer->id(), this);
+        editor_ = new PathEditor(project_, layer->id(), this, parentWidget());
         editor_->setGeometry(rect());
         editor_->show();
     }

@@ -1,4 +1,5 @@
 // The live canvas and the path editor over it, with real widgets.
+#include "editor/CanvasColumn.h"
 #include "editor/PathEditor.h"
 #include "editor/StudioCanvas.h"
 
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
@@ -141,4 +143,79 @@ TEST_F(Canvas, PathEditorGoesWithTheSelection) {
     settle();
     ASSERT_TRUE(canvas->pathEditor());
     EXPECT_EQ(canvas->pathEditor()->layerId(), project->layers()[1]->id());
+}
+
+// The bar over the path editor at every canvas column the window can give and every
+// canvas shape: its three buttons lie whole inside the column, at their own widths, and
+// "Done" ends editing when clicked; the caption gives way first. Return ends editing
+// right after editing starts, without a click on the canvas first.
+TEST(PathEditorBar, ButtonsStayWholeAndUsableInEveryColumn) {
+    const struct {
+        int w, h;        // the canvas column
+        int cw, ch;      // the canvas
+    } cases[] = {
+        {778, 610, 1080, 1080}, // the default window, a square canvas
+        {778, 340, 1080, 1080}, // a 520-pt bottom panel
+        {500, 400, 1080, 1080}, // the least window
+        {778, 610, 1080, 1920}, // 9:16
+        {380, 300, 1080, 1920}, // the least column, 9:16
+        {380, 300, 64, 8192},   // a hair-thin canvas
+        {380, 300, 8192, 64},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " canvas " + std::to_string(c.cw) + "x" +
+                     std::to_string(c.ch));
+        auto project = ProjectModel::demo();
+        project->setCanvas(c.cw, c.ch);
+        CanvasColumn column(*project);
+        column.resize(c.w, c.h);
+        column.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&column));
+        project->setPathEditing(true);
+        settle();
+        PathEditor* editor = column.canvas()->pathEditor();
+        ASSERT_TRUE(editor);
+        ASSERT_TRUE(editor->controlBar()->isVisible());
+        for (QPushButton* b : {editor->undoButton(), editor->clearButton(), editor->doneButton()}) {
+            const QRect r(b->mapTo(&column, QPoint(0, 0)), b->size());
+            EXPECT_TRUE(column.rect().contains(r)) << b->text().toStdString() << " lies at " << r.x() << "," << r.y();
+            EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString() << " is squeezed";
+            EXPECT_TRUE(b->isVisible()) << b->text().toStdString();
+        }
+        // The caption shows what it can, cut with an ellipsis, or not at all.
+        const QLabel* caption = editor->caption();
+        if (caption->isVisible())
+            EXPECT_LE(caption->fontMetrics().horizontalAdvance(caption->text()), caption->width());
+        // Return, at once.
+        QTest::keyClick(editor, Qt::Key_Return);
+        settle();
+        EXPECT_FALSE(project->pathEditing());
+        // And "Done" by a click at its place.
+        project->setPathEditing(true);
+        settle();
+        editor = column.canvas()->pathEditor();
+        ASSERT_TRUE(editor);
+        QPushButton* done = editor->doneButton();
+        QTest::mouseClick(done, Qt::LeftButton, {}, done->rect().center());
+        settle();
+        EXPECT_FALSE(project->pathEditing());
+    }
+}
+
+TEST(PathEditorBar, ReturnEndsEditingRightAfterItStarts) {
+    auto project = ProjectModel::demo();
+    CanvasColumn column(*project);
+    column.resize(600, 500);
+    column.show();
+    column.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&column));
+    project->setPathEditing(true);
+    settle();
+    ASSERT_TRUE(column.canvas()->pathEditor());
+    // No click on the canvas: the key goes to whatever has the focus, as a user's would.
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus);
+    QTest::keyClick(focus, Qt::Key_Return);
+    settle();
+    EXPECT_FALSE(project->pathEditing());
 }
