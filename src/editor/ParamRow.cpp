@@ -84,7 +84,7 @@ void ParamRow::refresh() {
     const LayerModel* l = watch_->layer();
     setEnabled(l != nullptr);
     if (!l) return;
-    label_->setText(QString::fromUtf8(paramLabel(p_, l->mode()).data(), qsizetype(paramLabel(p_, l->mode()).size())));
+    label_->setFittedText(QString::fromUtf8(paramLabel(p_, l->mode()).data(), qsizetype(paramLabel(p_, l->mode()).size())));
     mark_->setVisible(!linksTo(project_, LinkTarget::layer(layerId_, p_)).empty());
     placeMark();
     slider_->setDoubleValue(shownValue());

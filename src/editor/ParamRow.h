@@ -5,6 +5,7 @@
 // that writes what is typed. Every edit goes through setValue at the playhead. A row whose
 // parameter has no keys shows the base value and never refreshes on playhead moves.
 
+#include "editor/RowParts.h"
 #include "model/ProjectModel.h"
 
 #include <QUuid>
@@ -50,7 +51,7 @@ private:
     QUuid layerId_;
     Param p_;
     KeyButtons* keys_ = nullptr;
-    QLabel* label_;
+    FittedLabel* label_;
     QLabel* mark_;
     DoubleSlider* slider_;
     NumberField* field_;

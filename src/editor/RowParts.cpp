@@ -1,19 +1,27 @@
 #include "editor/RowParts.h"
 
+#include "editor/FitText.h"
 #include "editor/Icons.h"
 #include "editor/Theme.h"
 #include "editor/Watch.h"
 
 namespace orvane {
 
-QLabel* fixedLabel(const QString& text, int width, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFixedWidth(width);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    label->setWordWrap(false);
-    return label;
+FittedLabel::FittedLabel(const QString& text, int width, QWidget* parent) : QLabel(parent), base_(font()) {
+    setTextFormat(Qt::PlainText);
+    setFixedWidth(width);
+    setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    setWordWrap(false);
+    setFittedText(text);
 }
+
+void FittedLabel::setFittedText(const QString& text) {
+    const FittedText fit = fitText({text}, base_, contentsRect().width(), kLeastTextSize);
+    if (font() != fit.font) setFont(fit.font);
+    setText(text);
+}
+
+FittedLabel* fixedLabel(const QString& text, int width, QWidget* parent) { return new FittedLabel(text, width, parent); }
 
 QLabel* linkMark(int size, QWidget* parent) {
     auto* mark = new QLabel(parent);

@@ -19,8 +19,20 @@ class LayerWatch;
 Coalescer* followPlayheadWhileAnimated(QObject* owner, ProjectModel& project, const LayerWatch* watch, Param p,
                                        std::function<void()> refresh);
 
-// A one-line label `width` wide, leading-aligned, plain text.
-QLabel* fixedLabel(const QString& text, int width, QWidget* parent);
+// A one-line label of a fixed width that shows its whole text: a text too wide for it
+// ("Opacity %" in 64 points) is drawn smaller, down to kLeastTextSize pixels.
+class FittedLabel : public QLabel {
+public:
+    static constexpr int kLeastTextSize = 9;
+    FittedLabel(const QString& text, int width, QWidget* parent);
+    void setFittedText(const QString& text);
+
+private:
+    QFont base_;
+};
+
+// A one-line label `width` wide, leading-aligned, plain text, shown whole.
+FittedLabel* fixedLabel(const QString& text, int width, QWidget* parent);
 
 // The "waveform" mark in the accent colour with its help text; `size` square.
 QLabel* linkMark(int size, QWidget* parent);

@@ -416,3 +416,22 @@ TEST_F(RowFixture, FieldsShowTheWholeValueAcrossEachParametersLimit) {
         }
     }
 }
+
+// Every row's label shows its whole text in its 64 points, in the pen and the stamp
+// wording ("Opacity %" is wider than 64 points at the body size).
+TEST_F(RowFixture, LabelsShowTheirWholeText) {
+    std::vector<ParamRow*> rows;
+    for (Param p : numericParams()) rows.push_back(add<ParamRow>(p));
+    window.resize(340, 1200);
+    window.show();
+    for (LayerMode mode : {LayerMode::pen, LayerMode::stamp}) {
+        live()->setMode(mode);
+        turns();
+        for (ParamRow* row : rows) {
+            QLabel* label = row->label();
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width())
+                << label->text().toStdString();
+            EXPECT_GE(label->font().pixelSize(), FittedLabel::kLeastTextSize);
+        }
+    }
+}
