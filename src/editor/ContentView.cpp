@@ -12,7 +12,6 @@
 #include <QEasingCurve>
 #include <QMouseEvent>
 #include <QSplitter>
-#include <QVBoxLayout>
 #include <QVariantAnimation>
 
 #include <algorithm>
@@ -30,14 +29,12 @@ int widgetHeight(double h) { return std::clamp(saturatingRound<int>(h), 0, QWIDG
 ContentView::ContentView(ProjectModel& project, const BottomPanelFactory& bottom, SidePanels side, QWidget* parent)
     : QWidget(parent), project_(project) {
     setMinimumSize(1040, 640);
-    auto* stack = new QVBoxLayout(this);
-    stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(0);
-
+    // The stack is placed by hand (placeStack): the bottom panel is as tall as wanted
+    // only while the columns keep their least height above it.
     splitter_ = new QSplitter(Qt::Horizontal, this);
     splitter_->setChildrenCollapsible(false);
     splitter_->setHandleWidth(1);
-    splitter_->setMinimumHeight(300);
+    splitter_->setMinimumHeight(kLeastColumnsHeight);
     layers_ = new LayersPanel(project_, splitter_);
     layers_->setMinimumWidth(160);
     layers_->setMaximumWidth(260);
@@ -50,7 +47,6 @@ ContentView::ContentView(ProjectModel& project, const BottomPanelFactory& bottom
     splitter_->setStretchFactor(1, 1);
     splitter_->setStretchFactor(2, 0);
     splitter_->setSizes({190, 780, 350}); // the columns' ideal widths; the canvas takes the rest
-    stack->addWidget(splitter_, 1);
 
     line_ = new QWidget(this);
     line_->setFixedHeight(1);
@@ -58,11 +54,9 @@ ContentView::ContentView(ProjectModel& project, const BottomPanelFactory& bottom
     QPalette pal = line_->palette();
     pal.setColor(QPalette::Window, theme::grey(0.3));
     line_->setPalette(pal);
-    stack->addWidget(line_);
 
     bottom_ = bottom ? bottom(project_, this) : nullptr;
     if (!bottom_) bottom_ = new QWidget(this);
-    stack->addWidget(bottom_);
 
     // The grip lies over the line, 9 pt tall, and takes the pointer.
     grip_ = new QWidget(this);
@@ -76,7 +70,10 @@ ContentView::ContentView(ProjectModel& project, const BottomPanelFactory& bottom
     animation_->setDuration(200);
     animation_->setEasingCurve(QEasingCurve::OutCubic);
     connect(animation_, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant& v) { bottom_->setFixedHeight(widgetHeight(v.toDouble())); });
+            [this](const QVariant& v) {
+                wantedHeight_ = v.toDouble();
+                requestPlace();
+            });
 
     connect(&Prefs::shared(), &Prefs::changed, this, [this](const QString& key) {
         if (key == kHeightKey && animation_->state() != QAbstractAnimation::Running)
@@ -99,7 +96,27 @@ ContentView::ContentView(ProjectModel& project, const BottomPanelFactory& bottom
 }
 
 void ContentView::showPanelHeight(double height, bool animated) {
-    if (!animated) bottom_->setFixedHeight(widgetHeight(height));
+    if (!animated) wantedHeight_ = height;
+    requestPlace();
+}
+
+void ContentView::requestPlace() {
+    // Like a layout, on a later turn: a drag's next move is measured where the grip was.
+    if (placePending_) return;
+    placePending_ = true;
+    QMetaObject::invokeMethod(this, [this] {
+        placePending_ = false;
+        placeStack();
+    }, Qt::QueuedConnection);
+}
+
+void ContentView::placeStack() {
+    const int w = width(), h = height();
+    const int panel = widgetHeight(shownPanelHeight(wantedHeight_, h));
+    const int columns = std::max(0, h - panel - 1);
+    splitter_->setGeometry(0, 0, w, columns);
+    line_->setGeometry(0, columns, w, 1);
+    bottom_->setGeometry(0, columns + 1, w, panel);
     placeGrip();
 }
 
@@ -108,7 +125,7 @@ void ContentView::placeGrip() {
     grip_->setGeometry(0, y - 4, width(), 9);
 }
 
-void ContentView::resizeEvent(QResizeEvent*) { placeGrip(); }
+void ContentView::resizeEvent(QResizeEvent*) { placeStack(); }
 
 bool ContentView::eventFilter(QObject* watched, QEvent* event) {
     if (watched == line_) {

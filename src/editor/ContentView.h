@@ -44,6 +44,8 @@ protected:
 private:
     void showPanelHeight(double height, bool animated);
     void placeGrip();
+    void placeStack();
+    void requestPlace();
 
     ProjectModel& project_;
     QSplitter* splitter_;
@@ -54,6 +56,8 @@ private:
     QWidget* grip_;
     QWidget* bottom_;
     QVariantAnimation* animation_;
+    double wantedHeight_ = 0; // the stored height, or the growth's height while it runs
+    bool placePending_ = false;
     std::optional<double> dragStartHeight_;
     double pressY_ = 0;
     bool pressed_ = false;

@@ -4,6 +4,7 @@
 #include "model/ProjectModel.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace orvane {
 
@@ -14,6 +15,11 @@ double draggedPanelHeight(double startHeight, double translationY) {
 std::optional<double> grownPanelHeight(bool editorMode, double height) {
     if (editorMode && height < kEditorPanelHeight) return kEditorPanelHeight;
     return std::nullopt;
+}
+
+double shownPanelHeight(double wanted, double viewHeight) {
+    const double room = std::max(0.0, viewHeight - 1 - kLeastColumnsHeight);
+    return std::isnan(wanted) ? 0.0 : std::clamp(wanted, 0.0, room);
 }
 
 QRectF fitCanvas(const QRectF& column, int canvasW, int canvasH) {

@@ -15,6 +15,7 @@ namespace orvane {
 class ProjectModel;
 
 inline constexpr double kMinPanelHeight = 110;
+inline constexpr int kLeastColumnsHeight = 300; // the three columns above the bottom panel
 inline constexpr double kMaxPanelHeight = 520;
 inline constexpr double kEditorPanelHeight = 340;
 inline constexpr double kDefaultPanelHeight = 250;
@@ -26,6 +27,11 @@ double draggedPanelHeight(double startHeight, double translationY);
 // The height after the panel mode changed to `curves` or `audio`: 340 when the panel is
 // shorter; none (nothing changes) for the timeline or a panel already tall enough.
 std::optional<double> grownPanelHeight(bool editorMode, double height);
+
+// The bottom panel's height in a view `viewHeight` tall: the wanted height, but never so
+// tall that the columns above it (and the 1 pt line) get less than their least height;
+// never below 0. A NaN wanted height shows no panel.
+double shownPanelHeight(double wanted, double viewHeight);
 
 // The canvas inside its column: inset 8 on every side, then the largest rectangle of the
 // canvas's aspect ratio (a zero side counts as 1) centred in what is left.

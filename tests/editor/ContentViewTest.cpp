@@ -98,6 +98,26 @@ TEST_F(View, AStoredHeightIsUsedAsStoredUntilTheEditorsGrowIt) {
     EXPECT_EQ(storedTimelineHeight(), 400);
 }
 
+// A stored panel taller than the window has room for (a 600-pt height from the command
+// line, 520 in the least window) is shown as tall as the room under the columns' least
+// height allows: the whole panel lies inside the window.
+TEST_F(View, ThePanelNeverRunsPastTheWindow) {
+    const struct {
+        double stored;
+        int viewHeight, shown;
+    } cases[] = {{600, 860, 559}, {600, 640, 339}, {520, 662, 361}, {250, 640, 250}, {520, 900, 520}};
+    for (const auto& c : cases) {
+        make(c.stored);
+        view->resize(1040, c.viewHeight);
+        settle();
+        const QRect panel = view->bottomPanel()->geometry();
+        EXPECT_EQ(panel.height(), c.shown) << c.stored << " in " << c.viewHeight;
+        EXPECT_EQ(panel.bottom(), view->height() - 1) << c.stored << " in " << c.viewHeight;
+        EXPECT_GE(view->splitter()->height(), 300);
+        EXPECT_EQ(view->handleLine()->geometry().bottom() + 1, panel.top());
+    }
+}
+
 TEST_F(View, AHeightThatIsNotANumberReadsAsTheDefault) {
     make(std::nan(""));
     EXPECT_EQ(view->bottomPanel()->height(), 250);
