@@ -8,9 +8,9 @@
 #include "document/History.h"
 #include "document/ProjectFiles.h"
 #include "editor/ExportCommands.h"
+#include "editor/MenuBuilder.h"
 #include "model/ProjectModel.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -23,81 +23,89 @@ QString playItemTitle(bool playing) {
     return playing ? QStringLiteral("Pause  (Space)") : QStringLiteral("Play  (Space)");
 }
 
-namespace {
-
-QAction* item(QMenu* menu, const QString& text, const QKeySequence& keys, std::function<void()> action) {
-    QAction* a = menu->addAction(text);
-    a->setShortcut(keys);
-    QObject::connect(a, &QAction::triggered, menu, [action = std::move(action)] { action(); });
-    return a;
+MenuItems fileMenuItems(ProjectModel& project, FilePanels& panels, std::function<void()> quit) {
+    ProjectModel* p = &project;
+    FilePanels* fp = &panels;
+    return {
+        MenuItem::button(QStringLiteral("New"), [p, fp] {
+            if (ProjectFiles::confirmDiscard(*p, *fp)) newProject(*p);
+        }).withShortcut(QKeySequence(QStringLiteral("Ctrl+N"))),
+        MenuItem::button(QStringLiteral("Open\u2026"), [p, fp] { ProjectFiles::open(*p, *fp); })
+            .withShortcut(QKeySequence(QStringLiteral("Ctrl+O"))),
+        MenuItem::divider(),
+        MenuItem::button(QStringLiteral("Save"), [p, fp] { ProjectFiles::save(*p, *fp); })
+            .withShortcut(QKeySequence(QStringLiteral("Ctrl+S"))),
+        MenuItem::button(QStringLiteral("Save As\u2026"), [p, fp] { ProjectFiles::saveAs(*p, *fp); })
+            .withShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+S"))),
+        MenuItem::divider(),
+        MenuItem::button(QStringLiteral("Export Lines as SVG\u2026"), [p, fp] { exportSVG(*p, *fp); })
+            .withShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+E"))),
+        MenuItem::divider(),
+        MenuItem::button(QStringLiteral("Quit"), std::move(quit)).withShortcut(QKeySequence(QStringLiteral("Ctrl+Q"))),
+    };
 }
 
-} // namespace
+MenuItems editMenuItems(ProjectModel& project) {
+    ProjectModel* p = &project;
+    return {
+        MenuItem::button(QStringLiteral("Undo"), [p] { History::of(*p).undo(); }, project.canUndo())
+            .withShortcut(QKeySequence(QStringLiteral("Ctrl+Z"))),
+        MenuItem::button(QStringLiteral("Redo"), [p] { History::of(*p).redo(); }, project.canRedo())
+            .withShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+Z"))),
+    };
+}
+
+MenuItems timelineMenuItems(ProjectModel& project) {
+    ProjectModel* p = &project;
+    return {
+        MenuItem::button(playItemTitle(project.isPlaying()), [p] {
+            if (p->isPlaying()) p->pause();
+            else p->play();
+        }),
+        MenuItem::button(QStringLiteral("Back to Start"), [p] { p->seek(0); }).withShortcut(QKeySequence(Qt::Key_Home)),
+        MenuItem::divider(),
+        MenuItem::button(QStringLiteral("Add Marker at Playhead  (M)"), [p] { p->addMarker(p->time()); }),
+        MenuItem::button(QStringLiteral("Remove All Markers"), [p] { p->setMarkers({}); }, !project.markers().empty()),
+        MenuItem::divider(),
+        MenuItem::button(QStringLiteral("Zoom In"), [p] { p->setTimelineZoom(std::min(p->timelineZoom() * 1.5, 24.0)); })
+            .withShortcut(QKeySequence(QStringLiteral("Ctrl+="))),
+        MenuItem::button(QStringLiteral("Zoom Out"), [p] { p->setTimelineZoom(std::max(p->timelineZoom() / 1.5, 1.0)); })
+            .withShortcut(QKeySequence(QStringLiteral("Ctrl+-"))),
+        MenuItem::button(QStringLiteral("Fit Timeline"), [p] { p->setTimelineZoom(1); })
+            .withShortcut(QKeySequence(QStringLiteral("Ctrl+0"))),
+    };
+}
+
+MenuItems helpMenuItems(const std::vector<HelpEntry>& entries, Updater& updater, std::function<void()> about) {
+    MenuItems items;
+    Updater* u = &updater;
+    for (const HelpEntry& entry : entries) {
+        if (entry.kind == HelpEntry::Kind::divider) items.push_back(MenuItem::divider());
+        else items.push_back(MenuItem::button(entry.title, [entry, u] { runHelpEntry(entry, *u); }));
+    }
+    items.push_back(MenuItem::divider());
+    items.push_back(MenuItem::button(aboutTitle(), std::move(about)));
+    return items;
+}
 
 void installMenus(QMainWindow& window, ProjectModel& project, FilePanels& panels, Updater& updates) {
     QMenuBar* bar = window.menuBar();
     ProjectModel* p = &project;
-    FilePanels* fp = &panels;
-
-    QMenu* file = bar->addMenu(QStringLiteral("&File"));
-    item(file, QStringLiteral("New"), QKeySequence(QStringLiteral("Ctrl+N")), [p, fp] {
-        if (ProjectFiles::confirmDiscard(*p, *fp)) newProject(*p);
-    });
-    item(file, QStringLiteral("Open\u2026"), QKeySequence(QStringLiteral("Ctrl+O")), [p, fp] { ProjectFiles::open(*p, *fp); });
-    file->addSeparator();
-    item(file, QStringLiteral("Save"), QKeySequence(QStringLiteral("Ctrl+S")), [p, fp] { ProjectFiles::save(*p, *fp); });
-    item(file, QStringLiteral("Save As\u2026"), QKeySequence(QStringLiteral("Ctrl+Shift+S")),
-         [p, fp] { ProjectFiles::saveAs(*p, *fp); });
-    file->addSeparator();
-    item(file, QStringLiteral("Export Lines as SVG\u2026"), QKeySequence(QStringLiteral("Ctrl+Shift+E")),
-         [p, fp] { exportSVG(*p, *fp); });
-    file->addSeparator();
-    item(file, QStringLiteral("Quit"), QKeySequence(QStringLiteral("Ctrl+Q")), [&window] { window.close(); });
-
+    QWidget* w = &window;
+    fillMenu(*bar->addMenu(QStringLiteral("&File")), fileMenuItems(project, panels, [w] { w->close(); }));
     QMenu* edit = bar->addMenu(QStringLiteral("&Edit"));
-    QAction* undo = item(edit, QStringLiteral("Undo"), QKeySequence(QStringLiteral("Ctrl+Z")), [p] { History::of(*p).undo(); });
-    QAction* redo = item(edit, QStringLiteral("Redo"), QKeySequence(QStringLiteral("Ctrl+Shift+Z")),
-                         [p] { History::of(*p).redo(); });
-
     QMenu* timeline = bar->addMenu(QStringLiteral("&Timeline"));
-    QAction* play = item(timeline, playItemTitle(false), {}, [p] {
-        if (p->isPlaying()) p->pause();
-        else p->play();
-    });
-    item(timeline, QStringLiteral("Back to Start"), QKeySequence(Qt::Key_Home), [p] { p->seek(0); });
-    timeline->addSeparator();
-    item(timeline, QStringLiteral("Add Marker at Playhead  (M)"), {}, [p] { p->addMarker(p->time()); });
-    QAction* removeMarkers = item(timeline, QStringLiteral("Remove All Markers"), {}, [p] { p->setMarkers({}); });
-    timeline->addSeparator();
-    item(timeline, QStringLiteral("Zoom In"), QKeySequence(QStringLiteral("Ctrl+=")),
-         [p] { p->setTimelineZoom(std::min(p->timelineZoom() * 1.5, 24.0)); });
-    item(timeline, QStringLiteral("Zoom Out"), QKeySequence(QStringLiteral("Ctrl+-")),
-         [p] { p->setTimelineZoom(std::max(p->timelineZoom() / 1.5, 1.0)); });
-    item(timeline, QStringLiteral("Fit Timeline"), QKeySequence(QStringLiteral("Ctrl+0")), [p] { p->setTimelineZoom(1); });
-
-    QMenu* helpMenu = bar->addMenu(QStringLiteral("&Help"));
+    QMenu* help = bar->addMenu(QStringLiteral("&Help"));
     // The document items exist only when their files do: decided each time the menu opens.
     Updater* updater = &updates;
-    const auto fillHelp = [helpMenu, updater, &window] {
-        helpMenu->clear();
-        for (const HelpEntry& entry : helpMenuEntries(Docs::folder())) {
-            if (entry.kind == HelpEntry::Kind::divider) {
-                helpMenu->addSeparator();
-                continue;
-            }
-            item(helpMenu, entry.title, {}, [entry, updater] { runHelpEntry(entry, *updater); });
-        }
-        helpMenu->addSeparator();
-        item(helpMenu, aboutTitle(), {}, [&window] { showAbout(&window); });
-    };
-    QObject::connect(helpMenu, &QMenu::aboutToShow, helpMenu, fillHelp);
-    fillHelp(); // built once now, so its items exist before it first opens
-
+    fillMenuOnOpen(*help, [updater, w] {
+        return helpMenuItems(helpMenuEntries(Docs::folder()), *updater, [w] { showAbout(w); });
+    });
+    // The play item's title and the enabled states follow the project; the actions stay
+    // the same ones, so their shortcuts always work.
     const auto refresh = [=] {
-        undo->setEnabled(p->canUndo());
-        redo->setEnabled(p->canRedo());
-        play->setText(playItemTitle(p->isPlaying()));
-        removeMarkers->setEnabled(!p->markers().empty());
+        fillMenu(*edit, editMenuItems(*p));
+        fillMenu(*timeline, timelineMenuItems(*p));
     };
     QObject::connect(p, &ProjectModel::changed, bar, [refresh](ProjectModel::Field f) {
         using F = ProjectModel::Field;

@@ -5,7 +5,7 @@
 #include "editor/ColorWell.h"
 #include "editor/Icons.h"
 #include "editor/LookRow.h"
-#include "editor/MenuBuilder.h"
+#include "editor/MenuButton.h"
 #include "editor/NumberField.h"
 #include "editor/PanelMenus.h"
 #include "editor/PanelRules.h"
@@ -18,7 +18,6 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMenu>
 #include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -29,20 +28,6 @@ namespace {
 
 // The tint entries, in the order of the tint list.
 constexpr const char* kTintTexts[] = {"Line colours", "Green (P1)", "Amber (P3)", "Blue (P7)", "White (P4)"};
-
-QToolButton* menuButton(QWidget* parent, std::function<MenuItems()> build) {
-    auto* button = new QToolButton(parent);
-    button->setPopupMode(QToolButton::InstantPopup);
-    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    button->setFocusPolicy(Qt::NoFocus);
-    auto* menu = new QMenu(button);
-    QObject::connect(menu, &QMenu::aboutToShow, menu, [menu, build = std::move(build)] {
-        menu->clear();
-        fillMenu(*menu, build());
-    });
-    button->setMenu(menu);
-    return button;
-}
 
 QHBoxLayout* rowLayout(QWidget* row, int spacing = -1) {
     auto* layout = new QHBoxLayout(row);
@@ -79,7 +64,7 @@ void CanvasPanel::buildCanvasSection(QLayout* page) {
     page->addWidget(canvas_);
     QWidget* box = canvas_->content();
 
-    size_ = menuButton(box, [this] { return canvasSizeMenuItems(project_); });
+    size_ = new MenuButton([this] { return canvasSizeMenuItems(project_); }, box);
     canvas_->contentLayout()->addWidget(labelledRow(QStringLiteral("Size"), size_, box));
 
     auto* pixels = new QWidget(box);
@@ -163,7 +148,7 @@ void CanvasPanel::buildLookSection(QLayout* page) {
     });
     h->addWidget(effects_);
     h->addStretch(1);
-    lookMenu_ = menuButton(header, [this] { return lookPresetMenuItems(project_); });
+    lookMenu_ = new MenuButton([this] { return lookPresetMenuItems(project_); }, header);
     h->addWidget(lookMenu_);
     layout->addWidget(header);
 
@@ -223,7 +208,7 @@ void CanvasPanel::buildLookSection(QLayout* page) {
 }
 
 void CanvasPanel::refresh() {
-    size_->setText(panel::canvasSizeTitle(project_.canvasW(), project_.canvasH()));
+    size_->setTitle(panel::canvasSizeTitle(project_.canvasW(), project_.canvasH()));
     width_->refresh();
     height_->refresh();
     ratio_->setText(panel::canvasRatioText(project_.canvasW(), project_.canvasH()));
@@ -234,7 +219,7 @@ void CanvasPanel::refresh() {
         const QSignalBlocker block(effects_);
         effects_->setChecked(look.on);
     }
-    lookMenu_->setText(currentLookName());
+    lookMenu_->setTitle(currentLookName());
     lookRows_->setEnabled(look.on);
     tintRow_->setEnabled(look.on);
     selectEntry(tint_, int(look.tint));

@@ -20,6 +20,7 @@ namespace orvane {
 class CollapsibleSection;
 class ColorWell;
 class LookRow;
+class MenuButton;
 class NumberField;
 
 class CanvasPanel : public QScrollArea {
@@ -32,14 +33,14 @@ public:
 
     CollapsibleSection* canvasSection() const { return canvas_; }
     CollapsibleSection* lookSection() const { return lookSection_; }
-    QToolButton* sizeMenuButton() const { return size_; }
+    MenuButton* sizeMenuButton() const { return size_; }
     NumberField* widthField() const { return width_; }
     NumberField* heightField() const { return height_; }
     QToolButton* swapButton() const { return swap_; }
     QLabel* ratioLabel() const { return ratio_; }
     ColorWell* backgroundWell() const { return background_; }
     QCheckBox* effectsToggle() const { return effects_; }
-    QToolButton* lookMenuButton() const { return lookMenu_; }
+    MenuButton* lookMenuButton() const { return lookMenu_; }
     QWidget* lookRowsGroup() const { return lookRows_; }
     QWidget* tintRow() const { return tintRow_; }
     QComboBox* tintPicker() const { return tint_; }
@@ -57,14 +58,14 @@ private:
     ProjectModel& project_;
     CollapsibleSection* canvas_ = nullptr;
     CollapsibleSection* lookSection_ = nullptr;
-    QToolButton* size_ = nullptr;
+    MenuButton* size_ = nullptr;
     NumberField* width_ = nullptr;
     NumberField* height_ = nullptr;
     QToolButton* swap_ = nullptr;
     QLabel* ratio_ = nullptr;
     ColorWell* background_ = nullptr;
     QCheckBox* effects_ = nullptr;
-    QToolButton* lookMenu_ = nullptr;
+    MenuButton* lookMenu_ = nullptr;
     QWidget* lookRows_ = nullptr;
     QWidget* tintRow_ = nullptr;
     QComboBox* tint_ = nullptr;

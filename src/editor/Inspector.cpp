@@ -5,7 +5,7 @@
 #include "editor/CollapsibleSection.h"
 #include "editor/ColorRow.h"
 #include "editor/Icons.h"
-#include "editor/MenuBuilder.h"
+#include "editor/MenuButton.h"
 #include "editor/PanelMenus.h"
 #include "editor/PanelRules.h"
 #include "editor/PanelWidgets.h"
@@ -136,16 +136,10 @@ void Inspector::buildLayerSection(QLayout* page) {
     auto* presets = new QWidget(box);
     auto* presetRow = new QHBoxLayout(presets);
     presetRow->setContentsMargins(0, 0, 0, 0);
-    preset_ = new QToolButton(presets);
-    preset_->setPopupMode(QToolButton::InstantPopup);
-    preset_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    preset_ = new MenuButton(
+        [this] { return presetMenuItems(project_, layerId_, [this](const QString& name) { applyPreset(name); }); },
+        presets);
     preset_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    auto* menu = new QMenu(preset_);
-    connect(menu, &QMenu::aboutToShow, this, [this, menu] {
-        menu->clear();
-        fillMenu(*menu, presetMenuItems(project_, layerId_, [this](const QString& name) { applyPreset(name); }));
-    });
-    preset_->setMenu(menu);
     presetRow->addWidget(preset_, 1);
     random_ = new QPushButton(icons::icon(QStringLiteral("dice")), QStringLiteral("Random"), presets);
     random_->setFocusPolicy(Qt::NoFocus);
@@ -168,7 +162,7 @@ void Inspector::buildLayerSection(QLayout* page) {
 
 void Inspector::applyPreset(const QString& name) {
     presetName_ = name;
-    preset_->setText(presetTitle());
+    preset_->setTitle(presetTitle());
 }
 
 void Inspector::buildTimingSection(QLayout* page) {
@@ -347,7 +341,7 @@ void Inspector::importSVG() {
 void Inspector::refresh() {
     const LayerModel* l = watch_ ? watch_->layer() : layer();
     widget()->setEnabled(l != nullptr);
-    preset_->setText(presetTitle());
+    preset_->setTitle(presetTitle());
     drawPath_->setText(project_.pathEditing() ? QStringLiteral("Finish drawing") : QStringLiteral("Draw on canvas"));
     if (!l) return;
 

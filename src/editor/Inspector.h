@@ -30,6 +30,7 @@ class CollapsibleSection;
 class ColorRow;
 class FilePanels;
 class LayerWatch;
+class MenuButton;
 class ParamRow;
 class SegmentedControl;
 class TimeRow;
@@ -49,7 +50,7 @@ public:
     ParamRow* paramRow(const QString& sectionId, Param p) const;
     ColorRow* colorRow(Param p) const;
     QLineEdit* nameField() const { return name_; }
-    QToolButton* presetButton() const { return preset_; }
+    MenuButton* presetButton() const { return preset_; }
     QPushButton* randomButton() const { return random_; }
     SegmentedControl* drawsPicker() const { return draws_; }
     TimeRow* drawStartRow() const { return drawStart_; }
@@ -98,7 +99,7 @@ private:
     std::map<QString, CollapsibleSection*> sections_;
     std::vector<std::pair<QString, ParamRow*>> rows_;
     QLineEdit* name_ = nullptr;
-    QToolButton* preset_ = nullptr;
+    MenuButton* preset_ = nullptr;
     QPushButton* random_ = nullptr;
     SegmentedControl* draws_ = nullptr;
     TimeRow* drawStart_ = nullptr;

@@ -3,6 +3,7 @@
 #include "ExportCommands.h"
 #include "Icons.h"
 #include "MainWindowRules.h"
+#include "MenuBuilder.h"
 #include "SafeOpen.h"
 #include "Watch.h"
 
@@ -10,7 +11,6 @@
 #include "model/ProjectModel.h"
 #include "model/ShownText.h"
 
-#include <QActionGroup>
 #include <QMenu>
 #include <QMessageBox>
 #include <QToolBar>
@@ -74,50 +74,11 @@ void MainWindow::setUpdateURL(const std::optional<QUrl>& url) {
 }
 
 void MainWindow::rebuildExportMenu() {
-    exportMenu_->clear();
-    QMenu* scale = nullptr;
-    QMenu* format = nullptr;
-    for (const ExportMenuItem& item : exportMenuItems(project_)) {
-        switch (item.kind) {
-        case ExportMenuItem::Kind::info: {
-            QAction* a = exportMenu_->addAction(item.text);
-            a->setEnabled(false);
-            break;
-        }
-        case ExportMenuItem::Kind::choice: {
-            QMenu*& sub = item.group == QLatin1String("Scale") ? scale : format;
-            if (!sub) {
-                sub = exportMenu_->addMenu(item.group);
-                new QActionGroup(sub);
-            }
-            QAction* a = sub->addAction(item.text);
-            a->setCheckable(true);
-            a->setChecked(item.checked);
-            sub->findChild<QActionGroup*>()->addAction(a);
-            const bool isScale = &sub == &scale;
-            const double value = item.scale;
-            const VideoCodec codec = item.codec;
-            connect(a, &QAction::triggered, this, [this, isScale, value, codec] {
-                if (isScale) project_.setExportScale(value);
-                else project_.setExportCodec(codec);
-            });
-            break;
-        }
-        case ExportMenuItem::Kind::divider:
-            exportMenu_->addSeparator();
-            break;
-        case ExportMenuItem::Kind::command: {
-            QAction* a = exportMenu_->addAction(item.text);
-            const int command = item.command;
-            connect(a, &QAction::triggered, this, [this, command] {
-                if (command == 1) saveSnapshot(project_, panels_);
-                else if (command == 2) exportVideo(project_, panels_);
-                else exportSVG(project_, panels_);
-            });
-            break;
-        }
-        }
-    }
+    ExportMenuCommands commands;
+    commands.saveFrame = [this] { saveSnapshot(project_, panels_); };
+    commands.renderMovie = [this] { exportVideo(project_, panels_); };
+    commands.exportLines = [this] { exportSVG(project_, panels_); };
+    fillMenu(*exportMenu_, exportMenuItems(project_, commands));
 }
 
 void MainWindow::refreshTitle() {

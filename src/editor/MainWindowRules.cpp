@@ -3,6 +3,8 @@
 #include "model/Numeric.h"
 #include "model/ProjectModel.h"
 
+#include <QPointer>
+
 #include <algorithm>
 #include <cmath>
 
@@ -43,46 +45,40 @@ QString progressText(double progress) {
     return QStringLiteral("Rendering\u2026 ") + QString::number(percent) + QLatin1Char('%');
 }
 
-std::vector<ExportMenuItem> exportMenuItems(const ProjectModel& project) {
-    using K = ExportMenuItem::Kind;
-    std::vector<ExportMenuItem> items;
-    const auto add = [&items](K kind, const QString& text = {}) -> ExportMenuItem& {
-        ExportMenuItem item;
-        item.kind = kind;
-        item.text = text;
-        items.push_back(item);
-        return items.back();
-    };
+MenuItems exportMenuItems(ProjectModel& project, const ExportMenuCommands& commands) {
+    MenuItems items;
     const PixelSize size = project.exportSize();
-    add(K::info, QStringLiteral("Size: %1 \u00D7 %2 (canvas size in Canvas & Look)").arg(size.w).arg(size.h));
+    items.push_back(MenuItem::noteText(
+        QStringLiteral("Size: %1 \u00D7 %2 (canvas size in Canvas & Look)").arg(size.w).arg(size.h)));
+    QPointer<ProjectModel> pm(&project);
+    MenuItems scales;
     const struct {
         const char* text;
         double scale;
-    } scales[] = {{"Half size (quick draft)", 0.5}, {"Canvas size", 1.0}, {"Double size", 2.0}};
-    for (const auto& s : scales) {
-        ExportMenuItem& item = add(K::choice, QString::fromUtf8(s.text));
-        item.group = QStringLiteral("Scale");
-        item.scale = s.scale;
-        item.checked = project.exportScale() == s.scale;
-    }
+    } scaleChoices[] = {{"Half size (quick draft)", 0.5}, {"Canvas size", 1.0}, {"Double size", 2.0}};
+    for (const auto& s : scaleChoices)
+        scales.push_back(MenuItem::button(QString::fromUtf8(s.text), [pm, v = s.scale] {
+            if (pm) pm->setExportScale(v);
+        }, true, project.exportScale() == s.scale));
+    items.push_back(MenuItem::sub(QStringLiteral("Scale"), std::move(scales)));
+    MenuItems codecs;
     const struct {
         const char* text;
         VideoCodec codec;
-    } codecs[] = {{"H.264 (plays everywhere)", VideoCodec::h264},
-                  {"HEVC / H.265 (smaller, up to 8K)", VideoCodec::hevc},
-                  {"ProRes 422 HQ (for editing)", VideoCodec::prores}};
-    for (const auto& c : codecs) {
-        ExportMenuItem& item = add(K::choice, QString::fromUtf8(c.text));
-        item.group = QStringLiteral("Movie format");
-        item.codec = c.codec;
-        item.checked = project.exportCodec() == c.codec;
-    }
-    add(K::info, QStringLiteral("Frame rate: %1 fps (set in the timeline bar)").arg(project.fps()));
-    add(K::divider);
-    add(K::command, QStringLiteral("Save This Frame (PNG)\u2026")).command = 1;
-    add(K::command, QStringLiteral("Render Movie\u2026")).command = 2;
-    add(K::divider);
-    add(K::command, QStringLiteral("Export Lines as SVG\u2026")).command = 3;
+    } codecChoices[] = {{"H.264 (plays everywhere)", VideoCodec::h264},
+                        {"HEVC / H.265 (smaller, up to 8K)", VideoCodec::hevc},
+                        {"ProRes 422 HQ (for editing)", VideoCodec::prores}};
+    for (const auto& c : codecChoices)
+        codecs.push_back(MenuItem::button(QString::fromUtf8(c.text), [pm, v = c.codec] {
+            if (pm) pm->setExportCodec(v);
+        }, true, project.exportCodec() == c.codec));
+    items.push_back(MenuItem::sub(QStringLiteral("Movie format"), std::move(codecs)));
+    items.push_back(MenuItem::noteText(QStringLiteral("Frame rate: %1 fps (set in the timeline bar)").arg(project.fps())));
+    items.push_back(MenuItem::divider());
+    items.push_back(MenuItem::button(QStringLiteral("Save This Frame (PNG)\u2026"), commands.saveFrame));
+    items.push_back(MenuItem::button(QStringLiteral("Render Movie\u2026"), commands.renderMovie));
+    items.push_back(MenuItem::divider());
+    items.push_back(MenuItem::button(QStringLiteral("Export Lines as SVG\u2026"), commands.exportLines));
     return items;
 }
 

@@ -2,11 +2,13 @@
 // The main window's rules, without widgets: the bottom panel's drag and growth, the
 // canvas fit, the title, the progress text and the Export menu's contents.
 
+#include "editor/MenuItems.h"
 #include "model/CanvasPresets.h"
 
 #include <QRectF>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -43,16 +45,15 @@ QString windowTitle(const QString& displayName, bool dirty);
 // "Rendering… P%" with P the progress in per cent, truncated.
 QString progressText(double progress);
 
-// One entry of the Export menu.
-struct ExportMenuItem {
-    enum class Kind { info, choice, divider, command } kind = Kind::info;
-    QString text;
-    QString group;       // "Scale" or "Movie format" for choices
-    bool checked = false;
-    double scale = 0;    // the scale a "Scale" choice sets
-    VideoCodec codec = VideoCodec::h264; // the codec a "Movie format" choice sets
-    int command = 0;     // 1 frame, 2 movie, 3 SVG
+// What the Export menu's three commands do (the window's save panels and exports).
+struct ExportMenuCommands {
+    std::function<void()> saveFrame;   // "Save This Frame (PNG)…"
+    std::function<void()> renderMovie; // "Render Movie…"
+    std::function<void()> exportLines; // "Export Lines as SVG…"
 };
-std::vector<ExportMenuItem> exportMenuItems(const ProjectModel& project);
+// The Export menu read from the project now: the size line, the "Scale" and "Movie
+// format" choices (the current one checked, none for a value that is no choice), the
+// frame-rate line and the three commands.
+MenuItems exportMenuItems(ProjectModel& project, const ExportMenuCommands& commands);
 
 } // namespace orvane

@@ -1,44 +1,109 @@
 #include "editor/MenuBuilder.h"
 
+#include "editor/AsWritten.h"
+
 #include <QAction>
 #include <QMenu>
 
 namespace orvane {
 
-QString menuText(const QString& text) {
-    QString out = text;
-    out.replace(QLatin1Char('&'), QStringLiteral("&&"));
-    return out;
+namespace {
+
+// The function an action runs; replaced when the menu is filled again in place.
+class ActionHook : public QObject {
+public:
+    explicit ActionHook(QAction* action) : QObject(action) {
+        connect(action, &QAction::triggered, this, [this] {
+            // A copy: the action may fill its own menu again while it runs.
+            const auto run = fn;
+            if (run) run();
+        });
+    }
+    std::function<void()> fn;
+};
+
+ActionHook* hookOf(QAction* a) {
+    auto* hook = a->findChild<ActionHook*>(QString(), Qt::FindDirectChildrenOnly);
+    return hook ? hook : new ActionHook(a);
 }
 
-void fillMenu(QMenu& menu, const MenuItems& items) {
+// Whether an action stands where an item of this kind would.
+bool sameKind(const QAction* a, const MenuItem& item) {
+    switch (item.kind) {
+    case MenuItem::Kind::separator: return a->isSeparator() && a->text().isEmpty();
+    case MenuItem::Kind::section: return a->isSeparator() && !a->text().isEmpty();
+    case MenuItem::Kind::submenu: return !a->isSeparator() && a->menu() != nullptr;
+    case MenuItem::Kind::action:
+    case MenuItem::Kind::note: return !a->isSeparator() && a->menu() == nullptr;
+    }
+    return false;
+}
+
+bool sameShape(const QMenu& menu, const MenuItems& items) {
+    const QList<QAction*> actions = menu.actions();
+    if (actions.size() != qsizetype(items.size())) return false;
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (!sameKind(actions[qsizetype(i)], items[i])) return false;
+    return true;
+}
+
+// Sets what an action shows and does from its item.
+void update(QAction* a, const MenuItem& item) {
+    switch (item.kind) {
+    case MenuItem::Kind::separator: return;
+    case MenuItem::Kind::section:
+        // A heading is drawn as it is written: no shortcut marks to escape.
+        a->setText(item.text);
+        return;
+    case MenuItem::Kind::submenu:
+        a->setText(asWritten(item.text));
+        a->setEnabled(item.enabled);
+        fillMenu(*a->menu(), item.children);
+        return;
+    case MenuItem::Kind::note:
+    case MenuItem::Kind::action:
+        a->setText(asWritten(item.text));
+        a->setEnabled(item.kind == MenuItem::Kind::action && item.enabled);
+        a->setCheckable(item.checked);
+        a->setChecked(item.checked);
+        a->setShortcut(item.shortcut);
+        hookOf(a)->fn = item.kind == MenuItem::Kind::action ? item.action : std::function<void()>();
+        return;
+    }
+}
+
+void build(QMenu& menu, const MenuItems& items) {
+    // Submenus belong to the menu, not to their actions: clear() leaves them behind.
+    QList<QMenu*> submenus;
+    for (QAction* a : menu.actions())
+        if (a->menu() && a->menu()->parent() == &menu) submenus << a->menu();
+    menu.clear();
+    for (QMenu* sub : submenus) sub->deleteLater();
     for (const MenuItem& item : items) {
         switch (item.kind) {
         case MenuItem::Kind::separator: menu.addSeparator(); break;
-        case MenuItem::Kind::section: menu.addSection(menuText(item.text)); break;
-        case MenuItem::Kind::note: {
-            QAction* a = menu.addAction(menuText(item.text));
-            a->setEnabled(false);
-            break;
-        }
-        case MenuItem::Kind::submenu: {
-            QMenu* sub = menu.addMenu(menuText(item.text));
-            sub->setEnabled(item.enabled);
-            fillMenu(*sub, item.children);
-            break;
-        }
-        case MenuItem::Kind::action: {
-            QAction* a = menu.addAction(menuText(item.text));
-            a->setEnabled(item.enabled);
-            if (item.checked) {
-                a->setCheckable(true);
-                a->setChecked(true);
-            }
-            if (item.action) QObject::connect(a, &QAction::triggered, &menu, [fn = item.action] { fn(); });
-            break;
-        }
+        case MenuItem::Kind::section: update(menu.addSection(QString()), item); break;
+        case MenuItem::Kind::submenu: update(menu.addMenu(QString())->menuAction(), item); break;
+        case MenuItem::Kind::note:
+        case MenuItem::Kind::action: update(menu.addAction(QString()), item); break;
         }
     }
+}
+
+} // namespace
+
+void fillMenu(QMenu& menu, const MenuItems& items) {
+    if (!sameShape(menu, items)) {
+        build(menu, items);
+        return;
+    }
+    const QList<QAction*> actions = menu.actions();
+    for (std::size_t i = 0; i < items.size(); ++i) update(actions[qsizetype(i)], items[i]);
+}
+
+void fillMenuOnOpen(QMenu& menu, std::function<MenuItems()> build) {
+    fillMenu(menu, build());
+    QObject::connect(&menu, &QMenu::aboutToShow, &menu, [&menu, build = std::move(build)] { fillMenu(menu, build()); });
 }
 
 void popUpMenu(QWidget* owner, const MenuItems& items, const QPoint& globalPos) {
@@ -46,6 +111,11 @@ void popUpMenu(QWidget* owner, const MenuItems& items, const QPoint& globalPos) 
     menu->setAttribute(Qt::WA_DeleteOnClose);
     fillMenu(*menu, items);
     menu->popup(globalPos);
+}
+
+QString shownMenuText(const QAction& action) {
+    if (action.isSeparator()) return action.text();
+    return action.iconText();
 }
 
 } // namespace orvane

@@ -1,9 +1,11 @@
 #pragma once
-// A menu as data: what its items say, which are enabled or checked, and what they do.
-// Menus are described by pure builders that read the model when the menu opens, and
-// filled into a QMenu by fillMenu (MenuBuilder.h); tests read and trigger the data
-// without opening a menu.
+// A menu as data: what its items say, which are enabled or checked, their shortcuts and
+// what they do. Every menu of the program is described this way, by pure builders that
+// read the model when the menu opens, and filled into a QMenu by the one filler,
+// fillMenu (MenuBuilder.h); tests read and trigger the data without opening a menu.
+// Texts are as written: the filler keeps every "&" an "&".
 
+#include <QKeySequence>
 #include <QString>
 
 #include <functional>
@@ -22,7 +24,9 @@ struct MenuItem {
     Kind kind = Kind::action;
     QString text;
     bool enabled = true;
-    bool checked = false; // shown with a checkmark
+    bool checked = false;     // shown with a checkmark
+    bool destructive = false; // removes something ("Delete Keyframe")
+    QKeySequence shortcut;
     std::function<void()> action;
     std::vector<MenuItem> children;
 
@@ -53,12 +57,21 @@ struct MenuItem {
         m.enabled = enabled;
         return m;
     }
-    static MenuItem noteText(QString text) {
+    static MenuItem noteText(QString text, bool checked = false) {
         MenuItem m;
         m.kind = Kind::note;
         m.text = std::move(text);
         m.enabled = false;
+        m.checked = checked;
         return m;
+    }
+    MenuItem& withShortcut(QKeySequence keys) {
+        shortcut = std::move(keys);
+        return *this;
+    }
+    MenuItem& asDestructive() {
+        destructive = true;
+        return *this;
     }
 };
 

@@ -1,5 +1,6 @@
 #include "editor/SegmentedControl.h"
 
+#include "editor/AsWritten.h"
 #include "editor/Theme.h"
 #include "editor/WheelRule.h"
 
@@ -19,7 +20,7 @@ SegmentedControl::SegmentedControl(const QStringList& options, QWidget* parent) 
                       .arg(theme::grey(0.2).name(), theme::grey(0.3).name(), theme::grey(0.42).name()));
     for (int i = 0; i < options.size(); ++i) {
         auto* b = new QToolButton(this);
-        b->setText(options[i]);
+        b->setText(asWritten(options[i]));
         b->setCheckable(true);
         wheelOnlyWhenFocused(b);
         b->setFocusPolicy(Qt::NoFocus); // a segment is chosen by a click alone and never takes keys

@@ -1,6 +1,7 @@
 #pragma once
 // A segmented picker: checkable buttons in an exclusive group that can also show no
-// selection (a stored value that matches none of the options).
+// selection (a stored value that matches none of the options). The option texts are shown
+// as written ("Canvas & Look").
 
 #include <QButtonGroup>
 #include <QStringList>

@@ -43,7 +43,7 @@ SideColumn::SideColumn(ProjectModel& project, SidePanels panels, QWidget* parent
     switcher->setContentsMargins(8, 6, 8, 6);
     switcher->setSpacing(0);
     // A stored value that matches neither segment shows none.
-    tabs_ = new SegmentedControl({QStringLiteral("Layer"), QStringLiteral("Canvas && Look")}, this);
+    tabs_ = new SegmentedControl({QStringLiteral("Layer"), QStringLiteral("Canvas & Look")}, this);
     for (int i = 0; i < tabs_->count(); ++i) tabs_->button(i)->setFocusPolicy(Qt::NoFocus);
     switcher->addWidget(tabs_);
     column_->addLayout(switcher);

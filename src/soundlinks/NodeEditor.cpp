@@ -5,6 +5,7 @@
 #include "NodeRules.h"
 
 #include "editor/Icons.h"
+#include "editor/MenuBuilder.h"
 #include "editor/Theme.h"
 #include "editor/Watch.h"
 
@@ -38,11 +39,10 @@ NodeEditor::NodeEditor(ProjectModel& project, AddAudio addAudio, QWidget* parent
     addBand_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     addBand_->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(addBand_);
-    for (const PresetItem& item : addBandMenu()) {
-        QAction* action = menu->addAction(item.title);
-        const std::size_t preset = item.preset;
-        connect(action, &QAction::triggered, this, [this, preset] { addPresetBand(project_, preset); });
-    }
+    MenuItems bands;
+    for (const PresetItem& item : addBandMenu())
+        bands.push_back(MenuItem::button(item.title, [this, preset = item.preset] { addPresetBand(project_, preset); }));
+    fillMenu(*menu, bands);
     addBand_->setMenu(menu);
     row->addWidget(addBand_);
     tidyUp_ = new QPushButton(QStringLiteral("Tidy Up"), toolbar);

@@ -4,6 +4,7 @@
 #include "NodePaint.h"
 #include "NodeRules.h"
 
+#include "editor/MenuBuilder.h"
 #include "editor/Theme.h"
 #include "sound/AudioLinks.h"
 
@@ -11,13 +12,11 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 
 namespace orvane::nodes {
 
 namespace {
-
-// Menu titles are plain text: an "&" in a band's name is not a shortcut marker.
-QString menuText(QString s) { return s.replace(QLatin1Char('&'), QStringLiteral("&&")); }
 
 void paintChevron(QPainter& p, QPointF centre, bool up, const QColor& color) {
     p.save();
@@ -54,16 +53,18 @@ QMenu* TargetCard::makeRowMenu(std::size_t row, QWidget* parent) {
     auto* menu = new QMenu(parent);
     if (row >= target_.rows.size()) return menu;
     const LinkIndex links(project());
-    for (const RowMenuItem& item : rowMenu(project(), links, target_.rows[row].target)) {
-        QAction* action = menu->addAction(menuText(item.title));
+    MenuItems items;
+    QPointer<ProjectModel> project(&this->project());
+    for (const RowMenuItem& item : rowMenu(this->project(), links, target_.rows[row].target)) {
         if (!item.link) {
-            action->setEnabled(false);
+            items.push_back(MenuItem::noteText(item.title));
             continue;
         }
-        const QUuid id = *item.link;
-        ProjectModel* project = &this->project();
-        connect(action, &QAction::triggered, menu, [project, id] { unlink(*project, id); });
+        items.push_back(MenuItem::button(item.title, [project, id = *item.link] {
+            if (project) unlink(*project, id);
+        }));
     }
+    fillMenu(*menu, items);
     return menu;
 }
 

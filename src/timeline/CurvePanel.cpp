@@ -154,19 +154,21 @@ CurveEdit keyBarTimeEntry(const ProjectModel& project, const KeyBarContent& bar,
 
 CurveEdit keyBarValueEntry(const KeyBarContent& bar, double v) { return SetKey{bar.key, bar.time, v}; }
 
-std::vector<MenuItem> canvasMenu(std::span<const Keyframe> keys, const std::optional<QUuid>& picked) {
-    std::vector<MenuItem> items;
+MenuItems canvasMenu(std::span<const Keyframe> keys, const std::optional<QUuid>& picked,
+                     const std::function<void(const CurveEdit&)>& apply) {
+    MenuItems items;
     const auto i = picked ? keyIndexOf(keys, *picked) : std::nullopt;
     if (!i) {
-        items.push_back(MenuItem{MenuItem::Kind::note, QStringLiteral("Click a key first"), false, false, std::nullopt});
+        items.push_back(MenuItem::noteText(QStringLiteral("Click a key first")));
         return items;
     }
     const Keyframe& k = keys[*i];
+    const auto edit = [apply](CurveEdit e) { return [apply, e] { apply(e); }; };
     for (const Ease e : kEasePresets)
-        items.push_back(MenuItem{MenuItem::Kind::action, easeTitle(e), k.ease == e, false, SetEase{k.id, e}});
-    items.push_back(MenuItem{MenuItem::Kind::separator, {}, false, false, std::nullopt});
-    items.push_back(MenuItem{MenuItem::Kind::action, QStringLiteral("Copy This Keyframe"), false, false, CopyKey{k.id}});
-    items.push_back(MenuItem{MenuItem::Kind::action, QStringLiteral("Delete Keyframe"), false, true, DeleteKey{k.id}});
+        items.push_back(MenuItem::button(easeTitle(e), edit(SetEase{k.id, e}), true, k.ease == e));
+    items.push_back(MenuItem::divider());
+    items.push_back(MenuItem::button(QStringLiteral("Copy This Keyframe"), edit(CopyKey{k.id})));
+    items.push_back(MenuItem::button(QStringLiteral("Delete Keyframe"), edit(DeleteKey{k.id})).asDestructive());
     return items;
 }
 

@@ -4,6 +4,7 @@
 // widgets build themselves from these and hand the edits back to applyCurveEdit.
 
 #include "CurveGesture.h"
+#include "editor/MenuItems.h"
 #include "model/Animation.h"
 #include "model/Param.h"
 #include "model/ProjectModel.h"
@@ -14,6 +15,7 @@
 #include <QUuid>
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -143,15 +145,10 @@ inline const QString kDeleteTip = QStringLiteral("Delete this key");
 CurveEdit keyBarTimeEntry(const ProjectModel& project, const KeyBarContent& bar, double t);
 CurveEdit keyBarValueEntry(const KeyBarContent& bar, double v);
 
-// One entry of the canvas's context menu; it acts on the picked key.
-struct MenuItem {
-    enum class Kind { action, separator, note };
-    Kind kind = Kind::action;
-    QString title;
-    bool checked = false;     // the key's current ease
-    bool destructive = false; // "Delete Keyframe"
-    std::optional<CurveEdit> edit;
-};
-std::vector<MenuItem> canvasMenu(std::span<const Keyframe> keys, const std::optional<QUuid>& picked);
+// The canvas's context menu: for the picked key, the eases (its own checked), "Copy This
+// Keyframe" and "Delete Keyframe", each handing its edit to `apply`; without a picked key
+// a note that says to click one.
+MenuItems canvasMenu(std::span<const Keyframe> keys, const std::optional<QUuid>& picked,
+                     const std::function<void(const CurveEdit&)>& apply);
 
 } // namespace orvane::curves

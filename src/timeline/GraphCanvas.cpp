@@ -1,6 +1,7 @@
 #include "GraphCanvas.h"
 
 #include "CurvePanel.h"
+#include "editor/MenuBuilder.h"
 #include "editor/Theme.h"
 #include "editor/Watch.h"
 
@@ -224,22 +225,8 @@ void GraphCanvas::fillContextMenu(QMenu& menu) {
     const KeyTrack* track = l ? l->track(param_) : nullptr;
     const std::span<const Keyframe> keys = track ? std::span<const Keyframe>(*track) : std::span<const Keyframe>();
     const auto picked = l ? pickedKeyId(project_, *l, param_) : std::nullopt;
-    for (const MenuItem& item : canvasMenu(keys, picked)) {
-        switch (item.kind) {
-        case MenuItem::Kind::separator: menu.addSeparator(); break;
-        case MenuItem::Kind::note: menu.addAction(item.title)->setEnabled(false); break;
-        case MenuItem::Kind::action: {
-            QAction* a = menu.addAction(item.title);
-            if (item.checked) {
-                a->setCheckable(true);
-                a->setChecked(true);
-            }
-            // The action looks the layer up again when chosen: it may have been replaced.
-            connect(a, &QAction::triggered, this, [this, edit = item.edit, p = param_] { apply(edit, p); });
-            break;
-        }
-        }
-    }
+    // The action looks the layer up again when chosen: it may have been replaced.
+    fillMenu(menu, canvasMenu(keys, picked, [this, p = param_](const CurveEdit& edit) { apply(edit, p); }));
 }
 
 void GraphCanvas::showContextMenu(const QPoint& at) {

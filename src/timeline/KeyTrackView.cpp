@@ -124,7 +124,7 @@ void KeyTrackView::mouseReleaseEvent(QMouseEvent* e) {
     origin_.reset();
 }
 
-MenuEntries KeyTrackView::menuAt(QPointF pos) {
+MenuItems KeyTrackView::menuAt(QPointF pos) {
     if (const auto id = keyAt(pos)) return diamondMenu(project_, layerId_, param_, *id);
     return {};
 }

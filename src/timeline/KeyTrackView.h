@@ -37,7 +37,7 @@ public:
     void setRowMenu(RowMenu m) { rowMenu_ = std::move(m); }
 
     // The diamond's menu at `pos` (empty off the diamonds).
-    MenuEntries menuAt(QPointF pos) override;
+    MenuItems menuAt(QPointF pos) override;
 
 protected:
     void paintEvent(QPaintEvent* e) override;

@@ -116,7 +116,7 @@ void RulerView::mouseReleaseEvent(QMouseEvent* e) {
     scrubbing_ = false;
 }
 
-MenuEntries RulerView::menuAt(QPointF pos) {
+MenuItems RulerView::menuAt(QPointF pos) {
     if (const auto id = flagAt(pos)) return markerMenu(project_, *id);
     return {};
 }

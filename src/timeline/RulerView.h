@@ -20,7 +20,7 @@ public:
     explicit RulerView(ProjectModel& project, QWidget* parent = nullptr);
 
     // The flag's menu at `pos` (empty off the flags).
-    MenuEntries menuAt(QPointF pos) override;
+    MenuItems menuAt(QPointF pos) override;
 
 protected:
     void paintEvent(QPaintEvent* e) override;

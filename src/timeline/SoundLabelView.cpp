@@ -1,7 +1,8 @@
 #include "SoundLabelView.h"
 
-#include "MenuFill.h"
+#include "editor/MenuBuilder.h"
 #include "SoundRow.h"
+#include "TimelineMenus.h"
 #include "TimelineLayout.h"
 
 #include "editor/FitText.h"

@@ -88,7 +88,7 @@ void SoundRowView::mouseReleaseEvent(QMouseEvent* e) {
     gesture_.release(project_, pps_, trackPos(e->position()).x());
 }
 
-MenuEntries SoundRowView::menuAt(QPointF) { return project_.audio() ? soundMenu(project_) : MenuEntries{}; }
+MenuItems SoundRowView::menuAt(QPointF) { return project_.audio() ? soundMenu(project_) : MenuItems{}; }
 
 QString SoundRowView::tipAt(QPointF pos) const {
     return project_.audio() && pos.x() < waveWidth() ? soundRowTip() : QString();

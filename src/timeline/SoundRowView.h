@@ -18,7 +18,7 @@ public:
     explicit SoundRowView(ProjectModel& project, QWidget* parent = nullptr);
 
     // The sound's menu (empty without a sound).
-    MenuEntries menuAt(QPointF pos) override;
+    MenuItems menuAt(QPointF pos) override;
     // The waveform's width: the project's duration at the row's scale.
     double waveWidth() const;
 

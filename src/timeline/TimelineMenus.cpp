@@ -14,8 +14,8 @@ namespace orvane {
 
 namespace {
 
-MenuEntry action(QString title, std::function<void()> act, bool enabled = true, bool checked = false) {
-    return MenuEntry{MenuEntry::Kind::action, std::move(title), enabled, checked, false, std::move(act)};
+MenuItem action(QString title, std::function<void()> act, bool enabled = true, bool checked = false) {
+    return MenuItem::button(std::move(title), std::move(act), enabled, checked);
 }
 
 // Looks the layer and key up again when an item runs.
@@ -33,8 +33,8 @@ const Keyframe* findKey(const ProjectModel& project, const QUuid& layer, Param p
 
 } // namespace
 
-MenuEntries fpsMenu(ProjectModel& project) {
-    MenuEntries out;
+MenuItems fpsMenu(ProjectModel& project) {
+    MenuItems out;
     QPointer<ProjectModel> pm(&project);
     for (int rate : kFpsPresets)
         out.push_back(action(QString::number(rate) + QStringLiteral(" fps"),
@@ -45,8 +45,8 @@ MenuEntries fpsMenu(ProjectModel& project) {
     return out;
 }
 
-MenuEntries diamondMenu(ProjectModel& project, const QUuid& layer, Param p, const QUuid& key) {
-    MenuEntries out;
+MenuItems diamondMenu(ProjectModel& project, const QUuid& layer, Param p, const QUuid& key) {
+    MenuItems out;
     const Keyframe* k = findKey(project, layer, p, key);
     if (!k) return out;
     QPointer<ProjectModel> pm(&project);
@@ -60,8 +60,7 @@ MenuEntries diamondMenu(ProjectModel& project, const QUuid& layer, Param p, cons
         out.push_back(action(easeName(e), withLayer([p, key, e](ProjectModel&, LayerModel& l) { l.setEase(p, key, e); }),
                              true, k->ease == e));
     if (k->ease == Ease::custom) {
-        MenuEntry custom{MenuEntry::Kind::label, easeName(Ease::custom), true, true, false, {}};
-        out.push_back(custom);
+        out.push_back(MenuItem::noteText(easeName(Ease::custom), true));
     }
     if (!isColor(p))
         out.push_back(action(QStringLiteral("Shape in Curves"), withLayer([layer, p, key](ProjectModel& pr, LayerModel&) {
@@ -69,7 +68,7 @@ MenuEntries diamondMenu(ProjectModel& project, const QUuid& layer, Param p, cons
                                  pr.setGraphParam(p);
                                  pr.setPanelMode(PanelMode::curves);
                              })));
-    out.push_back(MenuEntry::separator());
+    out.push_back(MenuItem::divider());
     out.push_back(action(QStringLiteral("Copy This Keyframe"), withLayer([layer, p, key](ProjectModel& pr, LayerModel& l) {
                              pickKey(pr, layer, p, key);
                              pr.copyKeys(l, p, key);
@@ -80,12 +79,10 @@ MenuEntries diamondMenu(ProjectModel& project, const QUuid& layer, Param p, cons
                              pr.pasteKeysAtPlayhead(ProjectModel::Target{&l, p});
                          }),
                          canPaste));
-    out.push_back(MenuEntry::separator());
-    MenuEntry del = action(QStringLiteral("Delete Keyframe"), withLayer([p, key](ProjectModel& pr, LayerModel& l) {
-                               l.removeKey(p, key, pr.time());
-                           }));
-    del.destructive = true;
-    out.push_back(std::move(del));
+    out.push_back(MenuItem::divider());
+    out.push_back(action(QStringLiteral("Delete Keyframe"), withLayer([p, key](ProjectModel& pr, LayerModel& l) {
+                      l.removeKey(p, key, pr.time());
+                  })).asDestructive());
     return out;
 }
 
@@ -94,8 +91,8 @@ std::optional<double> soundEndTarget(const ProjectModel& project) {
     return std::min(ceilToTenth(project.audioOffset() + project.audio()->duration), 600.0);
 }
 
-MenuEntries soundMenu(ProjectModel& project) {
-    MenuEntries out;
+MenuItems soundMenu(ProjectModel& project) {
+    MenuItems out;
     QPointer<ProjectModel> pm(&project);
     out.push_back(action(QStringLiteral("Start Sound at Playhead"), [pm] {
         if (pm) pm->setAudioStart(pm->time());
@@ -116,22 +113,18 @@ MenuEntries soundMenu(ProjectModel& project) {
                              },
                              enabled));
     }
-    out.push_back(MenuEntry::separator());
-    MenuEntry remove = action(QStringLiteral("Remove Sound"), [pm] {
-        if (pm) removeSound(*pm);
-    });
-    remove.destructive = true;
-    out.push_back(std::move(remove));
+    out.push_back(MenuItem::divider());
+    out.push_back(action(QStringLiteral("Remove Sound"), [pm] {
+                      if (pm) removeSound(*pm);
+                  }).asDestructive());
     return out;
 }
 
-MenuEntries markerMenu(ProjectModel& project, const QUuid& marker) {
+MenuItems markerMenu(ProjectModel& project, const QUuid& marker) {
     QPointer<ProjectModel> pm(&project);
-    MenuEntry del = action(QStringLiteral("Delete Marker"), [pm, marker] {
-        if (pm) pm->removeMarker(marker);
-    });
-    del.destructive = true;
-    return {std::move(del)};
+    return {action(QStringLiteral("Delete Marker"), [pm, marker] {
+                if (pm) pm->removeMarker(marker);
+            }).asDestructive()};
 }
 
 } // namespace orvane

@@ -1,10 +1,12 @@
 #pragma once
-// The timeline's menus as data: the items with their titles, enabled and checked states
-// read from the model when the menu is built, and their actions. A widget turns a list
-// into a QMenu; tests read the lists and run the actions without opening a menu. Every
+// The timeline's menus as data (editor/MenuItems.h): the items with their texts, enabled
+// and checked states read from the model when the menu is built, and their actions. The
+// one filler turns a list into a QMenu; tests read the lists and run the actions without
+// opening a menu. Every
 // action looks its layer, key or marker up by id when it runs and does nothing when it
 // is gone (undo and open replace every layer object).
 
+#include "editor/MenuItems.h"
 #include "model/Param.h"
 
 #include <QString>
@@ -17,37 +19,25 @@ namespace orvane {
 
 class ProjectModel;
 
-struct MenuEntry {
-    enum class Kind { action, label, separator };
-    Kind kind = Kind::action;
-    QString title;
-    bool enabled = true;
-    bool checked = false;       // shown with a checkmark
-    bool destructive = false;
-    std::function<void()> act;  // action items only
-
-    static MenuEntry separator() { return MenuEntry{Kind::separator, {}, true, false, false, {}}; }
-};
-using MenuEntries = std::vector<MenuEntry>;
 
 // The frame-rate menu: "6 fps" ... "60 fps", the current rate checked; each sets it.
-MenuEntries fpsMenu(ProjectModel& project);
+MenuItems fpsMenu(ProjectModel& project);
 
 // A key diamond's menu: the preset eases (the key's own checked), "Custom Curve" as a
 // checked label for a custom key, "Shape in Curves" on number rows, "Copy This
 // Keyframe", "Paste at Playhead" (disabled without keys of this row's kind on the
 // clipboard) and "Delete Keyframe". Empty when the key is gone.
-MenuEntries diamondMenu(ProjectModel& project, const QUuid& layer, Param p, const QUuid& key);
+MenuItems diamondMenu(ProjectModel& project, const QUuid& layer, Param p, const QUuid& key);
 
 // The sound's menu: "Start Sound at Playhead", "Start Sound at 0" (disabled at 0),
 // "Make the Timeline End with the Sound" while there is a sound (disabled when it
 // already does or would end at 0), and "Remove Sound".
-MenuEntries soundMenu(ProjectModel& project);
+MenuItems soundMenu(ProjectModel& project);
 // Where "Make the Timeline End with the Sound" puts the end: the sound's end rounded up
 // to a tenth of a second, at most 600 s; none without a sound.
 std::optional<double> soundEndTarget(const ProjectModel& project);
 
 // A marker flag's menu: "Delete Marker".
-MenuEntries markerMenu(ProjectModel& project, const QUuid& marker);
+MenuItems markerMenu(ProjectModel& project, const QUuid& marker);
 
 } // namespace orvane

@@ -1,6 +1,6 @@
 #include "TrackRow.h"
 
-#include "MenuFill.h"
+#include "editor/MenuBuilder.h"
 #include "TimelineLayout.h"
 
 #include "model/Animation.h"
@@ -40,13 +40,13 @@ QSize TrackRow::sizeHint() const {
     return {widgetLength(zeroX_ + contentWidth(project_.duration(), pps_)), static_cast<int>(rowHeight_)};
 }
 
-MenuEntries TrackRow::menuAt(QPointF) { return {}; }
+MenuItems TrackRow::menuAt(QPointF) { return {}; }
 QString TrackRow::tipAt(QPointF) const { return {}; }
 void TrackRow::fillOtherMenu(QMenu&) {}
 
 void TrackRow::contextMenuEvent(QContextMenuEvent* e) {
     QMenu menu(this);
-    const MenuEntries entries = menuAt(trackPos(e->pos()));
+    const MenuItems entries = menuAt(trackPos(e->pos()));
     if (!entries.empty())
         fillMenu(menu, entries);
     else

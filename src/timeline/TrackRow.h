@@ -37,7 +37,7 @@ public:
 
     // The menu a right-click at track position `pos` shows; empty where the row has none
     // of its own.
-    virtual MenuEntries menuAt(QPointF pos);
+    virtual MenuItems menuAt(QPointF pos);
 
 protected:
     // The help tip at track position `pos`; empty for none.

@@ -1,6 +1,6 @@
 #include "TransportBar.h"
 
-#include "MenuFill.h"
+#include "editor/MenuBuilder.h"
 #include "TimelineMenus.h"
 #include "TransportRules.h"
 
@@ -121,10 +121,7 @@ TransportBar::TransportBar(ProjectModel& project, AddAudioCommand addAudio, QWid
     fpsButton_->setPopupMode(QToolButton::InstantPopup);
     fpsMenu_ = new QMenu(fpsButton_);
     // Built when it opens, so the checkmark is on the rate of that moment.
-    connect(fpsMenu_, &QMenu::aboutToShow, this, [this] {
-        fpsMenu_->clear();
-        fillMenu(*fpsMenu_, fpsMenu(project_));
-    });
+    fillMenuOnOpen(*fpsMenu_, [this] { return fpsMenu(project_); });
     fpsButton_->setMenu(fpsMenu_);
     row->addWidget(group(this, 2, tips::frameRateGroup(), {fps_, fpsButton_}));
 

@@ -12,6 +12,7 @@
 #include "editor/ColorWell.h"
 #include "editor/DoubleSlider.h"
 #include "editor/LookRow.h"
+#include "editor/MenuButton.h"
 #include "editor/NumberField.h"
 #include "editor/Theme.h"
 #include "sound/AudioLinks.h"

@@ -9,6 +9,7 @@
 #include "editor/CollapsibleSection.h"
 #include "editor/ColorRow.h"
 #include "editor/Inspector.h"
+#include "editor/MenuButton.h"
 #include "editor/NumberField.h"
 #include "editor/ParamRow.h"
 #include "editor/Prefs.h"

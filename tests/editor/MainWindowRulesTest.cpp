@@ -67,22 +67,38 @@ TEST(ExportMenu, ItemsInOrderWithTheChosenScaleAndCodecMarked) {
     project.setCanvas(1920, 1080);
     project.setExportCodec(VideoCodec::prores);
     project.setFPS(24);
-    const auto items = exportMenuItems(project);
-    QStringList texts;
-    for (const auto& i : items) texts << (i.kind == ExportMenuItem::Kind::divider ? QStringLiteral("-") : i.text);
-    EXPECT_EQ(texts, (QStringList{QStringLiteral("Size: 1920 \u00D7 1080 (canvas size in Canvas & Look)"),
-                                  "Half size (quick draft)", "Canvas size", "Double size",
-                                  "H.264 (plays everywhere)", "HEVC / H.265 (smaller, up to 8K)",
-                                  "ProRes 422 HQ (for editing)", "Frame rate: 24 fps (set in the timeline bar)", "-",
-                                  QStringLiteral("Save This Frame (PNG)\u2026"), QStringLiteral("Render Movie\u2026"), "-",
-                                  QStringLiteral("Export Lines as SVG\u2026")}));
-    EXPECT_TRUE(items[2].checked);
-    EXPECT_FALSE(items[1].checked || items[3].checked);
-    EXPECT_TRUE(items[6].checked);
+    int saved = 0, rendered = 0, exported = 0;
+    const ExportMenuCommands commands{[&] { ++saved; }, [&] { ++rendered; }, [&] { ++exported; }};
+    const auto items = exportMenuItems(project, commands);
+    const auto texts = [](const MenuItems& list) {
+        QStringList out;
+        for (const auto& i : list) out << (i.kind == MenuItem::Kind::separator ? QStringLiteral("-") : i.text);
+        return out;
+    };
+    EXPECT_EQ(texts(items), (QStringList{QStringLiteral("Size: 1920 \u00D7 1080 (canvas size in Canvas & Look)"), "Scale",
+                                         "Movie format", "Frame rate: 24 fps (set in the timeline bar)", "-",
+                                         QStringLiteral("Save This Frame (PNG)\u2026"), QStringLiteral("Render Movie\u2026"),
+                                         "-", QStringLiteral("Export Lines as SVG\u2026")}));
+    EXPECT_EQ(texts(items[1].children), (QStringList{"Half size (quick draft)", "Canvas size", "Double size"}));
+    EXPECT_EQ(texts(items[2].children), (QStringList{"H.264 (plays everywhere)", "HEVC / H.265 (smaller, up to 8K)",
+                                                     "ProRes 422 HQ (for editing)"}));
+    EXPECT_TRUE(items[1].children[1].checked);
+    EXPECT_FALSE(items[1].children[0].checked || items[1].children[2].checked);
+    EXPECT_TRUE(items[2].children[2].checked);
+    EXPECT_FALSE(items[0].enabled || items[3].enabled);
+    items[1].children[2].action();
+    EXPECT_EQ(project.exportScale(), 2.0);
+    items[2].children[1].action();
+    EXPECT_EQ(project.exportCodec(), VideoCodec::hevc);
+    items[5].action();
+    items[6].action();
+    items[8].action();
+    EXPECT_EQ(saved + rendered + exported, 3);
+    EXPECT_EQ(saved * rendered * exported, 1);
 
     // A scale from a file that is no menu choice marks none, and the size line follows it.
     project.setExportScale(1.5);
-    const auto odd = exportMenuItems(project);
-    EXPECT_FALSE(odd[1].checked || odd[2].checked || odd[3].checked);
+    const auto odd = exportMenuItems(project, commands);
+    EXPECT_FALSE(odd[1].children[0].checked || odd[1].children[1].checked || odd[1].children[2].checked);
     EXPECT_EQ(odd[0].text, QStringLiteral("Size: 2880 \u00D7 1620 (canvas size in Canvas & Look)"));
 }

@@ -68,7 +68,8 @@ struct Window : ::testing::Test {
     }
     QStringList menuTexts() {
         QStringList out;
-        for (QAction* a : window->exportMenu()->actions()) out << (a->isSeparator() ? "-" : a->text());
+        // What the menu shows: texts without shortcut marks, "&&" as "&".
+        for (QAction* a : window->exportMenu()->actions()) out << (a->isSeparator() ? "-" : a->iconText());
         return out;
     }
 };
@@ -102,7 +103,7 @@ TEST_F(Window, ExportMenuItemsAndChoices) {
     format->actions()[1]->trigger();
     EXPECT_EQ(project->exportCodec(), VideoCodec::hevc);
     window->rebuildExportMenu();
-    EXPECT_TRUE(window->exportMenu()->actions()[0]->text().startsWith(QStringLiteral("Size: 2160 \u00D7 2160")));
+    EXPECT_TRUE(window->exportMenu()->actions()[0]->iconText().startsWith(QStringLiteral("Size: 2160 \u00D7 2160")));
     EXPECT_FALSE(window->exportMenu()->actions()[0]->isEnabled());
 
     project->setIsExporting(true);

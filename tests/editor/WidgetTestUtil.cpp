@@ -62,8 +62,8 @@ QStringList menuLines(const QMenu* menu) {
             out << "|";
             continue;
         }
-        QString line = a->isSeparator() ? "#" + a->text() : a->text();
-        line.replace("&&", "&");
+        // What the menu shows: a heading as it is written, an item without shortcut marks.
+        QString line = a->isSeparator() ? "#" + a->text() : a->iconText();
         if (!a->isEnabled()) line += " -";
         if (a->isChecked()) line += " *";
         out << line;
@@ -74,8 +74,7 @@ QStringList menuLines(const QMenu* menu) {
 bool triggerMenu(QMenu* menu, const QString& text) {
     if (!menu) return false;
     for (QAction* a : menu->actions()) {
-        QString t = a->text();
-        t.replace("&&", "&");
+        const QString t = a->iconText();
         if (t == text && !a->menu()) {
             a->trigger();
             return true;

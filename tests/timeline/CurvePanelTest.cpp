@@ -182,35 +182,42 @@ TEST_F(CurvePanelTest, TypedTimesGoToTheFrameGridAndValuesAreClamped) {
 TEST_F(CurvePanelTest, WithoutAPickedKeyTheMenuOnlyExplains) {
     const KeyTrack& keys = *layer->track(Param::R0);
     for (const std::optional<QUuid>& picked : {std::optional<QUuid>{}, std::optional<QUuid>{QUuid::createUuid()}}) {
-        const auto items = canvasMenu(keys, picked);
+        bool applied = false;
+        const auto items = canvasMenu(keys, picked, [&](const CurveEdit&) { applied = true; });
         ASSERT_EQ(items.size(), 1u);
         EXPECT_EQ(items[0].kind, MenuItem::Kind::note);
-        EXPECT_EQ(items[0].title, "Click a key first");
-        EXPECT_FALSE(items[0].edit);
+        EXPECT_EQ(items[0].text, "Click a key first");
+        EXPECT_FALSE(items[0].action);
+        EXPECT_FALSE(applied);
     }
 }
 
 TEST_F(CurvePanelTest, ThePickedKeysMenuOffersEasesCopyAndDelete) {
     const KeyTrack& keys = *layer->track(Param::R0);
     const Keyframe k = keys.front(); // easeOut
-    const auto items = canvasMenu(keys, k.id);
+    std::vector<CurveEdit> edits;
+    const auto items = canvasMenu(keys, k.id, [&](const CurveEdit& e) { edits.push_back(e); });
     ASSERT_EQ(items.size(), 8u);
     const char* titles[] = {"Linear", "Ease In", "Ease Out", "Ease In-Out", "Hold", "", "Copy This Keyframe",
                             "Delete Keyframe"};
     for (std::size_t i = 0; i < items.size(); ++i) {
-        EXPECT_EQ(items[i].title, titles[i]) << i;
+        EXPECT_EQ(items[i].text, titles[i]) << i;
         EXPECT_EQ(items[i].checked, i == 2) << i;
         EXPECT_EQ(items[i].destructive, i == 7) << i;
     }
     EXPECT_EQ(items[5].kind, MenuItem::Kind::separator);
     for (std::size_t i = 0; i < 5; ++i) {
-        const auto* e = std::get_if<SetEase>(&*items[i].edit);
+        items[i].action();
+        const auto* e = std::get_if<SetEase>(&edits.back());
         ASSERT_TRUE(e);
         EXPECT_EQ(e->id, k.id);
         EXPECT_EQ(e->ease, kEasePresets[i]);
     }
-    EXPECT_EQ(std::get<CopyKey>(*items[6].edit).id, k.id);
-    EXPECT_EQ(std::get<DeleteKey>(*items[7].edit).id, k.id);
+    items[6].action();
+    EXPECT_EQ(std::get<CopyKey>(edits.back()).id, k.id);
+    items[7].action();
+    EXPECT_EQ(std::get<DeleteKey>(edits.back()).id, k.id);
+    EXPECT_EQ(edits.size(), 7u);
 }
 
 // --- Layout ---------------------------------------------------------------------

@@ -6,7 +6,7 @@
 #include "timeline/GraphCanvas.h"
 #include "timeline/GraphKeyBar.h"
 #include "timeline/GraphParamList.h"
-#include "timeline/MenuFill.h"
+#include "editor/MenuBuilder.h"
 #include "timeline/RulerView.h"
 #include "timeline/TimelineLayout.h"
 #include "timeline/TimelineMenus.h"

@@ -70,11 +70,11 @@ TEST_F(KeyTrackFixture, ADragMovesTheKeyWithSnappingAndNeverSeeks) {
 
 TEST_F(KeyTrackFixture, DiamondMenuOnlyOnDiamonds) {
     EXPECT_TRUE(view->menuAt(QPointF(350, 10)).empty());
-    const MenuEntries m = view->menuAt(QPointF(500, 10));
+    const MenuItems m = view->menuAt(QPointF(500, 10));
     ASSERT_FALSE(m.empty());
-    EXPECT_EQ(m.front().title, "Linear");
-    EXPECT_EQ(m.back().title, "Delete Keyframe");
-    m.back().act();
+    EXPECT_EQ(m.front().text, "Linear");
+    EXPECT_EQ(m.back().text, "Delete Keyframe");
+    m.back().action();
     EXPECT_EQ(layer().track(Param::scale)->size(), 1u);
 }
 

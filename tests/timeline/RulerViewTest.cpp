@@ -72,10 +72,10 @@ TEST_F(RulerFixture, FlagMenuDeletesItsMarker) {
     const QUuid a = QUuid::createUuid(), b = QUuid::createUuid();
     p.setMarkers({{a, 3}, {b, 6}});
     EXPECT_TRUE(ruler.menuAt(QPointF(450, 15)).empty());
-    MenuEntries m = ruler.menuAt(QPointF(flagCentre(6)));
+    MenuItems m = ruler.menuAt(QPointF(flagCentre(6)));
     ASSERT_EQ(m.size(), 1u);
-    EXPECT_EQ(m[0].title, "Delete Marker");
-    m[0].act();
+    EXPECT_EQ(m[0].text, "Delete Marker");
+    m[0].action();
     ASSERT_EQ(p.markers().size(), 1u);
     EXPECT_EQ(p.markers()[0].id, a);
 }

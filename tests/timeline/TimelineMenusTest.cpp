@@ -1,4 +1,4 @@
-#include "timeline/MenuFill.h"
+#include "editor/MenuBuilder.h"
 #include "timeline/TimelineMenus.h"
 
 #include "TimelineTestUtil.h"
@@ -12,20 +12,20 @@
 #include <QStringList>
 
 using namespace orvane;
-using Kind = MenuEntry::Kind;
+using Kind = MenuItem::Kind;
 
 namespace {
 
-QStringList titles(const MenuEntries& m) {
+QStringList titles(const MenuItems& m) {
     QStringList out;
-    for (const MenuEntry& e : m) out << (e.kind == Kind::separator ? QStringLiteral("---") : e.title);
+    for (const MenuItem& e : m) out << (e.kind == Kind::separator ? QStringLiteral("---") : e.text);
     return out;
 }
 
-const MenuEntry& entry(const MenuEntries& m, const QString& title) {
-    for (const MenuEntry& e : m)
-        if (e.title == title) return e;
-    static const MenuEntry none;
+const MenuItem& entry(const MenuItems& m, const QString& title) {
+    for (const MenuItem& e : m)
+        if (e.text == title) return e;
+    static const MenuItem none;
     ADD_FAILURE() << "no item " << title.toStdString();
     return none;
 }
@@ -48,17 +48,17 @@ struct KeyedProject : testing::Test {
 
 TEST(FpsMenu, EveryPresetTheCurrentChecked) {
     ProjectModel p;
-    const MenuEntries m = fpsMenu(p);
+    const MenuItems m = fpsMenu(p);
     EXPECT_EQ(titles(m), QStringList({"6 fps", "8 fps", "10 fps", "12 fps", "15 fps", "24 fps", "25 fps", "30 fps",
                                       "48 fps", "50 fps", "60 fps"}));
-    for (const MenuEntry& e : m) EXPECT_EQ(e.checked, e.title == "30 fps") << e.title.toStdString();
-    entry(m, "12 fps").act();
+    for (const MenuItem& e : m) EXPECT_EQ(e.checked, e.text == "30 fps") << e.text.toStdString();
+    entry(m, "12 fps").action();
     EXPECT_EQ(p.fps(), 12);
     EXPECT_TRUE(entry(fpsMenu(p), "12 fps").checked);
 }
 
 TEST_F(KeyedProject, DiamondMenuOfANumberKey) {
-    const MenuEntries m = diamondMenu(p, layer.id(), Param::scale, scaleKey);
+    const MenuItems m = diamondMenu(p, layer.id(), Param::scale, scaleKey);
     EXPECT_EQ(titles(m), QStringList({"Linear", "Ease In", "Ease Out", "Ease In-Out", "Hold", "Shape in Curves", "---",
                                       "Copy This Keyframe", "Paste at Playhead", "---", "Delete Keyframe"}));
     EXPECT_TRUE(entry(m, "Linear").checked);
@@ -67,12 +67,12 @@ TEST_F(KeyedProject, DiamondMenuOfANumberKey) {
     EXPECT_TRUE(entry(m, "Delete Keyframe").destructive);
 
     layer.setHandles(Param::scale, scaleKey, std::vector<double>{0.1, 0.2, 0.3, 0.4});
-    const MenuEntries custom = diamondMenu(p, layer.id(), Param::scale, scaleKey);
-    const MenuEntry& label = entry(custom, "Custom Curve");
-    EXPECT_EQ(label.kind, Kind::label);
+    const MenuItems custom = diamondMenu(p, layer.id(), Param::scale, scaleKey);
+    const MenuItem& label = entry(custom, "Custom Curve");
+    EXPECT_EQ(label.kind, Kind::note);
     EXPECT_TRUE(label.checked);
     for (Ease e : kEasePresets) EXPECT_FALSE(custom[static_cast<std::size_t>(e)].checked);
-    entry(custom, "Ease Out").act();
+    entry(custom, "Ease Out").action();
     EXPECT_EQ((*layer.track(Param::scale))[0].ease, Ease::easeOut);
     EXPECT_FALSE((*layer.track(Param::scale))[0].bez);
 }
@@ -80,40 +80,40 @@ TEST_F(KeyedProject, DiamondMenuOfANumberKey) {
 TEST_F(KeyedProject, ColourRowsHaveNoShapeInCurvesAndPasteFollowsTheKind) {
     EXPECT_FALSE(titles(diamondMenu(p, layer.id(), Param::colorA, colorKey)).contains("Shape in Curves"));
 
-    entry(diamondMenu(p, layer.id(), Param::scale, scaleKey), "Copy This Keyframe").act();
+    entry(diamondMenu(p, layer.id(), Param::scale, scaleKey), "Copy This Keyframe").action();
     ASSERT_TRUE(p.keyClipboard());
     EXPECT_EQ(p.keyClipboard()->keys.size(), 1u);
     EXPECT_EQ(p.selectedKey(), (KeyRef{layer.id(), Param::scale, scaleKey}));
     EXPECT_TRUE(entry(diamondMenu(p, layer.id(), Param::scale, scaleKey), "Paste at Playhead").enabled);
     EXPECT_FALSE(entry(diamondMenu(p, layer.id(), Param::colorA, colorKey), "Paste at Playhead").enabled);
 
-    entry(diamondMenu(p, layer.id(), Param::colorA, colorKey), "Copy This Keyframe").act();
+    entry(diamondMenu(p, layer.id(), Param::colorA, colorKey), "Copy This Keyframe").action();
     EXPECT_TRUE(entry(diamondMenu(p, layer.id(), Param::colorA, colorKey), "Paste at Playhead").enabled);
     EXPECT_FALSE(entry(diamondMenu(p, layer.id(), Param::scale, scaleKey), "Paste at Playhead").enabled);
 
     p.seek(5);
-    entry(diamondMenu(p, layer.id(), Param::colorA, colorKey), "Paste at Playhead").act();
+    entry(diamondMenu(p, layer.id(), Param::colorA, colorKey), "Paste at Playhead").action();
     EXPECT_EQ(layer.track(Param::colorA)->size(), 2u);
 }
 
 TEST_F(KeyedProject, ShapeInCurvesAndDelete) {
     p.setSelectedID(std::nullopt);
-    entry(diamondMenu(p, layer.id(), Param::scale, scaleKey), "Shape in Curves").act();
+    entry(diamondMenu(p, layer.id(), Param::scale, scaleKey), "Shape in Curves").action();
     EXPECT_EQ(p.selectedKey(), (KeyRef{layer.id(), Param::scale, scaleKey}));
     EXPECT_EQ(p.selectedID(), layer.id());
     EXPECT_EQ(p.graphParam(), Param::scale);
     EXPECT_EQ(p.panelMode(), PanelMode::curves);
 
-    entry(diamondMenu(p, layer.id(), Param::colorA, colorKey), "Delete Keyframe").act();
+    entry(diamondMenu(p, layer.id(), Param::colorA, colorKey), "Delete Keyframe").action();
     EXPECT_FALSE(layer.isAnimated(Param::colorA));   // the only key: the track goes
 }
 
 TEST_F(KeyedProject, ActionsOfAGoneLayerDoNothing) {
-    const MenuEntries m = diamondMenu(p, layer.id(), Param::scale, scaleKey);
+    const MenuItems m = diamondMenu(p, layer.id(), Param::scale, scaleKey);
     auto keep = p.layers()[0];
     p.setLayers({std::make_shared<LayerModel>()});   // as undo or open would
-    entry(m, "Delete Keyframe").act();
-    entry(m, "Hold").act();
+    entry(m, "Delete Keyframe").action();
+    entry(m, "Hold").action();
     EXPECT_EQ(keep->track(Param::scale)->size(), 2u);
     EXPECT_EQ((*keep->track(Param::scale))[0].ease, Ease::linear);
     EXPECT_TRUE(diamondMenu(p, keep->id(), Param::scale, scaleKey).empty());
@@ -122,7 +122,7 @@ TEST_F(KeyedProject, ActionsOfAGoneLayerDoNothing) {
 
 TEST(SoundMenu, ItemsAndWhenTheyAreEnabled) {
     ProjectModel p;   // 10 s, playhead at 10
-    MenuEntries m = soundMenu(p);
+    MenuItems m = soundMenu(p);
     EXPECT_EQ(titles(m), QStringList({"Start Sound at Playhead", "Start Sound at 0", "---", "Remove Sound"}));
     EXPECT_FALSE(entry(m, "Start Sound at 0").enabled);
 
@@ -134,22 +134,22 @@ TEST(SoundMenu, ItemsAndWhenTheyAreEnabled) {
     EXPECT_TRUE(entry(m, "Remove Sound").destructive);
 
     p.seek(2);
-    entry(m, "Start Sound at Playhead").act();
+    entry(m, "Start Sound at Playhead").action();
     EXPECT_EQ(p.audioOffset(), 2);
     m = soundMenu(p);
     EXPECT_TRUE(entry(m, "Start Sound at 0").enabled);
     EXPECT_EQ(soundEndTarget(p), 14.4);   // 2 + 12.34, up to the tenth
-    entry(m, "Make the Timeline End with the Sound").act();
+    entry(m, "Make the Timeline End with the Sound").action();
     EXPECT_EQ(p.duration(), 14.4);
     EXPECT_FALSE(entry(soundMenu(p), "Make the Timeline End with the Sound").enabled);
-    entry(soundMenu(p), "Start Sound at 0").act();
+    entry(soundMenu(p), "Start Sound at 0").action();
     EXPECT_EQ(p.audioOffset(), 0);
 }
 
 TEST(SoundMenu, EndingWithTheSoundCanShortenAndKeepsASecond) {
     ProjectModel p;   // playhead at 10
     p.setAudio(test::sound(0.42));
-    entry(soundMenu(p), "Make the Timeline End with the Sound").act();
+    entry(soundMenu(p), "Make the Timeline End with the Sound").action();
     EXPECT_EQ(p.duration(), 1);
     EXPECT_EQ(p.time(), 1);
 
@@ -170,7 +170,7 @@ TEST(SoundMenu, RemoveSoundWhilePlayingStopsAndKeepsBandsAndLinks) {
     p.setLinks({AudioLink{QUuid::createUuid(), p.bands()[0].id, std::nullopt, "glow", 1}});
     p.seek(0);
     p.play();
-    entry(soundMenu(p), "Remove Sound").act();
+    entry(soundMenu(p), "Remove Sound").action();
     EXPECT_FALSE(p.isPlaying());
     EXPECT_EQ(p.audio(), nullptr);
     EXPECT_EQ(p.audioOffset(), 0);
@@ -183,15 +183,15 @@ TEST(MarkerMenu, DeletesThatMarker) {
     ProjectModel p;
     const QUuid a = QUuid::createUuid(), b = QUuid::createUuid();
     p.setMarkers({{a, 1}, {b, 2}});
-    const MenuEntries m = markerMenu(p, a);
+    const MenuItems m = markerMenu(p, a);
     EXPECT_EQ(titles(m), QStringList({"Delete Marker"}));
     EXPECT_TRUE(m[0].destructive);
-    m[0].act();
+    m[0].action();
     ASSERT_EQ(p.markers().size(), 1u);
     EXPECT_EQ(p.markers()[0].id, b);
 }
 
-TEST(MenuFill, ChecksLabelsSeparatorsAndAmpersands) {
+TEST(TimelineMenuFill, ChecksLabelsSeparatorsAndAmpersands) {
     ProjectModel p;
     p.setFPS(24);
     QMenu menu;
@@ -203,16 +203,16 @@ TEST(MenuFill, ChecksLabelsSeparatorsAndAmpersands) {
     EXPECT_EQ(p.fps(), 6);
 
     bool ran = false;
-    MenuEntries entries{
-        MenuEntry{Kind::action, "Salt & Pepper", false, false, false, [&] { ran = true; }},
-        MenuEntry::separator(),
-        MenuEntry{Kind::label, "Custom Curve", true, true, false, {}},
+    MenuItems entries{
+        MenuItem::button("Salt & Pepper", [&] { ran = true; }, false),
+        MenuItem::divider(),
+        MenuItem::noteText("Custom Curve", true),
     };
     QMenu other;
     fillMenu(other, entries);
     const QList<QAction*> items = other.actions();
     ASSERT_EQ(items.size(), 3);
-    EXPECT_EQ(items[0]->text(), "Salt && Pepper");
+    EXPECT_EQ(items[0]->iconText(), "Salt & Pepper"); // shown as written
     EXPECT_FALSE(items[0]->isEnabled());
     EXPECT_TRUE(items[1]->isSeparator());
     EXPECT_TRUE(items[2]->isChecked());

@@ -1,0 +1,35 @@
+#pragma once
+// A button that opens a menu built from the model each time it opens (menu data filled by
+// the one filler of MenuBuilder.h). Its title is shown as written and, when the row it
+// sits in is narrower than the title, cut with an ellipsis rather than widening the row.
+
+#include "MenuItems.h"
+
+#include <QToolButton>
+
+#include <functional>
+
+namespace orvane {
+
+class MenuButton : public QToolButton {
+    Q_OBJECT
+public:
+    MenuButton(std::function<MenuItems()> build, QWidget* parent = nullptr);
+
+    void setTitle(const QString& title);
+    const QString& title() const { return title_; }
+    // The title as painted now: whole, or cut with an ellipsis.
+    QString shownTitle() const;
+
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    int textRoom() const;
+
+    QString title_;
+};
+
+} // namespace orvane

@@ -1,0 +1,148 @@
+// What every menu of the window shows, read off the real menus as the style draws them
+// (an item's text without its shortcut marks, a heading as it is written), against the
+// texts the program's description gives: "&" shows as "&", never as a shortcut mark.
+#include "app/CommandLine.h"
+#include "app/Menus.h"
+#include "app/Shell.h"
+#include "app/Updater.h"
+
+#include "TestApp.h"
+#include "document/FilePanels.h"
+#include "editor/CanvasPanel.h"
+#include "editor/Inspector.h"
+#include "editor/MenuBuilder.h"
+#include "editor/MenuButton.h"
+#include "editor/Prefs.h"
+#include "editor/Theme.h"
+#include "model/ProjectModel.h"
+#include "soundlinks/NodeEditor.h"
+#include "timeline/TimelineMenus.h"
+#include "timeline/TransportBar.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolButton>
+
+using namespace orvane;
+
+namespace {
+
+// A menu's lines as shown: "-" for a divider, "#" and the text for a heading, an item's
+// text otherwise; "*" after a checked item. Submenus follow their title, indented.
+QStringList shown(const QMenu* menu, const QString& indent = {}) {
+    QStringList out;
+    for (const QAction* a : menu->actions()) {
+        if (a->isSeparator() && a->text().isEmpty()) {
+            out << indent + "-";
+            continue;
+        }
+        QString line = indent + (a->isSeparator() ? "#" : "") + shownMenuText(*a);
+        if (a->isChecked()) line += " *";
+        out << line;
+        if (a->menu()) out << shown(a->menu(), indent + "  ");
+    }
+    return out;
+}
+
+QMenu* barMenu(QMainWindow& window, const QString& title) {
+    for (QAction* a : window.menuBar()->actions())
+        if (a->iconText() == title) return a->menu();
+    return nullptr;
+}
+
+// The same menu data filled into a menu: its lines as shown.
+QStringList shownData(const MenuItems& items) {
+    QMenu menu;
+    fillMenu(menu, items);
+    return shown(&menu);
+}
+
+} // namespace
+
+TEST(MenuTexts, TheMenuBarShowsItsItemsAsWritten) {
+    ProjectModel project;
+    ScriptedFilePanels panels;
+    QMainWindow window;
+    Updater updater;
+    installMenus(window, project, panels, updater);
+    EXPECT_EQ(shown(barMenu(window, "File")),
+              (QStringList{"New", "Open…", "-", "Save", "Save As…", "-", "Export Lines as SVG…", "-", "Quit"}));
+    EXPECT_EQ(shown(barMenu(window, "Edit")), (QStringList{"Undo", "Redo"}));
+    EXPECT_EQ(shown(barMenu(window, "Timeline")),
+              (QStringList{"Play  (Space)", "Back to Start", "-", "Add Marker at Playhead  (M)", "Remove All Markers", "-",
+                           "Zoom In", "Zoom Out", "Fit Timeline"}));
+    EXPECT_EQ(shown(barMenu(window, "Help")),
+              (QStringList{"-", "Check for Updates…", "Orvane on orvane.app", "-", "About Orvane"}));
+}
+
+TEST(MenuTexts, TheExportMenuShowsCanvasAndLook) {
+    Prefs::shared().setMemoryOnly(true);
+    auto project = ProjectModel::demo();
+    ScriptedFilePanels panels;
+    auto window = makeMainWindow(*project, panels);
+    window->rebuildExportMenu();
+    EXPECT_EQ(shown(window->exportMenu()),
+              (QStringList{"Size: 1080 × 1080 (canvas size in Canvas & Look)", "Scale", "  Half size (quick draft)",
+                           "  Canvas size *", "  Double size", "Movie format", "  H.264 (plays everywhere) *",
+                           "  HEVC / H.265 (smaller, up to 8K)", "  ProRes 422 HQ (for editing)",
+                           "Frame rate: 30 fps (set in the timeline bar)", "-", "Save This Frame (PNG)…",
+                           "Render Movie…", "-", "Export Lines as SVG…"}));
+}
+
+TEST(MenuTexts, ThePresetMenusShowTheirGroupsAndNames) {
+    theme::apply(*static_cast<QApplication*>(QCoreApplication::instance()));
+    ProjectModel project;
+    ScriptedFilePanels panels;
+    const QUuid id = project.layers().front()->id();
+    Inspector inspector(project, id, panels);
+    EXPECT_EQ(shown(inspector.presetButton()->menu()),
+              (QStringList{"#Fun looks", "Classic Rosette", "Dense Web", "Gear Flower", "Spiral Decay", "Bloom Out",
+                           "Star Burst", "Wobble Ring", "Hypno Pulse", "Square Trail", "Tight Coil", "#Kits & Machines",
+                           "Kit · Petal Burst", "Kit · 8-Point Star", "Kit · Triple Swirl", "Kit · Ring Flower",
+                           "Kit · Lace Wheel", "Kit · Spiky Epi", "Machine · Triple Lobe", "Machine · Moiré Bundle",
+                           "Machine · Hypno Web", "#Stamps", "Stamp · Violet Ribbon", "Stamp · Ring of Rings",
+                           "Stamp · Turning Squares", "Stamp · Star Tunnel", "Stamp · Triangle Weave"}));
+
+    CanvasPanel canvas(project);
+    EXPECT_EQ(shown(canvas.sizeMenuButton()->menu()),
+              (QStringList{"#Square", "Square 1:1  1080 × 1080", "Square 1:1, 4K  2160 × 2160", "#Social, tall",
+                           "Portrait 4:5 (Instagram post)  1080 × 1350", "Portrait 3:4 (Instagram grid)  1080 × 1440",
+                           "Vertical 9:16 (Reels, Stories, TikTok)  1080 × 1920", "Vertical 9:16, 4K  2160 × 3840",
+                           "#Wide", "HD 16:9  1920 × 1080", "4K UHD 16:9  3840 × 2160", "DCI 4K  4096 × 2160",
+                           "Wide 2:1  2160 × 1080", "Wide 2:1, 4K  4320 × 2160"}));
+    EXPECT_EQ(shown(canvas.lookMenuButton()->menu()),
+              (QStringList{"Clean", "Phosphor", "Green Scope", "Amber Scope", "Neon", "Film Grain", "Soft Glow"}));
+    // The two buttons' titles too.
+    EXPECT_EQ(canvas.sizeMenuButton()->title(), "Square 1:1");
+}
+
+TEST(MenuTexts, TheSoundLinkAndTimelineMenusShowTheirTexts) {
+    theme::apply(*static_cast<QApplication*>(QCoreApplication::instance()));
+    ProjectModel project;
+    nodes::NodeEditor editor(project, {});
+    EXPECT_EQ(shown(editor.addBandButton()->menu()),
+              (QStringList{"Kick  (40–120 Hz)", "Sub  (20–60 Hz)", "Bass  (60–250 Hz)", "Low mids  (250–500 Hz)",
+                           "Mids  (500–2000 Hz)", "Snare and claps  (1500–5000 Hz)", "Highs  (2000–6000 Hz)",
+                           "Air  (6000–16000 Hz)", "Everything  (20–16000 Hz)"}));
+    EXPECT_EQ(shownData(fpsMenu(project)), (QStringList{"6 fps", "8 fps", "10 fps", "12 fps", "15 fps", "24 fps",
+                                                        "25 fps", "30 fps *", "48 fps", "50 fps", "60 fps"}));
+    project.addMarker(3);
+    EXPECT_EQ(shownData(markerMenu(project, project.markers().front().id)), QStringList{"Delete Marker"});
+}
+
+// Names the user gives keep their "&" wherever they reach a menu or a button.
+TEST(MenuTexts, AnAmpersandInANameShowsAsItself) {
+    MenuItems items{MenuItem::heading("Salt & Pepper"), MenuItem::button("Bass & Kick", [] {}),
+                    MenuItem::noteText("Rock & Roll"), MenuItem::sub("A & B", {MenuItem::button("C & D", [] {})})};
+    EXPECT_EQ(shownData(items), (QStringList{"#Salt & Pepper", "Bass & Kick", "Rock & Roll", "A & B", "  C & D"}));
+    MenuButton button([] { return MenuItems{}; });
+    button.resize(300, 24);
+    button.setTitle("Kits & Machines");
+    EXPECT_EQ(button.shownTitle(), "Kits & Machines");
+    EXPECT_EQ(button.text(), "Kits && Machines"); // so the button draws one "&"
+}
