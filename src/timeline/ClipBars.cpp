@@ -68,6 +68,10 @@ void writeClipEnd(LayerModel& layer, ClipKind kind, double t) {
     kind == ClipKind::draw ? layer.setClipEnd(t) : layer.setOutEnd(t);
 }
 
+bool clipTitleShows(double barWidth, double titleWidth) {
+    return clip::kTitleInset + titleWidth + clip::kHandleWidth <= barWidth;
+}
+
 QString clipTitle(ClipKind kind) {
     return kind == ClipKind::draw ? QStringLiteral("draw") : QStringLiteral("off");
 }

@@ -75,6 +75,9 @@ void writeClipEnd(LayerModel& layer, ClipKind kind, double t);
 
 // "draw" and "off".
 QString clipTitle(ClipKind kind);
+// Whether a bar `barWidth` wide shows its title `titleWidth` wide: only whole, between
+// its inset and the end handle, so a short bar never spills a title onto the next.
+bool clipTitleShows(double barWidth, double titleWidth);
 QString clipBarTip();
 
 } // namespace orvane

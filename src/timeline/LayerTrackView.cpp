@@ -8,6 +8,7 @@
 #include "model/ProjectModel.h"
 
 #include <QMouseEvent>
+#include <QFontMetricsF>
 #include <QPainter>
 
 namespace orvane {
@@ -36,8 +37,10 @@ void paintClipBar(QPainter& p, const Rect& bar, const QColor& color, const QStri
     f.setPixelSize(static_cast<int>(clip::kTitlePointSize));
     p.setFont(f);
     p.setPen(theme::white(0.85));
-    p.drawText(QRectF(r.left() + clip::kTitleInset, r.top(), 200, r.height()), Qt::AlignLeft | Qt::AlignVCenter,
-               title);
+    const double titleWidth = QFontMetricsF(f).horizontalAdvance(title);
+    if (clipTitleShows(r.width(), titleWidth))
+        p.drawText(QRectF(r.left() + clip::kTitleInset, r.top(), titleWidth + 1, r.height()),
+                   Qt::AlignLeft | Qt::AlignVCenter, title);
 
     p.setPen(Qt::NoPen);
     p.setBrush(theme::white(0.55));

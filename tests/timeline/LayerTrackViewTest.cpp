@@ -104,6 +104,39 @@ TEST_F(LayerTrackFixture, PaintsBarsTicksAndSelection) {
     EXPECT_GT(qGray(img.pixel(800, 8)), unselected);
 }
 
+// A title shows only whole inside its own bar: a short "draw" bar followed closely by
+// the "off" bar no longer spills "draw" over it (it read "doff").
+TEST_F(LayerTrackFixture, ClipTitlesStayInsideTheirBars) {
+    const auto titlePixels = [](const QImage& img, int from, int to) {
+        int n = 0;
+        for (int x = std::max(0, from); x <= std::min(img.width() - 1, to); ++x)
+            for (int y = 4; y < 22; ++y)
+                if (qGray(img.pixel(x, y)) > 190) ++n;
+        return n;
+    };
+    layer().setColorA({0.2, 0.2, 0.6, 1});
+    layer().setDissolve(true);
+    const struct {
+        double drawEnd, outStart;
+    } cases[] = {{1.1, 1.15}, {1.2, 1.3}, {1.05, 1.12}};
+    for (const auto& c : cases) {
+        layer().setClipEnd(c.drawEnd);
+        layer().setOutStart(c.outStart);
+        layer().setOutEnd(3);
+        QApplication::processEvents();
+        const QImage img = test::grabbed(*view);
+        const Rect draw = clipBarRect(clipSpan(layer(), ClipKind::draw), pps, 26);
+        const Rect off = clipBarRect(clipSpan(layer(), ClipKind::off), pps, 26);
+        // From the short draw bar's right edge to where the off bar's own title starts.
+        EXPECT_EQ(titlePixels(img, int(draw.x + draw.width) + 1, int(off.x + clip::kTitleInset) - 1), 0)
+            << c.drawEnd << " " << c.outStart;
+        // The long off bar shows its title.
+        EXPECT_GT(titlePixels(img, int(off.x + clip::kTitleInset), int(off.x + clip::kTitleInset) + 14), 0);
+    }
+    EXPECT_TRUE(clipTitleShows(40, 20));
+    EXPECT_FALSE(clipTitleShows(30, 20)); // 9 inset + 20 + 7 handle
+}
+
 TEST_F(LayerTrackFixture, FollowsTheLayerByIdAfterUndoOrOpen) {
     // Undo and open replace every layer object; the row finds the new one by its id.
     auto replacement = std::make_shared<LayerModel>(layer().id());
