@@ -21,6 +21,8 @@ public:
 
     // The flag's menu at `pos` (empty off the flags).
     MenuItems menuAt(QPointF pos) override;
+    // The mouse is held down on the ruler, scrubbing the playhead.
+    bool scrubbing() const { return scrubbing_; }
 
 protected:
     void paintEvent(QPaintEvent* e) override;

@@ -93,8 +93,8 @@ double playheadAnchorX(double pps, double time) {
 }
 
 std::optional<int> followScroll(bool isPlaying, double zoom, double anchorX, double viewportWidth,
-                                double scrollContentWidth) {
-    if (!isPlaying || !(zoom > tl::kFollowZoom)) return std::nullopt;
+                                double scrollContentWidth, bool scrubbing) {
+    if (!isPlaying || scrubbing || !(zoom > tl::kFollowZoom)) return std::nullopt;
     const double range = clampTo(scrollContentWidth - viewportWidth, 0, tl::kMaxWidgetSize);
     const double v = clampTo(anchorX - viewportWidth / 2, 0, range);
     return saturatingRound<int>(v);

@@ -82,7 +82,9 @@ double playheadAnchorX(double pps, double time);
 // Following the playhead: when the time changes while playing at a zoom above 1.01, the
 // horizontal scroll value that centres the anchor in a viewport `viewportWidth` wide,
 // clamped to the scroll range 0...max(content - viewport, 0). None: leave the scroll.
+// While the user holds the mouse down on the ruler (`scrubbing`) the view holds still:
+// moving it would slide the ruler under the pointer and run the playhead away.
 std::optional<int> followScroll(bool isPlaying, double zoom, double anchorX, double viewportWidth,
-                                double scrollContentWidth);
+                                double scrollContentWidth, bool scrubbing = false);
 
 } // namespace orvane

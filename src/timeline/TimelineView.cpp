@@ -184,9 +184,10 @@ void TimelineView::relayout() {
 }
 
 void TimelineView::follow() {
+    const auto* ruler = tracks_.empty() ? nullptr : qobject_cast<const RulerView*>(tracks_.front());
     const auto v = followScroll(project_.isPlaying(), project_.timelineZoom(),
                                 playheadAnchorX(pps_, project_.time()), hscroll_->viewport()->width(),
-                                content_->width());
+                                content_->width(), ruler && ruler->scrubbing());
     if (v) hscroll_->horizontalScrollBar()->setValue(*v);
 }
 

@@ -148,6 +148,8 @@ TEST(FollowPlayhead, ScrollsOnlyWhilePlayingZoomedIn) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.playing << " " << c.zoom << " " << c.anchor);
         EXPECT_EQ(followScroll(c.playing, c.zoom, c.anchor, c.viewport, c.content), c.want);
+        // While the mouse is held on the ruler the view never moves.
+        EXPECT_EQ(followScroll(c.playing, c.zoom, c.anchor, c.viewport, c.content, true), std::nullopt);
     }
 }
 

@@ -484,6 +484,40 @@ TEST_F(PanelFixture, FollowsThePlayheadOnlyWhilePlayingZoomedIn) {
     EXPECT_EQ(h->value(), held);
 }
 
+// Scrubbing on the ruler while playing zoomed in: the view holds still while the mouse is
+// down, so the playhead stays under a pointer that does not move (it used to run away,
+// each seek recentring the view and sliding the ruler under the pointer).
+TEST_F(PanelFixture, ScrubbingWhilePlayingZoomedInHoldsTheView) {
+    QScrollBar* h = timeline().trackScroll()->horizontalScrollBar();
+    p.setTimelineZoom(4);
+    settle();
+    p.play();
+    p.setTime(3);
+    settle();
+    const int start = h->value();
+    TrackRow* ruler = timeline().trackRow(0);
+    // A pointer held still over the panel, on the ruler a little right of the middle of
+    // what the column shows.
+    QWidget* viewport = timeline().trackScroll()->viewport();
+    const QPoint pointer(viewport->mapTo(panel.get(), QPoint(viewport->width() / 2 + 40, 0)).x(),
+                         ruler->mapTo(panel.get(), QPoint(0, ruler->height() / 2)).y());
+    const auto local = [&] { return ruler->mapFrom(panel.get(), pointer); };
+    QTest::mousePress(ruler, Qt::LeftButton, {}, local());
+    const double pressed = p.time();
+    for (int frame = 0; frame < 45; ++frame) {
+        p.setTime(p.time() + 1.0 / 30); // playing on
+        settle();
+        test::moveHeld(*ruler, local() + QPoint(frame % 2, 0)); // a hand never quite still
+    }
+    EXPECT_EQ(h->value(), start) << "the view moved under the pointer";
+    EXPECT_NEAR(p.time(), pressed, 0.1) << "the playhead ran away from the pointer";
+    QTest::mouseRelease(ruler, Qt::LeftButton, {}, local());
+    // Released, it follows the playhead again.
+    p.setTime(7);
+    settle();
+    EXPECT_NE(h->value(), start);
+}
+
 TEST_F(PanelFixture, RowsFollowUndoAndOpeningAFile) {
     History& history = History::of(p);
     history.resetHistory();
