@@ -147,9 +147,11 @@ TEST_F(RowFixture, RowsFollowTheLoopModeOfTheirParameter) {
     ParamRow* rotation = add<ParamRow>(Param::rotation);
     ColorRow* color = add<ColorRow>(Param::colorA);
     const RGBA red{1, 0, 0, 1}, blue{0, 0, 1, 1};
-    live()->setTrack(Param::rotation, {Keyframe{QUuid::createUuid(), 0, 0}, Keyframe{QUuid::createUuid(), 1, 90}});
-    live()->setTrack(Param::colorA, {Keyframe{QUuid::createUuid(), 0, 0, Ease::linear, red},
-                                     Keyframe{QUuid::createUuid(), 1, 0, Ease::linear, blue}});
+    const auto key = [](double t, double v, std::optional<RGBA> c = std::nullopt) {
+        return Keyframe{QUuid::createUuid(), t, v, Ease::linear, c, std::nullopt};
+    };
+    live()->setTrack(Param::rotation, {key(0, 0), key(1, 90)});
+    live()->setTrack(Param::colorA, {key(0, 0, red), key(1, 0, blue)});
     project.setTime(1.5);
     window.show();
     turns();
