@@ -1,6 +1,7 @@
 #include "Icons.h"
 
 #include <QHash>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -185,6 +186,49 @@ QPixmap painted(Painter paint, int size) {
     return pm;
 }
 
+// Every icon of the program draws itself faint while its control is disabled: a style's
+// own disabled form of a light icon on the dark theme can be brighter than the icon.
+class DimmedWhenDisabled : public QIconEngine {
+public:
+    static constexpr double kDisabledOpacity = 0.3;
+    explicit DimmedWhenDisabled(QIcon base) : base_(std::move(base)) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+        painter->save();
+        if (mode == QIcon::Disabled) painter->setOpacity(painter->opacity() * kDisabledOpacity);
+        base_.paint(painter, rect, Qt::AlignCenter, mode == QIcon::Disabled ? QIcon::Normal : mode, state);
+        painter->restore();
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return scaledPixmap(size, mode, state, 1.0);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override {
+        const QPixmap pm = base_.pixmap(size, scale, mode == QIcon::Disabled ? QIcon::Normal : mode, state);
+        if (mode != QIcon::Disabled || pm.isNull()) return pm;
+        QPixmap faint(pm.size());
+        faint.setDevicePixelRatio(pm.devicePixelRatio());
+        faint.fill(Qt::transparent);
+        QPainter p(&faint);
+        p.setOpacity(kDisabledOpacity);
+        p.drawPixmap(0, 0, pm);
+        return faint;
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return base_.actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+        return base_.availableSizes(mode == QIcon::Disabled ? QIcon::Normal : mode, state);
+    }
+    bool isNull() override { return base_.isNull(); }
+    QString key() const override { return QStringLiteral("orvane.dimmed"); }
+    QIconEngine* clone() const override { return new DimmedWhenDisabled(base_); }
+
+private:
+    QIcon base_;
+};
+
+QIcon dimmedWhenDisabled(QIcon base) { return base.isNull() ? base : QIcon(new DimmedWhenDisabled(std::move(base))); }
+
 } // namespace
 
 void init() {
@@ -208,9 +252,9 @@ bool known(const QString& symbol) {
 QIcon icon(const QString& symbol) {
     init();
     if (auto it = paintedShapes().find(symbol); it != paintedShapes().end())
-        return QIcon(painted(*it, 16));
+        return dimmedWhenDisabled(QIcon(painted(*it, 16)));
     if (auto it = themeNames().find(symbol); it != themeNames().end())
-        return QIcon::fromTheme(*it);
+        return dimmedWhenDisabled(QIcon::fromTheme(*it));
     return {};
 }
 
@@ -222,7 +266,7 @@ QIcon tinted(const QString& symbol, const QColor& color, int size) {
     p.setCompositionMode(QPainter::CompositionMode_SourceIn);
     p.fillRect(QRect(QPoint(0, 0), pm.size()), color);
     p.end();
-    return QIcon(pm);
+    return dimmedWhenDisabled(QIcon(pm));
 }
 
 } // namespace orvane::icons

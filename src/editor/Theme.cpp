@@ -82,6 +82,11 @@ void apply(QApplication& app) {
     p.setColor(QPalette::Shadow, Qt::black);
     for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
         p.setColor(QPalette::Disabled, role, disabled);
+    // A disabled control looks off: no accent in a slider's groove, a flat, dark handle.
+    p.setColor(QPalette::Disabled, QPalette::Highlight, grey(0.28));
+    p.setColor(QPalette::Disabled, QPalette::Button, grey(0.14));
+    p.setColor(QPalette::Disabled, QPalette::Light, grey(0.18));
+    p.setColor(QPalette::Disabled, QPalette::Midlight, grey(0.16));
     app.setPalette(p);
 
     QFont f(QStringLiteral("DejaVu Sans"));
