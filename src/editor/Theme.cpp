@@ -2,7 +2,10 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QPainter>
 #include <QPalette>
+#include <QProxyStyle>
+#include <QStyleOption>
 #include <QStyleFactory>
 
 namespace orvane::theme {
@@ -22,6 +25,28 @@ int pixelSize(TextStyle s) {
     }
     return 13;
 }
+
+// Fusion with the few marks it draws too faintly on a dark palette drawn visibly: a menu's
+// dividers (Fusion's line is nearly the menu's own grey).
+class Style : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        QProxyStyle::drawControl(element, option, painter, widget);
+        const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+        if (element != CE_MenuItem || !item || item->menuItemType != QStyleOptionMenuItem::Separator ||
+            !item->text.isEmpty())
+            return;
+        const QRect r = item->rect;
+        painter->save();
+        painter->setPen(QPen(grey(0.3), 1));
+        const int y = r.center().y();
+        painter->drawLine(QPoint(r.left() + 5, y), QPoint(r.right() - 5, y));
+        painter->restore();
+    }
+};
 
 } // namespace
 
@@ -57,7 +82,7 @@ QFont monoDigits(TextStyle style) {
 }
 
 void apply(QApplication& app) {
-    app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    app.setStyle(new Style(QStyleFactory::create(QStringLiteral("Fusion"))));
     QPalette p;
     const QColor text = primaryText();
     const QColor disabled(235, 235, 245, 77);

@@ -1,6 +1,6 @@
-// A disabled control looks disabled: measured on grabbed pictures of the same control
-// enabled and disabled. The look rows while "Screen effects" is off, and the layers list's
-// "−" while it cannot delete.
+// The dark theme's marks, measured on grabbed pictures: a disabled control looks disabled
+// (the look rows while "Screen effects" is off, the layers list's "−" while it cannot
+// delete), and a menu's dividers show.
 #include "WidgetTestUtil.h"
 
 #include "EditorTestUtil.h"
@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMenu>
 #include <QToolButton>
 
 #include <algorithm>
@@ -80,4 +81,23 @@ TEST(DisabledLook, TheLayersListsMinusLooksOffWhileItCannotDelete) {
     ASSERT_TRUE(minus->isEnabled());
     const int on = brightest(test::grabImage(minus));
     EXPECT_LT(off, on - 60) << "the disabled minus is as bright as the enabled one";
+}
+
+// A menu's divider stands out from the menu's ground (Fusion drew it in grey 15 on 19).
+TEST(MenuLook, DividersShow) {
+    themed();
+    QMenu menu;
+    menu.addAction("Save");
+    QAction* divider = menu.addSeparator();
+    menu.addAction("Quit");
+    menu.popup(QPoint(0, 0));
+    test::turns();
+    const QImage image = test::grabImage(&menu);
+    const QRect r = menu.actionGeometry(divider);
+    ASSERT_GT(r.height(), 0);
+    const int ground = qGray(image.pixel(r.left() + 2, r.top()));
+    int line = ground;
+    for (int y = r.top(); y <= r.bottom(); ++y) line = std::max(line, qGray(image.pixel(r.center().x(), y)));
+    EXPECT_GE(line - ground, 30) << "divider " << line << " on " << ground;
+    menu.close();
 }
