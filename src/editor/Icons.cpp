@@ -22,7 +22,6 @@ const QHash<QString, QString>& themeNames() {
         {"play.fill", "media-playback-start"},
         {"pause.fill", "media-playback-pause"},
         {"backward.end.fill", "media-skip-backward"},
-        {"repeat", "media-playlist-repeat"},
         {"trash", "edit-delete"},
         {"checkmark", "checkmark"},
         {"chevron.right", "go-next"},
@@ -36,7 +35,6 @@ const QHash<QString, QString>& themeNames() {
         {"music.note", "audio-x-generic"},
         {"arrow.right.to.line", "go-last"},
         {"arrow.counterclockwise", "edit-undo"},
-        {"xmark", "edit-clear"},
         {"pencil.tip", "draw-freehand"},
         {"wand.and.stars", "randomize"},
         {"link", "insert-link"},
@@ -152,6 +150,33 @@ void paintScribble(QPainter& p) {
     p.drawPath(path);
 }
 
+// A cross (the theme's "clear" icon is a backspace key, not a cross).
+void paintXmark(QPainter& p) {
+    p.drawLine(QPointF(4, 4), QPointF(12, 12));
+    p.drawLine(QPointF(12, 4), QPointF(4, 12));
+}
+
+// A filled disc with a cross cut out of it.
+void paintXmarkCircleFill(QPainter& p) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawEllipse(QPointF(8, 8), 7, 7);
+    p.setCompositionMode(QPainter::CompositionMode_Clear);
+    p.setPen(QPen(Qt::black, 1.6, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(5.5, 5.5), QPointF(10.5, 10.5));
+    p.drawLine(QPointF(10.5, 5.5), QPointF(5.5, 10.5));
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
+// A closed loop with one arrowhead on its top run: going round again, unlike the two
+// straight opposite arrows of "back and forth".
+void paintRepeat(QPainter& p) {
+    QPainterPath loop;
+    loop.addRoundedRect(QRectF(2, 4, 12, 8), 3.5, 3.5);
+    p.drawPath(loop);
+    arrowHead(p, QPointF(10, 4), QPointF(1, 0));
+}
+
 void paintEaseIn(QPainter& p) { paintCircleArrow(p, true); }
 void paintEaseOut(QPainter& p) { paintCircleArrow(p, false); }
 
@@ -169,6 +194,9 @@ const QHash<QString, Painter>& paintedShapes() {
         {"stairs", paintStairs},
         {"scribble.variable", paintScribble},
         {"stopwatch.fill", paintStopwatchFill},
+        {"xmark", paintXmark},
+        {"xmark.circle.fill", paintXmarkCircleFill},
+        {"repeat", paintRepeat},
     };
     return table;
 }

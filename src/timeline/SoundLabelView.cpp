@@ -60,7 +60,7 @@ SoundLabelView::SoundLabelView(ProjectModel& project, QWidget* parent) : QWidget
     remove_ = new QToolButton(this);
     remove_->setAutoRaise(true);
     remove_->setFocusPolicy(Qt::NoFocus);
-    remove_->setIcon(icons::tinted(QStringLiteral("xmark"), theme::secondaryText(), 12));
+    remove_->setIcon(icons::tinted(QStringLiteral("xmark.circle.fill"), theme::secondaryText(), 12));
     remove_->setToolTip(removeSoundTip());
     connect(remove_, &QToolButton::clicked, this, [this] { removeSound(project_); });
     row->addWidget(remove_);

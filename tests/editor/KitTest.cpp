@@ -150,3 +150,49 @@ TEST(Icons, EverySymbolTheEditorUsesHasAnIcon) {
     }
     EXPECT_TRUE(icons::icon("no.such.symbol").isNull());
 }
+
+namespace {
+
+// The ink of an icon at `size` pixels: which pixels are drawn.
+std::vector<bool> ink(const char* symbol, int size) {
+    const QImage image = icons::icon(symbol).pixmap(size, size).toImage().convertToFormat(QImage::Format_ARGB32);
+    std::vector<bool> out;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) out.push_back(qAlpha(image.pixel(x, y)) > 100);
+    return out;
+}
+
+} // namespace
+
+// "xmark" is a cross: the same mirrored left to right, drawn through its middle (the
+// theme's "clear" icon, a backspace key, is neither).
+TEST(Icons, TheCrossIsACross) {
+    const QImage image = icons::icon("xmark").pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage mirrored = image.mirrored(true, false);
+    int same = 0, drawn = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const bool a = qAlpha(image.pixel(x, y)) > 100, b = qAlpha(mirrored.pixel(x, y)) > 100;
+            drawn += a;
+            same += a && b;
+        }
+    ASSERT_GT(drawn, 10);
+    EXPECT_GE(same, drawn * 9 / 10);
+    EXPECT_GT(qAlpha(image.pixel(image.width() / 2, image.height() / 2)), 100);
+}
+
+// "repeat" and "back and forth" (arrow.left.arrow.right) tell apart at the sizes the
+// curves list and the timeline draw them: most of their ink lies in different places.
+TEST(Icons, RepeatAndBackAndForthLookDifferent) {
+    for (int size : {8, 12, 16}) {
+        const auto a = ink("repeat", size), b = ink("arrow.left.arrow.right", size);
+        ASSERT_EQ(a.size(), b.size());
+        int both = 0, either = 0;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            both += a[i] && b[i];
+            either += a[i] || b[i];
+        }
+        ASSERT_GT(either, 0);
+        EXPECT_LT(double(both) / either, 0.5) << size << " px: " << both << " of " << either << " alike";
+    }
+}
