@@ -2,6 +2,7 @@
 
 #include "editor/MenuBuilder.h"
 #include "editor/PanelMenus.h"
+#include "editor/Typing.h"
 
 #include <QMenu>
 #include <QWidget>
@@ -12,6 +13,10 @@ namespace {
 
 void attachMenu(QWidget* row, std::function<MenuItems()> build) {
     row->setContextMenuPolicy(Qt::CustomContextMenu);
+    // The row's menu belongs to the whole row: a right click on its number field opens it
+    // too, not the field's text-editing menu.
+    for (QWidget* child : row->findChildren<QWidget*>())
+        if (isTextEditor(child)) child->setContextMenuPolicy(Qt::NoContextMenu);
     QObject::connect(row, &QWidget::customContextMenuRequested, row, [row, build = std::move(build)](const QPoint& at) {
         const MenuItems items = build();
         if (!items.empty()) popUpMenu(row, items, row->mapToGlobal(at));

@@ -17,7 +17,7 @@ namespace orvane {
 namespace KeyMenu {
 // Adds the keyframe menu's items to `menu`.
 void fill(QMenu& menu, ProjectModel& project, const QUuid& layerId, Param p);
-// Makes the menu the context menu of `row` (a right click anywhere on it).
+// Makes the menu the context menu of `row` (a right click anywhere on it, its fields too).
 void attach(QWidget* row, ProjectModel& project, const QUuid& layerId, Param p);
 } // namespace KeyMenu
 

@@ -398,6 +398,16 @@ TEST_F(RowFixture, RightClickOnARowOpensItsKeyMenu) {
     EXPECT_FALSE(menuLines(openPopup()).contains("Reset to Default"));
     EXPECT_FALSE(menuLines(openPopup()).contains("Move with Sound"));
     closePopups();
+
+    // A right click on the row's number field opens the row's menu, not the field's
+    // text-editing one.
+    const QPoint f = row->field()->rect().center();
+    QContextMenuEvent e3(QContextMenuEvent::Mouse, f, row->field()->mapToGlobal(f));
+    QApplication::sendEvent(row->field(), &e3);
+    turns();
+    ASSERT_NE(openPopup(), nullptr);
+    EXPECT_TRUE(menuLines(openPopup()).contains("Reset to Default")) << menuLines(openPopup()).join("|").toStdString();
+    closePopups();
 }
 
 // Every parameter's field shows its whole value, sign included, from one end of the
