@@ -4,8 +4,8 @@
 // closing only hides it, and showing it again brings back the same window with the text
 // it was first made with.
 //
-// It is a side window: application-wide editor keys must leave it alone, so Ctrl+C
-// copies the selected text here.
+// It is a side window: Ctrl+C copies the selected text here rather than a keyframe, while
+// Space and the other plain editor keys act on the project as in the editor window.
 
 #include <QString>
 #include <QWidget>

@@ -21,11 +21,14 @@ namespace orvane::KeyHandling {
 
 namespace {
 
-// Windows whose keys are their own: dialogs and side windows (marked, or the guide window
-// by its title).
-bool leftAlone(const QWidget* window) {
-    return !window || qobject_cast<const QDialog*>(window) || window->property(kSideWindowProperty).toBool() ||
-           window->windowTitle() == QStringLiteral("Guide for Your AI");
+// Windows whose keys are their own: dialogs.
+bool leftAlone(const QWidget* window) { return !window || qobject_cast<const QDialog*>(window); }
+
+// Side windows (marked, or the guide window by its title) keep Ctrl+C and Ctrl+V for
+// their own text; the plain keys (Space, the arrows, Delete, M) act there as anywhere.
+bool isSideWindow(const QWidget* window) {
+    return window && (window->property(kSideWindowProperty).toBool() ||
+                      window->windowTitle() == QStringLiteral("Guide for Your AI"));
 }
 
 class KeyFilter : public QObject {
@@ -86,6 +89,9 @@ private:
 
         const auto typed = typedText(window);
         const auto decision = KeyRules::decide(event->key(), event->modifiers(), typed);
+        if (isSideWindow(window) &&
+            (decision.command == KeyRules::Command::copyKey || decision.command == KeyRules::Command::pasteKeys))
+            return false;
         ProjectModel& project = *project_;
         switch (decision.command) {
         case KeyRules::Command::none:

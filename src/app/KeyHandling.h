@@ -6,8 +6,10 @@
 // the rules of KeyRules.h: Space plays and pauses, the arrows step one or ten frames, M
 // adds a marker, Delete removes the picked keyframe or the selected sound link, Ctrl+C and
 // Ctrl+V copy and paste keyframes. A shortcut of a menu that would take the same key sees
-// it only when the rules let it continue. Open popups and menus, modal dialogs, dialog
-// windows and side windows (the guide window) are left alone.
+// it only when the rules let it continue. Open popups and menus, modal dialogs and dialog
+// windows are left alone; in side windows (the guide window) Ctrl+C and Ctrl+V keep their
+// text meaning, while the plain keys act as anywhere (a focused button there never takes
+// Space).
 //
 // Around it: a left click outside a text field ends typing in its window; the first window
 // to become active loses a text focus it got on its own; and typing ends in every window
@@ -21,9 +23,9 @@ class ProjectModel;
 
 namespace KeyHandling {
 
-// A window with this dynamic property set to true is a side window: the keys and their
-// rules leave it alone (its own text can be copied, its buttons pressed with Space). A
-// window titled "Guide for Your AI" counts as one too.
+// A window with this dynamic property set to true is a side window: Ctrl+C and Ctrl+V
+// are its own (its text can be copied); Space and the other plain keys act on the project
+// as in the editor. A window titled "Guide for Your AI" counts as one too.
 inline constexpr char kSideWindowProperty[] = "orvaneSideWindow";
 
 // Installs the filter, the click rule, the first-active-window rule and the delayed end of

@@ -2,6 +2,7 @@
 // rate, a name field, grey space, and a focusable widget that is no text field. Keys are
 // real key clicks (with their shortcut override, as the window system sends them), so the
 // window's own menu shortcuts compete with the rules as they would in the program.
+#include "app/AIGuideWindow.h"
 #include "app/KeyHandling.h"
 #include "app/Menus.h"
 #include "app/Shell.h"
@@ -23,6 +24,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -404,7 +406,7 @@ TEST_F(Keys, ClickRuleCommitsANumberInAWindowThatIsNotActive) {
     EXPECT_EQ(project().fps(), 12);
 }
 
-TEST_F(Keys, PopupsDialogsAndSideWindowsAreLeftAlone) {
+TEST_F(Keys, PopupsAndDialogsAreLeftAloneSideWindowsKeepOnlyCopyAndPaste) {
     QDialog dialog(&w->window);
     KeySpy* spy = showFocusedSpy(dialog);
     ASSERT_TRUE(spy);
@@ -421,9 +423,13 @@ TEST_F(Keys, PopupsDialogsAndSideWindowsAreLeftAlone) {
     ASSERT_TRUE(sideSpy);
     pickMiddleKey();
     key(Qt::Key_C, Qt::ControlModifier);
-    key(Qt::Key_Space);
-    EXPECT_EQ(sideSpy->presses, 2);
+    EXPECT_EQ(sideSpy->presses, 1) << "Ctrl+C belongs to the side window's text";
     EXPECT_FALSE(project().keyClipboard().has_value());
+    // Space plays and pauses there as anywhere; the window never sees it.
+    key(Qt::Key_Space);
+    EXPECT_EQ(sideSpy->presses, 1);
+    EXPECT_TRUE(project().isPlaying());
+    key(Qt::Key_Space);
     EXPECT_FALSE(project().isPlaying());
     side.hide();
 
@@ -450,6 +456,25 @@ TEST_F(Keys, PopupsDialogsAndSideWindowsAreLeftAlone) {
     menu.exec(w->window.mapToGlobal(QPoint(10, 10)));
     EXPECT_FALSE(playedWhileOpen);
     EXPECT_EQ(project().markers().size(), 0u);
+}
+
+// In the real guide window a focused "Copy Guide" never takes Space: Space toggles playback
+// and the clipboard keeps what it held.
+TEST_F(Keys, SpaceInTheGuideWindowPlaysAndPressesNoButton) {
+    AIGuideWindow* guide = AIGuideWindow::show(QStringLiteral("# The guide"), QStringLiteral("/tmp/AI Guide.md"));
+    ASSERT_TRUE(guide);
+    guide->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(guide));
+    QGuiApplication::clipboard()->setText(QStringLiteral("held"));
+    guide->copyButton()->setFocus();
+    ASSERT_TRUE(guide->copyButton()->hasFocus());
+    key(Qt::Key_Space);
+    EXPECT_TRUE(project().isPlaying());
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "held");
+    EXPECT_EQ(guide->copyButton()->text(), AIGuideWindow::copyTitle());
+    key(Qt::Key_Space);
+    EXPECT_FALSE(project().isPlaying());
+    AIGuideWindow::discardForTesting();
 }
 
 TEST_F(Keys, InstallingAgainChangesNothing) {
