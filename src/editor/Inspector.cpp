@@ -131,6 +131,9 @@ void Inspector::buildLayerSection(QLayout* page) {
         if (LayerModel* l = layer()) l->setName(text);
     });
     connect(name_, &QLineEdit::returnPressed, this, [] { endTypingLater(); });
+    escapeRestores(name_, [this](const QString& text) {
+        if (LayerModel* l = layer()) l->setName(text);
+    });
     s->contentLayout()->addWidget(labelledRow(QStringLiteral("Name"), name_, box));
 
     auto* presets = new QWidget(box);

@@ -110,6 +110,18 @@ void NumberField::resizeEvent(QResizeEvent* event) {
     if (!hasFocus() && !isModified()) showValue();
 }
 
+void NumberField::keyPressEvent(QKeyEvent* event) {
+    // Escape gives up what was typed: the field shows its value again and typing ends.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        setModified(false);
+        showValue();
+        endTyping(window());
+        event->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
 void NumberField::paintEvent(QPaintEvent* event) {
     {
         QPainter p(this);

@@ -9,7 +9,8 @@
 // field is shown smaller (down to kLeastTextSize pixels), then with fewer fraction digits,
 // then as a power of ten ("1e308"). A commit (Return, or losing the focus) writes what was typed when it
 // is a finite number; anything else writes nothing and shows the bound value again. Return
-// then ends typing in every window on a later turn of the event loop.
+// then ends typing in every window on a later turn of the event loop. Escape gives up what
+// was typed: the field shows its value again and typing ends, with nothing written.
 
 #include "NumberText.h"
 
@@ -42,6 +43,7 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void commit();

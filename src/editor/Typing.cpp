@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -55,6 +56,44 @@ void endTyping() {
     for (const auto& w : windows) {
         if (w) endTyping(w.data());
     }
+}
+
+namespace {
+
+// Remembers a field's text when typing starts in it; Escape puts it back.
+class EscapeRestores : public QObject {
+public:
+    EscapeRestores(QLineEdit* field, std::function<void(const QString&)> write)
+        : QObject(field), field_(field), write_(std::move(write)) {
+        field->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::FocusIn) {
+            before_ = field_->text();
+            return false;
+        }
+        if (event->type() != QEvent::KeyPress) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_Escape || key->modifiers() != Qt::NoModifier || !field_->hasFocus()) return false;
+        if (field_->text() != before_) {
+            field_->setText(before_);
+            if (write_) write_(before_);
+        }
+        endTyping(field_->window());
+        return true;
+    }
+
+private:
+    QLineEdit* field_;
+    std::function<void(const QString&)> write_;
+    QString before_;
+};
+
+} // namespace
+
+void escapeRestores(QLineEdit* field, std::function<void(const QString&)> write) {
+    if (field) new EscapeRestores(field, std::move(write));
 }
 
 void endTypingLater() {

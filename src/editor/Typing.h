@@ -6,8 +6,10 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
+class QLineEdit;
 class QObject;
 class QWidget;
 
@@ -32,6 +34,10 @@ bool endTyping(QWidget* window);
 
 // Ends typing in every top-level window of the application.
 void endTyping();
+
+// A name field that writes as the user types: Escape puts back the text it had when
+// typing began (writing it through `write`, so the model has it again) and ends typing.
+void escapeRestores(QLineEdit* field, std::function<void(const QString&)> write);
 
 // Queues endTyping() for a later turn of the event loop, after the current event has
 // been handled (a field's Return handler must not take its own focus away mid-event).

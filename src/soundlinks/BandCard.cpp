@@ -9,6 +9,7 @@
 #include "editor/Icons.h"
 #include "editor/NumberField.h"
 #include "editor/Theme.h"
+#include "editor/Typing.h"
 #include "sound/AudioLinks.h"
 
 #include <QLineEdit>
@@ -62,6 +63,9 @@ BandCard::BandCard(NodeCanvas& owner, const QUuid& band, QWidget* parent)
     name_->setStyleSheet(QStringLiteral("QLineEdit { background: rgb(18, 18, 18); border-radius: 3px; }"));
     name_->setGeometry(QRectF(x, bodyTop(), kInnerWidth - kRangeWidth - kSpacing, kNameRowHeight).toRect());
     connect(name_, &QLineEdit::textEdited, this, [this](const QString& text) {
+        editBand(project(), band_, [&text](AudioBand& b) { b.name = text; });
+    });
+    escapeRestores(name_, [this](const QString& text) {
         editBand(project(), band_, [&text](AudioBand& b) { b.name = text; });
     });
 

@@ -290,6 +290,18 @@ TEST_F(InspectorFixture, NameFieldEditsLiveAndIsNotOverwrittenWhileTyping) {
     EXPECT_EQ(inspector->nameField()->text(), "Third");
 }
 
+// Escape in the name field puts back the name it had when typing began and ends typing.
+TEST_F(InspectorFixture, EscapeInTheNameFieldPutsTheNameBack) {
+    live()->setName("Spiral");
+    turns();
+    typeInto(inspector->nameField(), "Wrong");
+    ASSERT_EQ(live()->name(), "Wrong");
+    QTest::keyClick(inspector->nameField(), Qt::Key_Escape);
+    EXPECT_EQ(live()->name(), "Spiral");
+    EXPECT_EQ(inspector->nameField()->text(), "Spiral");
+    EXPECT_FALSE(inspector->nameField()->hasFocus());
+}
+
 TEST_F(InspectorFixture, StaysBoundAfterUndo) {
     editThenUndo(project, [&] { live()->setMode(LayerMode::stamp); });
     turns();

@@ -277,3 +277,18 @@ TEST_F(FieldWindow, PaintsARoundedGreyBackgroundAndTrailingDigits) {
     EXPECT_LT(maxX, w - 5);
     EXPECT_GE(maxX, w - 16);
 }
+
+// Escape gives up what was typed: the field shows its value again, typing ends, and
+// nothing is written then or later.
+TEST_F(FieldWindow, EscapeRestoresTheValueAndEndsTyping) {
+    typeInto("12");
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_EQ(field->text(), "2.68");
+    EXPECT_FALSE(field->hasFocus());
+    EXPECT_FALSE(typedText(&window).has_value());
+    other->setFocus();
+    QTest::keyClick(other, Qt::Key_Return);
+    turn();
+    EXPECT_EQ(writes, 0);
+    EXPECT_EQ(value, 2.678);
+}

@@ -238,3 +238,30 @@ TEST_F(Controls, FieldsShowTheWholeValue) {
         EXPECT_TRUE(orvane::test::showsWhole(bar()->amountField(), amount));
     }
 }
+
+// Escape in a band's name puts back the name it had when typing began, and in a
+// frequency field the frequency; typing ends and nothing else is written.
+TEST_F(Controls, EscapeGivesUpWhatWasTyped) {
+    editor->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(editor.get()));
+    const AudioBand before = stored();
+    QLineEdit* name = bandCard()->nameField();
+    name->setFocus();
+    name->selectAll();
+    QTest::keyClicks(name, "Wrong");
+    ASSERT_EQ(stored().name, "Wrong");
+    QTest::keyClick(name, Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(stored().name, before.name);
+    EXPECT_FALSE(name->hasFocus());
+
+    NumberField* low = bandCard()->lowField();
+    low->setFocus();
+    low->selectAll();
+    QTest::keyClicks(low, "500");
+    QTest::keyClick(low, Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(stored().low, before.low);
+    EXPECT_FALSE(low->hasFocus());
+    EXPECT_EQ(low->text(), formatNumber(before.low, low->locale()));
+}
