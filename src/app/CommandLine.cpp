@@ -6,6 +6,7 @@
 #include "sound/AudioLinks.h"
 #include "sound/SampleAudio.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -39,6 +40,14 @@ std::optional<double> parseNumber(std::string_view text) {
     return v;
 }
 
+std::optional<double> parseNumberOrNonFinite(std::string_view text) {
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    double v = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+    return v;
+}
+
 std::optional<long long> parseInteger(std::string_view text) {
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
     long long v = 0;
@@ -58,7 +67,9 @@ Run chooseRun(const Args& args) {
 
 PreferenceOverride preferenceFlags(const Args& args) {
     PreferenceOverride prefs;
-    if (const auto side = args.value("--side")) prefs.sideTab = QString::fromStdString(*side);
+    // Only a tab's name chooses it; anything else leaves the default.
+    if (const auto side = args.value("--side"); side && (*side == "layer" || *side == "canvas"))
+        prefs.sideTab = QString::fromStdString(*side);
     if (const auto h = args.value("--panel-height"))
         prefs.timelineHeight = parseNumber(*h);
     return prefs;
@@ -110,8 +121,10 @@ std::unique_ptr<ProjectModel> demoProjectWithFlags(const Args& args) {
     auto project = ProjectModel::demo();
     ProjectModel& p = *project;
 
+    // Infinities and not-a-number are numbers here too: they are held to 0...duration,
+    // not a number counting as 0.
     if (const auto v = args.value("--time"))
-        if (const auto t = parseNumber(*v)) p.setTime(std::min(std::max(*t, 0.0), p.duration()));
+        if (const auto t = parseNumberOrNonFinite(*v)) p.setTime(std::isnan(*t) ? 0.0 : std::clamp(*t, 0.0, p.duration()));
 
     if (const auto v = args.value("--audio")) {
         if (*v == "demo") {

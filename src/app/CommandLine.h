@@ -32,6 +32,8 @@ private:
 
 // A finite number in the C locale's notation (exponents allowed); none otherwise.
 std::optional<double> parseNumber(std::string_view text);
+// The same, with "inf", "infinity" and "nan" (any case, a sign allowed) taken as numbers.
+std::optional<double> parseNumberOrNonFinite(std::string_view text);
 // A decimal integer with an optional sign; none otherwise.
 std::optional<long long> parseInteger(std::string_view text);
 
@@ -44,7 +46,7 @@ Run chooseRun(const Args& args);
 
 // Window preferences given on the command line; they live only for the process.
 struct PreferenceOverride {
-    QString sideTab = QStringLiteral("layer");
+    QString sideTab = QStringLiteral("layer"); // "layer" or "canvas"
     std::optional<double> timelineHeight;
 };
 PreferenceOverride preferenceFlags(const Args& args);

@@ -63,6 +63,9 @@ TEST(Dispatch, PrecedenceOfTheRuns) {
 TEST(Preferences, SideAndPanelHeight) {
     EXPECT_EQ(preferenceFlags(argsOf({})).sideTab, "layer");
     EXPECT_EQ(preferenceFlags(argsOf({"--side", "canvas"})).sideTab, "canvas");
+    // A value that names no tab leaves the default, so one tab shows highlighted.
+    for (const char* other : {"junk", "", "Canvas", "--panel"})
+        EXPECT_EQ(preferenceFlags(argsOf({"--side", other})).sideTab, "layer") << other;
     EXPECT_EQ(preferenceFlags(argsOf({"--panel-height", "320"})).timelineHeight, 320);
     EXPECT_FALSE(preferenceFlags(argsOf({"--panel-height", "tall"})).timelineHeight);
 }
@@ -72,8 +75,20 @@ TEST(SetupFlags, TimeIsClampedAndBadValuesIgnored) {
     EXPECT_EQ(demoProjectWithFlags(argsOf({"--time", "99"}))->time(), 10);
     EXPECT_EQ(demoProjectWithFlags(argsOf({"--time", "2.25"}))->time(), 2.25);
     EXPECT_EQ(demoProjectWithFlags(argsOf({"--time", "soon"}))->time(), 10);
-    EXPECT_EQ(demoProjectWithFlags(argsOf({"--time", "nan"}))->time(), 10);
     EXPECT_EQ(demoProjectWithFlags(argsOf({"--zoom", "0.5"}))->timelineZoom(), 0.5);
+}
+
+// A value that is a number but not a finite one follows the same rules: not a number is 0,
+// below 0 is 0, above the duration is the duration.
+TEST(SetupFlags, TimeThatIsNotFiniteIsClampedLikeAnyOther) {
+    const struct {
+        const char* value;
+        double time;
+    } cases[] = {{"nan", 0}, {"-nan", 0}, {"NaN", 0}, {"-inf", 0}, {"-infinity", 0}, {"inf", 10}, {"+inf", 10}};
+    for (const auto& c : cases) EXPECT_EQ(demoProjectWithFlags(argsOf({"--time", c.value}))->time(), c.time) << c.value;
+    // The other flags still ignore such values.
+    EXPECT_EQ(demoProjectWithFlags(argsOf({"--zoom", "nan"}))->timelineZoom(), 1);
+    EXPECT_FALSE(preferenceFlags(argsOf({"--panel-height", "inf"})).timelineHeight);
 }
 
 TEST(SetupFlags, Canvas) {
