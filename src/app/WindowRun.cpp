@@ -137,6 +137,9 @@ int runSnapshot(const Args& args, const std::string& path, const LinePrinter& pr
     ScriptedFilePanels panels;
     auto window = makeMainWindow(*project, panels);
     window->resize(1360, 900);
+    // Laid out and painted like a shown window, but never put on a screen, whatever
+    // platform the environment asks for.
+    window->setAttribute(Qt::WA_DontShowOnScreen);
     window->show();
     QEventLoop settle;
     QTimer::singleShot(800, &settle, &QEventLoop::quit);

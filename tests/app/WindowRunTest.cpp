@@ -31,10 +31,12 @@ const QStringList kLayerNames{"Comet Ring", "Quiet Star", "Slow Petals"};
 // The windowed program in `home` on `display`, started in `dir` with `args`.
 class Program {
 public:
-    Program(const ChildHome& home, const QString& display, const QString& dir, const QStringList& args) {
+    Program(const ChildHome& home, const QString& display, const QString& dir, const QStringList& args,
+            const QString& platform = {}) {
         QProcessEnvironment env = home.environment();
         env.insert("DISPLAY", display);
         env.remove("QT_QPA_PLATFORM"); // the real platform of the display, not offscreen
+        if (!platform.isEmpty()) env.insert("QT_QPA_PLATFORM", platform);
         env.remove("WAYLAND_DISPLAY");
         process_.setProcessEnvironment(env);
         process_.setWorkingDirectory(dir);
@@ -226,6 +228,20 @@ TEST_F(WindowedProgram, LoneSnapshotFlagStartsTheWindow) {
     x->requestClose(window);
     EXPECT_TRUE(program->exitedCleanly()) << program->errors().toStdString();
     EXPECT_TRUE(QFile::exists(home.sessionFile()));
+}
+
+// The headless snapshot never puts a window on the screen, even with the X platform asked
+// for by name.
+TEST_F(WindowedProgram, TheSnapshotNeverShowsOnTheScreen) {
+    Program p(home, xvfb.display(), dir.path(), {"--snapshot", "shot.png"}, QStringLiteral("xcb"));
+    bool shown = false;
+    waitUntil([&] {
+        shown = shown || !x->viewableWindowsOf(p.pid()).empty();
+        return !p.running();
+    }, 30000);
+    EXPECT_FALSE(shown) << "a window was mapped during the snapshot";
+    EXPECT_TRUE(p.exitedCleanly()) << p.errors().toStdString();
+    EXPECT_FALSE(QImage(dir.filePath("shot.png")).isNull());
 }
 
 TEST_F(WindowedProgram, TwoStartsAtOnceMakeOneWindow) {
