@@ -19,6 +19,7 @@
 #include "model/ProjectModel.h"
 #include "render/Exporter.h"
 #include "render/Png.h"
+#include "sound/Audio.h"
 
 #include <QApplication>
 #include <QDir>
@@ -62,15 +63,18 @@ void printError(const std::string& line) {
     std::fflush(stderr);
 }
 
+} // namespace
+
 void prepareApplication(QApplication& app) {
     QApplication::setOrganizationName(QStringLiteral("Orvane"));
     QApplication::setApplicationName(QStringLiteral("Orvane"));
     QApplication::setDesktopFileName(QStringLiteral("org.orvane.Orvane"));
     theme::apply(app);
     icons::init();
+    // The program keeps no log: FFmpeg's and the encoders' lines (an H.264 export prints
+    // a few dozen) stay off the terminal, as in the headless runs.
+    silenceMediaLogs();
 }
-
-} // namespace
 
 int runWindow(int argc, char** argv, const Args& args) {
     QApplication app(argc, argv);

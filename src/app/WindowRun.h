@@ -5,10 +5,16 @@
 #include "Headless.h"
 
 
+class QApplication;
+
 namespace orvane {
 
 class FilePanels;
 class ProjectModel;
+
+// What every run with the editor's widgets sets up on its application: the names the
+// preferences live under, the theme, the icons, and FFmpeg's log off.
+void prepareApplication(QApplication& app);
 
 // The one project of the windowed program, made on first use.
 ProjectModel& sharedProject();
