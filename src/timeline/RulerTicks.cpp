@@ -3,6 +3,7 @@
 #include "model/Numeric.h"
 
 #include <array>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -42,6 +43,10 @@ double minorStep(double major) { return major >= 1 ? major / 4 : major / 5; }
 
 QString tickLabel(double t, double major) {
     return major < 1 ? QString::asprintf("%.2f", t) : QString::asprintf("%g", t);
+}
+
+double rulerLabelX(double tickX, double labelWidth, double stripEnd) {
+    return std::min(tickX + ruler::kLabelInset, stripEnd - 1 - labelWidth);
 }
 
 RulerMarks rulerMarks(double x0, double x1, double pps, double duration, int fps) {

@@ -39,6 +39,11 @@ struct RulerTick {
     friend bool operator==(const RulerTick&, const RulerTick&) = default;
 };
 
+// Where a major tick's label starts: kLabelInset right of its tick, or, where that would
+// run past the strip's end at `stripEnd` (the strip runs only 14 points past the end of
+// the timeline, less than "10.00" needs), as far left as it must to end inside it.
+double rulerLabelX(double tickX, double labelWidth, double stripEnd);
+
 struct RulerMarks {
     std::vector<RulerTick> ticks;      // time ticks in time order
     std::vector<double> frameTicks;    // x of each frame tick, when frames are drawn

@@ -8,6 +8,7 @@
 #include "editor/Watch.h"
 #include "model/ProjectModel.h"
 
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -40,13 +41,16 @@ void RulerView::paintEvent(QPaintEvent* e) {
     labelFont.setPixelSize(static_cast<int>(ruler::kLabelPointSize));
     p.setFont(labelFont);
     const QPen majorPen(theme::white(0.5), 1), minorPen(theme::white(0.22), 1);
+    const QFontMetricsF labelMetrics(labelFont);
+    const double stripEnd = width() - zeroX();
     for (const RulerTick& t : marks.ticks) {
         p.setPen(t.major ? majorPen : minorPen);
         const double len = t.major ? ruler::kMajorLength : ruler::kMinorLength;
         p.drawLine(QPointF(t.x, h), QPointF(t.x, h - len));
         if (t.major) {
             p.setPen(theme::secondaryText());
-            const QRectF box(t.x + ruler::kLabelInset, ruler::kLabelCentreY - 6, 80, 12);
+            const double labelWidth = labelMetrics.horizontalAdvance(t.label);
+            const QRectF box(rulerLabelX(t.x, labelWidth, stripEnd), ruler::kLabelCentreY - 6, labelWidth + 1, 12);
             p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, t.label);
         }
     }
