@@ -9,9 +9,13 @@
 
 namespace orvane {
 
-// The width `text` takes in `font`, rounded up, with the room its glyphs may reach past
-// their advance at either end.
-double inkWidth(const QString& text, const QFont& font);
+// How much room a text needs: its advance (a label), or that and the room any glyph of
+// the font may reach past its advance at either end (a line edit asks for that much
+// before it shows a text unscrolled).
+enum class TextRoom { advance, lineEdit };
+
+// The width `text` takes in `font`, rounded up.
+double inkWidth(const QString& text, const QFont& font, TextRoom room = TextRoom::lineEdit);
 
 struct FittedText {
     QString text;
@@ -22,6 +26,7 @@ struct FittedText {
 // The first of `texts` whose inkWidth is at most `room` at a pixel size from `font`'s
 // down to `leastPixelSize`, at the largest such size; the last text at the least size
 // when none fits. `texts` must not be empty.
-FittedText fitText(const QStringList& texts, const QFont& font, double room, int leastPixelSize);
+FittedText fitText(const QStringList& texts, const QFont& font, double room, int leastPixelSize,
+                   TextRoom kind = TextRoom::lineEdit);
 
 } // namespace orvane

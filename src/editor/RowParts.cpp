@@ -16,7 +16,7 @@ FittedLabel::FittedLabel(const QString& text, int width, QWidget* parent) : QLab
 }
 
 void FittedLabel::setFittedText(const QString& text) {
-    const FittedText fit = fitText({text}, base_, contentsRect().width(), kLeastTextSize);
+    const FittedText fit = fitText({text}, base_, contentsRect().width(), kLeastTextSize, TextRoom::advance);
     if (font() != fit.font) setFont(fit.font);
     setText(text);
 }

@@ -85,7 +85,8 @@ void SoundLabelView::refresh() {
 void SoundLabelView::fitStart() {
     if (startTexts_.isEmpty()) return;
     const FittedText fit =
-        fitText(startTexts_, theme::font(theme::TextStyle::caption2), start_->contentsRect().width(), kLeastStartSize);
+        fitText(startTexts_, theme::font(theme::TextStyle::caption2), start_->contentsRect().width(), kLeastStartSize,
+                TextRoom::advance);
     if (start_->font() != fit.font) start_->setFont(fit.font);
     start_->setText(fit.text);
 }

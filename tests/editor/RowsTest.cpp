@@ -444,6 +444,10 @@ TEST_F(RowFixture, LabelsShowTheirWholeText) {
             EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width())
                 << label->text().toStdString();
             EXPECT_GE(label->font().pixelSize(), FittedLabel::kLeastTextSize);
+            // A label that fits at the body size keeps it.
+            QFont body = theme::font(theme::TextStyle::body);
+            if (QFontMetrics(body).horizontalAdvance(label->text()) <= label->contentsRect().width())
+                EXPECT_EQ(label->font().pixelSize(), body.pixelSize()) << label->text().toStdString();
         }
     }
 }
