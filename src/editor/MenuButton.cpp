@@ -28,12 +28,9 @@ void MenuButton::setTitle(const QString& title) {
 }
 
 int MenuButton::textRoom() const {
-    QStyleOptionToolButton opt;
-    initStyleOption(&opt);
-    // What the style keeps around the text: its margins and the menu arrow.
-    const QSize around = style()->sizeFromContents(QStyle::CT_ToolButton, &opt, QSize(0, 0), this);
-    const int arrow = style()->pixelMetric(QStyle::PM_MenuButtonIndicator, &opt, this);
-    return width() - around.width() - arrow;
+    // What the button keeps around its text at its natural size (margins, the menu mark).
+    const int around = sizeHint().width() - fontMetrics().horizontalAdvance(title_);
+    return width() - around;
 }
 
 QString MenuButton::shownTitle() const { return fontMetrics().elidedText(title_, Qt::ElideRight, textRoom()); }

@@ -128,6 +128,9 @@ std::vector<std::string> cutControls(QWidget* window) {
             if (need > room)
                 cut.push_back(name.toStdString() + " needs " + std::to_string(need) + " of " + std::to_string(room));
         }
+        // A menu button cuts its title only when its row is narrower than the title.
+        if (auto* m = qobject_cast<MenuButton*>(w); m && m->width() >= m->sizeHint().width() && m->shownTitle() != m->title())
+            cut.push_back(name.toStdString() + " is cut with room to spare");
         if (auto* f = qobject_cast<NumberField*>(w); f && f->fontMetrics().horizontalAdvance(f->text()) > f->textRoom())
             cut.push_back(name.toStdString() + " field text is cut");
     }
