@@ -61,12 +61,13 @@ PathBarPlace placePathBar(const Rect& view, Size host, double caption, double bu
     // The padding at both ends and the gaps between the three buttons.
     const double least = 2 * kPathBarInset + 2 * kPathBarSpacing + buttons;
     const double here = view.x + kPathBarInset;
-    const double room = host.width - kPathBarInset - here;
+    const double inView = view.x + view.width - kPathBarInset - here;
+    const double inHost = host.width - kPathBarInset - here;
     PathBarPlace place;
     double x = here;
-    if (room >= least + kPathBarSpacing + kLeastPathCaption)
-        place.captionWidth = std::min(caption, room - least - kPathBarSpacing);
-    else if (room < least)
+    if (inView >= least + kPathBarSpacing + kLeastPathCaption)
+        place.captionWidth = std::min(caption, inView - least - kPathBarSpacing); // inside the view
+    else if (inView < least && inHost < least)
         x = std::max(kPathBarInset, host.width - kPathBarInset - least); // the buttons slide left into the column
     const double width = least + (place.captionWidth > 0 ? kPathBarSpacing + place.captionWidth : 0);
     const double y = std::max(kPathBarInset, std::min(view.y + kPathBarInset, host.height - kPathBarInset - height));

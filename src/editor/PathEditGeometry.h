@@ -51,10 +51,10 @@ PathLine pathLine(std::span<const Point> handles, bool closed, bool smooth);
 // The control bar: its caption and three buttons ("Undo point", "Clear", "Done") in a
 // row, padded 8 and 8 apart, placed 8 in from the canvas view's top-left corner. The
 // view may be narrower than the bar (a tall canvas, a short window), so the bar lies in
-// the canvas column (the host) and keeps 8 inside it. When the room is short the
-// caption narrows first, down to kLeastPathCaption, and then goes; when even the
-// buttons do not fit right of the view's corner, they slide left. The buttons always
-// keep their own widths.
+// the canvas column (the host) and keeps 8 inside it. Inside the view the caption narrows
+// first, down to kLeastPathCaption, and then goes; buttons that do not fit in the view
+// reach past it into the column, sliding left when even the column's right edge is
+// too near. The buttons always keep their own widths.
 inline constexpr double kPathBarInset = 8;
 inline constexpr double kPathBarSpacing = 8;
 inline constexpr double kLeastPathCaption = 60;

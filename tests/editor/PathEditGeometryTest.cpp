@@ -125,3 +125,31 @@ TEST(PathEditor, LineSmoothingNeedsThreePointsAndClosingMoreThanTwo) {
     EXPECT_EQ(pathLine(three, false, false).points, three);
     EXPECT_TRUE(pathLine({}, true, true).points.empty());
 }
+
+// The control bar: inside the view the caption narrows, then goes; buttons the view
+// cannot hold reach into the column, sliding left when the column's edge is too near.
+TEST(PathBar, ButtonsKeepTheirWidthTheCaptionGivesWay) {
+    const struct {
+        Rect view;
+        Size host;
+        PathBarPlace want;
+    } cases[] = {
+        // Room for everything inside the view.
+        {{100, 50, 600, 600}, {800, 700}, {{108, 58, 570, 40}, 330}},
+        // The caption narrows to what the view leaves.
+        {{100, 50, 400, 600}, {800, 700}, {{108, 58, 384, 40}, 144}},
+        // Less than the least caption left: the buttons alone, inside the view.
+        {{100, 50, 280, 300}, {600, 400}, {{108, 58, 232, 40}, 0}},
+        // A view narrower than the buttons: they reach past it into the column.
+        {{100, 50, 150, 300}, {600, 400}, {{108, 58, 232, 40}, 0}},
+        // And slide left where the column's right edge is too near.
+        {{300, 50, 200, 360}, {500, 420}, {{260, 58, 232, 40}, 0}},
+        // Never above or below the column's inset.
+        {{100, -40, 600, 300}, {800, 400}, {{108, 8, 570, 40}, 330}},
+    };
+    for (const auto& c : cases) {
+        const PathBarPlace got = placePathBar(c.view, c.host, 330, 200, 40);
+        EXPECT_EQ(got, c.want) << c.view.x << "," << c.view.width << " in " << c.host.width << ": got " << got.bar.x
+                               << "," << got.bar.width << " caption " << got.captionWidth;
+    }
+}
