@@ -5,6 +5,9 @@
 #include "editor/Theme.h"
 #include "editor/Watch.h"
 
+#include <QEvent>
+#include <QFontInfo>
+
 namespace orvane {
 
 FittedLabel::FittedLabel(const QString& text, int width, QWidget* parent) : QLabel(parent), base_(font()) {
@@ -17,8 +20,24 @@ FittedLabel::FittedLabel(const QString& text, int width, QWidget* parent) : QLab
 
 void FittedLabel::setFittedText(const QString& text) {
     const FittedText fit = fitText({text}, base_, contentsRect().width(), kLeastTextSize, TextRoom::advance);
-    if (font() != fit.font) setFont(fit.font);
+    fitting_ = true;
+    if (fit.font.pixelSize() == QFontInfo(base_).pixelSize()) {
+        // Fits as it is: the label keeps following its row's font.
+        if (testAttribute(Qt::WA_SetFont)) setFont(QFont());
+    } else if (font() != fit.font) {
+        setFont(fit.font);
+    }
+    fitting_ = false;
     setText(text);
+}
+
+void FittedLabel::changeEvent(QEvent* event) {
+    QLabel::changeEvent(event);
+    // A font chosen from outside (the row's, the theme's) is the size to show when it fits.
+    if (event->type() == QEvent::FontChange && !fitting_) {
+        base_ = font();
+        setFittedText(text());
+    }
 }
 
 FittedLabel* fixedLabel(const QString& text, int width, QWidget* parent) { return new FittedLabel(text, width, parent); }

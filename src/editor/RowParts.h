@@ -27,8 +27,12 @@ public:
     FittedLabel(const QString& text, int width, QWidget* parent);
     void setFittedText(const QString& text);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     QFont base_;
+    bool fitting_ = false;
 };
 
 // A one-line label `width` wide, leading-aligned, plain text, shown whole.

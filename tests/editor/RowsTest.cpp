@@ -444,8 +444,8 @@ TEST_F(RowFixture, LabelsShowTheirWholeText) {
             EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width())
                 << label->text().toStdString();
             EXPECT_GE(label->font().pixelSize(), FittedLabel::kLeastTextSize);
-            // A label that fits at the body size keeps it.
-            QFont body = theme::font(theme::TextStyle::body);
+            // A label that fits at its row's size keeps it.
+            const QFont body = label->parentWidget()->font();
             if (QFontMetrics(body).horizontalAdvance(label->text()) <= label->contentsRect().width())
                 EXPECT_EQ(label->font().pixelSize(), body.pixelSize()) << label->text().toStdString();
         }
