@@ -446,8 +446,9 @@ TEST_F(RowFixture, LabelsShowTheirWholeText) {
             EXPECT_GE(label->font().pixelSize(), FittedLabel::kLeastTextSize);
             // A label that fits at its row's size keeps it.
             const QFont body = label->parentWidget()->font();
-            if (QFontMetrics(body).horizontalAdvance(label->text()) <= label->contentsRect().width())
+            if (QFontMetrics(body).horizontalAdvance(label->text()) <= label->contentsRect().width()) {
                 EXPECT_EQ(label->font().pixelSize(), body.pixelSize()) << label->text().toStdString();
+            }
         }
     }
 }

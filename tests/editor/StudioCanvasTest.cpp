@@ -184,8 +184,9 @@ TEST(PathEditorBar, ButtonsStayWholeAndUsableInEveryColumn) {
         }
         // The caption shows what it can, cut with an ellipsis, or not at all.
         const QLabel* caption = editor->caption();
-        if (caption->isVisible())
+        if (caption->isVisible()) {
             EXPECT_LE(caption->fontMetrics().horizontalAdvance(caption->text()), caption->width());
+        }
         // Return, at once.
         QTest::keyClick(editor, Qt::Key_Return);
         settle();
