@@ -4,7 +4,7 @@
 // export commands or the shell.
 
 #include "HelpMenu.h"
-#include "editor/MenuItems.h"
+#include "editor/rules/MenuItems.h"
 
 #include <QString>
 

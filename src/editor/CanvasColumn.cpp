@@ -1,6 +1,6 @@
 #include "CanvasColumn.h"
 
-#include "MainWindowRules.h"
+#include "editor/rules/MainWindowRules.h"
 #include "PanelWidgets.h"
 #include "RoundedPanel.h"
 #include "StudioCanvas.h"

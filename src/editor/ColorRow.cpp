@@ -1,6 +1,6 @@
 #include "editor/ColorRow.h"
 
-#include "editor/ColorConvert.h"
+#include "editor/rules/ColorConvert.h"
 #include "editor/ColorWell.h"
 #include "editor/KeyButtons.h"
 #include "editor/KeyMenu.h"

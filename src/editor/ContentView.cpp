@@ -2,7 +2,7 @@
 
 #include "CanvasColumn.h"
 #include "LayersPanel.h"
-#include "MainWindowRules.h"
+#include "editor/rules/MainWindowRules.h"
 #include "Prefs.h"
 #include "Theme.h"
 

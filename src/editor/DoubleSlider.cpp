@@ -1,6 +1,6 @@
 #include "editor/DoubleSlider.h"
 
-#include "editor/PanelRules.h"
+#include "editor/rules/PanelRules.h"
 #include "editor/WheelRule.h"
 
 #include <QSignalBlocker>

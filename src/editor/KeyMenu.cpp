@@ -1,7 +1,7 @@
 #include "editor/KeyMenu.h"
 
 #include "editor/MenuBuilder.h"
-#include "editor/PanelMenus.h"
+#include "editor/rules/PanelMenus.h"
 #include "editor/Typing.h"
 
 #include <QMenu>

@@ -3,7 +3,7 @@
 #include "editor/DoubleSlider.h"
 #include "editor/KeyMenu.h"
 #include "editor/NumberField.h"
-#include "editor/PanelRules.h"
+#include "editor/rules/PanelRules.h"
 #include "editor/PanelWidgets.h"
 #include "editor/RowParts.h"
 #include "editor/Theme.h"

@@ -2,7 +2,7 @@
 
 #include "ExportCommands.h"
 #include "Icons.h"
-#include "MainWindowRules.h"
+#include "editor/rules/MainWindowRules.h"
 #include "MenuBuilder.h"
 #include "SafeOpen.h"
 #include "Watch.h"

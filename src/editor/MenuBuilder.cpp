@@ -1,6 +1,6 @@
 #include "editor/MenuBuilder.h"
 
-#include "editor/AsWritten.h"
+#include "editor/rules/AsWritten.h"
 
 #include <QAction>
 #include <QMenu>

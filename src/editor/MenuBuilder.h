@@ -8,7 +8,7 @@
 // updates its actions in place, so an action keeps its identity and its shortcut while
 // its text, enabled and checked states follow the model.
 
-#include "editor/MenuItems.h"
+#include "editor/rules/MenuItems.h"
 
 #include <functional>
 

@@ -1,6 +1,6 @@
 #include "MenuButton.h"
 
-#include "AsWritten.h"
+#include "editor/rules/AsWritten.h"
 #include "MenuBuilder.h"
 
 #include <QMenu>

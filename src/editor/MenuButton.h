@@ -3,7 +3,7 @@
 // the one filler of MenuBuilder.h). Its title is shown as written and, when the row it
 // sits in is narrower than the title, cut with an ellipsis rather than widening the row.
 
-#include "MenuItems.h"
+#include "editor/rules/MenuItems.h"
 
 #include <QToolButton>
 

@@ -1,6 +1,6 @@
 #include "NumberField.h"
 
-#include "FitText.h"
+#include "editor/rules/FitText.h"
 
 #include "Theme.h"
 #include "Typing.h"

@@ -12,7 +12,7 @@
 // then ends typing in every window on a later turn of the event loop. Escape gives up what
 // was typed: the field shows its value again and typing ends, with nothing written.
 
-#include "NumberText.h"
+#include "editor/rules/NumberText.h"
 
 #include <QLineEdit>
 

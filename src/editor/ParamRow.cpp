@@ -4,7 +4,7 @@
 #include "editor/KeyButtons.h"
 #include "editor/KeyMenu.h"
 #include "editor/NumberField.h"
-#include "editor/PanelRules.h"
+#include "editor/rules/PanelRules.h"
 #include "editor/RowParts.h"
 #include "editor/Watch.h"
 #include "sound/AudioLinks.h"

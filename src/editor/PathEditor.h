@@ -5,7 +5,7 @@
 // or leaves the mode. Every edit is a plain write of the layer's path points; the
 // housekeeping makes a whole drag one undo step.
 
-#include "PathEditGeometry.h"
+#include "editor/rules/PathEditGeometry.h"
 
 #include <QPointer>
 #include <QUuid>

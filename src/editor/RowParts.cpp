@@ -1,6 +1,6 @@
 #include "editor/RowParts.h"
 
-#include "editor/FitText.h"
+#include "editor/rules/FitText.h"
 #include "editor/Icons.h"
 #include "editor/Theme.h"
 #include "editor/Watch.h"

@@ -1,6 +1,6 @@
 #include "editor/SegmentedControl.h"
 
-#include "editor/AsWritten.h"
+#include "editor/rules/AsWritten.h"
 #include "editor/Theme.h"
 #include "editor/WheelRule.h"
 

@@ -7,7 +7,7 @@
 
 #include "NodeLayout.h"
 
-#include "editor/DragTracker.h"
+#include "editor/rules/DragTracker.h"
 
 #include <QImage>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "CurveGesture.h"
 
-#include "editor/PanelRules.h"
+#include "editor/rules/PanelRules.h"
 
 #include "model/Numeric.h"
 #include "model/ProjectModel.h"

@@ -4,7 +4,7 @@
 // widgets build themselves from these and hand the edits back to applyCurveEdit.
 
 #include "CurveGesture.h"
-#include "editor/MenuItems.h"
+#include "editor/rules/MenuItems.h"
 #include "model/Animation.h"
 #include "model/Param.h"
 #include "model/ProjectModel.h"

@@ -3,7 +3,7 @@
 // distance) read as began / changed / tapped / ended, and the least distance each of the
 // timeline's gestures uses.
 
-#include "editor/DragTracker.h"
+#include "editor/rules/DragTracker.h"
 
 namespace orvane {
 

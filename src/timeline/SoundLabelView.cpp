@@ -5,7 +5,7 @@
 #include "TimelineMenus.h"
 #include "TimelineLayout.h"
 
-#include "editor/FitText.h"
+#include "editor/rules/FitText.h"
 #include "editor/Icons.h"
 #include "editor/Theme.h"
 #include "editor/Watch.h"

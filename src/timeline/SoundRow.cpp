@@ -2,7 +2,7 @@
 
 #include "TimelineLayout.h"
 
-#include "editor/NumberText.h"
+#include "editor/rules/NumberText.h"
 #include "model/Numeric.h"
 #include "model/ProjectModel.h"
 

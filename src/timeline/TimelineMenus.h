@@ -6,7 +6,7 @@
 // action looks its layer, key or marker up by id when it runs and does nothing when it
 // is gone (undo and open replace every layer object).
 
-#include "editor/MenuItems.h"
+#include "editor/rules/MenuItems.h"
 #include "model/Param.h"
 
 #include <QString>

@@ -1,6 +1,5 @@
 // The layers list: adding, deleting, reordering, the eye and the swatch, and staying
 // bound when undo or open replace every layer object.
-#include "editor/LayerOrder.h"
 #include "editor/LayersPanel.h"
 
 #include "EditorTestUtil.h"
@@ -43,20 +42,6 @@ struct Panel {
 };
 
 } // namespace
-
-TEST(OrderedMove, KeepsTheMovedRowsInOrderBeforeTheDestination) {
-    const std::vector<int> v{0, 1, 2, 3, 4};
-    const struct {
-        std::set<int> sources;
-        int destination;
-        std::vector<int> expected;
-    } cases[] = {
-        {{0}, 2, {1, 0, 2, 3, 4}}, {{0}, 5, {1, 2, 3, 4, 0}}, {{4}, 0, {4, 0, 1, 2, 3}},
-        {{1, 3}, 0, {1, 3, 0, 2, 4}}, {{1, 3}, 5, {0, 2, 4, 1, 3}}, {{2}, 2, {0, 1, 2, 3, 4}},
-        {{2}, 3, {0, 1, 2, 3, 4}}, {{9}, 0, {0, 1, 2, 3, 4}},
-    };
-    for (const auto& c : cases) EXPECT_EQ(orderedMove(v, c.sources, c.destination), c.expected) << c.destination;
-}
 
 TEST(LayersPanel, AddAppendsAndSelectsDeleteNeedsTwoLayers) {
     Panel f(1);

@@ -12,7 +12,7 @@
 #include "document/ProjectFiles.h"
 #include "editor/DoubleSlider.h"
 #include "editor/NumberField.h"
-#include "editor/NumberText.h"
+#include "editor/rules/NumberText.h"
 
 #include <QStyle>
 

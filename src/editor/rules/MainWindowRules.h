@@ -2,7 +2,7 @@
 // The main window's rules, without widgets: the bottom panel's drag and growth, the
 // canvas fit, the title, the progress text and the Export menu's contents.
 
-#include "editor/MenuItems.h"
+#include "editor/rules/MenuItems.h"
 #include "model/CanvasPresets.h"
 
 #include <QRectF>

@@ -1,4 +1,4 @@
-#include "editor/PanelRules.h"
+#include "editor/rules/PanelRules.h"
 
 #include "model/Numeric.h"
 

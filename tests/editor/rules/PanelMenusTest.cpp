@@ -1,6 +1,6 @@
 // The keyframe menu, the "Move with Sound" menu and the panels' preset menus as data:
 // their items, labels, enabled states, checkmarks and actions.
-#include "editor/PanelMenus.h"
+#include "editor/rules/PanelMenus.h"
 
 #include "model/Presets.h"
 #include "sound/AudioLinks.h"

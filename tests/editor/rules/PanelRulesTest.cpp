@@ -1,6 +1,6 @@
 // The side panels' pure rules: slider steps and rounding, reset values, timing gaps, the
 // pixel and look field rules, and the names of the look and size menus.
-#include "editor/PanelRules.h"
+#include "editor/rules/PanelRules.h"
 
 #include "model/ProjectModel.h"
 

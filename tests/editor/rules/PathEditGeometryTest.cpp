@@ -1,5 +1,5 @@
 // The guide-path editor's mapping and gesture rules.
-#include "editor/PathEditGeometry.h"
+#include "editor/rules/PathEditGeometry.h"
 
 #include <gtest/gtest.h>
 

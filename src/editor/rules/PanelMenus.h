@@ -5,7 +5,7 @@
 // its layer up by id when it runs and does nothing when the layer is gone: undo and open
 // replace every layer object while a menu may still be open.
 
-#include "editor/MenuItems.h"
+#include "editor/rules/MenuItems.h"
 #include "model/AudioRecords.h"
 #include "model/ProjectModel.h"
 

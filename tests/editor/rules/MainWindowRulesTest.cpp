@@ -1,6 +1,6 @@
 // The main window's rules: the panel drag and growth, the canvas fit, the title, the
 // progress text and the Export menu's contents.
-#include "editor/MainWindowRules.h"
+#include "editor/rules/MainWindowRules.h"
 
 #include "model/ProjectModel.h"
 

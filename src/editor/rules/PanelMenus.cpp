@@ -1,6 +1,6 @@
-#include "editor/PanelMenus.h"
+#include "editor/rules/PanelMenus.h"
 
-#include "editor/PanelRules.h"
+#include "editor/rules/PanelRules.h"
 #include "model/Numeric.h"
 #include "model/Presets.h"
 #include "sound/AudioLinks.h"
