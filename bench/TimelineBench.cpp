@@ -1,8 +1,8 @@
 // The timeline's key rows with a track of 100,000 keys: which diamonds an exposed stretch
 // needs, and one repaint of the row. Both must follow the row's width, not the key count.
-#include "timeline/KeyDiamonds.h"
+#include "timeline/rules/KeyDiamonds.h"
 #include "timeline/KeyTrackView.h"
-#include "timeline/TimelineLayout.h"
+#include "timeline/rules/TimelineLayout.h"
 
 #include "model/ProjectModel.h"
 

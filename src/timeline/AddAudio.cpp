@@ -1,6 +1,6 @@
 #include "AddAudio.h"
 
-#include "SoundRow.h"
+#include "timeline/rules/SoundRow.h"
 
 #include "model/ProjectModel.h"
 

@@ -1,6 +1,6 @@
 #include "GraphCanvas.h"
 
-#include "CurvePanel.h"
+#include "timeline/rules/CurvePanel.h"
 #include "editor/MenuBuilder.h"
 #include "editor/Theme.h"
 #include "editor/Watch.h"

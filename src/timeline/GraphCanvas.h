@@ -4,7 +4,7 @@
 // the pointer into key and handle edits. The rules live in CurveGeometry, CurveGesture and
 // CurvePanel; this widget translates events into them and paints what they return.
 
-#include "CurveGesture.h"
+#include "timeline/rules/CurveGesture.h"
 #include "model/ProjectModel.h"
 
 #include <QUuid>

@@ -4,7 +4,7 @@
 // delete. It shows only while the picked key is a key of the shown layer and parameter;
 // its contents come from curves::keyBar, its edits go through curves::applyCurveEdit.
 
-#include "CurvePanel.h"
+#include "timeline/rules/CurvePanel.h"
 
 #include <QUuid>
 #include <QWidget>

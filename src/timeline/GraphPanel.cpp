@@ -4,7 +4,7 @@
 #include "GraphKeyBar.h"
 #include "GraphParamList.h"
 #include "RulerView.h"
-#include "TimelineLayout.h"
+#include "timeline/rules/TimelineLayout.h"
 
 #include "editor/Icons.h"
 #include "editor/PanelWidgets.h"

@@ -6,7 +6,7 @@
 // start. It holds no state of its own: the layer, the parameter and the key bar follow
 // the project's selection (by id, so undo and opening a file keep it bound).
 
-#include "CurvePanel.h"
+#include "timeline/rules/CurvePanel.h"
 
 #include <QWidget>
 

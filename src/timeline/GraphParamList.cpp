@@ -1,6 +1,6 @@
 #include "GraphParamList.h"
 
-#include "TimelineLayout.h"
+#include "timeline/rules/TimelineLayout.h"
 
 #include "editor/Icons.h"
 #include "editor/KeyMenu.h"

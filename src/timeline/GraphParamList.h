@@ -5,7 +5,7 @@
 // every row carries the shared keyframe menu and its own help tip. The rows come from
 // curves::paramRows.
 
-#include "CurvePanel.h"
+#include "timeline/rules/CurvePanel.h"
 
 #include <QHash>
 #include <QPixmap>

@@ -1,7 +1,7 @@
 #include "KeyLabelView.h"
 
-#include "LoopModes.h"
-#include "TimelineLayout.h"
+#include "timeline/rules/LoopModes.h"
+#include "timeline/rules/TimelineLayout.h"
 
 #include "editor/Icons.h"
 #include "editor/Theme.h"

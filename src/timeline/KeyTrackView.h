@@ -5,7 +5,7 @@
 // snapping, and the diamond's menu. The row's own menu (off the diamonds) is handed in,
 // as it belongs to the side panels' shared key menu.
 
-#include "DragThreshold.h"
+#include "timeline/rules/DragThreshold.h"
 #include "TrackRow.h"
 
 #include "model/Param.h"

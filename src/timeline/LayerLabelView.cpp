@@ -1,6 +1,6 @@
 #include "LayerLabelView.h"
 
-#include "TimelineLayout.h"
+#include "timeline/rules/TimelineLayout.h"
 #include "TrackRow.h"
 
 #include "editor/Theme.h"

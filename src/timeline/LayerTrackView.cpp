@@ -1,7 +1,7 @@
 #include "LayerTrackView.h"
 
-#include "KeyDiamonds.h"
-#include "TimelineLayout.h"
+#include "timeline/rules/KeyDiamonds.h"
+#include "timeline/rules/TimelineLayout.h"
 
 #include "editor/Theme.h"
 #include "editor/Watch.h"

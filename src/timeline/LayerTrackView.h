@@ -4,8 +4,8 @@
 // on an end changes that end (snapping to the playhead, markers and frames); a click on
 // the row selects the layer. The layer is followed by id.
 
-#include "ClipBars.h"
-#include "DragThreshold.h"
+#include "timeline/rules/ClipBars.h"
+#include "timeline/rules/DragThreshold.h"
 #include "TrackRow.h"
 
 #include <QUuid>

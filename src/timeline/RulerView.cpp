@@ -1,8 +1,8 @@
 #include "RulerView.h"
 
-#include "MarkerFlags.h"
-#include "RulerTicks.h"
-#include "TimelineLayout.h"
+#include "timeline/rules/MarkerFlags.h"
+#include "timeline/rules/RulerTicks.h"
+#include "timeline/rules/TimelineLayout.h"
 
 #include "editor/Theme.h"
 #include "editor/Watch.h"

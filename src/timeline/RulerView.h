@@ -3,7 +3,7 @@
 // the marker flags on its lower edge, scrubbing by pressing or dragging, and the flags'
 // tap (seek), drag (move the marker in whole frames) and menu ("Delete Marker").
 
-#include "DragThreshold.h"
+#include "timeline/rules/DragThreshold.h"
 #include "TrackRow.h"
 
 #include <QUuid>

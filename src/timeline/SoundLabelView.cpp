@@ -1,9 +1,9 @@
 #include "SoundLabelView.h"
 
 #include "editor/MenuBuilder.h"
-#include "SoundRow.h"
-#include "TimelineMenus.h"
-#include "TimelineLayout.h"
+#include "timeline/rules/SoundRow.h"
+#include "timeline/rules/TimelineMenus.h"
+#include "timeline/rules/TimelineLayout.h"
 
 #include "editor/rules/FitText.h"
 #include "editor/Icons.h"

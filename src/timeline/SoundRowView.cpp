@@ -1,6 +1,6 @@
 #include "SoundRowView.h"
 
-#include "TimelineLayout.h"
+#include "timeline/rules/TimelineLayout.h"
 
 #include "editor/Theme.h"
 #include "editor/Watch.h"

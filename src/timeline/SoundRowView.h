@@ -3,7 +3,7 @@
 // point columns), a click that seeks, a drag of more than 3 points sideways that moves
 // the sound's start, and the sound's menu.
 
-#include "SoundRow.h"
+#include "timeline/rules/SoundRow.h"
 #include "TrackRow.h"
 
 class QPainter;

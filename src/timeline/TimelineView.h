@@ -6,7 +6,7 @@
 // marker and playhead lines lie over all rows, and while playing zoomed in the track
 // column keeps the playhead in its middle.
 
-#include "TimelineLayout.h"
+#include "timeline/rules/TimelineLayout.h"
 
 #include <QWidget>
 

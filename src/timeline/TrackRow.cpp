@@ -1,7 +1,7 @@
 #include "TrackRow.h"
 
 #include "editor/MenuBuilder.h"
-#include "TimelineLayout.h"
+#include "timeline/rules/TimelineLayout.h"
 
 #include "model/Animation.h"
 #include "model/Numeric.h"

@@ -3,7 +3,7 @@
 // follows the timeline's content, pointer positions as plain points, and a tip and a
 // menu found by position (each row says what lies where; this class shows them).
 
-#include "TimelineMenus.h"
+#include "timeline/rules/TimelineMenus.h"
 
 #include "model/Geometry.h"
 

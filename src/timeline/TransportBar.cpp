@@ -1,8 +1,8 @@
 #include "TransportBar.h"
 
 #include "editor/MenuBuilder.h"
-#include "TimelineMenus.h"
-#include "TransportRules.h"
+#include "timeline/rules/TimelineMenus.h"
+#include "timeline/rules/TransportRules.h"
 
 #include "editor/DoubleSlider.h"
 #include "editor/Icons.h"

@@ -16,7 +16,7 @@
 #include "editor/Theme.h"
 #include "model/ProjectModel.h"
 #include "soundlinks/NodeEditor.h"
-#include "timeline/TimelineMenus.h"
+#include "timeline/rules/TimelineMenus.h"
 #include "timeline/TransportBar.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // both ends of the timeline are drawn whole inside the plot and clear of the key bar, and
 // a press on each one picks it. The same from the pure layout, for the panel sizes the
 // window gives.
-#include "timeline/CurvePanel.h"
+#include "timeline/rules/CurvePanel.h"
 #include "timeline/GraphCanvas.h"
 #include "timeline/GraphKeyBar.h"
 #include "timeline/GraphPanel.h"

@@ -2,14 +2,14 @@
 // panel's layout functions, typing into the key bar's fields, and pixel probes of grabs.
 #include "timeline/GraphPanel.h"
 
-#include "timeline/CurvePanel.h"
+#include "timeline/rules/CurvePanel.h"
 #include "timeline/GraphCanvas.h"
 #include "timeline/GraphKeyBar.h"
 #include "timeline/GraphParamList.h"
 #include "editor/MenuBuilder.h"
 #include "timeline/RulerView.h"
-#include "timeline/TimelineLayout.h"
-#include "timeline/TimelineMenus.h"
+#include "timeline/rules/TimelineLayout.h"
+#include "timeline/rules/TimelineMenus.h"
 
 #include "FieldProbe.h"
 #include "TimelineTestUtil.h"

@@ -1,6 +1,6 @@
-#include "timeline/KeyDiamonds.h"
+#include "timeline/rules/KeyDiamonds.h"
 #include "timeline/KeyTrackView.h"
-#include "timeline/TimelineLayout.h"
+#include "timeline/rules/TimelineLayout.h"
 
 #include "TimelineTestUtil.h"
 #include "WidgetTestUtil.h"

@@ -1,7 +1,7 @@
 #include "timeline/KeyLabelView.h"
 #include "timeline/LayerLabelView.h"
 #include "timeline/SoundLabelView.h"
-#include "timeline/TimelineLayout.h"
+#include "timeline/rules/TimelineLayout.h"
 #include "timeline/TrackOverlay.h"
 
 #include "FieldProbe.h"

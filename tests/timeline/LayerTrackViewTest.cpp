@@ -1,6 +1,6 @@
-#include "timeline/ClipBars.h"
+#include "timeline/rules/ClipBars.h"
 #include "timeline/LayerTrackView.h"
-#include "timeline/TimelineLayout.h"
+#include "timeline/rules/TimelineLayout.h"
 
 #include "TimelineTestUtil.h"
 #include "WidgetTestUtil.h"

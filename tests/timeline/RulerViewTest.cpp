@@ -1,7 +1,7 @@
-#include "timeline/MarkerFlags.h"
-#include "timeline/RulerTicks.h"
+#include "timeline/rules/MarkerFlags.h"
+#include "timeline/rules/RulerTicks.h"
 #include "timeline/RulerView.h"
-#include "timeline/TimelineLayout.h"
+#include "timeline/rules/TimelineLayout.h"
 
 #include "TimelineTestUtil.h"
 #include "WidgetTestUtil.h"

@@ -1,5 +1,5 @@
 #include "timeline/SoundRowView.h"
-#include "timeline/TimelineLayout.h"
+#include "timeline/rules/TimelineLayout.h"
 
 #include "TimelineTestUtil.h"
 #include "WidgetTestUtil.h"

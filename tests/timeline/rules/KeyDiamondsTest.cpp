@@ -1,5 +1,5 @@
-#include "timeline/KeyDiamonds.h"
-#include "timeline/TimelineLayout.h"
+#include "timeline/rules/KeyDiamonds.h"
+#include "timeline/rules/TimelineLayout.h"
 
 #include "TimelineTestUtil.h"
 

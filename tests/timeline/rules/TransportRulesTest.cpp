@@ -1,4 +1,4 @@
-#include "timeline/TransportRules.h"
+#include "timeline/rules/TransportRules.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,4 @@
-#include "editor/MenuBuilder.h"
-#include "timeline/TimelineMenus.h"
+#include "timeline/rules/TimelineMenus.h"
 
 #include "TimelineTestUtil.h"
 
@@ -7,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QAction>
-#include <QMenu>
 #include <QStringList>
 
 using namespace orvane;
@@ -189,33 +186,4 @@ TEST(MarkerMenu, DeletesThatMarker) {
     m[0].action();
     ASSERT_EQ(p.markers().size(), 1u);
     EXPECT_EQ(p.markers()[0].id, b);
-}
-
-TEST(TimelineMenuFill, ChecksLabelsSeparatorsAndAmpersands) {
-    ProjectModel p;
-    p.setFPS(24);
-    QMenu menu;
-    fillMenu(menu, fpsMenu(p));
-    const QList<QAction*> actions = menu.actions();
-    ASSERT_EQ(actions.size(), 11);
-    for (QAction* a : actions) EXPECT_EQ(a->isChecked(), a->text() == "24 fps") << a->text().toStdString();
-    actions[0]->trigger();
-    EXPECT_EQ(p.fps(), 6);
-
-    bool ran = false;
-    MenuItems entries{
-        MenuItem::button("Salt & Pepper", [&] { ran = true; }, false),
-        MenuItem::divider(),
-        MenuItem::noteText("Custom Curve", true),
-    };
-    QMenu other;
-    fillMenu(other, entries);
-    const QList<QAction*> items = other.actions();
-    ASSERT_EQ(items.size(), 3);
-    EXPECT_EQ(items[0]->iconText(), "Salt & Pepper"); // shown as written
-    EXPECT_FALSE(items[0]->isEnabled());
-    EXPECT_TRUE(items[1]->isSeparator());
-    EXPECT_TRUE(items[2]->isChecked());
-    EXPECT_FALSE(items[2]->isEnabled());
-    EXPECT_FALSE(ran);
 }

@@ -1,4 +1,4 @@
-#include "timeline/CurveGeometry.h"
+#include "timeline/rules/CurveGeometry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "timeline/TimelineLayout.h"
+#include "timeline/rules/TimelineLayout.h"
 
 #include "TimelineTestUtil.h"
 

@@ -1,4 +1,4 @@
-#include "timeline/CurveGesture.h"
+#include "timeline/rules/CurveGesture.h"
 
 #include "model/ProjectModel.h"
 

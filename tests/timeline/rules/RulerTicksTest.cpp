@@ -1,5 +1,5 @@
-#include "timeline/RulerTicks.h"
-#include "timeline/TimelineLayout.h"
+#include "timeline/rules/RulerTicks.h"
+#include "timeline/rules/TimelineLayout.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "timeline/SoundRow.h"
-#include "timeline/TimelineLayout.h"
+#include "timeline/rules/SoundRow.h"
+#include "timeline/rules/TimelineLayout.h"
 
 #include "TimelineTestUtil.h"
 

@@ -1,4 +1,4 @@
-#include "timeline/ClipBars.h"
+#include "timeline/rules/ClipBars.h"
 
 #include "model/ProjectModel.h"
 

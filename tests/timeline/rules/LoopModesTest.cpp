@@ -1,4 +1,4 @@
-#include "timeline/LoopModes.h"
+#include "timeline/rules/LoopModes.h"
 
 #include "model/LayerModel.h"
 

@@ -1,4 +1,4 @@
-#include "timeline/MarkerFlags.h"
+#include "timeline/rules/MarkerFlags.h"
 
 #include "model/ProjectModel.h"
 

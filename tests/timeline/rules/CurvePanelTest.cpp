@@ -1,4 +1,4 @@
-#include "timeline/CurvePanel.h"
+#include "timeline/rules/CurvePanel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "timeline/DragThreshold.h"
+#include "timeline/rules/DragThreshold.h"
 
 #include <gtest/gtest.h>
 
