@@ -6,7 +6,7 @@
 #include "PlayedFrames.h"
 
 #include "soundlinks/NodeEditor.h"
-#include "soundlinks/NodeRules.h"
+#include "soundlinks/rules/NodeRules.h"
 
 #include "editor/Icons.h"
 #include "editor/Theme.h"

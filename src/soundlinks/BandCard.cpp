@@ -2,7 +2,7 @@
 
 #include "NodeCanvas.h"
 #include "NodePaint.h"
-#include "NodeRules.h"
+#include "soundlinks/rules/NodeRules.h"
 #include "SpectrumStrip.h"
 
 #include "editor/DoubleSlider.h"

@@ -1,7 +1,7 @@
 #include "LinkBar.h"
 
 #include "NodePaint.h"
-#include "NodeRules.h"
+#include "soundlinks/rules/NodeRules.h"
 
 #include "editor/DoubleSlider.h"
 #include "editor/Icons.h"

@@ -2,8 +2,8 @@
 
 #include "BandCard.h"
 #include "NodePaint.h"
-#include "NodeRules.h"
-#include "NodeWires.h"
+#include "soundlinks/rules/NodeRules.h"
+#include "soundlinks/rules/NodeWires.h"
 #include "SoundCard.h"
 #include "TargetCard.h"
 

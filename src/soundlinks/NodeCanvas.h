@@ -5,9 +5,9 @@
 // being dragged out of a band's port. A click that reaches it (no card was hit) picks
 // the nearest wire.
 
-#include "NodeLayout.h"
-#include "NodeWires.h"
-#include "WireRaster.h"
+#include "soundlinks/rules/NodeLayout.h"
+#include "soundlinks/rules/NodeWires.h"
+#include "soundlinks/rules/WireRaster.h"
 
 #include "model/ProjectModel.h"
 

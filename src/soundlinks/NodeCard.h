@@ -5,7 +5,7 @@
 // both sides, so that port dots on the card's edges are drawn and take presses; presses
 // beside the card go on to the canvas below (and its wires).
 
-#include "NodeLayout.h"
+#include "soundlinks/rules/NodeLayout.h"
 
 #include "editor/rules/DragTracker.h"
 

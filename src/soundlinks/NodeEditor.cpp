@@ -2,7 +2,7 @@
 
 #include "LinkBar.h"
 #include "NodePaint.h"
-#include "NodeRules.h"
+#include "soundlinks/rules/NodeRules.h"
 
 #include "editor/Icons.h"
 #include "editor/MenuBuilder.h"

@@ -3,7 +3,7 @@
 // header, the port dot, wire paths, and conversions from the editor's plain values to
 // Qt's painting types.
 
-#include "NodeWires.h"
+#include "soundlinks/rules/NodeWires.h"
 
 #include "model/Animation.h"
 #include "model/Geometry.h"

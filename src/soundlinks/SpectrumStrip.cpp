@@ -1,8 +1,8 @@
 #include "SpectrumStrip.h"
 
 #include "NodePaint.h"
-#include "NodeRules.h"
-#include "SpectrumGeometry.h"
+#include "soundlinks/rules/NodeRules.h"
+#include "soundlinks/rules/SpectrumGeometry.h"
 
 #include "editor/Theme.h"
 #include "sound/AudioLinks.h"

@@ -2,7 +2,7 @@
 
 #include "NodeCanvas.h"
 #include "NodePaint.h"
-#include "NodeRules.h"
+#include "soundlinks/rules/NodeRules.h"
 
 #include "editor/MenuBuilder.h"
 #include "editor/Theme.h"

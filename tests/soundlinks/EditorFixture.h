@@ -2,7 +2,7 @@
 // The node editor shown in a window on the offscreen platform, with helpers that drive it
 // through real mouse events at coordinates taken from the layout functions.
 #include "soundlinks/NodeEditor.h"
-#include "soundlinks/NodeWires.h"
+#include "soundlinks/rules/NodeWires.h"
 
 #include "editor/Icons.h"
 #include "editor/Theme.h"

@@ -3,7 +3,7 @@
 // bound through an undo and opening a file.
 #include "soundlinks/BandCard.h"
 #include "soundlinks/LinkBar.h"
-#include "soundlinks/NodeRules.h"
+#include "soundlinks/rules/NodeRules.h"
 
 #include "EditorFixture.h"
 #include "FieldProbe.h"

@@ -2,7 +2,7 @@
 // leaves the project alone, until a click has focused a control; then the wheel edits it.
 #include "soundlinks/BandCard.h"
 #include "soundlinks/LinkBar.h"
-#include "soundlinks/NodeRules.h"
+#include "soundlinks/rules/NodeRules.h"
 
 #include "EditorFixture.h"
 #include "TestApp.h"

@@ -1,4 +1,4 @@
-#include "soundlinks/NodeRules.h"
+#include "soundlinks/rules/NodeRules.h"
 
 #include "model/ProjectModel.h"
 #include "sound/AudioLinks.h"

@@ -1,4 +1,4 @@
-#include "soundlinks/SpectrumGeometry.h"
+#include "soundlinks/rules/SpectrumGeometry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Wires stroked straight into image pixels: coverage across the wire, flat ends, dashes,
 // the clip, strokes laid in order, and the flattening the strokes follow.
-#include "soundlinks/WireRaster.h"
+#include "soundlinks/rules/WireRaster.h"
 
 #include <gtest/gtest.h>
 

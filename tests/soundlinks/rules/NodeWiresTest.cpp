@@ -1,4 +1,4 @@
-#include "soundlinks/NodeWires.h"
+#include "soundlinks/rules/NodeWires.h"
 
 #include "model/ProjectModel.h"
 #include "sound/AudioLinks.h"

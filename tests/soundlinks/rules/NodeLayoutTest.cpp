@@ -1,4 +1,4 @@
-#include "soundlinks/NodeLayout.h"
+#include "soundlinks/rules/NodeLayout.h"
 
 #include "model/ProjectModel.h"
 #include "sound/AudioLinks.h"
