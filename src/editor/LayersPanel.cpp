@@ -4,6 +4,8 @@
 #include "Theme.h"
 #include "Watch.h"
 
+#include "editor/rules/LayerOrder.h"
+
 #include "model/Numeric.h"
 #include "model/ProjectModel.h"
 
@@ -16,9 +18,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <set>
 
 namespace orvane {
 
@@ -143,13 +146,12 @@ LayersPanel::LayersPanel(ProjectModel& project, QWidget* parent)
         const auto items = list_->selectedItems();
         if (!items.isEmpty()) project_.setSelectedID(QUuid(items.front()->data(kIdRole).toString()));
     });
-    // A drop moves (or removes and inserts) rows in the list; its final order is read on
-    // the next turn, when the drop is complete.
-    const auto reorderLater = [this] {
-        if (!refreshing_) QTimer::singleShot(0, this, [this] { rowsReordered(); });
-    };
-    connect(list_->model(), &QAbstractItemModel::rowsMoved, this, reorderLater);
-    connect(list_->model(), &QAbstractItemModel::rowsInserted, this, reorderLater);
+    // A drop moves rows of the list through its model, which says which rows went before
+    // which; the layers take the same ordered move.
+    connect(list_->model(), &QAbstractItemModel::rowsMoved, this,
+            [this](const QModelIndex&, int first, int last, const QModelIndex&, int destination) {
+                rowsMoved(first, last, destination);
+            });
 
     using F = ProjectModel::Field;
     watch(this, project_, {F::layers, F::selectedID}, [this] { refresh(); });
@@ -199,14 +201,14 @@ void LayersPanel::refresh() {
     refreshing_ = false;
 }
 
-void LayersPanel::rowsReordered() {
+void LayersPanel::rowsMoved(int first, int last, int destination) {
     if (refreshing_) return;
-    // The list has already moved its rows: give the project the same order, by id.
-    std::vector<LayerPtr> ordered;
-    for (int i = 0; i < list_->count(); ++i)
-        if (LayerPtr layer = project_.layerPtr(QUuid(list_->item(i)->data(kIdRole).toString())))
-            ordered.push_back(std::move(layer));
-    if (ordered.size() == project_.layers().size() && ordered != project_.layers()) project_.setLayers(ordered);
+    // The list shows the project's order (it is refreshed on the turn after every change
+    // of the layers), so the rows it moved are those layers.
+    std::set<int> rows;
+    for (int row = first; row <= last; ++row) rows.insert(row);
+    std::vector<LayerPtr> ordered = orderedMove(project_.layers(), rows, destination);
+    if (ordered != project_.layers()) project_.setLayers(std::move(ordered));
 }
 
 } // namespace orvane

@@ -27,7 +27,8 @@ public:
 private:
     void refresh();
     void followLayers();
-    void rowsReordered();
+    // The list moved rows first…last before row `destination`.
+    void rowsMoved(int first, int last, int destination);
 
     ProjectModel& project_;
     QListWidget* list_;

@@ -72,13 +72,29 @@ TEST(LayersPanel, ClickingARowSelectsItsLayer) {
     EXPECT_FALSE(f.panel->list()->item(2)->isSelected());
 }
 
-TEST(LayersPanel, MovingARowReordersTheProject) {
-    Panel f(3);
-    // The list's own move, as a drop does it: the first row below the second.
-    ASSERT_TRUE(f.panel->list()->model()->moveRows(QModelIndex(), 0, 1, QModelIndex(), 2));
-    settle();
-    EXPECT_EQ(names(*f.project), (QStringList{"L2", "L1", "L3"}));
-    EXPECT_EQ(rowNames(*f.panel), (QStringList{"L2", "L1", "L3"}));
+TEST(LayersPanel, MovingRowsReordersTheProject) {
+    // The list's own moves, as a drop makes them: `count` rows from `first` go before the
+    // row that was at `before`; down, up, to the end, and two rows at once.
+    const struct {
+        int first, count, before;
+        QStringList expected;
+    } cases[] = {
+        {0, 1, 2, {"L2", "L1", "L3", "L4"}},
+        {3, 1, 0, {"L4", "L1", "L2", "L3"}},
+        {1, 1, 4, {"L1", "L3", "L4", "L2"}},
+        {1, 2, 4, {"L1", "L4", "L2", "L3"}},
+    };
+    for (const auto& c : cases) {
+        Panel f(4);
+        const QUuid selected = f.project->layers()[static_cast<std::size_t>(c.first)]->id();
+        f.project->setSelectedID(selected);
+        settle();
+        ASSERT_TRUE(f.panel->list()->model()->moveRows(QModelIndex(), c.first, c.count, QModelIndex(), c.before));
+        settle();
+        EXPECT_EQ(names(*f.project), c.expected) << c.first << " " << c.before;
+        EXPECT_EQ(rowNames(*f.panel), c.expected) << c.first << " " << c.before;
+        EXPECT_EQ(f.project->selectedID(), selected) << "the moved layer stays selected";
+    }
 }
 
 TEST(LayersPanel, TheEyeTogglesVisibilityAndTheSwatchShowsBaseColourA) {
