@@ -1,7 +1,7 @@
 #include "editor/DoubleSlider.h"
 
 #include "editor/rules/PanelRules.h"
-#include "editor/WheelRule.h"
+#include "editor/WheelFilter.h"
 
 #include <QSignalBlocker>
 

@@ -4,7 +4,7 @@
 
 #include "Theme.h"
 #include "Typing.h"
-#include "WheelRule.h"
+#include "WheelFilter.h"
 
 #include <QEvent>
 #include <QFontMetricsF>

@@ -2,7 +2,7 @@
 
 #include "editor/rules/AsWritten.h"
 #include "editor/Theme.h"
-#include "editor/WheelRule.h"
+#include "editor/WheelFilter.h"
 
 #include <QHBoxLayout>
 #include <QToolButton>

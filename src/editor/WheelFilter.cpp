@@ -1,4 +1,4 @@
-#include "WheelRule.h"
+#include "WheelFilter.h"
 
 #include <QCoreApplication>
 #include <QEvent>
