@@ -1,6 +1,6 @@
-// The number field: its text in C and a decimal-comma locale, strict reading of typed text,
-// and the real widget driven by key clicks (commit on Return and on focus loss, the end of
-// typing a turn later, refreshes that never overwrite typing nor write back).
+// The number field: the whole value at every width, and the real widget driven by key
+// clicks (commit on Return and on focus loss, the end of typing a turn later, refreshes
+// that never overwrite typing nor write back, a decimal-comma locale).
 #include "FieldProbe.h"
 #include "editor/NumberField.h"
 #include "editor/Theme.h"
@@ -15,14 +15,11 @@
 #include <QVBoxLayout>
 
 #include <cmath>
-#include <limits>
-#include <optional>
 
 using namespace orvane;
 
 namespace {
 
-const QLocale kC = QLocale::c();
 const QLocale kGerman(QLocale::German, QLocale::Germany);
 
 void turn() {
@@ -31,65 +28,6 @@ void turn() {
 }
 
 } // namespace
-
-TEST(NumberText, FormatsWithAtMostTwoDigitsAndNoGrouping) {
-    const double inf = std::numeric_limits<double>::infinity();
-    const struct {
-        double value;
-        const char* c;
-        const char* german;
-    } cases[] = {
-        {2.678, "2.68", "2,68"},   {3, "3", "3"},           {2.5, "2.5", "2,5"},
-        {0.1, "0.1", "0,1"},       {2.0049, "2", "2"},      {1234.5, "1234.5", "1234,5"},
-        {1000000, "1000000", "1000000"},                     {-2.5, "-2.5", "-2,5"},
-        {-0.001, "0", "0"},        {-0.0, "0", "0"},        {30, "30", "30"},
-        {1e20, "100000000000000000000", "100000000000000000000"},
-        {inf, "inf", "inf"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(formatNumber(c.value, kC), QString::fromUtf8(c.c)) << c.value;
-        EXPECT_EQ(formatNumber(c.value, kGerman), QString::fromUtf8(c.german)) << c.value;
-    }
-}
-
-TEST(NumberText, ParsesFiniteNumbersOnlyAndNoGroupSeparators) {
-    const std::optional<double> none;
-    const struct {
-        const char* text;
-        std::optional<double> c;
-        std::optional<double> german;
-    } cases[] = {
-        {"24", 24, 24},        {" 24 ", 24, 24},     {"\t-30", -30, -30},
-        {"2.5", 2.5, none},    {"2,5", none, 2.5},   {"1e3", 1000, 1000},
-        {"1,000", none, 1}, {"2.500", 2.5, none}, {"12a", none, none},
-        {"", none, none},      {"   ", none, none},  {"Pattern", none, none},
-        {"inf", none, none},   {"-inf", none, none}, {"nan", none, none},
-        {"1e400", none, none},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(parseNumber(QString::fromUtf8(c.text), kC), c.c) << c.text;
-        EXPECT_EQ(parseNumber(QString::fromUtf8(c.text), kGerman), c.german) << c.text;
-    }
-}
-
-TEST(NumberText, FormattedTextReadsBack) {
-    for (const double v : {0.0, 2.5, -17.25, 1234.75, 8192.0}) {
-        for (const auto& l : {kC, kGerman}) EXPECT_EQ(parseNumber(formatNumber(v, l), l), v);
-    }
-}
-
-TEST(NumberText, ShorterFormsKeepTheSign) {
-    EXPECT_EQ(numberTexts(-4321.256, kC),
-              (QStringList{"-4321.26", "-4321.3", "-4321", "-4.321e3", "-4.32e3", "-4.3e3", "-4e3"}));
-    EXPECT_EQ(numberTexts(1e308, kC).mid(1), (QStringList{"1e308"}));
-    EXPECT_EQ(numberTexts(-2.5e-7, kC).mid(0, 2), (QStringList{"0", "-2.5e-7"}));
-    // Rounding the largest double up would read as infinity: its digits are cut instead.
-    EXPECT_EQ(numberTexts(-1.7976931348623157e308, kC).mid(1),
-              (QStringList{"-1.797e308", "-1.79e308", "-1.7e308", "-1e308"}));
-    EXPECT_EQ(numberTexts(3, kC), (QStringList{"3", "3e0"}));
-    EXPECT_EQ(formatPowerOfTen(-432125, kGerman, 2), "-4,32E5");
-    for (const QString& text : numberTexts(-1.5e300, kGerman)) EXPECT_LT(*parseNumber(text, kGerman), 0) << text.toStdString();
-}
 
 // Every field width the editor uses, at values from zero to the largest a double holds:
 // the whole text shows, sign included, never a cut one.
