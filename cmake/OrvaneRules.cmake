@@ -33,8 +33,9 @@ function(orvane_rules_refuse_widgets target)
   target_link_libraries(${probe} PRIVATE ${target})
   add_test(NAME ${target}.RefusesWidgets
            COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target ${probe})
-  # Both includes fail, each with its own message; the build runs one at a time.
+  # Both includes fail, each with its own message (GCC's or clang's wording for the
+  # missing one); the builds of the build tree run one at a time.
   set_tests_properties(${target}.RefusesWidgets PROPERTIES
-                       PASS_REGULAR_EXPRESSION "rules do not use QtWidgets.*QWidget: No such file"
+                       PASS_REGULAR_EXPRESSION "rules do not use QtWidgets.*QWidget.*(No such file|file not found)"
                        RESOURCE_LOCK orvane_build_tree TIMEOUT 300)
 endfunction()
