@@ -8,10 +8,10 @@
 //
 // Decoding is strict and names the faulty key path ("layers[1].clipEase: expected one of
 // ..."). What a file can make the program do is bounded: the text size (256 MB), the
-// nesting depth and the length of every list and map; and the text is read straight into
-// the records, never into a tree of it, so the memory a file takes stays near that of its
-// records. The same bounds hold for writing: a project that could not be read back is
-// refused before anything is written.
+// nesting depth and the length of every list and map; and the text is checked and read
+// straight into the records in one pass, never into a tree of it, so the memory a file
+// takes stays near that of its records. The same bounds hold for writing: a project that
+// could not be read back is refused before anything is written.
 
 #include "document/Json.h"
 #include "model/Animation.h"
@@ -22,6 +22,7 @@
 #include "model/ProjectModel.h"
 #include "model/ScreenLook.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QUuid>
 
@@ -154,6 +155,24 @@ JsonDecoded<SessionData> decodeSession(std::string_view text);
 // Reads and decodes a file (a regular file of at most projectTextLimit() bytes).
 JsonDecoded<ProjectData> readProjectFile(const QString& path);
 JsonDecoded<SessionData> readSessionFile(const QString& path);
+
+// Where one layer's object stands in a project file's text, and whether that text is
+// exactly the canonical text of the layer that applying the record makes (laid out as
+// the writer lays it out, nothing that applying drops or fills in): the undo history can
+// then start from the file's own bytes instead of writing the layer again.
+struct LayerTextSpan {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    bool canonical = false;
+};
+
+// A project file as opened: its record, its bytes and where each layer stands in them.
+struct ProjectFileText {
+    ProjectData data;
+    QByteArray bytes;
+    std::vector<LayerTextSpan> layers;
+};
+JsonDecoded<ProjectFileText> readProjectFileText(const QString& path);
 
 // Why the encoding of `p`, `textBytes` long, could not be read back: a list longer than
 // the reader takes, named by its key path ("layers[0].path: 1000001 entries; at most

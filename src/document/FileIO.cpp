@@ -31,13 +31,26 @@ bool readFileBounded(const QString& path, std::size_t maxBytes, QByteArray& out,
         return fail("the file is too large (" + megabytesText(static_cast<std::size_t>(info.size())) +
                     "; the limit is " + megabytesText(maxBytes) + ")");
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return fail(file.errorString().toStdString());
-    // The file may have grown since it was measured: never read past the bound.
-    const qint64 limit = static_cast<qint64>(maxBytes) + 1;
-    out = file.read(limit);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return fail(file.errorString().toStdString());
+    // Straight into a buffer of the measured size (asking for the bound instead would
+    // reserve the bound and copy the text once more when it shrinks to fit).
+    const auto readInto = [&](qint64 from, qint64 size) {
+        out.resize(from + size);
+        qint64 got = from;
+        while (got < from + size) {
+            const qint64 n = file.read(out.data() + got, from + size - got);
+            if (n <= 0) break;
+            got += n;
+        }
+        out.resize(got);
+        return got - from;
+    };
+    readInto(0, info.size());
+    // The file may have grown since it was measured: read on, never past the bound.
+    while (file.error() == QFileDevice::NoError && readInto(out.size(), 1 << 16) > 0)
+        if (static_cast<std::size_t>(out.size()) > maxBytes)
+            return fail("the file is too large (the limit is " + megabytesText(maxBytes) + ")");
     if (file.error() != QFileDevice::NoError) return fail(file.errorString().toStdString());
-    if (static_cast<std::size_t>(out.size()) > maxBytes)
-        return fail("the file is too large (the limit is " + megabytesText(maxBytes) + ")");
     return true;
 }
 

@@ -1,10 +1,12 @@
-// Decoding of project and session texts: a first pass checks the text without building
-// anything, a second reads it straight into the records (JsonStream). So the memory a
-// file takes is that of its records, not that of a tree of its text, whatever it holds.
+// Decoding of project and session texts in one pass (JsonReader): the text is checked as
+// it is read straight into the records. So the memory a file takes is that of its
+// records, not that of a tree of its text, whatever it holds. A fault of the text is
+// described by the tree parser's checker, and wins over a fault of form, as if the text
+// had been checked first.
 #include "document/Document.h"
 
 #include "document/FileIO.h"
-#include "document/JsonStream.h"
+#include "document/JsonReader.h"
 
 #include <array>
 #include <bitset>
@@ -28,35 +30,38 @@ struct Keys {
     }
 };
 
-// Reads one record's object: `read(index, path)` reads the value of a known key that is
-// not null. Unknown keys are skipped; null reads as absent (the caller's `clear(index)`
-// resets an optional field to no value), and is refused for a required key.
+// Reads one record's object: `read(index)` reads the value of a known key that is not
+// null. Unknown keys are skipped; null reads as absent (the caller's `clear(index)`
+// resets an optional field to no value), and is refused for a required key. Neither is
+// what the writer writes. Returns where the object stands in the text.
 template <std::size_t N, class Read, class Clear>
-void record(JsonStream& in, const std::string& path, const Keys<N>& keys, Read&& read, Clear&& clear) {
+std::pair<std::size_t, std::size_t> record(JsonReader& in, const Keys<N>& keys, Read&& read, Clear&& clear) {
     std::bitset<N> seen;
-    in.object(path, [&](const std::string& key, const std::string& childPath) {
+    const auto span = in.object([&](std::string_view key) {
         const std::size_t i = keys.find(key);
         if (i == N) {
+            in.notCanonical();
             in.skip();
             return;
         }
         if (in.atNull()) {
-            if (keys.required[i]) throw JsonDecodeError(childPath, "required key is null");
+            if (keys.required[i]) in.fail("required key is null");
+            in.notCanonical();
             seen.reset(i);
             clear(i);
             return;
         }
-        read(i, childPath);
+        read(i);
         seen.set(i);
     });
     for (std::size_t i = 0; i < N; ++i)
-        if (keys.required[i] && !seen[i])
-            throw JsonDecodeError(jsonChildPath(path, keys.names[i]), "required key is missing");
+        if (keys.required[i] && !seen[i]) throw JsonDecodeError(in.childPath(keys.names[i]), "required key is missing");
+    return span;
 }
 
 template <std::size_t N, class Read>
-void record(JsonStream& in, const std::string& path, const Keys<N>& keys, Read&& read) {
-    record(in, path, keys, std::forward<Read>(read), [](std::size_t) {});
+std::pair<std::size_t, std::size_t> record(JsonReader& in, const Keys<N>& keys, Read&& read) {
+    return record(in, keys, std::forward<Read>(read), [](std::size_t) {});
 }
 
 template <std::size_t N>
@@ -64,11 +69,11 @@ constexpr std::bitset<N> all() {
     return std::bitset<N>().set();
 }
 
-RGBA rgbaFrom(JsonStream& in, const std::string& path) {
+RGBA rgbaFrom(JsonReader& in) {
     static const Keys<4> keys{{"r", "g", "b", "a"}, all<4>()};
     RGBA c;
-    record(in, path, keys, [&](std::size_t i, const std::string& p) {
-        const double v = in.number(p);
+    record(in, keys, [&](std::size_t i) {
+        const double v = in.number();
         switch (i) {
         case 0: c.r = v; break;
         case 1: c.g = v; break;
@@ -79,25 +84,25 @@ RGBA rgbaFrom(JsonStream& in, const std::string& path) {
     return c;
 }
 
-std::vector<double> numbersFrom(JsonStream& in, const std::string& path, std::size_t maxCount) {
+std::vector<double> numbersFrom(JsonReader& in, std::size_t maxCount) {
     std::vector<double> out;
-    in.list(path, maxCount, [&](std::size_t, const std::string& p) { out.push_back(in.number(p)); });
+    in.list(maxCount, [&](std::size_t) { out.push_back(in.number()); });
     return out;
 }
 
-Keyframe keyFrom(JsonStream& in, const std::string& path) {
+Keyframe keyFrom(JsonReader& in) {
     static const Keys<6> keys{{"id", "time", "value", "ease", "rgba", "bez"}, std::bitset<6>("001111")};
     Keyframe k;
     record(
-        in, path, keys,
-        [&](std::size_t i, const std::string& p) {
+        in, keys,
+        [&](std::size_t i) {
             switch (i) {
-            case 0: k.id = in.identifier(p); break;
-            case 1: k.time = in.number(p); break;
-            case 2: k.value = in.number(p); break;
-            case 3: k.ease = in.enumeration<Ease>(p); break;
-            case 4: k.rgba = rgbaFrom(in, p); break;
-            default: k.bez = numbersFrom(in, p, kMaxFileHandles); break;
+            case 0: k.id = in.identifier(); break;
+            case 1: k.time = in.number(); break;
+            case 2: k.value = in.number(); break;
+            case 3: k.ease = in.enumeration<Ease>(); break;
+            case 4: k.rgba = rgbaFrom(in); break;
+            default: k.bez = numbersFrom(in, kMaxFileHandles); break;
             }
         },
         [&](std::size_t i) {
@@ -107,56 +112,56 @@ Keyframe keyFrom(JsonStream& in, const std::string& path) {
     return k;
 }
 
-Marker markerFrom(JsonStream& in, const std::string& path) {
+Marker markerFrom(JsonReader& in) {
     static const Keys<2> keys{{"id", "time"}, all<2>()};
     Marker m;
-    record(in, path, keys, [&](std::size_t i, const std::string& p) {
-        if (i == 0) m.id = in.identifier(p);
-        else m.time = in.number(p);
+    record(in, keys, [&](std::size_t i) {
+        if (i == 0) m.id = in.identifier();
+        else m.time = in.number();
     });
     return m;
 }
 
-ScreenLook lookFrom(JsonStream& in, const std::string& path) {
+ScreenLook lookFrom(JsonReader& in) {
     static const Keys<14> keys{{"on", "glow", "glowSize", "core", "afterglow", "fadeTo", "grain", "grainSize",
                                 "scanlines", "vignette", "curve", "flicker", "tint", "tintAmount"},
                                all<14>()};
     ScreenLook l;
     double* const numbers[] = {&l.glow,  &l.glowSize,  &l.core,     &l.afterglow, &l.fadeTo, &l.grain,
                                &l.grainSize, &l.scanlines, &l.vignette, &l.curve,     &l.flicker};
-    record(in, path, keys, [&](std::size_t i, const std::string& p) {
-        if (i == 0) l.on = in.boolean(p);
-        else if (i == 12) l.tint = in.enumeration<PhosphorTint>(p);
-        else if (i == 13) l.tintAmount = in.number(p);
-        else *numbers[i - 1] = in.number(p);
+    record(in, keys, [&](std::size_t i) {
+        if (i == 0) l.on = in.boolean();
+        else if (i == 12) l.tint = in.enumeration<PhosphorTint>();
+        else if (i == 13) l.tintAmount = in.number();
+        else *numbers[i - 1] = in.number();
     });
     return l;
 }
 
-AudioBand bandFrom(JsonStream& in, const std::string& path) {
+AudioBand bandFrom(JsonReader& in) {
     static const Keys<8> keys{{"id", "name", "low", "high", "gain", "floor", "attack", "release"}, all<8>()};
     AudioBand b;
     double* const numbers[] = {&b.low, &b.high, &b.gain, &b.floor, &b.attack, &b.release};
-    record(in, path, keys, [&](std::size_t i, const std::string& p) {
-        if (i == 0) b.id = in.identifier(p);
-        else if (i == 1) b.name = QString::fromStdString(in.string(p));
-        else *numbers[i - 2] = in.number(p);
+    record(in, keys, [&](std::size_t i) {
+        if (i == 0) b.id = in.identifier();
+        else if (i == 1) b.name = QString::fromStdString(in.string());
+        else *numbers[i - 2] = in.number();
     });
     return b;
 }
 
-AudioLink linkFrom(JsonStream& in, const std::string& path) {
+AudioLink linkFrom(JsonReader& in) {
     static const Keys<5> keys{{"id", "band", "layer", "param", "amount"}, std::bitset<5>("11011")};
     AudioLink l;
     record(
-        in, path, keys,
-        [&](std::size_t i, const std::string& p) {
+        in, keys,
+        [&](std::size_t i) {
             switch (i) {
-            case 0: l.id = in.identifier(p); break;
-            case 1: l.band = in.identifier(p); break;
-            case 2: l.layer = in.identifier(p); break;
-            case 3: l.param = in.string(p); break;
-            default: l.amount = in.number(p); break;
+            case 0: l.id = in.identifier(); break;
+            case 1: l.band = in.identifier(); break;
+            case 2: l.layer = in.identifier(); break;
+            case 3: l.param = in.string(); break;
+            default: l.amount = in.number(); break;
             }
         },
         [&](std::size_t i) {
@@ -165,22 +170,62 @@ AudioLink linkFrom(JsonStream& in, const std::string& path) {
     return l;
 }
 
+// A map's values may not be null: `f` reads each one, after `nullProblem` is ruled out.
 template <class T, class F>
-std::map<std::string, T> mapFrom(JsonStream& in, const std::string& path, std::size_t maxCount, F&& f) {
+std::map<std::string, T> mapFrom(JsonReader& in, std::size_t maxCount, const char* nullProblem, F&& f) {
     std::map<std::string, T> out;
     in.object(
-        path, [&](const std::string& key, const std::string& p) { out.insert_or_assign(key, f(p)); }, maxCount);
+        [&](std::string_view key) {
+            if (in.atNull()) in.fail(nullProblem);
+            T value = f();
+            out.insert_or_assign(std::string(key), std::move(value));
+        },
+        maxCount);
     return out;
 }
 
+// A list's elements may not be null either.
 template <class T, class F>
-std::vector<T> listFrom(JsonStream& in, const std::string& path, std::size_t maxCount, F&& f) {
+std::vector<T> listFrom(JsonReader& in, std::size_t maxCount, const char* nullProblem, F&& f) {
     std::vector<T> out;
-    in.list(path, maxCount, [&](std::size_t, const std::string& p) { out.push_back(f(p)); });
+    in.list(maxCount, [&](std::size_t) {
+        if (in.atNull()) in.fail(nullProblem);
+        out.push_back(f());
+    });
     return out;
 }
 
-LayerData layerFrom(JsonStream& in, const std::string& path) {
+template <class T>
+std::vector<T> recordsFrom(JsonReader& in, std::size_t maxCount, T (*f)(JsonReader&)) {
+    return listFrom<T>(in, maxCount, "expected an object, found null", [&] { return f(in); });
+}
+
+bool isParamName(const std::string& key) { return enumFromString<Param>(key).has_value(); }
+
+// True when applying the layer record makes a layer whose record is this one again: no
+// key that is not a parameter, every base value there and no colour among them, both
+// colours, no empty track, every path entry a point.
+bool appliesUnchanged(const LayerData& l) {
+    if (l.base.size() != kNumericParamCount) return false;
+    for (const auto& [key, v] : l.base)
+        if (const auto p = enumFromString<Param>(key); !p || isColor(*p)) return false;
+    if (!l.colors.contains("colorA") || !l.colors.contains("colorB")) return false;
+    for (const auto& [key, c] : l.colors)
+        if (!isParamName(key)) return false;
+    for (const auto& [key, keys] : l.tracks)
+        if (!isParamName(key) || keys.empty()) return false;
+    for (const auto& [key, m] : l.loopModes)
+        if (!isParamName(key)) return false;
+    for (const auto& entry : l.path)
+        if (entry.size() != 2) return false;
+    return true;
+}
+
+// The layers of a project file stand at this depth (the file's object, its list of
+// layers, the layer).
+constexpr int kLayerDepth = 2;
+
+LayerData layerFrom(JsonReader& in, LayerTextSpan* span) {
     static const Keys<25> keys{{"id",         "name",       "visible",   "mode",      "stampShape", "base",
                                 "colors",     "tracks",     "loopModes", "guideType", "spin",       "followTangent",
                                 "decayType",  "path",       "pathClosed", "pathSmooth", "colorMode", "penHead",
@@ -188,108 +233,97 @@ LayerData layerFrom(JsonStream& in, const std::string& path) {
                                 "outEnd"},
                                all<25>()};
     LayerData l;
-    record(in, path, keys, [&](std::size_t i, const std::string& p) {
+    const bool depthFits = in.depth() == kLayerDepth;
+    in.setCanonical(true);
+    const auto [begin, end] = record(in, keys, [&](std::size_t i) {
         switch (i) {
-        case 0: l.id = in.identifier(p); break;
-        case 1: l.name = QString::fromStdString(in.string(p)); break;
-        case 2: l.visible = in.boolean(p); break;
-        case 3: l.mode = in.enumeration<LayerMode>(p); break;
-        case 4: l.stampShape = in.enumeration<StampShape>(p); break;
+        case 0: l.id = in.identifier(); break;
+        case 1: l.name = QString::fromStdString(in.string()); break;
+        case 2: l.visible = in.boolean(); break;
+        case 3: l.mode = in.enumeration<LayerMode>(); break;
+        case 4: l.stampShape = in.enumeration<StampShape>(); break;
         case 5:
-            l.base = mapFrom<double>(in, p, kMaxFileParamEntries, [&](const std::string& q) {
-                if (in.atNull()) throw JsonDecodeError(q, "expected a number, found null");
-                return in.number(q);
-            });
+            l.base = mapFrom<double>(in, kMaxFileParamEntries, "expected a number, found null", [&] { return in.number(); });
             break;
         case 6:
-            l.colors = mapFrom<RGBA>(in, p, kMaxFileParamEntries, [&](const std::string& q) {
-                if (in.atNull()) throw JsonDecodeError(q, "expected an object, found null");
-                return rgbaFrom(in, q);
-            });
+            l.colors = mapFrom<RGBA>(in, kMaxFileParamEntries, "expected an object, found null", [&] { return rgbaFrom(in); });
             break;
         case 7:
-            l.tracks = mapFrom<KeyTrack>(in, p, kMaxFileParamEntries, [&](const std::string& q) {
-                if (in.atNull()) throw JsonDecodeError(q, "expected a list, found null");
-                return listFrom<Keyframe>(in, q, kMaxFileKeysPerTrack,
-                                          [&](const std::string& e) { return keyFrom(in, e); });
-            });
+            l.tracks = mapFrom<KeyTrack>(in, kMaxFileParamEntries, "expected a list, found null",
+                                         [&] { return recordsFrom<Keyframe>(in, kMaxFileKeysPerTrack, keyFrom); });
             break;
         case 8:
-            l.loopModes = mapFrom<LoopMode>(in, p, kMaxFileParamEntries, [&](const std::string& q) {
-                if (in.atNull()) throw JsonDecodeError(q, "expected a string, found null");
-                return in.enumeration<LoopMode>(q);
-            });
+            l.loopModes = mapFrom<LoopMode>(in, kMaxFileParamEntries, "expected a string, found null",
+                                            [&] { return in.enumeration<LoopMode>(); });
             break;
-        case 9: l.guideType = in.enumeration<GuideType>(p); break;
-        case 10: l.spin = in.number(p); break;
-        case 11: l.followTangent = in.boolean(p); break;
-        case 12: l.decayType = in.enumeration<DecayType>(p); break;
+        case 9: l.guideType = in.enumeration<GuideType>(); break;
+        case 10: l.spin = in.number(); break;
+        case 11: l.followTangent = in.boolean(); break;
+        case 12: l.decayType = in.enumeration<DecayType>(); break;
         case 13:
             // Entries of another length than two are kept here; applying drops them.
-            l.path = listFrom<std::vector<double>>(in, p, kMaxFilePathPoints, [&](const std::string& e) {
-                if (in.atNull()) throw JsonDecodeError(e, "expected a list, found null");
-                return numbersFrom(in, e, kMaxFilePointNumbers);
-            });
+            l.path = listFrom<std::vector<double>>(in, kMaxFilePathPoints, "expected a list, found null",
+                                                   [&] { return numbersFrom(in, kMaxFilePointNumbers); });
             break;
-        case 14: l.pathClosed = in.boolean(p); break;
-        case 15: l.pathSmooth = in.boolean(p); break;
-        case 16: l.colorMode = in.enumeration<ColorMode>(p); break;
-        case 17: l.penHead = in.boolean(p); break;
-        case 18: l.comet = in.boolean(p); break;
-        case 19: l.clipStart = in.number(p); break;
-        case 20: l.clipEnd = in.number(p); break;
-        case 21: l.clipEase = in.enumeration<Ease>(p); break;
-        case 22: l.dissolve = in.boolean(p); break;
-        case 23: l.outStart = in.number(p); break;
-        default: l.outEnd = in.number(p); break;
+        case 14: l.pathClosed = in.boolean(); break;
+        case 15: l.pathSmooth = in.boolean(); break;
+        case 16: l.colorMode = in.enumeration<ColorMode>(); break;
+        case 17: l.penHead = in.boolean(); break;
+        case 18: l.comet = in.boolean(); break;
+        case 19: l.clipStart = in.number(); break;
+        case 20: l.clipEnd = in.number(); break;
+        case 21: l.clipEase = in.enumeration<Ease>(); break;
+        case 22: l.dissolve = in.boolean(); break;
+        case 23: l.outStart = in.number(); break;
+        default: l.outEnd = in.number(); break;
         }
     });
+    if (span) *span = {begin, end, depthFits && in.canonical() && appliesUnchanged(l)};
     return l;
 }
 
-// A list's elements may not be null: each element reader sees the null and says so.
-template <class T, class F>
-std::vector<T> recordsFrom(JsonStream& in, const std::string& path, std::size_t maxCount, F&& f) {
-    return listFrom<T>(in, path, maxCount, [&](const std::string& e) {
-        if (in.atNull()) throw JsonDecodeError(e, "expected an object, found null");
-        return f(in, e);
-    });
-}
-
-ProjectData projectFrom(JsonStream& in, const std::string& path) {
+ProjectData projectFrom(JsonReader& in, std::vector<LayerTextSpan>* spans) {
     static const Keys<19> keys{{"version", "duration", "loop", "markers", "exportResolution", "exportFPS",
                                 "exportProRes", "audioPath", "layers", "canvasW", "canvasH", "background", "look",
                                 "exportScale", "exportCodec", "bands", "links", "nodePositions", "audioOffset"},
                                std::bitset<19>("0000000000101111111")};
     ProjectData d;
+    const auto layers = [&] {
+        if (spans) spans->clear();
+        return listFrom<LayerData>(in, kMaxFileLayers, "expected an object, found null", [&] {
+            LayerTextSpan span;
+            LayerData l = layerFrom(in, spans ? &span : nullptr);
+            if (spans) spans->push_back(span);
+            return l;
+        });
+    };
     record(
-        in, path, keys,
-        [&](std::size_t i, const std::string& p) {
+        in, keys,
+        [&](std::size_t i) {
             switch (i) {
-            case 0: d.version = in.integer(p); break;
-            case 1: d.duration = in.number(p); break;
-            case 2: d.loop = in.boolean(p); break;
-            case 3: d.markers = recordsFrom<Marker>(in, p, kMaxFileMarkers, markerFrom); break;
-            case 4: d.exportResolution = in.integer(p); break;
-            case 5: d.exportFPS = in.integer(p); break;
-            case 6: d.exportProRes = in.boolean(p); break;
-            case 7: d.audioPath = QString::fromStdString(in.string(p)); break;
-            case 8: d.layers = recordsFrom<LayerData>(in, p, kMaxFileLayers, layerFrom); break;
-            case 9: d.canvasW = in.integer(p); break;
-            case 10: d.canvasH = in.integer(p); break;
-            case 11: d.background = rgbaFrom(in, p); break;
-            case 12: d.look = lookFrom(in, p); break;
-            case 13: d.exportScale = in.number(p); break;
-            case 14: d.exportCodec = in.enumeration<VideoCodec>(p); break;
-            case 15: d.bands = recordsFrom<AudioBand>(in, p, kMaxFileBands, bandFrom); break;
-            case 16: d.links = recordsFrom<AudioLink>(in, p, kMaxFileLinks, linkFrom); break;
+            case 0: d.version = in.integer(); break;
+            case 1: d.duration = in.number(); break;
+            case 2: d.loop = in.boolean(); break;
+            case 3: d.markers = recordsFrom<Marker>(in, kMaxFileMarkers, markerFrom); break;
+            case 4: d.exportResolution = in.integer(); break;
+            case 5: d.exportFPS = in.integer(); break;
+            case 6: d.exportProRes = in.boolean(); break;
+            case 7: d.audioPath = QString::fromStdString(in.string()); break;
+            case 8: d.layers = layers(); break;
+            case 9: d.canvasW = in.integer(); break;
+            case 10: d.canvasH = in.integer(); break;
+            case 11: d.background = rgbaFrom(in); break;
+            case 12: d.look = lookFrom(in); break;
+            case 13: d.exportScale = in.number(); break;
+            case 14: d.exportCodec = in.enumeration<VideoCodec>(); break;
+            case 15: d.bands = recordsFrom<AudioBand>(in, kMaxFileBands, bandFrom); break;
+            case 16: d.links = recordsFrom<AudioLink>(in, kMaxFileLinks, linkFrom); break;
             case 17:
-                d.nodePositions = mapFrom<Point>(in, p, kMaxFileNodePositions, [&](const std::string& q) {
-                    if (in.atNull()) throw JsonDecodeError(q, "expected a point (a list of two numbers), found null");
-                    return in.point(q);
-                });
+                d.nodePositions = mapFrom<Point>(in, kMaxFileNodePositions,
+                                                 "expected a point (a list of two numbers), found null",
+                                                 [&] { return in.point(); });
                 break;
-            default: d.audioOffset = in.number(p); break;
+            default: d.audioOffset = in.number(); break;
             }
         },
         [&](std::size_t i) {
@@ -311,17 +345,17 @@ ProjectData projectFrom(JsonStream& in, const std::string& path) {
     return d;
 }
 
-SessionData sessionFrom(JsonStream& in, const std::string& path) {
+SessionData sessionFrom(JsonReader& in) {
     static const Keys<4> keys{{"project", "filePath", "dirty", "time"}, std::bitset<4>("1101")};
     SessionData s;
     record(
-        in, path, keys,
-        [&](std::size_t i, const std::string& p) {
+        in, keys,
+        [&](std::size_t i) {
             switch (i) {
-            case 0: s.project = projectFrom(in, p); break;
-            case 1: s.filePath = QString::fromStdString(in.string(p)); break;
-            case 2: s.dirty = in.boolean(p); break;
-            default: s.time = in.number(p); break;
+            case 0: s.project = projectFrom(in, nullptr); break;
+            case 1: s.filePath = QString::fromStdString(in.string()); break;
+            case 2: s.dirty = in.boolean(); break;
+            default: s.time = in.number(); break;
             }
         },
         [&](std::size_t i) {
@@ -330,29 +364,41 @@ SessionData sessionFrom(JsonStream& in, const std::string& path) {
     return s;
 }
 
-template <class T>
-JsonDecoded<T> decodeText(std::string_view text, T (*map)(JsonStream&, const std::string&)) {
+// Some editors start a UTF-8 text with a byte-order mark; it is not part of the JSON.
+std::size_t byteOrderMark(std::string_view text) { return text.starts_with("\xEF\xBB\xBF") ? 3 : 0; }
+
+template <class T, class Map>
+JsonDecoded<T> decodeText(std::string_view text, bool checkLayout, Map&& map) {
+    text.remove_prefix(byteOrderMark(text));
     JsonDecoded<T> out;
-    // Some editors start a UTF-8 text with a byte-order mark; it is not part of the JSON.
-    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-    out.error = validateJson(text, projectTextLimit());
-    if (!out.error.empty()) return out;
+    if (text.size() > projectTextLimit()) {
+        out.error = validateJson(text, projectTextLimit());
+        return out;
+    }
     try {
-        JsonStream in(text);
-        out.value.emplace(map(in, std::string()));
+        JsonReader in(text, checkLayout);
+        out.value.emplace(map(in));
+        in.finish();
+    } catch (const JsonSyntaxError&) {
+        out.value.reset();
+        out.error = validateJson(text, projectTextLimit());
+        if (out.error.empty()) out.error = "not valid JSON";
     } catch (const JsonDecodeError& e) {
         out.value.reset();
-        out.error = jsonErrorText(e);
+        // A fault of the text anywhere wins, as if the whole text had been checked first.
+        out.error = validateJson(text, projectTextLimit());
+        if (out.error.empty()) out.error = jsonErrorText(e);
     }
     return out;
 }
 
-template <class T>
-JsonDecoded<T> readFile(const QString& path, T (*map)(JsonStream&, const std::string&)) {
+template <class T, class Map>
+JsonDecoded<T> readFile(const QString& path, Map&& map) {
     QByteArray bytes;
     std::string error;
     if (!readFileBounded(path, projectTextLimit(), bytes, &error)) return {std::nullopt, error};
-    return decodeText<T>(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), map);
+    return decodeText<T>(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), false,
+                         std::forward<Map>(map));
 }
 
 std::size_t& textLimitSlot() {
@@ -409,12 +455,39 @@ std::string readBackProblem(const ProjectData& p, std::size_t textBytes) {
     return {};
 }
 
-JsonDecoded<ProjectData> decodeProject(std::string_view text) { return decodeText<ProjectData>(text, projectFrom); }
+JsonDecoded<ProjectData> decodeProject(std::string_view text) {
+    return decodeText<ProjectData>(text, false, [](JsonReader& in) { return projectFrom(in, nullptr); });
+}
 
-JsonDecoded<SessionData> decodeSession(std::string_view text) { return decodeText<SessionData>(text, sessionFrom); }
+JsonDecoded<SessionData> decodeSession(std::string_view text) {
+    return decodeText<SessionData>(text, false, sessionFrom);
+}
 
-JsonDecoded<ProjectData> readProjectFile(const QString& path) { return readFile<ProjectData>(path, projectFrom); }
+JsonDecoded<ProjectData> readProjectFile(const QString& path) {
+    return readFile<ProjectData>(path, [](JsonReader& in) { return projectFrom(in, nullptr); });
+}
 
 JsonDecoded<SessionData> readSessionFile(const QString& path) { return readFile<SessionData>(path, sessionFrom); }
+
+JsonDecoded<ProjectFileText> readProjectFileText(const QString& path) {
+    JsonDecoded<ProjectFileText> out;
+    QByteArray bytes;
+    if (!readFileBounded(path, projectTextLimit(), bytes, &out.error)) return out;
+    const std::string_view text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    std::vector<LayerTextSpan> spans;
+    auto decoded = decodeText<ProjectData>(text, true, [&](JsonReader& in) { return projectFrom(in, &spans); });
+    if (!decoded.ok()) {
+        out.error = std::move(decoded.error);
+        return out;
+    }
+    // Spans into the whole text, the mark included.
+    const std::size_t mark = byteOrderMark(text);
+    for (LayerTextSpan& s : spans) {
+        s.begin += mark;
+        s.end += mark;
+    }
+    out.value.emplace(ProjectFileText{std::move(*decoded.value), std::move(bytes), std::move(spans)});
+    return out;
+}
 
 } // namespace orvane

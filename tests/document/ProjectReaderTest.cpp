@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 using namespace orvane;
 
@@ -113,4 +114,37 @@ TEST(ProjectReader, ListsAreCountedBeforeAnyEntryIsRead) {
     EXPECT_EQ(decodeProject(text).error, "markers[1]: expected an object, found a number");
     text.replace(text.find(",7]"), 3, ",null]");
     EXPECT_EQ(decodeProject(text).error, "markers[1]: expected an object, found null");
+}
+
+// The reader checks the text as it reads it: it refuses exactly the texts the tree
+// parser refuses, wherever they stand (here inside a key that no record knows, so only
+// the check can refuse them), and a fault of the text wins over a fault of form.
+TEST(ProjectReader, RefusesExactlyTheTextsTheTreeParserRefuses) {
+    const std::string deep = std::string(63, '[') + std::string(63, ']');
+    const std::string tooDeep = std::string(64, '[') + std::string(64, ']');
+    const std::vector<std::string> values = {
+        "1", "-0", "0.5e-3", "1E+2", "1e-400", "-1e-400", "18446744073709551616", "123456789012345678901234567890",
+        R"("\u00e9\ud83d\ude00")", R"("\/\b\f\n\r\t\"\\")", "\"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\x7F\"", R"("\u0000")",
+        "[]", "{}", "[[[]]]", R"({"a":{"b":[1,{"c":null}]},"a":2})", "true", "false", "null", " [ 1 , 2 ] ", deep,
+        // Refused:
+        "01", "1.", ".5", "-", "1e", "1e+", "+1", "1e400", "-1e400", "tru", "nul", "[1,]", R"({"a":1,})", R"({"a" 1})",
+        "{'a':1}", R"("\x")", R"("\u12")", R"("\ud800")", R"("\udc00")", R"("\ud800\u0041")", "\"a\tb\"", "\"\x01\"",
+        "\"\xC0\xAF\"", "\"\xED\xA0\x80\"", "\"\xF4\x90\x80\x80\"", "\"\xE2\x82\"", "\"\x80\"", "\"\xFF\"", "[1 2]", "NaN",
+        "Infinity", tooDeep, "\"open", R"({"a":1}})", "[", "{", "", "[1]]"};
+    for (const std::string& v : values) {
+        SCOPED_TRACE(v);
+        const std::string text = project(",\"unknown\":" + v);
+        const std::string check = validateJson(text);
+        const auto d = decodeProject(text);
+        EXPECT_EQ(d.ok(), check.empty()) << d.error << " / " << check;
+        if (!check.empty()) {
+            EXPECT_EQ(d.error, check);
+        }
+    }
+    // A fault of form first, a fault of the text later: the text's fault is named.
+    const std::string both = project(R"(,"duration":"x","later":[1,])");
+    EXPECT_EQ(decodeProject(both).error.rfind("not valid JSON", 0), 0u) << decodeProject(both).error;
+    // Nothing may follow the top-level value.
+    EXPECT_EQ(decodeProject(project() + " x").error.rfind("not valid JSON", 0), 0u);
+    EXPECT_TRUE(decodeProject(project() + " \n").ok());
 }

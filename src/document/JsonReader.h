@@ -1,0 +1,199 @@
+#pragma once
+// A pull reader that checks and decodes a JSON text in one pass, for mapping a large text
+// straight into records.
+//
+// A tree of a JSON text takes many times the text's size, so a large project file read
+// through one could take gigabytes. This reader holds its position and the key path of
+// the value at the cursor, nothing else: values are read where they stand, unknown keys
+// are skipped (and checked) without being kept, and the records are the only memory that
+// grows. The text is checked as it is read, strictly as RFC 8259 says (the same texts are
+// refused as by the tree parser); a fault in the text throws JsonSyntaxError, and the
+// caller asks the tree parser's checker for its message.
+//
+// Every accessor reads the value at the cursor in the asked form or throws
+// JsonDecodeError naming the value's key path, with the same texts as JsonNode.
+//
+// The reader can also tell whether a stretch of the text is laid out exactly as the
+// canonical pretty writer lays it out (whitespace, key order, number and string forms):
+// such text can be taken as the canonical encoding of what it holds without writing it
+// again.
+
+#include "document/Json.h"
+#include "model/Enums.h"
+#include "model/Geometry.h"
+
+#include <QUuid>
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvane {
+
+// The text is not well-formed JSON (or nests too deep).
+struct JsonSyntaxError {};
+
+class JsonReader {
+public:
+    static constexpr std::size_t kAny = std::numeric_limits<std::size_t>::max();
+
+    // With `checkLayout`, canonical() follows whether the text read so far is laid out
+    // canonically.
+    explicit JsonReader(std::string_view text, bool checkLayout = false);
+
+    bool atNull(); // true (and the null consumed) when the value is null
+    void skip();   // the whole value at the cursor, checked
+    double number();
+    std::int64_t integer();
+    bool boolean();
+    std::string string();
+    QUuid identifier();
+    Point point();
+
+    template <class E>
+    E enumeration() {
+        const std::string s = string();
+        if (auto e = enumFromString<E>(s)) return *e;
+        fail(enumerationProblem<E>(s));
+    }
+
+    // The elements of the list at the cursor: `element(index)` reads each one. More than
+    // `maxCount` elements is an error, which wins over an error inside an element (the
+    // list is then counted to its end).
+    template <class F>
+    void list(std::size_t maxCount, F&& element) {
+        const Mark mark = enter('[', "expected a list, found ");
+        path_.push_back(Segment{{}, 0, true});
+        bool over = false;
+        if (!closes(']')) {
+            try {
+                for (std::size_t k = 0;; ++k) {
+                    if (k == maxCount) {
+                        over = true;
+                        break;
+                    }
+                    path_.back().index = k;
+                    elementStart();
+                    element(k);
+                    if (!nextElement(']')) break;
+                }
+            } catch (const JsonDecodeError&) {
+                overflowFirst(mark, maxCount);
+                throw;
+            }
+        }
+        if (over) tooMany(mark, maxCount);
+        path_.pop_back();
+        leave();
+    }
+
+    // The members of the object at the cursor, in text order: `member(key)` reads or skips
+    // each value (the key path names it meanwhile). Returns where the object begins and
+    // ends in the text ([begin, end)). More than `maxCount` members is an error, as for
+    // lists.
+    template <class F>
+    std::pair<std::size_t, std::size_t> object(F&& member, std::size_t maxCount = kAny) {
+        const Mark mark = enter('{', "expected an object, found ");
+        path_.push_back(Segment{{}, 0, false});
+        bool over = false;
+        if (!closes('}')) {
+            try {
+                for (std::size_t k = 0;; ++k) {
+                    if (k == maxCount) {
+                        over = true;
+                        break;
+                    }
+                    member(memberKey(k));
+                    if (!nextElement('}')) break;
+                }
+            } catch (const JsonDecodeError&) {
+                overflowFirst(mark, maxCount);
+                throw;
+            }
+        }
+        if (over) tooMany(mark, maxCount);
+        path_.pop_back();
+        return {mark.at, leave()};
+    }
+
+    // After the top-level value: only white space may follow.
+    void finish();
+
+    // The key path of the value at the cursor ("layers[2].tracks.posX[0]"), and of a key
+    // of the object being read.
+    std::string path() const;
+    std::string childPath(std::string_view key) const;
+    [[noreturn]] void fail(const std::string& problem) const;
+    [[noreturn]] void failAt(std::string_view key, const std::string& problem) const;
+
+    // Whether the text read since the last setCanonical(true) is laid out canonically.
+    bool canonical() const { return canonical_; }
+    void setCanonical(bool on) { canonical_ = on; }
+    void notCanonical() { canonical_ = false; }
+    // Nesting depth of the value at the cursor (the top-level value is at 0).
+    int depth() const { return depth_; }
+
+private:
+    struct Segment {
+        std::string key; // the member's key; empty for a list element
+        std::size_t index = 0;
+        bool isIndex = false;
+    };
+
+    std::string_view s_;
+    std::size_t i_ = 0;
+    int depth_ = 0;
+    bool checkLayout_;
+    bool canonical_ = true;
+    std::vector<Segment> path_;
+    // Each open container and its layout: 'o' an object, 'n' a list with one element a
+    // line, 'r' a list of numbers on one line.
+    std::vector<char> kinds_;
+
+    char peek() const { return i_ < s_.size() ? s_[i_] : '\0'; }
+    const char* describe() const;
+    [[noreturn]] static void syntax() { throw JsonSyntaxError{}; }
+
+    // White space from the cursor; its extent.
+    std::size_t space();
+    void expectSpace(std::size_t from, std::string_view expected);
+    void expectIndent(std::size_t from, int level);
+
+    // Where a container opens, and the reader's state there, to come back to after an
+    // error inside it.
+    struct Mark {
+        std::size_t at;
+        int depth;
+        std::size_t path;
+        std::size_t kinds;
+    };
+    Mark enter(char open, const char* problem);
+    bool closes(char close);
+    void elementStart();
+    bool nextElement(char close);
+    std::size_t leave();
+    std::string_view memberKey(std::size_t index);
+    // Counts the container opened at `mark` (from the text) and throws "too many entries".
+    [[noreturn]] void tooMany(const Mark& mark, std::size_t maxCount);
+    // After an error inside the container: when it holds more than `maxCount` entries,
+    // that is the error to report.
+    void overflowFirst(const Mark& mark, std::size_t maxCount);
+    // The entries of the container opening at `open`, at nesting depth `level`.
+    std::size_t countEntries(std::size_t open, int level);
+
+    // Scanners over well-formed text, each checking what it steps over. `level`: the
+    // nesting depth the value has when it is a list or an object.
+    void skipValue(int level);
+    // Steps over the list or object at the cursor; the number of its entries.
+    std::size_t skipContainer(int level);
+    std::string_view numberToken();
+    // The string at the cursor: its text unescaped into `out` (when given), the cursor
+    // after the closing quote. Returns false when it held escapes.
+    bool scanString(std::string* out, std::string_view* raw);
+    void literal(std::string_view word);
+};
+
+} // namespace orvane
