@@ -11,7 +11,8 @@
 // nesting depth and the length of every list and map; and the text is checked and read
 // straight into the records in one pass, never into a tree of it, so the memory a file
 // takes stays near that of its records. The same bounds hold for writing: a project that
-// could not be read back is refused before anything is written.
+// could not be read back is refused before anything is written (readBackProblem,
+// ProjectText.h).
 
 #include "document/Json.h"
 #include "model/Animation.h"
@@ -173,11 +174,5 @@ struct ProjectFileText {
     std::vector<LayerTextSpan> layers;
 };
 JsonDecoded<ProjectFileText> readProjectFileText(const QString& path);
-
-// Why the encoding of `p`, `textBytes` long, could not be read back: a list longer than
-// the reader takes, named by its key path ("layers[0].path: 1000001 entries; at most
-// 1000000"), or a text above the size bound ("300 MB; the limit is 256 MB"). Empty when
-// it reads. Every writer asks before it replaces anything.
-std::string readBackProblem(const ProjectData& p, std::size_t textBytes);
 
 } // namespace orvane

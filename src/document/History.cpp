@@ -40,9 +40,12 @@ History& History::of(ProjectModel& project) {
 History::History(ProjectModel& project)
     : QObject(&project),
       project_(project),
+      encoding_(new LiveEncoding(project, this)),
       lastAutosave_(-std::numeric_limits<double>::infinity()),
       clock_(steadySeconds),
-      mouseProbe_(guiMouseButtonHeld) {}
+      mouseProbe_(guiMouseButtonHeld) {
+    connect(encoding_, &LiveEncoding::marked, this, &History::wake);
+}
 
 History::~History() = default;
 
@@ -52,24 +55,63 @@ void History::setMouseProbe(MouseProbe probe) {
     mouseProbe_ = probe ? std::move(probe) : MouseProbe(guiMouseButtonHeld);
 }
 
-std::string History::encodeNow() {
-    JsonEncoded e = encodeProjectChecked(snapshotProject(project_));
-    encodeError_ = std::move(e.error);
-    return std::move(e.text);
+ProjectText History::currentText() {
+    std::string error;
+    ProjectText text = encoding_->current(&error);
+    encodeError_ = text.empty() ? std::move(error) : std::string();
+    return text;
+}
+
+std::optional<std::string> History::committed() const {
+    if (!committed_) return std::nullopt;
+    return committed_->str();
 }
 
 void History::startHousekeeping() {
-    committed_ = encodeNow();
+    committed_ = currentText();
     delete houseTimer_;
+    delete wakeTimer_;
     houseTimer_ = new QTimer(this);
     houseTimer_->setInterval(kHousekeepingIntervalMs);
-    connect(houseTimer_, &QTimer::timeout, this, [this] { housekeeping(mouseProbe_()); });
+    connect(houseTimer_, &QTimer::timeout, this, &History::tick);
+    wakeTimer_ = new QTimer(this);
+    wakeTimer_->setSingleShot(true);
+    connect(wakeTimer_, &QTimer::timeout, this, [this] {
+        houseTimer_->start();
+        tick();
+    });
+    parked_ = false;
+    grid_.start();
     houseTimer_->start();
+}
+
+void History::tick() {
+    housekeeping(mouseProbe_());
+    // Until something the encoding holds changes, or a session write is due, every tick
+    // would find nothing to do: the timer rests (an idle window stays idle) and wakes on
+    // the same grid of ticks it would have kept.
+    if (!encoding_->changed() && !needsAutosave_) {
+        houseTimer_->stop();
+        parked_ = true;
+    }
+}
+
+void History::wake() {
+    if (!parked_) return;
+    parked_ = false;
+    const qint64 interval = houseTimer_->interval();
+    const qint64 elapsed = grid_.elapsed();
+    wakeTimer_->start(static_cast<int>((elapsed / interval + 1) * interval - elapsed));
+}
+
+void History::autosaveLater() {
+    needsAutosave_ = true;
+    wake();
 }
 
 void History::housekeeping(bool mouseDown) {
     if (mouseDown || holds_ > 0 || project_.isExporting()) return;
-    const std::string bytes = encodeNow();
+    const ProjectText bytes = currentText();
     if (bytes.empty()) {
         // Not encodable now: keep the last good state and let the autosave wait for it.
     } else if (committed_ && committed_->empty()) {
@@ -81,32 +123,37 @@ void History::housekeeping(bool mouseDown) {
         redoStack_.clear();
         committed_ = bytes;
         project_.setDirty(true);
-        needsAutosave_ = true;
+        autosaveLater();
         project_.setCanUndo(true);
         project_.setCanRedo(false);
     }
     if (needsAutosave_ && now() - lastAutosave_ > kAutosaveInterval) saveSession();
 }
 
-void History::applyEntry(const ProjectData& data, std::string entry) {
-    applyProject(project_, data, soundLoader_);
+void History::applyEntry(ProjectText entry) {
+    // New layer objects every time, made from what the step keeps of each layer.
+    std::vector<LayerPtr> layers;
+    layers.reserve(entry.layers().size());
+    for (const LayerPiecePtr& piece : entry.layers()) layers.push_back(makeLayer(piece->content));
+    applyProject(project_, entry.fields()->fields, std::move(layers), soundLoader_);
+    encoding_->adopt(entry);
     // What the project now holds may differ from the entry (a sound file that has gone
     // missing): commit what is really there, so no phantom step follows.
-    std::string fresh = encodeNow();
+    ProjectText fresh = currentText();
     committed_ = fresh.empty() ? std::move(entry) : std::move(fresh);
 }
 
 void History::undo() {
     housekeeping(false);
     if (undoStack_.empty()) return;
-    std::string entry = std::move(undoStack_.back());
+    ProjectText entry = std::move(undoStack_.back());
     undoStack_.pop_back();
-    const auto decoded = decodeProject(entry);
-    if (!decoded.ok()) return;
+    // A step that holds no project (it could not be encoded) is dropped.
+    if (entry.empty()) return;
     if (committed_) redoStack_.push_back(std::move(*committed_));
-    applyEntry(*decoded.value, std::move(entry));
+    applyEntry(std::move(entry));
     project_.setDirty(true);
-    needsAutosave_ = true;
+    autosaveLater();
     project_.setCanUndo(!undoStack_.empty());
     project_.setCanRedo(true);
 }
@@ -114,14 +161,13 @@ void History::undo() {
 void History::redo() {
     housekeeping(false);
     if (redoStack_.empty()) return;
-    std::string entry = std::move(redoStack_.back());
+    ProjectText entry = std::move(redoStack_.back());
     redoStack_.pop_back();
-    const auto decoded = decodeProject(entry);
-    if (!decoded.ok()) return;
+    if (entry.empty()) return;
     if (committed_) undoStack_.push_back(std::move(*committed_));
-    applyEntry(*decoded.value, std::move(entry));
+    applyEntry(std::move(entry));
     project_.setDirty(true);
-    needsAutosave_ = true;
+    autosaveLater();
     project_.setCanUndo(true);
     project_.setCanRedo(!redoStack_.empty());
 }
@@ -129,14 +175,14 @@ void History::redo() {
 void History::resetHistory() {
     undoStack_.clear();
     redoStack_.clear();
-    committed_ = encodeNow();
+    committed_ = currentText();
     project_.setCanUndo(false);
     project_.setCanRedo(false);
 }
 
 void History::commitCurrent() {
-    std::string bytes = encodeNow();
-    if (!bytes.empty() || !committed_) committed_ = std::move(bytes);
+    ProjectText text = currentText();
+    if (!text.empty() || !committed_) committed_ = std::move(text);
 }
 
 QString History::sessionURL() {
@@ -152,26 +198,25 @@ bool History::saveSession(const std::optional<QString>& path) {
     if (!path && !sessionEnabled_) return false;
     const QString target = path ? *path : (sessionPath_ ? *sessionPath_ : sessionURL());
 
-    SessionData s;
-    s.project = snapshotProject(project_);
-    s.filePath = project_.fileURL();
-    s.dirty = project_.dirty();
-    s.time = project_.time();
-    const JsonEncoded e = encodeSession(s);
-    if (!e.ok()) {
+    const ProjectText text = currentText();
+    const SessionData around{ProjectData{}, project_.fileURL(), project_.dirty(), project_.time()};
+    const std::optional<std::string> bytes = text.empty() ? std::nullopt : encoding_->sessionText(text, around);
+    if (!bytes) {
         // Nothing good to write yet: keep the write pending for when there is.
-        encodeError_ = e.error;
-        needsAutosave_ = true;
+        SessionData whole = around;
+        whole.project = snapshotProject(project_);
+        encodeError_ = encodeSession(whole).error;
+        autosaveLater();
         return false;
     }
     // A session that could not be read back would be lost at the next start: keep the
     // last one that can. The next change asks again.
-    if (const std::string problem = readBackProblem(s.project, e.text.size()); !problem.empty()) {
+    if (const std::string problem = readBackProblem(text, bytes->size()); !problem.empty()) {
         sessionError_ = "the session is too large to be read again (" + problem + ")";
         return false;
     }
     sessionError_.clear();
-    return writeFileAtomically(target, QByteArrayView(e.text.data(), static_cast<qsizetype>(e.text.size())),
+    return writeFileAtomically(target, QByteArrayView(bytes->data(), static_cast<qsizetype>(bytes->size())),
                                &sessionError_);
 }
 

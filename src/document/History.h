@@ -3,12 +3,19 @@
 // into undo steps, and the autosaved session file.
 //
 // No editing operation records undo steps itself. Every 0.3 s the housekeeping step
-// encodes the project and compares the bytes with the last committed encoding; a
+// takes the project's canonical encoding and compares it with the last committed one; a
 // difference becomes one undo step (200 kept). Nothing happens while a mouse button is
 // held, while housekeeping is held (a dialog previewing its edit live) or while an export
 // runs, so a drag or a dialog's visit of any length is one step. The same step writes the
 // session file (the project, its file, its dirty flag and its playhead) when a change is
 // pending and more than 2 s have passed since the last write.
+//
+// The encoding costs what changed, not the project: LiveEncoding marks what the model's
+// notifications touch and writes only that again, and an encoding is a list of pieces
+// (ProjectText) that the steps share. With nothing changed a tick compares two pointers,
+// and when neither a change nor a session write is pending the timer rests until the
+// next change, which wakes it on the grid of ticks it would have kept. Undo and redo
+// apply the pieces' records and contents; nothing is read back from text.
 //
 // A project whose state cannot be encoded (a non-finite number somewhere) never stops
 // the history: housekeeping keeps the last good state committed and leaves the autosave
@@ -20,9 +27,12 @@
 // project (tests, headless runs, the self test) writes a session only where told.
 
 #include "document/Document.h"
+#include "document/LiveEncoding.h"
+#include "document/ProjectText.h"
 #include "document/Snapshot.h"
 #include "model/ProjectModel.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -57,7 +67,8 @@ public:
     ProjectModel& project() const { return project_; }
 
     // Commits the current state and starts the repeating housekeeping timer (replacing
-    // one that runs).
+    // one that runs). The timer rests while there is nothing to do (houseTimer() is then
+    // not active) and wakes at the next change.
     void startHousekeeping();
     // One housekeeping step.
     void housekeeping(bool mouseDown);
@@ -78,6 +89,11 @@ public:
     // Commits the current state without recording a step (after the project was written
     // to its file, so changes of the last moments do not become a step of their own).
     void commitCurrent();
+    // The canonical encoding of the project as it is now; empty when it cannot be
+    // encoded (encodeError() says why).
+    ProjectText currentText();
+    // The live encoding (opening a file hands it the file's own layer texts).
+    LiveEncoding& encoding() const { return *encoding_; }
 
     // Writes the session record atomically to `path`, or to the default location when
     // none is given and session saving is enabled. True when a file was written.
@@ -91,11 +107,13 @@ public:
     static QString sessionURL();
 
     // --- State (unobserved; `dirty`, `canUndo` and `canRedo` live in the project) ---
-    const std::deque<std::string>& undoStack() const { return undoStack_; }
-    const std::deque<std::string>& redoStack() const { return redoStack_; }
-    // None until startHousekeeping() or resetHistory() first runs. Empty text when the
-    // project could not be encoded at that moment.
-    const std::optional<std::string>& committed() const { return committed_; }
+    const std::deque<ProjectText>& undoStack() const { return undoStack_; }
+    const std::deque<ProjectText>& redoStack() const { return redoStack_; }
+    // The bytes of the committed encoding (a copy). None until startHousekeeping() or
+    // resetHistory() first runs. Empty text when the project could not be encoded at
+    // that moment.
+    std::optional<std::string> committed() const;
+    const std::optional<ProjectText>& committedText() const { return committed_; }
     QTimer* houseTimer() const { return houseTimer_; }
     bool needsAutosave() const { return needsAutosave_; }
     double lastAutosave() const { return lastAutosave_; }
@@ -120,15 +138,24 @@ public:
     double now() const { return clock_(); }
 
 private:
-    // Encodes the live project; empty on failure (remembered in encodeError_).
-    std::string encodeNow();
-    void applyEntry(const ProjectData& data, std::string entry);
+    // Replaces the project's content with a step's and commits what it then holds.
+    void applyEntry(ProjectText entry);
+    // A timer tick: one housekeeping step, then a rest when nothing is pending.
+    void tick();
+    // After a rest, the timer starts again at the next tick of its grid.
+    void wake();
+    // A session write is pending.
+    void autosaveLater();
 
     ProjectModel& project_;
-    std::deque<std::string> undoStack_;
-    std::deque<std::string> redoStack_;
-    std::optional<std::string> committed_;
+    LiveEncoding* encoding_;
+    std::deque<ProjectText> undoStack_;
+    std::deque<ProjectText> redoStack_;
+    std::optional<ProjectText> committed_;
     QTimer* houseTimer_ = nullptr;
+    QTimer* wakeTimer_ = nullptr;
+    QElapsedTimer grid_; // ticks fall on whole intervals since the timer started
+    bool parked_ = false;
     bool needsAutosave_ = false;
     double lastAutosave_;
     bool sessionEnabled_ = false;

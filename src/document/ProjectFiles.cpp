@@ -16,31 +16,30 @@ QString displayName(const ProjectModel& project) {
 }
 
 bool writeProject(ProjectModel& project, const QString& path, QString* error) {
-    const ProjectData data = snapshotProject(project);
-    const JsonEncoded encoded = encodeProjectChecked(data);
-    if (!encoded.ok()) {
+    History& history = History::of(project);
+    const ProjectText text = history.currentText();
+    if (text.empty()) {
         if (error)
             *error = QStringLiteral("the project holds a number that cannot be saved (") +
-                     QString::fromStdString(encoded.error) + QStringLiteral(")");
+                     QString::fromStdString(history.encodeError()) + QStringLiteral(")");
         return false;
     }
     // A file that could not be opened again would lose the project the moment the old
     // file is replaced: refuse before anything is written.
-    if (const std::string problem = readBackProblem(data, encoded.text.size()); !problem.empty()) {
+    if (const std::string problem = readBackProblem(text, text.size()); !problem.empty()) {
         if (error)
             *error = QStringLiteral("the project is too large to be opened again (") + QString::fromStdString(problem) +
                      QStringLiteral(")");
         return false;
     }
+    const std::string bytes = text.str();
     std::string writeError;
-    if (!writeFileAtomically(path, QByteArrayView(encoded.text.data(), static_cast<qsizetype>(encoded.text.size())),
-                             &writeError)) {
+    if (!writeFileAtomically(path, QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())), &writeError)) {
         if (error) *error = QString::fromStdString(writeError);
         return false;
     }
     project.setFileURL(path);
     project.setDirty(false);
-    History& history = History::of(project);
     history.commitCurrent();
     history.saveSession();
     return true;

@@ -406,54 +406,11 @@ std::size_t& textLimitSlot() {
     return limit;
 }
 
-// "layers[0].path: 1000001 entries; at most 1000000" when a list is longer than the
-// reader takes.
-std::string overlong(const std::string& path, std::size_t count, std::size_t maxCount) {
-    if (count <= maxCount) return {};
-    return path + ": " + std::to_string(count) + " entries; at most " + std::to_string(maxCount);
-}
-
-std::string layerReadBackProblem(const LayerData& l, const std::string& path) {
-    const std::string pathKey = jsonChildPath(path, "path");
-    if (auto s = overlong(pathKey, l.path.size(), kMaxFilePathPoints); !s.empty()) return s;
-    for (std::size_t i = 0; i < l.path.size(); ++i)
-        if (l.path[i].size() > kMaxFilePointNumbers)
-            return overlong(jsonIndexPath(pathKey, i), l.path[i].size(), kMaxFilePointNumbers);
-    const std::pair<const char*, std::size_t> maps[] = {
-        {"base", l.base.size()}, {"colors", l.colors.size()}, {"tracks", l.tracks.size()}, {"loopModes", l.loopModes.size()}};
-    for (const auto& [key, size] : maps)
-        if (auto s = overlong(jsonChildPath(path, key), size, kMaxFileParamEntries); !s.empty()) return s;
-    for (const auto& [param, keys] : l.tracks) {
-        const std::string trackPath = jsonChildPath(jsonChildPath(path, "tracks"), param);
-        if (auto s = overlong(trackPath, keys.size(), kMaxFileKeysPerTrack); !s.empty()) return s;
-        for (std::size_t k = 0; k < keys.size(); ++k)
-            if (keys[k].bez && keys[k].bez->size() > kMaxFileHandles)
-                return overlong(jsonChildPath(jsonIndexPath(trackPath, k), "bez"), keys[k].bez->size(), kMaxFileHandles);
-    }
-    return {};
-}
-
 } // namespace
 
 std::size_t projectTextLimit() { return textLimitSlot(); }
 
 void setProjectTextLimit(std::size_t bytes) { textLimitSlot() = bytes == 0 ? kMaxProjectFileBytes : bytes; }
-
-std::string readBackProblem(const ProjectData& p, std::size_t textBytes) {
-    if (textBytes > projectTextLimit())
-        return megabytesText(textBytes) + "; the limit is " + megabytesText(projectTextLimit());
-    if (auto s = overlong("layers", p.layers.size(), kMaxFileLayers); !s.empty()) return s;
-    for (std::size_t i = 0; i < p.layers.size(); ++i)
-        if (auto s = layerReadBackProblem(p.layers[i], jsonIndexPath("layers", i)); !s.empty()) return s;
-    if (auto s = overlong("markers", p.markers.size(), kMaxFileMarkers); !s.empty()) return s;
-    if (p.bands)
-        if (auto s = overlong("bands", p.bands->size(), kMaxFileBands); !s.empty()) return s;
-    if (p.links)
-        if (auto s = overlong("links", p.links->size(), kMaxFileLinks); !s.empty()) return s;
-    if (p.nodePositions)
-        if (auto s = overlong("nodePositions", p.nodePositions->size(), kMaxFileNodePositions); !s.empty()) return s;
-    return {};
-}
 
 JsonDecoded<ProjectData> decodeProject(std::string_view text) {
     return decodeText<ProjectData>(text, false, [](JsonReader& in) { return projectFrom(in, nullptr); });

@@ -1,5 +1,6 @@
 #include "document/Snapshot.h"
 
+#include "document/LayerContent.h"
 #include "model/Numeric.h"
 #include "sound/Audio.h"
 
@@ -57,6 +58,13 @@ LayerData snapshotLayer(const LayerModel& layer) {
 }
 
 ProjectData snapshotProject(const ProjectModel& project) {
+    ProjectData d = snapshotFields(project);
+    d.layers.reserve(project.layers().size());
+    for (const LayerPtr& l : project.layers()) d.layers.push_back(snapshotLayer(*l));
+    return d;
+}
+
+ProjectData snapshotFields(const ProjectModel& project) {
     ProjectData d;
     d.version = kProjectFormatVersion;
     d.duration = project.duration();
@@ -68,8 +76,6 @@ ProjectData snapshotProject(const ProjectModel& project) {
     d.exportFPS = project.fps();
     d.exportProRes = project.exportCodec() == VideoCodec::prores;
     if (project.audio()) d.audioPath = project.audio()->path;
-    d.layers.reserve(project.layers().size());
-    for (const LayerPtr& l : project.layers()) d.layers.push_back(snapshotLayer(*l));
     d.canvasW = project.canvasW();
     d.canvasH = project.canvasH();
     d.background = project.background();
@@ -85,57 +91,7 @@ ProjectData snapshotProject(const ProjectModel& project) {
     return d;
 }
 
-std::shared_ptr<LayerModel> makeLayer(const LayerData& data) {
-    auto layer = std::make_shared<LayerModel>(data.id);
-    layer->setName(data.name);
-    layer->setVisible(data.visible);
-    layer->setMode(data.mode);
-    layer->setStampShape(data.stampShape);
-
-    ParamMap<double> base = layer->base();
-    for (const auto& [key, v] : data.base)
-        if (const auto p = enumFromString<Param>(key); p && !isColor(*p)) base.set(*p, v);
-    layer->setBase(base);
-
-    ParamMap<RGBA> colors = layer->baseColors();
-    for (const auto& [key, c] : data.colors)
-        if (const auto p = enumFromString<Param>(key)) colors.set(*p, c);
-    layer->setBaseColors(colors);
-
-    ParamMap<KeyTrack> tracks;
-    for (const auto& [key, keys] : data.tracks)
-        if (const auto p = enumFromString<Param>(key); p && !keys.empty()) tracks.set(*p, keys);
-    layer->setTracks(tracks);
-
-    ParamMap<LoopMode> loops;
-    for (const auto& [key, m] : data.loopModes)
-        if (const auto p = enumFromString<Param>(key)) loops.set(*p, m);
-    layer->setLoopModes(loops);
-
-    layer->setGuideType(data.guideType);
-    layer->setSpin(data.spin);
-    layer->setFollowTangent(data.followTangent);
-    layer->setDecayType(data.decayType);
-
-    PointList path;
-    path.reserve(data.path.size());
-    for (const auto& entry : data.path)
-        if (entry.size() == 2) path.push_back(Point{entry[0], entry[1]});
-    layer->setPathPoints(std::move(path));
-
-    layer->setPathClosed(data.pathClosed);
-    layer->setPathSmooth(data.pathSmooth);
-    layer->setColorMode(data.colorMode);
-    layer->setPenHead(data.penHead);
-    layer->setComet(data.comet);
-    layer->setClipStart(data.clipStart);
-    layer->setClipEnd(data.clipEnd);
-    layer->setClipEase(data.clipEase);
-    layer->setDissolve(data.dissolve);
-    layer->setOutStart(data.outStart);
-    layer->setOutEnd(data.outEnd);
-    return layer;
-}
+std::shared_ptr<LayerModel> makeLayer(const LayerData& data) { return makeLayer(LayerContent::of(data)); }
 
 std::shared_ptr<AudioTrack> loadSoundForProject(const QString& path) {
     auto loaded = loadAudioTrack(path, kWaveformBuckets, PlayerOutput::defaultDevice);
@@ -150,6 +106,14 @@ void setDefaultSoundLoader(SoundLoader loader) {
 const SoundLoader& defaultSoundLoader() { return soundLoaderSlot(); }
 
 void applyProject(ProjectModel& project, const ProjectData& data, const SoundLoader& loader) {
+    std::vector<LayerPtr> layers;
+    layers.reserve(data.layers.size());
+    for (const LayerData& l : data.layers) layers.push_back(makeLayer(l));
+    applyProject(project, data, std::move(layers), loader);
+}
+
+void applyProject(ProjectModel& project, const ProjectData& data, std::vector<LayerPtr> layers,
+                  const SoundLoader& loader) {
     project.pause();
 
     project.setDuration(data.duration);
@@ -182,9 +146,6 @@ void applyProject(ProjectModel& project, const ProjectData& data, const SoundLoa
 
     project.setFpsUnchecked(static_cast<int>(std::clamp<std::int64_t>(data.exportFPS, 1, 60)));
 
-    std::vector<LayerPtr> layers;
-    layers.reserve(data.layers.size());
-    for (const LayerData& l : data.layers) layers.push_back(makeLayer(l));
     project.setLayers(std::move(layers));
 
     const auto& sel = project.selectedID();

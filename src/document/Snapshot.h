@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace orvane {
 
@@ -21,6 +22,8 @@ LayerData snapshotLayer(const LayerModel& layer);
 // settings, bands, links and node positions always filled; `audioPath` and `audioOffset`
 // only when a sound is loaded.
 ProjectData snapshotProject(const ProjectModel& project);
+// The same without its layers: the project's own fields.
+ProjectData snapshotFields(const ProjectModel& project);
 
 // A new layer object from a record: defaults for what the record does not list, keys
 // that are not parameter names dropped, empty tracks and path entries that are not
@@ -46,6 +49,9 @@ const SoundLoader& defaultSoundLoader();
 // stops and path editing ends. Cannot fail: a sound that does not load leaves the
 // project without sound.
 void applyProject(ProjectModel& project, const ProjectData& data, const SoundLoader& loader = {});
+// The same with the new layer objects already made (the record's `layers` is not read).
+void applyProject(ProjectModel& project, const ProjectData& fields, std::vector<LayerPtr> layers,
+                  const SoundLoader& loader = {});
 
 // Convenience: the canonical bytes of the live project (empty when it cannot be encoded).
 std::string encodeLiveProject(const ProjectModel& project);

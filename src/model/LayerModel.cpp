@@ -25,6 +25,13 @@ void LayerModel::setPathPoints(PointList v) {
     emit changed(Field::pathPoints);
 }
 
+void LayerModel::setSharedPathPoints(SharedPoints v) {
+    if (!v) v = emptyPoints();
+    if (pathPoints_ == v || *pathPoints_ == *v) return;
+    pathPoints_ = std::move(v);
+    emit changed(Field::pathPoints);
+}
+
 void LayerModel::setBaseValue(Param p, double v) {
     base_.set(p, v);
     emit changed(Field::base);

@@ -55,6 +55,8 @@ public:
     void setDecayType(DecayType v) { assign(decayType_, v, Field::decayType); }
     const SharedPoints& pathPoints() const { return pathPoints_; }
     void setPathPoints(PointList v);
+    // Takes the buffer itself (undo shares one path among the layers made from a step).
+    void setSharedPathPoints(SharedPoints v);
     bool pathClosed() const { return pathClosed_; }
     void setPathClosed(bool v) { assign(pathClosed_, v, Field::pathClosed); }
     bool pathSmooth() const { return pathSmooth_; }

@@ -30,6 +30,7 @@ struct TextLimit {
 // A path of `count` points with six decimals, as compact text: "[[0.9,0.1],...]".
 std::string pathText(int count, int seed) {
     std::string out = "[";
+    out.reserve(static_cast<std::size_t>(count) * 24);
     char buf[32];
     for (int k = 0; k < count; ++k) {
         if (k != 0) out += ',';
@@ -100,7 +101,10 @@ TEST_F(LargeProject, ABigProjectOpensSavesAndOpensAgain) {
     ASSERT_TRUE(readProject(reopened, saved, &error)) << error.toStdString();
     EXPECT_EQ(reopened.layers()[1]->name(), QStringLiteral("edited"));
     EXPECT_EQ(*reopened.layers()[2]->pathPoints(), *project.layers()[2]->pathPoints());
-    EXPECT_EQ(contents(saved).toStdString(), bytesOf(reopened));
+    // The history starts from the text just saved, which is the project's encoding.
+    const QByteArray bytes = contents(saved);
+    EXPECT_TRUE(*History::of(reopened).committedText() ==
+                std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
 TEST_F(LargeProject, TheReadBoundIs256MegabytesForSessionsToo) {

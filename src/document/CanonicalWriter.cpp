@@ -1,0 +1,442 @@
+#include "document/CanonicalWriter.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace orvane {
+
+namespace {
+
+// The parameters in the byte order of their names: the order of a parameter map's keys.
+const std::vector<Param>& paramsByName() {
+    static const std::vector<Param> order = [] {
+        const auto cases = allCases<Param>();
+        std::vector<Param> ps(cases.begin(), cases.end());
+        std::sort(ps.begin(), ps.end(), [](Param a, Param b) { return toString(a) < toString(b); });
+        return ps;
+    }();
+    return order;
+}
+
+// The entries of a layer's maps in key order, and its path entry by entry, whether the
+// layer is a record (maps keyed by any text, entries of any length) or a content.
+template <class T, class F>
+void entries(const std::map<std::string, T>& m, F&& f) {
+    for (const auto& [k, v] : m) f(std::string_view(k), v);
+}
+template <class T, class F>
+void entries(const ParamMap<T>& m, F&& f) {
+    for (Param p : paramsByName())
+        if (const T* v = m.find(p)) f(toString(p), *v);
+}
+
+const auto& baseOf(const LayerData& l) { return l.base; }
+const auto& baseOf(const LayerContent& l) { return l.base; }
+const auto& colorsOf(const LayerData& l) { return l.colors; }
+const auto& colorsOf(const LayerContent& l) { return l.colors; }
+const auto& pathOf(const LayerData& l) { return l.path; }
+const auto& pathOf(const LayerContent& l) { return *l.path; }
+
+} // namespace
+
+// --- Layout ------------------------------------------------------------------------------
+
+void CanonicalWriter::newline() {
+    if (!pretty_) return;
+    // A newline and the indentation of up to 31 levels in one append.
+    static const std::string lines = "\n" + std::string(62, ' ');
+    const std::size_t indent = open_.size() * 2;
+    if (indent < lines.size()) {
+        out.append(lines.data(), indent + 1);
+    } else {
+        out += '\n';
+        out.append(indent, ' ');
+    }
+}
+
+void CanonicalWriter::begin(char c) {
+    out += c;
+    open_.push_back(false);
+}
+
+void CanonicalWriter::end(char c) {
+    const bool any = open_.back();
+    open_.pop_back();
+    if (any) newline();
+    out += c;
+}
+
+// Starts the next member or element of the innermost container.
+void CanonicalWriter::item() {
+    if (open_.back()) out += ',';
+    open_.back() = true;
+    newline();
+}
+
+int CanonicalWriter::key(std::string_view k) {
+    item();
+    out += '"';
+    out += k;
+    out += pretty_ ? "\" : " : "\":";
+    return 0;
+}
+
+void CanonicalWriter::quotedKey(std::string_view k) {
+    item();
+    if (!appendString(k)) return;
+    out += pretty_ ? " : " : ":";
+}
+
+// --- Values ------------------------------------------------------------------------------
+
+bool CanonicalWriter::appendString(std::string_view s) {
+    const bool plain = std::none_of(s.begin(), s.end(), [](char ch) {
+        const auto c = static_cast<unsigned char>(ch);
+        return c < 0x20 || c >= 0x80 || c == '"' || c == '\\';
+    });
+    if (plain) {
+        out += '"';
+        out += s;
+        out += '"';
+        return true;
+    }
+    // Escapes and the UTF-8 check are the general writer's.
+    const JsonEncoded e = encodeJson(JsonValue(std::string(s)), JsonStyle::compact);
+    if (!e.ok()) {
+        ok = false;
+        return false;
+    }
+    out += e.text;
+    return true;
+}
+
+void CanonicalWriter::number(double x) {
+    if (!std::isfinite(x)) {
+        ok = false;
+        out += '0';
+        return;
+    }
+    if (x == 0) x = 0.0;
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, x);
+    out.append(buf, r.ptr);
+}
+
+void CanonicalWriter::integer(int, std::int64_t x) {
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, x);
+    out.append(buf, r.ptr);
+}
+
+void CanonicalWriter::name(int, std::string_view s) {
+    out += '"';
+    out += s;
+    out += '"';
+}
+
+// The same text as uuidToText, without going through QString.
+void CanonicalWriter::identifier(int, const QUuid& id) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    char buf[38];
+    char* p = buf;
+    *p++ = '"';
+    const auto put = [&p](std::uint64_t v, int digits) {
+        for (int i = digits - 1; i >= 0; --i) *p++ = hex[(v >> (4 * i)) & 0xF];
+    };
+    put(id.data1, 8);
+    *p++ = '-';
+    put(id.data2, 4);
+    *p++ = '-';
+    put(id.data3, 4);
+    *p++ = '-';
+    put((std::uint64_t{id.data4[0]} << 8) | id.data4[1], 4);
+    *p++ = '-';
+    for (int i = 2; i < 8; ++i) put(id.data4[i], 2);
+    *p++ = '"';
+    out.append(buf, p);
+}
+
+void CanonicalWriter::rgba(int, const RGBA& c) {
+    begin('{');
+    number(key("a"), c.a);
+    number(key("b"), c.b);
+    number(key("g"), c.g);
+    number(key("r"), c.r);
+    end('}');
+}
+
+// On one line, as the general writer lays out a list of numbers.
+void CanonicalWriter::point(double x, double y) {
+    out += '[';
+    number(x);
+    out += pretty_ ? ", " : ",";
+    number(y);
+    out += ']';
+}
+
+void CanonicalWriter::numbers(const std::vector<double>& xs) {
+    out += '[';
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+        if (i != 0) out += pretty_ ? ", " : ",";
+        number(xs[i]);
+    }
+    out += ']';
+}
+
+template <class T, class F>
+void CanonicalWriter::list(int, const std::vector<T>& items, F&& f) {
+    begin('[');
+    for (const T& x : items) {
+        item();
+        f(x);
+    }
+    end(']');
+}
+
+template <class T, class F>
+void CanonicalWriter::map(const std::map<std::string, T>& entries, F&& f) {
+    begin('{');
+    for (const auto& [k, v] : entries) {
+        quotedKey(k);
+        f(v);
+    }
+    end('}');
+}
+
+void CanonicalWriter::look(int, const ScreenLook& l) {
+    begin('{');
+    number(key("afterglow"), l.afterglow);
+    number(key("core"), l.core);
+    number(key("curve"), l.curve);
+    number(key("fadeTo"), l.fadeTo);
+    number(key("flicker"), l.flicker);
+    number(key("glow"), l.glow);
+    number(key("glowSize"), l.glowSize);
+    number(key("grain"), l.grain);
+    number(key("grainSize"), l.grainSize);
+    boolean(key("on"), l.on);
+    number(key("scanlines"), l.scanlines);
+    name(key("tint"), toString(l.tint));
+    number(key("tintAmount"), l.tintAmount);
+    number(key("vignette"), l.vignette);
+    end('}');
+}
+
+void CanonicalWriter::band(const AudioBand& b) {
+    begin('{');
+    number(key("attack"), b.attack);
+    number(key("floor"), b.floor);
+    number(key("gain"), b.gain);
+    number(key("high"), b.high);
+    identifier(key("id"), b.id);
+    number(key("low"), b.low);
+    text(key("name"), b.name.toStdString());
+    number(key("release"), b.release);
+    end('}');
+}
+
+void CanonicalWriter::link(const AudioLink& l) {
+    begin('{');
+    number(key("amount"), l.amount);
+    identifier(key("band"), l.band);
+    identifier(key("id"), l.id);
+    if (l.layer) identifier(key("layer"), *l.layer);
+    text(key("param"), l.param);
+    end('}');
+}
+
+void CanonicalWriter::keyframe(const Keyframe& k) {
+    begin('{');
+    if (k.bez) {
+        key("bez");
+        numbers(*k.bez);
+    }
+    name(key("ease"), toString(k.ease));
+    identifier(key("id"), k.id);
+    if (k.rgba) rgba(key("rgba"), *k.rgba);
+    number(key("time"), k.time);
+    number(key("value"), k.value);
+    end('}');
+}
+
+template <class Layer>
+void CanonicalWriter::layer(const Layer& l) {
+    const auto mapOf = [this](const auto& m, auto&& f) {
+        begin('{');
+        entries(m, [&](std::string_view k, const auto& v) {
+            quotedKey(k);
+            f(v);
+        });
+        end('}');
+    };
+    begin('{');
+    key("base");
+    mapOf(baseOf(l), [this](double x) { number(x); });
+    name(key("clipEase"), toString(l.clipEase));
+    number(key("clipEnd"), l.clipEnd);
+    number(key("clipStart"), l.clipStart);
+    name(key("colorMode"), toString(l.colorMode));
+    key("colors");
+    mapOf(colorsOf(l), [this](const RGBA& c) { rgba(0, c); });
+    boolean(key("comet"), l.comet);
+    name(key("decayType"), toString(l.decayType));
+    boolean(key("dissolve"), l.dissolve);
+    boolean(key("followTangent"), l.followTangent);
+    name(key("guideType"), toString(l.guideType));
+    identifier(key("id"), l.id);
+    key("loopModes");
+    mapOf(l.loopModes, [this](LoopMode m) { name(0, toString(m)); });
+    name(key("mode"), toString(l.mode));
+    text(key("name"), l.name.toStdString());
+    number(key("outEnd"), l.outEnd);
+    number(key("outStart"), l.outStart);
+    key("path");
+    begin('[');
+    for (const auto& entry : pathOf(l)) {
+        item();
+        if constexpr (std::is_same_v<std::decay_t<decltype(entry)>, Point>) point(entry.x, entry.y);
+        else numbers(entry);
+    }
+    end(']');
+    boolean(key("pathClosed"), l.pathClosed);
+    boolean(key("pathSmooth"), l.pathSmooth);
+    boolean(key("penHead"), l.penHead);
+    number(key("spin"), l.spin);
+    name(key("stampShape"), toString(l.stampShape));
+    key("tracks");
+    mapOf(l.tracks, [this](const KeyTrack& keys) { list(0, keys, [this](const Keyframe& k) { keyframe(k); }); });
+    boolean(key("visible"), l.visible);
+    end('}');
+}
+
+// --- Records -----------------------------------------------------------------------------
+
+void CanonicalWriter::projectHead(const ProjectData& p) {
+    begin('{');
+    if (p.audioOffset) number(key("audioOffset"), *p.audioOffset);
+    if (p.audioPath) text(key("audioPath"), p.audioPath->toStdString());
+    if (p.background) rgba(key("background"), *p.background);
+    if (p.bands) list(key("bands"), *p.bands, [this](const AudioBand& b) { band(b); });
+    if (p.canvasH) integer(key("canvasH"), *p.canvasH);
+    if (p.canvasW) integer(key("canvasW"), *p.canvasW);
+    number(key("duration"), p.duration);
+    if (p.exportCodec) name(key("exportCodec"), toString(*p.exportCodec));
+    integer(key("exportFPS"), p.exportFPS);
+    boolean(key("exportProRes"), p.exportProRes);
+    integer(key("exportResolution"), p.exportResolution);
+    if (p.exportScale) number(key("exportScale"), *p.exportScale);
+    key("layers");
+}
+
+void CanonicalWriter::projectTail(const ProjectData& p) {
+    if (p.links) list(key("links"), *p.links, [this](const AudioLink& l) { link(l); });
+    if (p.look) look(key("look"), *p.look);
+    boolean(key("loop"), p.loop);
+    list(key("markers"), p.markers, [this](const Marker& m) {
+        begin('{');
+        identifier(key("id"), m.id);
+        number(key("time"), m.time);
+        end('}');
+    });
+    if (p.nodePositions) {
+        key("nodePositions");
+        map(*p.nodePositions, [this](const Point& pt) { point(pt.x, pt.y); });
+    }
+    integer(key("version"), p.version);
+    end('}');
+}
+
+void CanonicalWriter::project(const ProjectData& p) {
+    projectHead(p);
+    list(0, p.layers, [this](const LayerData& l) { layer(l); });
+    projectTail(p);
+}
+
+void CanonicalWriter::layerInProject(const LayerContent& l) {
+    // Inside the project's object and its list of layers, both holding entries already.
+    open_.assign(2, true);
+    layer(l);
+    open_.clear();
+}
+
+void CanonicalWriter::sessionHead(const SessionData& s) {
+    begin('{');
+    boolean(key("dirty"), s.dirty);
+    if (s.filePath) text(key("filePath"), s.filePath->toStdString());
+    key("project");
+}
+
+void CanonicalWriter::sessionTail(const SessionData& s) {
+    number(key("time"), s.time);
+    end('}');
+}
+
+void CanonicalWriter::session(const SessionData& s) {
+    sessionHead(s);
+    project(s.project);
+    sessionTail(s);
+}
+
+// --- Pieces ------------------------------------------------------------------------------
+
+bool writeProjectFields(const ProjectData& fields, std::string& head, std::string& tail) {
+    CanonicalWriter w(JsonStyle::pretty);
+    w.projectHead(fields);
+    head = std::move(w.out);
+    w.out.clear();
+    w.projectTail(fields);
+    tail = std::move(w.out);
+    return w.ok;
+}
+
+std::optional<std::string> writeLayer(const LayerContent& layer, std::size_t sizeHint) {
+    CanonicalWriter w(JsonStyle::pretty);
+    // Room for what the layer will most likely take, so the text grows at most once: a
+    // line of two numbers a point, a few lines a key.
+    if (sizeHint == 0) {
+        sizeHint = 4096 + layer.path->size() * 48;
+        layer.tracks.forEach([&](Param, const KeyTrack& keys) { sizeHint += keys.size() * 320; });
+    }
+    w.out.reserve(sizeHint + sizeHint / 8);
+    w.layerInProject(layer);
+    if (!w.ok) return std::nullopt;
+    return std::move(w.out);
+}
+
+std::string compactFromPretty(std::string_view pretty) {
+    std::string out;
+    out.reserve(pretty.size());
+    std::size_t i = 0;
+    const std::size_t n = pretty.size();
+    while (i < n) {
+        // A run without white space or strings is copied whole.
+        std::size_t j = i;
+        while (j < n && pretty[j] != ' ' && pretty[j] != '\n' && pretty[j] != '"') ++j;
+        out.append(pretty.data() + i, j - i);
+        i = j;
+        if (i == n) break;
+        if (pretty[i] != '"') {
+            ++i;
+            continue;
+        }
+        // A string, escapes and all, up to its closing quote.
+        j = i + 1;
+        while (pretty[j] != '"') j += pretty[j] == '\\' ? 2 : 1;
+        out.append(pretty.data() + i, j + 1 - i);
+        i = j + 1;
+    }
+    return out;
+}
+
+bool writeSessionAround(const SessionData& s, std::string& before, std::string& after) {
+    CanonicalWriter w(JsonStyle::compact);
+    w.sessionHead(s);
+    before = std::move(w.out);
+    w.out.clear();
+    w.sessionTail(s);
+    after = std::move(w.out);
+    return w.ok;
+}
+
+} // namespace orvane

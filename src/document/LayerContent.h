@@ -1,0 +1,57 @@
+#pragma once
+// What a layer stores, as one value: what an undo step keeps of a layer so that applying
+// it needs no text read back. The path is the layer's own shared buffer, never copied.
+
+#include "document/Document.h"
+#include "model/LayerModel.h"
+
+#include <QString>
+#include <QUuid>
+
+#include <memory>
+
+namespace orvane {
+
+struct LayerContent {
+    QUuid id;
+    QString name;
+    bool visible = true;
+    LayerMode mode = LayerMode::pen;
+    StampShape stampShape = StampShape::ellipse;
+    ParamMap<double> base;
+    ParamMap<RGBA> colors; // LayerModel::baseColors
+    ParamMap<KeyTrack> tracks;
+    ParamMap<LoopMode> loopModes;
+    GuideType guideType = GuideType::circle;
+    double spin = 1;
+    bool followTangent = false;
+    DecayType decayType = DecayType::none;
+    SharedPoints path = emptyPoints(); // LayerModel::pathPoints
+    bool pathClosed = true;
+    bool pathSmooth = true;
+    ColorMode colorMode = ColorMode::solid;
+    bool penHead = true;
+    bool comet = false;
+    double clipStart = 0;
+    double clipEnd = 4;
+    Ease clipEase = Ease::linear;
+    bool dissolve = false;
+    double outStart = 5;
+    double outEnd = 9;
+
+    // The content of a layer, each -0 held as 0 (as the canonical text of the layer
+    // would read back).
+    static LayerContent of(const LayerModel& layer);
+    // The content a layer record applies: keys that are not parameter names and path
+    // entries that are not points left out.
+    static LayerContent of(const LayerData& record);
+    // True when the layer stores exactly this.
+    bool matches(const LayerModel& layer) const;
+};
+
+// A new layer object holding the content: defaults where it lacks a base value or colour,
+// colour entries of `base` and empty tracks left out. Nothing is clamped; the path buffer
+// is shared.
+std::shared_ptr<LayerModel> makeLayer(const LayerContent& content);
+
+} // namespace orvane

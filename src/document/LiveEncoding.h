@@ -1,0 +1,78 @@
+#pragma once
+// The canonical encoding of a live project, kept up to date with work in proportion to
+// what changed.
+//
+// It listens to the project's and every layer's change notifications and marks what
+// they touch: the project's own fields, a layer, the list of layers. Asked for the
+// current encoding, it writes again only the marked pieces (a marked piece that comes
+// out as before keeps its old piece) and puts the encoding together from shared pieces;
+// with nothing marked it hands back the last encoding at once. Every field that the
+// encoding holds notifies when it changes (the model's setters compare, the in-place
+// edits always notify), so what was not marked is what it was.
+
+#include "document/ProjectText.h"
+#include "model/ProjectModel.h"
+
+#include <QMetaObject>
+#include <QObject>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvane {
+
+class LiveEncoding : public QObject {
+    Q_OBJECT
+public:
+    explicit LiveEncoding(ProjectModel& project, QObject* parent = nullptr);
+    ~LiveEncoding() override;
+
+    // The encoding of the project as it is now. Empty when some value cannot be encoded;
+    // `error` then says where ("layers[1].base.R0: cannot encode a number that is not
+    // finite").
+    ProjectText current(std::string* error = nullptr);
+
+    // After the project's content was replaced by `text` (undo, redo): each layer and the
+    // project's fields that hold what their piece holds take it over without writing.
+    void adopt(const ProjectText& text);
+
+    // The session record's text (compact) around `text`, which must be current().
+    std::optional<std::string> sessionText(const ProjectText& text, const SessionData& around);
+
+    // Whether anything was marked since the last encoding.
+    bool changed() const { return changed_; }
+
+signals:
+    // The first mark after an encoding: the encoding is about to differ.
+    void marked();
+
+private:
+    struct Entry {
+        std::weak_ptr<LayerModel> layer;
+        QMetaObject::Connection watch;
+        bool marked = true;
+        LayerPiecePtr piece;
+        // The compact text of `piece`, made when a session first needs it.
+        LayerPiecePtr compactOf;
+        std::string compact;
+    };
+
+    void mark();
+    void syncLayers();
+    Entry& watch(const LayerPtr& layer);
+
+    ProjectModel& project_;
+    std::vector<std::unique_ptr<Entry>> entries_; // in the project's layer order
+    bool layersMarked_ = true;
+    bool fieldsMarked_ = true;
+    bool changed_ = true;
+    FieldsPiecePtr fields_;
+    FieldsPiecePtr compactOf_;
+    std::string compactHead_;
+    std::string compactTail_;
+    ProjectText last_;
+};
+
+} // namespace orvane

@@ -1,0 +1,386 @@
+// The history encodes only what changed and keeps steps as shared pieces: its stacks, its
+// committed state and the session it writes must be byte for byte those of a history that
+// encodes the whole project at every tick, over every kind of edit and any mix of undo
+// and redo.
+#include "DocTestUtil.h"
+
+#include "document/Document.h"
+#include "document/History.h"
+#include "document/Snapshot.h"
+
+#include <gtest/gtest.h>
+
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <deque>
+#include <functional>
+#include <limits>
+#include <random>
+#include <set>
+
+using namespace orvane;
+using namespace orvane::testing;
+
+namespace {
+
+// What the history holds when every step encodes the whole project from scratch: the
+// housekeeping, undo and redo rules applied to full encodings.
+class FullEncodingHistory {
+public:
+    std::deque<std::string> undo;
+    std::deque<std::string> redo;
+    std::optional<std::string> committed;
+
+    void start(ProjectModel& project) {
+        project_ = &project;
+        committed = bytesOf(project);
+    }
+
+    void housekeeping() {
+        const std::string bytes = bytesOf(*project_);
+        if (bytes.empty() || !committed) return;
+        if (committed->empty()) {
+            committed = bytes;
+        } else if (*committed != bytes) {
+            if (undo.size() >= History::kMaxUndoSteps) undo.pop_front();
+            undo.push_back(*committed);
+            redo.clear();
+            committed = bytes;
+        }
+    }
+
+    // Runs the history's undo (or redo) and follows it: the pending change first becomes
+    // a step, then the newest entry is applied and what the project then holds is
+    // committed. Returns the entry, or none when there was nothing to go to.
+    std::optional<std::string> step(History& history, bool forward) {
+        housekeeping();
+        auto& from = forward ? redo : undo;
+        auto& to = forward ? undo : redo;
+        forward ? history.redo() : history.undo();
+        if (from.empty()) return std::nullopt;
+        std::string entry = from.back();
+        from.pop_back();
+        if (committed) to.push_back(*committed);
+        const std::string fresh = bytesOf(*project_);
+        committed = fresh.empty() ? entry : fresh;
+        return entry;
+    }
+
+private:
+    ProjectModel* project_ = nullptr;
+};
+
+class IncrementalHistory : public ::testing::Test {
+protected:
+    void SetUp() override {
+        project = fullProject(sound.loader());
+        project->addLayer();
+        project->addLayer();
+        history = &History::of(*project);
+        history->setSoundLoader(sound.loader());
+        history->setClock([this] { return clock; });
+        history->startHousekeeping();
+        history->houseTimer()->stop();
+        full.start(*project);
+        expectSame("start");
+    }
+
+    LayerModel& layer(std::size_t i) { return *project->layers()[i % project->layers().size()]; }
+
+    void tick() {
+        full.housekeeping();
+        history->housekeeping(false);
+    }
+
+    // The history holds exactly what the full-encoding history holds, and its encoding
+    // of the project now is the full encoding.
+    void expectSame(const std::string& when) {
+        SCOPED_TRACE(when);
+        ASSERT_EQ(history->undoStack().size(), full.undo.size());
+        ASSERT_EQ(history->redoStack().size(), full.redo.size());
+        for (std::size_t i = 0; i < full.undo.size(); ++i) EXPECT_TRUE(history->undoStack()[i] == full.undo[i]) << i;
+        for (std::size_t i = 0; i < full.redo.size(); ++i) EXPECT_TRUE(history->redoStack()[i] == full.redo[i]) << i;
+        EXPECT_TRUE(history->committed() == full.committed);
+        const std::string now = bytesOf(*project);
+        EXPECT_TRUE(history->currentText() == now);
+        EXPECT_EQ(history->currentText().size(), now.size());
+    }
+
+    void undoOrRedo(bool forward, const std::string& when) {
+        const auto entry = full.step(*history, forward);
+        // Applying a step leaves the project as decoding its text would.
+        if (entry && !entry->empty()) EXPECT_EQ(bytesOf(*project), bytesOf(*projectFrom(*entry, sound.loader()))) << when;
+        expectSame(when);
+    }
+
+    FakeSoundLoader sound;
+    std::unique_ptr<ProjectModel> project;
+    History* history = nullptr;
+    FullEncodingHistory full;
+    double clock = 100;
+    QTemporaryDir dir;
+};
+
+using Edit = std::function<void(ProjectModel&)>;
+
+struct EditKind {
+    const char* name;
+    Edit edit;
+};
+
+Keyframe keyAt(double t, double v) { return Keyframe{QUuid::createUuid(), t, v, Ease::linear, std::nullopt, std::nullopt}; }
+
+// Every kind of field the encoding holds, edited through the model's own operations.
+std::vector<EditKind> editKinds(const FakeSoundLoader& sound) {
+    const auto first = [](ProjectModel& p) -> LayerModel& { return *p.layers()[0]; };
+    const auto second = [](ProjectModel& p) -> LayerModel& { return *p.layers()[1]; };
+    return {
+        {"layer base value", [=](ProjectModel& p) { second(p).setR0(second(p).R0() + 1.5); }},
+        {"base colour", [=](ProjectModel& p) { second(p).setColorB(RGBA{0.25, 0.5, 0.125, 1}); }},
+        {"key added", [=](ProjectModel& p) { second(p).addKey(Param::posX, 2.5); }},
+        {"key moved", [=](ProjectModel& p) {
+             if (const KeyTrack* keys = first(p).track(Param::R0)) first(p).moveKey(Param::R0, keys->front().id, 0.75);
+             else first(p).addKey(Param::R0, 1);
+         }},
+        {"key ease and handles", [=](ProjectModel& p) {
+             const double h[] = {0.2, 0.9, 0.4, -0.5};
+             if (const KeyTrack* keys = first(p).track(Param::R0)) first(p).setHandles(Param::R0, keys->back().id, h);
+             else first(p).addKey(Param::R0, 2);
+         }},
+        {"colour key", [=](ProjectModel& p) { first(p).setColor(Param::colorA, RGBA{0, 1, 0, 1}, 2); }},
+        {"key removed", [=](ProjectModel& p) {
+             const KeyTrack* keys = second(p).track(Param::posX);
+             if (keys) second(p).removeKey(Param::posX, keys->front().id, 0);
+         }},
+        {"loop mode", [=](ProjectModel& p) { first(p).setLoopMode(Param::colorA, LoopMode::loop); }},
+        {"loop mode removed", [=](ProjectModel& p) { first(p).removeLoopMode(Param::R0); }},
+        {"path points", [=](ProjectModel& p) { second(p).setPathPoints({{0.5, -0.25}, {1e-300, 7}, {-3, 0.1}}); }},
+        {"name with escapes", [=](ProjectModel& p) { second(p).setName(QStringLiteral("a\"b\\c\n\t\u00E9\U0001F600")); }},
+        {"flags and kinds", [=](ProjectModel& p) {
+             LayerModel& l = second(p);
+             l.setVisible(!l.visible());
+             l.setMode(LayerMode::stamp);
+             l.setGuideType(GuideType::polygon);
+             l.setColorMode(ColorMode::radial);
+             l.setClipEase(Ease::easeOut);
+             l.setDecayType(DecayType::linear);
+         }},
+        {"clip times", [=](ProjectModel& p) {
+             second(p).setClipStart(0.25);
+             second(p).setOutEnd(9.5);
+         }},
+        {"band", [=](ProjectModel& p) {
+             AudioBand b = p.bands()[1];
+             b.gain = 2.75;
+             p.updateBand(b);
+         }},
+        {"band added", [=](ProjectModel& p) {
+             auto bands = p.bands();
+             bands.push_back(AudioBand::presets()[2]);
+             p.setBands(bands);
+         }},
+        {"link", [=](ProjectModel& p) {
+             p.appendLink(AudioLink{QUuid::createUuid(), p.bands()[0].id, p.layers()[1]->id(), "posY", -0.5});
+         }},
+        {"link changed", [=](ProjectModel& p) {
+             if (p.links().empty()) return;
+             AudioLink l = p.links()[0];
+             l.amount += 12;
+             p.updateLink(l);
+         }},
+        {"marker added", [=](ProjectModel& p) { p.addMarker(7.25); }},
+        {"marker moved", [=](ProjectModel& p) {
+             if (!p.markers().empty()) p.setMarkerTime(p.markers()[0].id, p.markers()[0].time + 0.5);
+         }},
+        {"marker removed", [=](ProjectModel& p) {
+             if (!p.markers().empty()) p.removeMarker(p.markers().back().id);
+         }},
+        {"look", [=](ProjectModel& p) {
+             ScreenLook l = p.look();
+             l.grain = 0.375;
+             l.tint = PhosphorTint::green;
+             p.setLook(l);
+         }},
+        // Each of the project's own fields alone, so each notification is seen to count.
+        {"duration", [=](ProjectModel& p) { p.setDuration(p.duration() + 1); }},
+        {"loop", [=](ProjectModel& p) { p.setLoop(!p.loop()); }},
+        {"canvas width", [=](ProjectModel& p) { p.setCanvas(p.canvasW() == 1920 ? 1280 : 1920, p.canvasH()); }},
+        {"canvas height", [=](ProjectModel& p) { p.setCanvas(p.canvasW(), p.canvasH() == 1080 ? 720 : 1080); }},
+        {"frame rate", [=](ProjectModel& p) { p.setFPS(p.fps() == 24 ? 30 : 24); }},
+        {"export scale", [=](ProjectModel& p) { p.setExportScale(p.exportScale() + 0.5); }},
+        {"movie codec", [=](ProjectModel& p) {
+             p.setExportCodec(p.exportCodec() == VideoCodec::prores ? VideoCodec::h264 : VideoCodec::prores);
+         }},
+        {"background", [=](ProjectModel& p) { p.setBackground(RGBA{1, 1, 1, p.background().a / 2}); }},
+        {"node position", [=](ProjectModel& p) { p.setNodePosition(QStringLiteral("screen"), Point{-1, 2.5}); }},
+        {"sound", [=](ProjectModel& p) { p.setAudio(sound.loader()(QStringLiteral("/music/other.wav"))); }},
+        {"sound offset", [=](ProjectModel& p) { p.setAudioOffset(p.audioOffset() + 1.25); }},
+        {"sound removed", [=](ProjectModel& p) { p.setAudio(nullptr); }},
+        {"layer added", [=](ProjectModel& p) { p.addLayer(); }},
+        {"layer removed", [=](ProjectModel& p) {
+             if (p.layers().size() < 3) return;
+             p.setSelectedID(p.layers()[1]->id());
+             p.removeSelected();
+         }},
+        {"layers reordered", [=](ProjectModel& p) {
+             auto layers = p.layers();
+             std::reverse(layers.begin(), layers.end());
+             p.setLayers(layers);
+         }},
+        {"same layers set again (no step)", [=](ProjectModel& p) { p.setLayers(p.layers()); }},
+        {"a layer replaced by an equal copy (no step)", [=](ProjectModel& p) {
+             auto layers = p.layers();
+             layers[0] = makeLayer(snapshotLayer(*layers[0]));
+             p.setLayers(layers);
+         }},
+        {"changed and changed back before the tick (no step)", [=](ProjectModel& p) {
+             const double r0 = first(p).R0();
+             first(p).setR0(r0 + 9);
+             first(p).setR0(r0);
+         }},
+        {"negative zero (no step)", [=](ProjectModel& p) {
+             first(p).setBaseValue(Param::posX, 0);
+             first(p).setBaseValue(Param::posX, -0.0);
+         }},
+        {"an empty track", [=](ProjectModel& p) { second(p).setTrack(Param::posY, {}); }},
+        {"a colour in the base values", [=](ProjectModel& p) { second(p).setBaseValue(Param::colorA, 5); }},
+        {"a track out of order", [=](ProjectModel& p) { second(p).setTrack(Param::scale, {keyAt(3, 1), keyAt(1, 2)}); }},
+        {"a value that cannot be encoded (no step)", [=](ProjectModel& p) {
+             second(p).setBaseValue(Param::phase, std::numeric_limits<double>::quiet_NaN());
+         }},
+        {"and encodable again", [=](ProjectModel& p) { second(p).setBaseValue(Param::phase, 0.5); }},
+    };
+}
+
+} // namespace
+
+TEST_F(IncrementalHistory, EveryKindOfEditGivesTheStepsOfAFullEncoding) {
+    const auto kinds = editKinds(sound);
+    for (const EditKind& kind : kinds) {
+        kind.edit(*project);
+        tick();
+        expectSame(kind.name);
+    }
+    // Back through every step and forward again.
+    for (std::size_t i = 0; i < kinds.size(); ++i) undoOrRedo(false, std::string("undo ") + kinds[kinds.size() - 1 - i].name);
+    for (const EditKind& kind : kinds) undoOrRedo(true, std::string("redo ") + kind.name);
+}
+
+TEST_F(IncrementalHistory, EditsBeforeUndoAndRedoAndAnyMixOfThem) {
+    const auto kinds = editKinds(sound);
+    std::mt19937 rng(31);
+    const auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
+    for (int op = 0; op < 400; ++op) {
+        const std::size_t what = pick(10);
+        std::string when = std::to_string(op) + ": ";
+        if (what < 5) {
+            const EditKind& kind = kinds[pick(kinds.size())];
+            kind.edit(*project);
+            when += kind.name;
+            // Sometimes the edit is still pending when undo or redo comes.
+            if (what < 4) tick();
+            expectSame(when);
+        } else {
+            undoOrRedo(what >= 8, when + (what >= 8 ? "redo" : "undo"));
+        }
+    }
+}
+
+TEST_F(IncrementalHistory, TheSessionIsTheFullEncodingsSession) {
+    history->setSessionPath(dir.filePath(QStringLiteral("session.json")));
+    const auto writtenIs = [&](const std::string& when) {
+        SCOPED_TRACE(when);
+        const QString file = dir.filePath(QStringLiteral("s.json"));
+        ASSERT_TRUE(history->saveSession(file));
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const SessionData s{snapshotProject(*project), project->fileURL(), project->dirty(), project->time()};
+        EXPECT_EQ(f.readAll().toStdString(), encodeSession(s).text);
+    };
+    writtenIs("start");
+    project->setFileURL(QStringLiteral("/home/me/\u201Cquoted\u201D \"a\".orvane"));
+    project->setTime(3.5);
+    project->setDirty(true);
+    for (const EditKind& kind : editKinds(sound)) {
+        kind.edit(*project);
+        if (kind.name == std::string("a value that cannot be encoded (no step)")) continue;
+        writtenIs(kind.name);
+    }
+    history->undo();
+    writtenIs("after an undo");
+}
+
+// Steps share the pieces of what they did not change: 200 steps of one-layer edits hold
+// 200 new layer texts, not 200 projects.
+TEST_F(IncrementalHistory, StepsShareWhatTheyDidNotChange) {
+    for (int i = 0; i < 200; ++i) {
+        layer(static_cast<std::size_t>(i)).setR0(100 + i);
+        tick();
+    }
+    std::set<const LayerPiece*> layers;
+    std::set<const FieldsPiece*> fields;
+    for (const ProjectText& step : history->undoStack()) {
+        for (const LayerPiecePtr& l : step.layers()) layers.insert(l.get());
+        fields.insert(step.fields().get());
+    }
+    EXPECT_EQ(fields.size(), 1u);
+    EXPECT_LE(layers.size(), project->layers().size() + 200);
+    expectSame("after 200 steps");
+
+    // Nothing changed: the tick hands back the committed encoding itself.
+    const ProjectText before = *history->committedText();
+    tick();
+    EXPECT_EQ(history->currentText().layers(), before.layers());
+}
+
+namespace {
+// Spins the event loop until `done` holds or `ms` pass.
+template <class F>
+bool spinUntil(F done, int ms) {
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done()) loop.quit();
+    });
+    poll.start(10);
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    if (!done()) loop.exec();
+    return done();
+}
+} // namespace
+
+// With nothing to commit and no session write pending, the timer rests, so an idle
+// window does no work at all; the next change wakes it and becomes a step as before.
+TEST(HousekeepingTimer, RestsWhileNothingIsPendingAndWakesOnAChange) {
+    auto project = ProjectModel::demo();
+    History& history = History::of(*project);
+    bool held = false;
+    history.setMouseProbe([&] { return held; });
+    history.startHousekeeping();
+    EXPECT_TRUE(history.houseTimer()->isActive());
+    EXPECT_TRUE(spinUntil([&] { return !history.houseTimer()->isActive(); }, 5000)) << "rests when idle";
+
+    // A change that is not encoded (the playhead) does not wake it.
+    project->setTime(1.5);
+    EXPECT_FALSE(history.houseTimer()->isActive());
+
+    // A held button keeps it ticking until the change can be committed.
+    held = true;
+    project->layers()[0]->setR0(33);
+    EXPECT_TRUE(spinUntil([&] { return history.houseTimer()->isActive(); }, 5000)) << "a change wakes it";
+    EXPECT_FALSE(spinUntil([&] { return project->canUndo() || !history.houseTimer()->isActive(); }, 1000));
+    held = false;
+    EXPECT_TRUE(spinUntil([&] { return project->canUndo(); }, 5000));
+    EXPECT_EQ(history.undoStack().size(), 1u);
+    EXPECT_TRUE(spinUntil([&] { return !history.houseTimer()->isActive(); }, 5000)) << "rests again";
+    EXPECT_FALSE(history.needsAutosave());
+
+    // Undo wakes it too (a session write is pending), and it rests once that is done.
+    history.undo();
+    EXPECT_TRUE(history.needsAutosave());
+    EXPECT_TRUE(spinUntil([&] { return !history.needsAutosave() && !history.houseTimer()->isActive(); }, 5000));
+    EXPECT_EQ(project->layers()[0]->R0(), ProjectModel::demo()->layers()[0]->R0());
+}
