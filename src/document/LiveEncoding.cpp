@@ -186,6 +186,18 @@ void LiveEncoding::adopt(const ProjectText& text) {
     if (!changed_) last_ = text;
 }
 
+void LiveEncoding::adoptLayerTexts(std::vector<std::optional<std::string>> texts) {
+    if (layersMarked_) syncLayers();
+    if (texts.size() != entries_.size()) return;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (!texts[i]) continue;
+        Entry& e = *entries_[i];
+        const auto layer = e.layer.lock();
+        e.piece = std::make_shared<const LayerPiece>(LayerPiece{std::move(*texts[i]), LayerContent::of(*layer)});
+        e.marked = false;
+    }
+}
+
 std::optional<std::string> LiveEncoding::sessionText(const ProjectText& text, const SessionData& around) {
     std::string before, after;
     if (text.empty() || !writeSessionAround(around, before, after)) return std::nullopt;

@@ -46,16 +46,26 @@ bool writeProject(ProjectModel& project, const QString& path, QString* error) {
 }
 
 bool readProject(ProjectModel& project, const QString& path, QString* error) {
-    const auto decoded = readProjectFile(path);
+    auto decoded = readProjectFileText(path);
     if (!decoded.ok()) {
         if (error) *error = QString::fromStdString(decoded.error);
         return false;
     }
     History& history = History::of(project);
-    applyProject(project, *decoded.value, history.soundLoader());
+    const ProjectFileText& file = *decoded.value;
+    applyProject(project, file.data, history.soundLoader());
     project.setTime(project.duration());
     project.setFileURL(path);
     project.setDirty(false);
+    // The history starts from the file's own text of each layer written canonically:
+    // those layers need not be written again.
+    std::vector<std::optional<std::string>> texts;
+    texts.reserve(file.layers.size());
+    for (const LayerTextSpan& span : file.layers)
+        texts.push_back(span.canonical ? std::optional<std::string>(std::in_place, file.bytes.constData() + span.begin,
+                                                                    span.end - span.begin)
+                                       : std::nullopt);
+    history.encoding().adoptLayerTexts(std::move(texts));
     history.resetHistory();
     history.saveSession();
     return true;

@@ -315,3 +315,68 @@ TEST_F(ProjectFilesTest, AByteOrderMarkBeforeTheTextIsSkipped) {
     EXPECT_FALSE(decodeProject(" \xEF\xBB\xBF{}").ok());
     EXPECT_FALSE(decodeProject("\xFF\xFE{}").ok());
 }
+
+// Opening takes the undo history's starting point from the file's own text of each layer
+// written canonically, and writes the others again: whatever the file's layout, the
+// history starts from exactly the project's canonical encoding.
+TEST_F(ProjectFilesTest, OpeningStartsTheHistoryFromTheCanonicalEncoding) {
+    auto source = fullProject(sound.loader());
+    source->layers()[1]->setPathPoints({{0.5, 0.25}, {-1, 2}});
+    const std::string canonical = bytesOf(*source);
+    const std::string firstId = QString::fromStdString(uuidToText(source->layers()[0]->id())).toStdString();
+    // Each variant changes the text of the first layer (or all of the text) without
+    // changing what it holds, or changes what applying it makes.
+    const auto changed = [&](const std::string& from, const std::string& to) {
+        std::string text = canonical;
+        const std::size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        if (at != std::string::npos) text.replace(at, from.size(), to);
+        return text;
+    };
+    struct Variant {
+        const char* name;
+        std::string text;
+    };
+    const Variant variants[] = {
+        {"as written", canonical},
+        {"with a byte-order mark", "\xEF\xBB\xBF" + canonical},
+        {"compact", encodeJson(JsonValue::parse(canonical), JsonStyle::compact).text},
+        {"an identifier in lower case", changed(firstId, QString::fromStdString(firstId).toLower().toStdString())},
+        {"a number not in its shortest form", changed("\"spin\" : -1", "\"spin\" : -1.0")},
+        {"a number with an exponent", changed("\"clipEnd\" : 3.75", "\"clipEnd\" : 375e-2")},
+        {"negative zero", changed("\"posX\" : 0", "\"posX\" : -0")},
+        {"a key no layer has", changed("\"visible\" : false", "\"visible\" : false,\n      \"future\" : 1")},
+        {"a base value missing", changed("        \"freq\" : 6.97,\n", "")},
+        {"an empty track", changed("        \"rotation\" : [", "        \"posY\" : [],\n        \"rotation\" : [")},
+        {"a colour among the base values", changed("        \"cometLen\"", "        \"colorA\" : 5,\n        \"cometLen\"")},
+        {"a path entry of three numbers", changed("[0.1, 0.2]", "[0.1, 0.2, 0.3]")},
+        {"keys out of order", changed("\"pathClosed\" : false,\n      \"pathSmooth\" : false",
+                                      "\"pathSmooth\" : false,\n      \"pathClosed\" : false")},
+        {"one more space", changed("\"comet\" : true", "\"comet\" :  true")},
+        {"a tab", changed("      \"comet\"", "\t\"comet\"")},
+        {"carriage returns", changed(",\n      \"comet\"", ",\r\n      \"comet\"")},
+        {"a point on two lines", changed("[0.1, 0.2]", "[\n          0.1,\n          0.2\n        ]")},
+        {"an escaped slash", changed("\"name\" : \"Moir", "\"name\" : \"\\/Moir")},
+        {"an escape that is not needed", changed("\"name\" : \"Moir", "\"name\" : \"\\u0041Moir")},
+        {"an upper-case escape", changed("\"name\" : \"Moir", "\"name\" : \"\\u001FMoir")},
+        {"a null optional key", changed("\"ease\" : \"easeIn\",", "\"bez\" : null,\n            \"ease\" : \"easeIn\",")},
+    };
+    for (const Variant& v : variants) {
+        SCOPED_TRACE(v.name);
+        const QString file = path("variant.orvane");
+        ASSERT_TRUE(writeFileAtomically(file, QByteArray::fromStdString(v.text), nullptr));
+        ProjectModel opened;
+        History& h = History::of(opened);
+        h.setSoundLoader(sound.loader());
+        QString error;
+        ASSERT_TRUE(readProject(opened, file, &error)) << error.toStdString();
+        const std::string now = bytesOf(opened);
+        EXPECT_TRUE(*h.committedText() == now);
+        EXPECT_EQ(h.committedText()->size(), now.size());
+        // The history goes on from there like any other.
+        opened.layers()[0]->setR0(77);
+        h.housekeeping(false);
+        h.undo();
+        EXPECT_EQ(bytesOf(opened), now);
+    }
+}
