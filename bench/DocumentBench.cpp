@@ -1,40 +1,16 @@
-// The project encoding that housekeeping runs every 0.3 s, and opening a file, on a
-// stress project: 50 layers, 1,200 path points each, keys on every animatable parameter.
+// Encoding the whole stress project (StressProject.h) and decoding and applying it.
+#include "StressProject.h"
+
 #include "document/Document.h"
 #include "document/Snapshot.h"
 #include "model/ProjectModel.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
-
 namespace {
 
 using namespace orvane;
-
-std::unique_ptr<ProjectModel> stressProject() {
-    auto p = std::make_unique<ProjectModel>();
-    std::vector<LayerPtr> layers;
-    for (int i = 0; i < 50; ++i) {
-        auto l = std::make_shared<LayerModel>(QUuid::createUuid());
-        PointList pts;
-        for (int k = 0; k < 1200; ++k) pts.push_back({std::cos(k * 0.01) * 0.731, std::sin(k * 0.013) * 0.917});
-        l->setPathPoints(pts);
-        for (Param prm : allCases<Param>()) {
-            if (!isAnimatable(prm)) continue;
-            KeyTrack keys;
-            for (int k = 0; k < 4; ++k) {
-                Keyframe kf{QUuid::createUuid(), k * 1.37, k * 3.1415 + i, Ease::easeInOut, std::nullopt, std::nullopt};
-                if (isColor(prm)) kf.rgba = RGBA{0.1 * k, 0.3, 0.77, 1};
-                keys.push_back(kf);
-            }
-            l->setTrack(prm, keys);
-        }
-        layers.push_back(l);
-    }
-    p->setLayers(layers);
-    return p;
-}
+using orvane::bench::stressProject;
 
 void BM_EncodeStressProject(benchmark::State& state) {
     const auto p = stressProject();
