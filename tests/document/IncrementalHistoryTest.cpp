@@ -6,6 +6,7 @@
 
 #include "document/Document.h"
 #include "document/History.h"
+#include "document/ProjectFiles.h"
 #include "document/Snapshot.h"
 
 #include <gtest/gtest.h>
@@ -76,14 +77,25 @@ private:
 class IncrementalHistory : public ::testing::Test {
 protected:
     void SetUp() override {
-        project = fullProject(sound.loader());
-        project->addLayer();
-        project->addLayer();
+        auto p = fullProject(sound.loader());
+        p->addLayer();
+        p->addLayer();
+        begin(std::move(p));
+    }
+
+    // Starts the history of `p` (already started when a file was opened into it) and the
+    // full-encoding history beside it.
+    void begin(std::unique_ptr<ProjectModel> p) {
+        full = FullEncodingHistory();
+        project = std::move(p);
         history = &History::of(*project);
         history->setSoundLoader(sound.loader());
         history->setClock([this] { return clock; });
-        history->startHousekeeping();
-        history->houseTimer()->stop();
+        // Ticks run only when the test calls them.
+        if (!history->committedText()) {
+            history->startHousekeeping();
+            history->houseTimer()->stop();
+        }
         full.start(*project);
         expectSame("start");
     }
@@ -112,9 +124,14 @@ protected:
     void undoOrRedo(bool forward, const std::string& when) {
         const auto entry = full.step(*history, forward);
         // Applying a step leaves the project as decoding its text would.
-        if (entry && !entry->empty()) EXPECT_EQ(bytesOf(*project), bytesOf(*projectFrom(*entry, sound.loader()))) << when;
+        if (entry && !entry->empty()) {
+            EXPECT_EQ(bytesOf(*project), bytesOf(*projectFrom(*entry, sound.loader()))) << when;
+        }
         expectSame(when);
     }
+
+    // Every kind of edit, one step each, then back through every step and forward again.
+    void everyEditBackAndForth();
 
     FakeSoundLoader sound;
     std::unique_ptr<ProjectModel> project;
@@ -257,16 +274,42 @@ std::vector<EditKind> editKinds(const FakeSoundLoader& sound) {
 
 } // namespace
 
-TEST_F(IncrementalHistory, EveryKindOfEditGivesTheStepsOfAFullEncoding) {
+void IncrementalHistory::everyEditBackAndForth() {
     const auto kinds = editKinds(sound);
     for (const EditKind& kind : kinds) {
         kind.edit(*project);
         tick();
         expectSame(kind.name);
     }
-    // Back through every step and forward again.
     for (std::size_t i = 0; i < kinds.size(); ++i) undoOrRedo(false, std::string("undo ") + kinds[kinds.size() - 1 - i].name);
     for (const EditKind& kind : kinds) undoOrRedo(true, std::string("redo ") + kind.name);
+}
+
+TEST_F(IncrementalHistory, EveryKindOfEditGivesTheStepsOfAFullEncoding) { everyEditBackAndForth(); }
+
+// Opening a file starts the history from the file's own text of its layers (where it is
+// canonical); the steps that follow are still those of a full encoding, whichever way the
+// file was laid out.
+TEST_F(IncrementalHistory, AfterOpeningAFileTheStepsAreThoseOfAFullEncoding) {
+    const QString file = dir.filePath(QStringLiteral("opened.orvane"));
+    const std::string canonical = bytesOf(*project);
+    const std::pair<const char*, std::string> layouts[] = {
+        {"canonical", canonical},
+        {"compact", encodeJson(JsonValue::parse(canonical), JsonStyle::compact).text},
+    };
+    for (const auto& [layout, text] : layouts) {
+        SCOPED_TRACE(layout);
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(text.data(), static_cast<qint64>(text.size()));
+        out.close();
+        auto opened = std::make_unique<ProjectModel>();
+        History::of(*opened).setSoundLoader(sound.loader());
+        QString error;
+        ASSERT_TRUE(readProject(*opened, file, &error)) << error.toStdString();
+        begin(std::move(opened));
+        everyEditBackAndForth();
+    }
 }
 
 TEST_F(IncrementalHistory, EditsBeforeUndoAndRedoAndAnyMixOfThem) {
@@ -383,4 +426,94 @@ TEST(HousekeepingTimer, RestsWhileNothingIsPendingAndWakesOnAChange) {
     EXPECT_TRUE(history.needsAutosave());
     EXPECT_TRUE(spinUntil([&] { return !history.needsAutosave() && !history.houseTimer()->isActive(); }, 5000));
     EXPECT_EQ(project->layers()[0]->R0(), ProjectModel::demo()->layers()[0]->R0());
+}
+
+// Undo and redo apply a step as opening it would: every layer is a new object (views
+// follow layers by id), the selections stay where they still resolve and fall back where
+// they do not, playback stops, path editing ends, the playhead stays inside the project,
+// and what no step holds is left alone.
+TEST_F(IncrementalHistory, UndoAndRedoMakeNewLayersAndKeepSelectionsWhereTheyResolve) {
+    const auto objects = [&] {
+        std::set<const LayerModel*> out;
+        for (const LayerPtr& l : project->layers()) out.insert(l.get());
+        return out;
+    };
+    const auto allNew = [&](const std::set<const LayerModel*>& before) {
+        for (const LayerPtr& l : project->layers())
+            if (before.count(l.get())) return false;
+        return true;
+    };
+    const QUuid keptLayer = layer(1).id();
+    const QUuid keptKey = project->layers()[0]->track(Param::R0)->front().id;
+    const QUuid keptLink = project->links()[0].id;
+    const QUuid firstLayer = project->layers()[0]->id();
+    const double shortDuration = project->duration();
+
+    // One step that adds a layer, a key and a link and makes the project longer.
+    project->addLayer();
+    const QUuid addedLayer = project->layers().back()->id();
+    const QUuid addedKey = project->layers()[0]->addKey(Param::posX, 1);
+    const QUuid addedLink = QUuid::createUuid();
+    project->appendLink(AudioLink{addedLink, project->bands()[0].id, std::nullopt, "grain", 1});
+    project->setDuration(shortDuration + 10);
+    tick();
+
+    // What the user and the views hold that no step stores.
+    project->setTimelineZoom(4);
+    project->setPanelMode(PanelMode::curves);
+    project->setGraphParam(Param::scale);
+    project->copyKeys(*project->layers()[0], Param::R0);
+    const auto clipboard = project->keyClipboard();
+    project->setFileURL(QStringLiteral("/projects/kept.orvane"));
+
+    struct Case {
+        const char* name;
+        bool forward;
+        QUuid layer;
+        KeyRef key;
+        QUuid link;
+        double time;
+        // After applying:
+        QUuid expectLayer;
+        std::optional<KeyRef> expectKey;
+        std::optional<QUuid> expectLink;
+        double expectTime;
+    };
+    const KeyRef keptKeyRef{firstLayer, Param::R0, keptKey};
+    const KeyRef addedKeyRef{firstLayer, Param::posX, addedKey};
+    const Case cases[] = {
+        {"undo: what the step lacks falls back", false, addedLayer, addedKeyRef, addedLink, shortDuration + 5, firstLayer,
+         std::nullopt, std::nullopt, shortDuration},
+        {"redo: what both hold stays", true, keptLayer, keptKeyRef, keptLink, 2.5, keptLayer, keptKeyRef, keptLink, 2.5},
+        {"undo: what both hold stays", false, keptLayer, keptKeyRef, keptLink, 1.25, keptLayer, keptKeyRef, keptLink, 1.25},
+        {"redo: what the step adds can be selected after it", true, keptLayer, keptKeyRef, keptLink, 0, keptLayer,
+         keptKeyRef, keptLink, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        project->setSelectedID(c.layer);
+        project->setSelectedKey(c.key);
+        project->setSelectedLinkID(c.link);
+        project->setTime(c.time);
+        project->setIsPlaying(true);
+        project->setPathEditing(true);
+        const auto before = objects();
+        undoOrRedo(c.forward, c.name);
+        EXPECT_TRUE(allNew(before)) << "every layer is a new object";
+        EXPECT_EQ(project->selectedID(), std::optional<QUuid>(c.expectLayer));
+        EXPECT_EQ(project->selectedKey(), c.expectKey);
+        EXPECT_EQ(project->selectedLinkID(), c.expectLink);
+        EXPECT_EQ(project->time(), c.expectTime);
+        EXPECT_FALSE(project->isPlaying());
+        EXPECT_FALSE(project->pathEditing());
+        EXPECT_EQ(project->timelineZoom(), 4);
+        EXPECT_EQ(project->panelMode(), PanelMode::curves);
+        EXPECT_EQ(project->graphParam(), std::optional<Param>(Param::scale));
+        EXPECT_EQ(project->keyClipboard(), clipboard);
+        EXPECT_EQ(project->fileURL(), std::optional<QString>(QStringLiteral("/projects/kept.orvane")));
+    }
+    // The last redo brought the added layer, key and link back: they can be selected.
+    EXPECT_NE(project->layer(addedLayer), nullptr);
+    project->setSelectedKey(addedKeyRef);
+    EXPECT_TRUE(project->pickedKey());
 }

@@ -101,8 +101,9 @@ TEST_F(LargeProject, ABigProjectOpensSavesAndOpensAgain) {
     ASSERT_TRUE(readProject(reopened, saved, &error)) << error.toStdString();
     EXPECT_EQ(reopened.layers()[1]->name(), QStringLiteral("edited"));
     EXPECT_EQ(*reopened.layers()[2]->pathPoints(), *project.layers()[2]->pathPoints());
-    // The history starts from the text just saved, which is the project's encoding.
     const QByteArray bytes = contents(saved);
+    EXPECT_EQ(bytes.toStdString(), bytesOf(reopened));
+    // The history starts from the text just saved, which is the project's encoding.
     EXPECT_TRUE(*History::of(reopened).committedText() ==
                 std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
