@@ -3,6 +3,8 @@
 #include "document/FileIO.h"
 #include "model/ShownText.h"
 
+#include <QStringDecoder>
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -353,6 +355,15 @@ std::optional<QUuid> uuidFromText(std::string_view text) {
     // only a null result from non-zero text is a failure.
     if (id.isNull() && text.find_first_not_of("0-") != std::string_view::npos) return std::nullopt;
     return id;
+}
+
+// ---------------------------------------------------------------------------------
+// Text
+
+QString textFromUtf8(std::string_view utf8) {
+    QStringDecoder decode(QStringConverter::Utf8,
+                          QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    return decode(QByteArrayView(utf8.data(), static_cast<qsizetype>(utf8.size())));
 }
 
 // ---------------------------------------------------------------------------------

@@ -90,6 +90,13 @@ std::string uuidToText(const QUuid& id);
 std::optional<QUuid> uuidFromText(std::string_view text);
 
 // ---------------------------------------------------------------------------------
+// Text
+
+// The text of well-formed UTF-8, every character kept: a byte-order mark at its start is
+// a character of the text, not a mark to drop as QString::fromUtf8 does.
+QString textFromUtf8(std::string_view utf8);
+
+// ---------------------------------------------------------------------------------
 // Typed mapper
 
 // One form error of a decoded value: where (a key path such as "layers[0].name", empty

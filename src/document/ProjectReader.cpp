@@ -144,7 +144,7 @@ AudioBand bandFrom(JsonReader& in) {
     double* const numbers[] = {&b.low, &b.high, &b.gain, &b.floor, &b.attack, &b.release};
     record(in, keys, [&](std::size_t i) {
         if (i == 0) b.id = in.identifier();
-        else if (i == 1) b.name = QString::fromStdString(in.string());
+        else if (i == 1) b.name = textFromUtf8(in.string());
         else *numbers[i - 2] = in.number();
     });
     return b;
@@ -238,7 +238,7 @@ LayerData layerFrom(JsonReader& in, LayerTextSpan* span) {
     const auto [begin, end] = record(in, keys, [&](std::size_t i) {
         switch (i) {
         case 0: l.id = in.identifier(); break;
-        case 1: l.name = QString::fromStdString(in.string()); break;
+        case 1: l.name = textFromUtf8(in.string()); break;
         case 2: l.visible = in.boolean(); break;
         case 3: l.mode = in.enumeration<LayerMode>(); break;
         case 4: l.stampShape = in.enumeration<StampShape>(); break;
@@ -308,7 +308,7 @@ ProjectData projectFrom(JsonReader& in, std::vector<LayerTextSpan>* spans) {
             case 4: d.exportResolution = in.integer(); break;
             case 5: d.exportFPS = in.integer(); break;
             case 6: d.exportProRes = in.boolean(); break;
-            case 7: d.audioPath = QString::fromStdString(in.string()); break;
+            case 7: d.audioPath = textFromUtf8(in.string()); break;
             case 8: d.layers = layers(); break;
             case 9: d.canvasW = in.integer(); break;
             case 10: d.canvasH = in.integer(); break;
@@ -353,7 +353,7 @@ SessionData sessionFrom(JsonReader& in) {
         [&](std::size_t i) {
             switch (i) {
             case 0: s.project = projectFrom(in, nullptr); break;
-            case 1: s.filePath = QString::fromStdString(in.string()); break;
+            case 1: s.filePath = textFromUtf8(in.string()); break;
             case 2: s.dirty = in.boolean(); break;
             default: s.time = in.number(); break;
             }

@@ -135,7 +135,7 @@ void applyProject(ProjectModel& project, const ProjectData& data, std::vector<La
     project.setLinks(data.links.value_or(std::vector<AudioLink>{}));
     std::map<QString, Point> nodes;
     if (data.nodePositions)
-        for (const auto& [k, p] : *data.nodePositions) nodes.emplace(QString::fromStdString(k), p);
+        for (const auto& [k, p] : *data.nodePositions) nodes.emplace(textFromUtf8(k), p);
     project.setNodePositions(std::move(nodes));
 
     if (const auto& sel = project.selectedLinkID()) {

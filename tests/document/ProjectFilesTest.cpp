@@ -359,6 +359,8 @@ TEST_F(ProjectFilesTest, OpeningStartsTheHistoryFromTheCanonicalEncoding) {
         {"an escaped slash", changed("\"name\" : \"Moir", "\"name\" : \"\\/Moir")},
         {"an escape that is not needed", changed("\"name\" : \"Moir", "\"name\" : \"\\u0041Moir")},
         {"an upper-case escape", changed("\"name\" : \"Moir", "\"name\" : \"\\u001FMoir")},
+        {"a name that starts with a byte-order mark", changed("\"name\" : \"Moir", "\"name\" : \"\xEF\xBB\xBFMoir")},
+        {"a name with noncharacters", changed("\"name\" : \"Moir", "\"name\" : \"\xEF\xBF\xBF\xEF\xBF\xBE\xF4\x8F\xBF\xBFMoir")},
         {"a null optional key", changed("\"ease\" : \"easeIn\",", "\"bez\" : null,\n            \"ease\" : \"easeIn\",")},
     };
     for (const Variant& v : variants) {
@@ -379,4 +381,41 @@ TEST_F(ProjectFilesTest, OpeningStartsTheHistoryFromTheCanonicalEncoding) {
         h.undo();
         EXPECT_EQ(bytesOf(opened), now);
     }
+}
+
+// A text that starts with U+FEFF holds that character like any other: a layer's or a
+// band's name, the sound's path, a card's key and the session's file path come back from
+// the file exactly as they were written (a decoder that takes it for a byte-order mark
+// dropped it), and the file saved again is the same file.
+TEST_F(ProjectFilesTest, TextsThatStartWithU_FEFFKeepIt) {
+    const QString mark = QStringLiteral("\uFEFF");
+    project->layers()[0]->setName(mark + QStringLiteral("Spiral"));
+    std::vector<AudioBand> bands = project->bands();
+    bands.push_back(AudioBand{QUuid::createUuid(), mark + QStringLiteral("Air"), 8000, 16000, 1, 0, 0.01, 0.5});
+    project->setBands(bands);
+    project->setAudio(sound.loader()(mark + QStringLiteral("/music/a.wav")));
+    project->setNodePosition(mark + QStringLiteral("sound"), Point{1, 2});
+    const QString file = path("\xEF\xBB\xBFmarked.orvane");
+    ASSERT_TRUE(writeProject(*project, file));
+
+    ProjectModel opened;
+    History& history = History::of(opened);
+    history.setSoundLoader(sound.loader());
+    QString error;
+    ASSERT_TRUE(readProject(opened, file, &error)) << error.toStdString();
+    EXPECT_EQ(opened.layers()[0]->name(), mark + QStringLiteral("Spiral"));
+    EXPECT_EQ(opened.bands().back().name, mark + QStringLiteral("Air"));
+    ASSERT_TRUE(opened.audio());
+    EXPECT_EQ(opened.audio()->path, mark + QStringLiteral("/music/a.wav"));
+    EXPECT_EQ(opened.nodePositions().count(mark + QStringLiteral("sound")), 1u);
+    EXPECT_EQ(bytesOf(opened), contents(file).toStdString());
+    EXPECT_TRUE(*history.committedText() == bytesOf(opened));
+
+    const QString session = path("session.json");
+    ASSERT_TRUE(history.saveSession(session));
+    ProjectModel restored;
+    History::of(restored).setSoundLoader(sound.loader());
+    ASSERT_TRUE(History::of(restored).restoreSession(session));
+    EXPECT_EQ(restored.fileURL(), std::optional<QString>(file));
+    EXPECT_EQ(bytesOf(restored), bytesOf(opened));
 }
