@@ -30,6 +30,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -170,7 +171,7 @@ struct LayerTextSpan {
 // A project file as opened: its record, its bytes and where each layer stands in them.
 struct ProjectFileText {
     ProjectData data;
-    QByteArray bytes;
+    std::shared_ptr<const QByteArray> bytes;
     std::vector<LayerTextSpan> layers;
 };
 JsonDecoded<ProjectFileText> readProjectFileText(const QString& path);

@@ -133,7 +133,7 @@ ProjectText LiveEncoding::current(std::string* error) {
         }
         // Unchanged after all: the old piece stays, shared with the steps that hold it.
         if (!e->piece || e->piece->text != *text)
-            e->piece = std::make_shared<const LayerPiece>(LayerPiece{std::move(*text), std::move(content)});
+            e->piece = makeLayerPiece(std::move(*text), std::move(content));
         e->marked = false;
     }
     if (fieldsMarked_) {
@@ -186,14 +186,14 @@ void LiveEncoding::adopt(const ProjectText& text) {
     if (!changed_) last_ = text;
 }
 
-void LiveEncoding::adoptLayerTexts(std::vector<std::optional<std::string>> texts) {
+void LiveEncoding::adoptLayerTexts(const std::shared_ptr<const QByteArray>& file, const std::vector<LayerTextSpan>& spans) {
     if (layersMarked_) syncLayers();
-    if (texts.size() != entries_.size()) return;
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        if (!texts[i]) continue;
+    if (spans.size() != entries_.size()) return;
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+        if (!spans[i].canonical) continue;
         Entry& e = *entries_[i];
         const auto layer = e.layer.lock();
-        e.piece = std::make_shared<const LayerPiece>(LayerPiece{std::move(*texts[i]), LayerContent::of(*layer)});
+        e.piece = makeLayerPiece(file, spans[i].begin, spans[i].end, LayerContent::of(*layer));
         e.marked = false;
     }
 }

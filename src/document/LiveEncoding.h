@@ -37,9 +37,9 @@ public:
     // After the project's content was replaced by `text` (undo, redo): each layer and the
     // project's fields that hold what their piece holds take it over without writing.
     void adopt(const ProjectText& text);
-    // After a file was opened: the layers whose text in the file is canonical take that
-    // text over (`texts[i]` for layer i, empty where it must be written).
-    void adoptLayerTexts(std::vector<std::optional<std::string>> texts);
+    // After a file was opened: the layers whose text in the file is canonical (`spans[i]`
+    // for layer i) take that text over, as views into the file's bytes.
+    void adoptLayerTexts(const std::shared_ptr<const QByteArray>& file, const std::vector<LayerTextSpan>& spans);
 
     // The session record's text (compact) around `text`, which must be current().
     std::optional<std::string> sessionText(const ProjectText& text, const SessionData& around);

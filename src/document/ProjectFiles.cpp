@@ -59,13 +59,7 @@ bool readProject(ProjectModel& project, const QString& path, QString* error) {
     project.setDirty(false);
     // The history starts from the file's own text of each layer written canonically:
     // those layers need not be written again.
-    std::vector<std::optional<std::string>> texts;
-    texts.reserve(file.layers.size());
-    for (const LayerTextSpan& span : file.layers)
-        texts.push_back(span.canonical ? std::optional<std::string>(std::in_place, file.bytes.constData() + span.begin,
-                                                                    span.end - span.begin)
-                                       : std::nullopt);
-    history.encoding().adoptLayerTexts(std::move(texts));
+    history.encoding().adoptLayerTexts(file.bytes, file.layers);
     history.resetHistory();
     history.saveSession();
     return true;

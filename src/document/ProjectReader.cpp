@@ -443,7 +443,8 @@ JsonDecoded<ProjectFileText> readProjectFileText(const QString& path) {
         s.begin += mark;
         s.end += mark;
     }
-    out.value.emplace(ProjectFileText{std::move(*decoded.value), std::move(bytes), std::move(spans)});
+    out.value.emplace(ProjectFileText{std::move(*decoded.value), std::make_shared<const QByteArray>(std::move(bytes)),
+                                      std::move(spans)});
     return out;
 }
 

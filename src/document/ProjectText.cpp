@@ -33,6 +33,18 @@ bool take(std::string_view& bytes, std::string_view piece) {
 
 } // namespace
 
+LayerPiecePtr makeLayerPiece(std::string text, LayerContent content) {
+    auto storage = std::make_shared<const std::string>(std::move(text));
+    const std::string_view view = *storage;
+    return std::make_shared<const LayerPiece>(LayerPiece{std::move(storage), view, std::move(content)});
+}
+
+LayerPiecePtr makeLayerPiece(std::shared_ptr<const QByteArray> file, std::size_t begin, std::size_t end,
+                             LayerContent content) {
+    const std::string_view view(file->constData() + begin, end - begin);
+    return std::make_shared<const LayerPiece>(LayerPiece{std::move(file), view, std::move(content)});
+}
+
 ProjectText::ProjectText(FieldsPiecePtr fields, std::vector<LayerPiecePtr> layers) {
     auto parts = std::make_shared<Parts>();
     std::size_t size = fields->head.size() + fields->tail.size();

@@ -14,6 +14,8 @@
 #include "document/Document.h"
 #include "document/LayerContent.h"
 
+#include <QByteArray>
+
 #include <cstddef>
 #include <iosfwd>
 #include <memory>
@@ -24,8 +26,12 @@
 namespace orvane {
 
 struct LayerPiece {
-    std::string text;     // the layer's object as it stands in the list of layers
-    LayerContent content; // what applying it makes
+    // What holds the bytes of `text`: the piece's own string, or the whole text of the
+    // file the layer was opened from, which the pieces of that file share (a large file's
+    // layers are not copied out of it).
+    std::shared_ptr<const void> storage;
+    std::string_view text; // the layer's object as it stands in the list of layers
+    LayerContent content;  // what applying it makes
 };
 
 struct FieldsPiece {
@@ -36,6 +42,12 @@ struct FieldsPiece {
 
 using LayerPiecePtr = std::shared_ptr<const LayerPiece>;
 using FieldsPiecePtr = std::shared_ptr<const FieldsPiece>;
+
+// A piece holding its own text.
+LayerPiecePtr makeLayerPiece(std::string text, LayerContent content);
+// A piece whose text is bytes [begin, end) of `file`.
+LayerPiecePtr makeLayerPiece(std::shared_ptr<const QByteArray> file, std::size_t begin, std::size_t end,
+                             LayerContent content);
 
 class ProjectText {
 public:
