@@ -17,11 +17,13 @@
 #include <QTemporaryDir>
 
 #include <malloc.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <utility>
 #include <memory>
 #include <vector>
 
@@ -62,6 +64,25 @@ void BM_HousekeepingOneLayerEdit(benchmark::State& state) {
     state.counters["steps"] = static_cast<double>(e.history.undoStack().size());
 }
 BENCHMARK(BM_HousekeepingOneLayerEdit)->Unit(benchmark::kMicrosecond);
+
+// The same with the session written at every tick, as the first change after a quiet
+// spell is: the project's compact text put together and written atomically to a file.
+void BM_HousekeepingOneLayerEditAndSessionWrite(benchmark::State& state) {
+    Edited e;
+    QTemporaryDir dir;
+    double clock = 0;
+    e.history.setClock([&clock] { return clock; });
+    e.history.setSessionPath(dir.filePath(QStringLiteral("session.json")));
+    e.history.setSessionEnabled();
+    int i = 0;
+    for (auto _ : state) {
+        clock += 2.5;
+        e.edit(i++);
+        e.history.housekeeping(false);
+    }
+    state.counters["session_MB"] = static_cast<double>(QFile(dir.filePath(QStringLiteral("session.json"))).size()) / 1e6;
+}
+BENCHMARK(BM_HousekeepingOneLayerEditAndSessionWrite)->Unit(benchmark::kMicrosecond);
 
 // Undo of a one-layer edit (its redo is not timed), and the other way round.
 void BM_UndoOneLayerEdit(benchmark::State& state) {
@@ -133,44 +154,62 @@ const QString& stressFile(int points) {
     return file;
 }
 
-// Python's json.load of the file: the median of five loads, in milliseconds.
-double pythonLoadMs(const QString& file) {
+// Python's json.load of the file: the medians of five loads, in milliseconds of wall
+// time and of the process's CPU time (on a busy machine only the CPU time compares).
+std::pair<double, double> pythonLoadMs(const QString& file) {
     QProcess python;
     python.start(QStringLiteral("python3"),
                  {QStringLiteral("-c"),
                   QStringLiteral("import json, sys, time, statistics\n"
-                                 "ts = []\n"
+                                 "wall, cpu = [], []\n"
                                  "for _ in range(5):\n"
-                                 "    t = time.perf_counter()\n"
+                                 "    t, c = time.perf_counter(), time.process_time()\n"
                                  "    with open(sys.argv[1], 'rb') as f: json.load(f)\n"
-                                 "    ts.append(time.perf_counter() - t)\n"
-                                 "print(statistics.median(ts) * 1000)\n"),
+                                 "    wall.append(time.perf_counter() - t)\n"
+                                 "    cpu.append(time.process_time() - c)\n"
+                                 "print(statistics.median(wall) * 1000, statistics.median(cpu) * 1000)\n"),
                   file});
-    if (!python.waitForFinished(600'000)) return 0;
-    return python.readAllStandardOutput().trimmed().toDouble();
+    if (!python.waitForFinished(600'000)) return {0, 0};
+    const QList<QByteArray> figures = python.readAllStandardOutput().trimmed().split(' ');
+    if (figures.size() != 2) return {0, 0};
+    return {figures[0].toDouble(), figures[1].toDouble()};
+}
+
+double cpuMs() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
+double median(std::vector<double> xs) {
+    std::sort(xs.begin(), xs.end());
+    return xs[xs.size() / 2];
 }
 
 // Opening the file: reading, decoding, applying and starting the history, as File ›
 // Open does. Arg: path points a layer (13 MB, 64 MB files).
 void BM_OpenProjectFile(benchmark::State& state) {
     const QString& file = stressFile(static_cast<int>(state.range(0)));
-    std::vector<double> ms;
+    std::vector<double> wall, cpu;
     for (auto _ : state) {
         ProjectModel p;
         const auto t0 = std::chrono::steady_clock::now();
+        const double c0 = cpuMs();
         if (!readProject(p, file)) {
             state.SkipWithError("the file does not open");
             return;
         }
-        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        cpu.push_back(cpuMs() - c0);
+        wall.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
     }
-    std::sort(ms.begin(), ms.end());
-    const double median = ms[ms.size() / 2];
-    const double python = pythonLoadMs(file);
+    const auto [pythonWall, pythonCpu] = pythonLoadMs(file);
     state.counters["file_MB"] = static_cast<double>(QFile(file).size()) / 1e6;
-    state.counters["median_ms"] = median;
-    state.counters["python_json_load_ms"] = python;
-    state.counters["times_python"] = python > 0 ? median / python : 0;
+    state.counters["median_ms"] = median(wall);
+    state.counters["median_cpu_ms"] = median(cpu);
+    state.counters["python_json_load_ms"] = pythonWall;
+    state.counters["python_json_load_cpu_ms"] = pythonCpu;
+    state.counters["times_python"] = pythonWall > 0 ? median(wall) / pythonWall : 0;
+    state.counters["times_python_cpu"] = pythonCpu > 0 ? median(cpu) / pythonCpu : 0;
 }
 BENCHMARK(BM_OpenProjectFile)->Arg(4800)->Arg(25000)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 

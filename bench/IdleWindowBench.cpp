@@ -36,13 +36,14 @@ double processMs() {
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
-// Arg 0: the demo project; 1: the stress project.
+// Arg 0: the demo project; 1: the stress project with 4,800 path points a layer (its file
+// is 13 MB).
 void BM_IdleWindowWithHousekeeping(benchmark::State& state) {
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     theme::apply(*app);
     icons::init();
     Prefs::shared().setMemoryOnly(true);
-    auto project = state.range(0) == 0 ? ProjectModel::demo() : orvane::bench::stressProject();
+    auto project = state.range(0) == 0 ? ProjectModel::demo() : orvane::bench::stressProject(4800);
     ScriptedFilePanels panels;
     auto window = makeMainWindow(*project, panels);
     window->resize(1320, 900);
