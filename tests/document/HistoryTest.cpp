@@ -48,20 +48,6 @@ protected:
     QString sessionFile;
 };
 
-// Spins the event loop until `done` holds or `ms` pass.
-template <class F>
-bool spinUntil(F done, int ms) {
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done()) loop.quit();
-    });
-    poll.start(10);
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    if (!done()) loop.exec();
-    return done();
-}
-
 } // namespace
 
 TEST_F(HistoryTest, OneProjectOneHistory) {

@@ -379,22 +379,6 @@ TEST_F(IncrementalHistory, StepsShareWhatTheyDidNotChange) {
     EXPECT_EQ(history->currentText().layers(), before.layers());
 }
 
-namespace {
-// Spins the event loop until `done` holds or `ms` pass.
-template <class F>
-bool spinUntil(F done, int ms) {
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done()) loop.quit();
-    });
-    poll.start(10);
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    if (!done()) loop.exec();
-    return done();
-}
-} // namespace
-
 // With nothing to commit and no session write pending, the timer rests, so an idle
 // window does no work at all; the next change wakes it and becomes a step as before.
 TEST(HousekeepingTimer, RestsWhileNothingIsPendingAndWakesOnAChange) {
