@@ -25,15 +25,6 @@ namespace {
 // Widest stroke a link wire gets (glow of a selected wire at full level), plus room.
 constexpr double kWireMargin = 10;
 
-QPen dashedPen(const QColor& color, double width, double on, double off) {
-    QPen pen(color, width, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
-    pen.setMiterLimit(10);
-    // Dash lengths are in pen widths.
-    pen.setDashPattern({on / width, off / width});
-    pen.setDashOffset(0);
-    return pen;
-}
-
 // The card widgets for a new list of cards: kept (and updated) by key where they exist,
 // made for new keys, and dropped for keys that are gone; stacked in list order.
 template <class Card, class Key, class Item, class KeyOf, class Make, class Update>
@@ -232,7 +223,7 @@ void NodeCanvas::paintEvent(QPaintEvent* e) {
     if (pending_)
         if (const auto from = layout_.bandOut(pending_->band)) {
             p.setRenderHint(QPainter::Antialiasing);
-            p.setPen(dashedPen(theme::white(0.8), 2, 6, 4));
+            p.setPen(theme::dashedPen(theme::white(0.8), 2, 6, 4));
             p.drawPath(wirePath(wireCurve(*from, pending_->to)));
         }
 }
