@@ -56,9 +56,7 @@ SideColumn::SideColumn(ProjectModel& project, SidePanels panels, QWidget* parent
     connect(tabs_, &SegmentedControl::activated, this, [](int index) {
         Prefs::shared().setValue(kSideTabKey, index == 1 ? QStringLiteral("canvas") : QStringLiteral("layer"));
     });
-    connect(&Prefs::shared(), &Prefs::changed, this, [this](const QString& key) {
-        if (key == kSideTabKey) refresh();
-    });
+    watchPref(this, kSideTabKey, [this] { refresh(); });
     using F = ProjectModel::Field;
     watch(this, project_, {F::layers, F::selectedID}, [this] { refresh(); });
     refresh();
