@@ -206,6 +206,4 @@ void applyProject(ProjectModel& project, const ProjectData& data, const SoundLoa
     if (project.selectedKey() && !project.pickedKey()) project.setSelectedKey(std::nullopt);
 }
 
-std::string encodeLiveProject(const ProjectModel& project) { return encodeProject(snapshotProject(project)); }
-
 } // namespace orvane

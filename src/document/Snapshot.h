@@ -47,7 +47,4 @@ const SoundLoader& defaultSoundLoader();
 // project without sound.
 void applyProject(ProjectModel& project, const ProjectData& data, const SoundLoader& loader = {});
 
-// Convenience: the canonical bytes of the live project (empty when it cannot be encoded).
-std::string encodeLiveProject(const ProjectModel& project);
-
 } // namespace orvane

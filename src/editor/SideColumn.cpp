@@ -27,10 +27,6 @@ const QString kSideTabKey = QStringLiteral("sideTab");
 QToolButton* SideColumn::layerTab() const { return tabs_->button(0); }
 QToolButton* SideColumn::canvasTab() const { return tabs_->button(1); }
 
-bool SideColumn::canvasTabShown() {
-    return Prefs::shared().stringValue(kSideTabKey, QStringLiteral("layer")) == QLatin1String("canvas");
-}
-
 SideColumn::SideColumn(ProjectModel& project, SidePanels panels, QWidget* parent)
     : QWidget(parent), project_(project), panels_(std::move(panels)) {
     setMinimumWidth(330);
