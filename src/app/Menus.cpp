@@ -9,6 +9,7 @@
 #include "document/ProjectFiles.h"
 #include "editor/ExportCommands.h"
 #include "editor/MenuBuilder.h"
+#include "editor/Watch.h"
 #include "model/ProjectModel.h"
 
 #include <QApplication>
@@ -107,10 +108,8 @@ void installMenus(QMainWindow& window, ProjectModel& project, FilePanels& panels
         fillMenu(*edit, editMenuItems(*p));
         fillMenu(*timeline, timelineMenuItems(*p));
     };
-    QObject::connect(p, &ProjectModel::changed, bar, [refresh](ProjectModel::Field f) {
-        using F = ProjectModel::Field;
-        if (f == F::canUndo || f == F::canRedo || f == F::isPlaying || f == F::markers) refresh();
-    });
+    using F = ProjectModel::Field;
+    watchNow(bar, *p, {F::canUndo, F::canRedo, F::isPlaying, F::markers}, [refresh](F) { refresh(); });
     refresh();
 }
 

@@ -1,11 +1,11 @@
 #include "document/History.h"
 
 #include "document/FileIO.h"
+#include "model/FrameClock.h"
 #include "model/Numeric.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QStandardPaths>
 
@@ -15,14 +15,8 @@ namespace orvane {
 
 namespace {
 
-double steadySeconds() {
-    static QElapsedTimer timer = [] {
-        QElapsedTimer t;
-        t.start();
-        return t;
-    }();
-    return static_cast<double>(timer.nsecsElapsed()) * 1e-9;
-}
+// The playhead's monotonic clock, in seconds.
+constexpr auto steadySeconds = &monotonicSeconds;
 
 bool guiMouseButtonHeld() {
     // Only a GUI application knows the buttons; a console run never holds one.

@@ -167,6 +167,4 @@ void applyProject(ProjectModel& project, const ProjectData& data, std::vector<La
     if (project.selectedKey() && !project.pickedKey()) project.setSelectedKey(std::nullopt);
 }
 
-std::string encodeLiveProject(const ProjectModel& project) { return encodeProject(snapshotProject(project)); }
-
 } // namespace orvane

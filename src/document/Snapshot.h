@@ -53,7 +53,4 @@ void applyProject(ProjectModel& project, const ProjectData& data, const SoundLoa
 void applyProject(ProjectModel& project, const ProjectData& fields, std::vector<LayerPtr> layers,
                   const SoundLoader& loader = {});
 
-// Convenience: the canonical bytes of the live project (empty when it cannot be encoded).
-std::string encodeLiveProject(const ProjectModel& project);
-
 } // namespace orvane

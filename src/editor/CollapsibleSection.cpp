@@ -3,6 +3,7 @@
 #include "editor/Icons.h"
 #include "editor/Prefs.h"
 #include "editor/Theme.h"
+#include "editor/Watch.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -75,9 +76,7 @@ CollapsibleSection::CollapsibleSection(const QString& title, const QString& id, 
 
     connect(header_, &QAbstractButton::clicked, this,
             [this] { Prefs::shared().setValue(prefsKey(id_), !open_); });
-    connect(&Prefs::shared(), &Prefs::changed, this, [this](const QString& key) {
-        if (key == prefsKey(id_)) readOpen();
-    });
+    watchPref(this, prefsKey(id_), [this] { readOpen(); });
     readOpen();
 }
 

@@ -5,6 +5,7 @@
 #include "editor/rules/MainWindowRules.h"
 #include "Prefs.h"
 #include "Theme.h"
+#include "Watch.h"
 
 #include "model/Numeric.h"
 #include "model/ProjectModel.h"
@@ -75,12 +76,10 @@ ContentView::ContentView(ProjectModel& project, const BottomPanelFactory& bottom
                 requestPlace();
             });
 
-    connect(&Prefs::shared(), &Prefs::changed, this, [this](const QString& key) {
-        if (key == kHeightKey && animation_->state() != QAbstractAnimation::Running)
-            showPanelHeight(storedTimelineHeight(), false);
+    watchPref(this, kHeightKey, [this] {
+        if (animation_->state() != QAbstractAnimation::Running) showPanelHeight(storedTimelineHeight(), false);
     });
-    connect(&project_, &ProjectModel::changed, this, [this](ProjectModel::Field f) {
-        if (f != ProjectModel::Field::panelMode) return;
+    watchNow(this, project_, {ProjectModel::Field::panelMode}, [this](ProjectModel::Field) {
         const bool editor = project_.panelMode() != PanelMode::timeline;
         if (const auto grown = grownPanelHeight(editor, storedTimelineHeight())) {
             const double from = storedTimelineHeight();

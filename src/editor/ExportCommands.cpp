@@ -4,6 +4,7 @@
 #include "document/FilePanels.h"
 #include "document/ProjectFiles.h"
 #include "document/Snapshot.h"
+#include "editor/Watch.h"
 #include "model/ProjectModel.h"
 #include "model/ShownText.h"
 #include "render/Exporter.h"
@@ -66,7 +67,7 @@ MovieExport::MovieExport(ProjectModel& live, std::unique_ptr<ProjectModel> copy)
     g_running = this;
     live.setCancelExport(false);
     using F = ProjectModel::Field;
-    connect(copy_.get(), &ProjectModel::changed, this, [this](F f) {
+    watchNow(this, *copy_, {F::isExporting, F::exportProgress, F::exportError}, [this](F f) {
         if (!live_) return;
         switch (f) {
         case F::isExporting: live_->setIsExporting(copy_->isExporting()); break;
@@ -75,8 +76,8 @@ MovieExport::MovieExport(ProjectModel& live, std::unique_ptr<ProjectModel> copy)
         default: break;
         }
     });
-    connect(&live, &ProjectModel::changed, this, [this](F f) {
-        if (f == F::cancelExport && live_ && live_->cancelExport()) copy_->setCancelExport(true);
+    watchNow(this, live, {F::cancelExport}, [this](F) {
+        if (live_ && live_->cancelExport()) copy_->setCancelExport(true);
     });
 }
 

@@ -154,23 +154,10 @@ LayersPanel::LayersPanel(ProjectModel& project, QWidget* parent)
             });
 
     using F = ProjectModel::Field;
-    watch(this, project_, {F::layers, F::selectedID}, [this] { refresh(); });
-    connect(&project_, &ProjectModel::changed, this, [this](F f) {
-        if (f == F::layers) followLayers();
-    });
-    followLayers();
+    using L = LayerModel::Field;
+    watch(pending_, project_, {F::layers, F::selectedID});
+    watchLayers(pending_, project_, {L::name, L::visible, L::baseColors});
     refresh();
-}
-
-void LayersPanel::followLayers() {
-    for (auto& c : layerConnections_) disconnect(c);
-    layerConnections_.clear();
-    for (const auto& layer : project_.layers()) {
-        layerConnections_.push_back(connect(layer.get(), &LayerModel::changed, this, [this](LayerModel::Field f) {
-            using L = LayerModel::Field;
-            if (f == L::name || f == L::visible || f == L::baseColors) pending_->request();
-        }));
-    }
 }
 
 void LayersPanel::flush() { pending_->flush(); }

@@ -26,7 +26,6 @@ public:
 
 private:
     void refresh();
-    void followLayers();
     // The list moved rows first…last before row `destination`.
     void rowsMoved(int first, int last, int destination);
 
@@ -35,7 +34,6 @@ private:
     QToolButton* add_;
     QToolButton* remove_;
     class Coalescer* pending_;
-    std::vector<QMetaObject::Connection> layerConnections_;
     bool refreshing_ = false;
 };
 

@@ -11,6 +11,7 @@
 #include "model/ProjectModel.h"
 #include "model/ShownText.h"
 
+#include <QAction>
 #include <QMenu>
 #include <QMessageBox>
 #include <QToolBar>
@@ -37,9 +38,8 @@ MainWindow::MainWindow(ProjectModel& project, FilePanels& panels, const BottomPa
     badge_ = new QToolButton(toolbar);
     badge_->setText(QStringLiteral("Update available"));
     badge_->setAutoRaise(true);
-    QAction* badgeAction = toolbar->addWidget(badge_);
-    badgeAction->setVisible(false);
-    badge_->setProperty("orvaneAction", QVariant::fromValue(static_cast<QObject*>(badgeAction)));
+    badgeAction_ = toolbar->addWidget(badge_);
+    badgeAction_->setVisible(false);
     connect(badge_, &QToolButton::clicked, this, [this] {
         if (updateURL_) openExternal(*updateURL_);
     });
@@ -68,8 +68,7 @@ MainWindow::MainWindow(ProjectModel& project, FilePanels& panels, const BottomPa
 
 void MainWindow::setUpdateURL(const std::optional<QUrl>& url) {
     updateURL_ = url;
-    if (auto* action = qobject_cast<QAction*>(badge_->property("orvaneAction").value<QObject*>()))
-        action->setVisible(url.has_value());
+    badgeAction_->setVisible(url.has_value());
     badge_->setToolTip(QStringLiteral("A newer Orvane is on ") + siteName_);
 }
 

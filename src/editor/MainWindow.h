@@ -12,6 +12,7 @@
 #include <optional>
 
 #include <QMessageBox>
+class QAction;
 class QMenu;
 
 class QToolButton;
@@ -52,6 +53,8 @@ private:
     QToolButton* exportButton_;
     QMenu* exportMenu_;
     QToolButton* badge_;
+    // The toolbar's place of the badge: hiding it hides the badge and its room.
+    QAction* badgeAction_;
     QPointer<QMessageBox> alert_;
     std::optional<QUrl> updateURL_;
     QString siteName_;

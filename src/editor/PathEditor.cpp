@@ -202,10 +202,7 @@ void PathEditor::paintEvent(QPaintEvent*) {
         QPainterPath path(QPointF(line.points.front().x, line.points.front().y));
         for (std::size_t i = 1; i < line.points.size(); ++i) path.lineTo(line.points[i].x, line.points[i].y);
         if (line.closed) path.closeSubpath();
-        QPen pen(theme::white(0.9), 1.5, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
-        pen.setDashPattern({6 / 1.5, 4 / 1.5}); // 6 on, 4 off, in pen widths
-        pen.setMiterLimit(10);
-        p.setPen(pen);
+        p.setPen(theme::dashedPen(theme::white(0.9), 1.5, 6, 4));
         p.setBrush(Qt::NoBrush);
         p.drawPath(path);
     }

@@ -54,10 +54,9 @@ QLabel* linkMark(int size, QWidget* parent) {
 Coalescer* followPlayheadWhileAnimated(QObject* owner, ProjectModel& project, const LayerWatch* watch, Param p,
                                        std::function<void()> refresh) {
     auto* c = new Coalescer(owner, std::move(refresh));
-    QObject::connect(&project, &ProjectModel::changed, c, [c, watch, p](ProjectModel::Field f) {
-        if (f != ProjectModel::Field::time) return;
+    orvane::watch(c, project, {ProjectModel::Field::time}, [watch, p] {
         const LayerModel* l = watch->layer();
-        if (l && l->isAnimated(p)) c->request();
+        return l && l->isAnimated(p);
     });
     return c;
 }

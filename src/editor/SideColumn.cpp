@@ -27,10 +27,6 @@ const QString kSideTabKey = QStringLiteral("sideTab");
 QToolButton* SideColumn::layerTab() const { return tabs_->button(0); }
 QToolButton* SideColumn::canvasTab() const { return tabs_->button(1); }
 
-bool SideColumn::canvasTabShown() {
-    return Prefs::shared().stringValue(kSideTabKey, QStringLiteral("layer")) == QLatin1String("canvas");
-}
-
 SideColumn::SideColumn(ProjectModel& project, SidePanels panels, QWidget* parent)
     : QWidget(parent), project_(project), panels_(std::move(panels)) {
     setMinimumWidth(330);
@@ -56,9 +52,7 @@ SideColumn::SideColumn(ProjectModel& project, SidePanels panels, QWidget* parent
     connect(tabs_, &SegmentedControl::activated, this, [](int index) {
         Prefs::shared().setValue(kSideTabKey, index == 1 ? QStringLiteral("canvas") : QStringLiteral("layer"));
     });
-    connect(&Prefs::shared(), &Prefs::changed, this, [this](const QString& key) {
-        if (key == kSideTabKey) refresh();
-    });
+    watchPref(this, kSideTabKey, [this] { refresh(); });
     using F = ProjectModel::Field;
     watch(this, project_, {F::layers, F::selectedID}, [this] { refresh(); });
     refresh();

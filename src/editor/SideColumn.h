@@ -32,8 +32,6 @@ public:
     QToolButton* canvasTab() const;
     // The widget under the divider now.
     QWidget* content() const { return content_; }
-    // True when the Canvas & Look tab is shown ("sideTab" is "canvas").
-    static bool canvasTabShown();
 
 protected:
     void paintEvent(QPaintEvent*) override;

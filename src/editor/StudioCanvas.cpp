@@ -20,29 +20,16 @@ StudioCanvas::StudioCanvas(ProjectModel& project, QWidget* parent)
     : QWidget(parent), project_(project), pending_(new Coalescer(this, [this] { render(); })) {
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     using F = ProjectModel::Field;
-    connect(&project_, &ProjectModel::changed, this, [this](ProjectModel::Field f) {
-        if (f == F::layers) followLayers();
-        if (f == F::layers || f == F::pathEditing || f == F::selectedID) updateEditor();
-        // Everything the frame snapshot reads; project and layer changes share one pending
-        // render, so a turn with both renders once and flush() sees either.
-        static constexpr F picture[] = {F::layers, F::time,  F::audio, F::audioOffset, F::canvasW, F::canvasH,
-                                        F::background, F::look, F::bands, F::links,    F::fps};
-        if (std::find(std::begin(picture), std::end(picture), f) != std::end(picture)) pending_->request();
-    });
-    followLayers();
+    // Everything the frame snapshot reads, and every field of a layer but its name; project
+    // and layer changes share one pending render, so a turn with both renders once and
+    // flush() sees either.
+    watch(pending_, project_,
+          {F::layers, F::time, F::audio, F::audioOffset, F::canvasW, F::canvasH, F::background, F::look, F::bands,
+           F::links, F::fps});
+    watchLayers(pending_, project_, LayerFields::allBut({LayerModel::Field::name}));
+    watchNow(this, project_, {F::layers, F::pathEditing, F::selectedID}, [this](F) { updateEditor(); });
     updateEditor();
     pending_->request();
-}
-
-void StudioCanvas::followLayers() {
-    for (auto& c : layerConnections_) disconnect(c);
-    layerConnections_.clear();
-    for (const auto& layer : project_.layers()) {
-        // Every field of a layer can change its picture except its name.
-        layerConnections_.push_back(connect(layer.get(), &LayerModel::changed, this, [this](LayerModel::Field f) {
-            if (f != LayerModel::Field::name) pending_->request();
-        }));
-    }
 }
 
 void StudioCanvas::updateEditor() {

@@ -5,12 +5,9 @@
 // project is in path-editing mode the path editor lies over it.
 
 #include <QImage>
-#include <QMetaObject>
 #include <QPointer>
 #include "PathEditor.h"
 #include <QWidget>
-
-#include <vector>
 
 namespace orvane {
 
@@ -35,13 +32,11 @@ protected:
 
 private:
     void render();
-    void followLayers();
     void updateEditor();
 
     ProjectModel& project_;
     Coalescer* pending_;
     QImage image_;
-    std::vector<QMetaObject::Connection> layerConnections_;
     QPointer<PathEditor> editor_;
     int renders_ = 0;
 };

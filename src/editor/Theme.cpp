@@ -81,6 +81,13 @@ QFont monoDigits(TextStyle style) {
     return f;
 }
 
+QPen dashedPen(const QColor& color, double width, double on, double off) {
+    QPen pen(color, width, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
+    pen.setMiterLimit(10);
+    pen.setDashPattern({on / width, off / width});
+    return pen;
+}
+
 void apply(QApplication& app) {
     app.setStyle(new Style(QStyleFactory::create(QStringLiteral("Fusion"))));
     QPalette p;

@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPen>
 
 class QApplication;
 
@@ -34,5 +35,9 @@ QFont font(TextStyle style);
 QFont font(TextStyle style, QFont::Weight weight);
 // Monospaced digits for number fields and time readouts.
 QFont monoDigits(TextStyle style);
+
+// A dashed pen with flat ends and mitred corners whose dash and gap are given in points
+// (Qt measures a dash pattern in pen widths: "6 on, 4 off" at width 1.5 is {4, 2.667}).
+QPen dashedPen(const QColor& color, double width, double on, double off);
 
 } // namespace orvane::theme

@@ -1,11 +1,44 @@
 #include "Watch.h"
 
+#include "Prefs.h"
+
 #include <QTimer>
 
-#include <algorithm>
-#include <vector>
-
 namespace orvane {
+
+namespace {
+
+// Keeps one connection to every layer of a project, remade at once when the list changes,
+// so a change of a layer that was just added is never missed.
+class EveryLayer : public QObject {
+public:
+    EveryLayer(Coalescer* into, ProjectModel& project, LayerFields fields)
+        : QObject(into), into_(into), project_(project), fields_(std::move(fields)) {
+        connect(&project_, &ProjectModel::changed, this, [this](ProjectModel::Field f) {
+            if (f != ProjectModel::Field::layers) return;
+            rebind();
+            into_->request();
+        });
+        rebind();
+    }
+
+private:
+    void rebind() {
+        for (const auto& c : connections_) disconnect(c);
+        connections_.clear();
+        for (const LayerPtr& layer : project_.layers())
+            connections_.push_back(connect(layer.get(), &LayerModel::changed, this, [this](LayerModel::Field f) {
+                if (fields_.has(f)) into_->request();
+            }));
+    }
+
+    Coalescer* into_;
+    ProjectModel& project_;
+    LayerFields fields_;
+    std::vector<QMetaObject::Connection> connections_;
+};
+
+} // namespace
 
 Coalescer::Coalescer(QObject* owner, std::function<void()> refresh)
     : QObject(owner), refresh_(std::move(refresh)) {}
@@ -22,23 +55,43 @@ void Coalescer::flush() {
     refresh_();
 }
 
-Coalescer* watch(QObject* owner, ProjectModel& project,
-                 std::initializer_list<ProjectModel::Field> fields, std::function<void()> refresh) {
+Coalescer* watch(QObject* owner, ProjectModel& project, ProjectFields fields, std::function<void()> refresh) {
     auto* c = new Coalescer(owner, std::move(refresh));
-    std::vector<ProjectModel::Field> wanted(fields);
-    QObject::connect(&project, &ProjectModel::changed, c, [c, wanted](ProjectModel::Field f) {
-        if (std::find(wanted.begin(), wanted.end(), f) != wanted.end()) c->request();
-    });
+    watch(c, project, std::move(fields));
     return c;
 }
 
-LayerWatch::LayerWatch(QObject* owner, ProjectModel& project, std::optional<QUuid> layerId,
-                       std::initializer_list<LayerModel::Field> fields, std::function<void()> refresh)
-    : QObject(owner), project_(project), fixedId_(std::move(layerId)), fields_(fields),
+void watch(Coalescer* into, ProjectModel& project, ProjectFields fields, std::function<bool()> when) {
+    QObject::connect(&project, &ProjectModel::changed, into,
+                     [into, fields = std::move(fields), when = std::move(when)](ProjectModel::Field f) {
+                         if (fields.has(f) && (!when || when())) into->request();
+                     });
+}
+
+void watchNow(QObject* owner, ProjectModel& project, ProjectFields fields,
+              std::function<void(ProjectModel::Field)> act) {
+    QObject::connect(&project, &ProjectModel::changed, owner,
+                     [fields = std::move(fields), act = std::move(act)](ProjectModel::Field f) {
+                         if (fields.has(f)) act(f);
+                     });
+}
+
+void watchLayers(Coalescer* into, ProjectModel& project, LayerFields fields) {
+    new EveryLayer(into, project, std::move(fields));
+}
+
+void watchPref(QObject* owner, const QString& key, std::function<void()> act) {
+    QObject::connect(&Prefs::shared(), &Prefs::changed, owner, [key, act = std::move(act)](const QString& written) {
+        if (written == key) act();
+    });
+}
+
+LayerWatch::LayerWatch(QObject* owner, ProjectModel& project, std::optional<QUuid> layerId, LayerFields fields,
+                       std::function<void()> refresh)
+    : QObject(owner), project_(project), fixedId_(std::move(layerId)), fields_(std::move(fields)),
       coalescer_(new Coalescer(this, std::move(refresh))) {
-    connect(&project_, &ProjectModel::changed, this, [this](ProjectModel::Field f) {
-        if (f == ProjectModel::Field::layers || (!fixedId_ && f == ProjectModel::Field::selectedID))
-            rebind();
+    watchNow(this, project_, {ProjectModel::Field::layers, ProjectModel::Field::selectedID}, [this](ProjectModel::Field f) {
+        if (f == ProjectModel::Field::layers || !fixedId_) rebind();
     });
     rebind();
 }
@@ -51,7 +104,7 @@ void LayerWatch::rebind() {
     layer_ = now;
     if (now) {
         connection_ = connect(now, &LayerModel::changed, this, [this](LayerModel::Field f) {
-            if (std::find(fields_.begin(), fields_.end(), f) != fields_.end()) coalescer_->request();
+            if (fields_.has(f)) coalescer_->request();
         });
     }
     coalescer_->request();

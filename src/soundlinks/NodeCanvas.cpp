@@ -25,15 +25,6 @@ namespace {
 // Widest stroke a link wire gets (glow of a selected wire at full level), plus room.
 constexpr double kWireMargin = 10;
 
-QPen dashedPen(const QColor& color, double width, double on, double off) {
-    QPen pen(color, width, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
-    pen.setMiterLimit(10);
-    // Dash lengths are in pen widths.
-    pen.setDashPattern({on / width, off / width});
-    pen.setDashOffset(0);
-    return pen;
-}
-
 // The card widgets for a new list of cards: kept (and updated) by key where they exist,
 // made for new keys, and dropped for keys that are gone; stacked in list order.
 template <class Card, class Key, class Item, class KeyOf, class Make, class Update>
@@ -70,12 +61,13 @@ NodeCanvas::NodeCanvas(ProjectModel& project, AddAudio addAudio, QWidget* parent
     relayout_ = watch(this, project_, {F::layers, F::bands, F::links, F::nodePositions, F::audio}, [this] { relayout(); });
     watch(this, project_, {F::time, F::audioOffset}, [this] { playheadMoved(); });
     watch(this, project_, {F::selectedLinkID}, [this] { selectionChanged(); });
+    using L = LayerModel::Field;
+    watchLayers(relayout_, project_, {L::name, L::mode, L::baseColors});
     // The link index is rebuilt at once, not on the coalesced relayout: cards that paint
     // before the relayout runs must never read positions of a link list that has changed.
-    connect(&project_, &ProjectModel::changed, this, [this](ProjectModel::Field f) {
-        using PF = ProjectModel::Field;
-        if (f == PF::links) links_.emplace(project_);
-        if (f == PF::links || f == PF::bands || f == PF::layers || f == PF::nodePositions) shapesStale_ = true;
+    watchNow(this, project_, {F::links, F::bands, F::layers, F::nodePositions}, [this](ProjectModel::Field f) {
+        if (f == F::links) links_.emplace(project_);
+        shapesStale_ = true;
     });
     sound_ = new SoundCard(*this, this);
     relayout();
@@ -96,18 +88,7 @@ void NodeCanvas::toggleExpanded(const QString& key) {
     relayout();
 }
 
-void NodeCanvas::watchLayers() {
-    for (const auto& c : layerConnections_) disconnect(c);
-    layerConnections_.clear();
-    for (const LayerPtr& layer : project_.layers())
-        layerConnections_.push_back(connect(layer.get(), &LayerModel::changed, this, [this](LayerModel::Field f) {
-            using L = LayerModel::Field;
-            if (f == L::name || f == L::mode || f == L::baseColors) relayout_->request();
-        }));
-}
-
 void NodeCanvas::relayout() {
-    watchLayers();
     links_.emplace(project_);
     layout_ = nodes::layout(project_, expanded_, *links_);
     shapesStale_ = true;
@@ -232,7 +213,7 @@ void NodeCanvas::paintEvent(QPaintEvent* e) {
     if (pending_)
         if (const auto from = layout_.bandOut(pending_->band)) {
             p.setRenderHint(QPainter::Antialiasing);
-            p.setPen(dashedPen(theme::white(0.8), 2, 6, 4));
+            p.setPen(theme::dashedPen(theme::white(0.8), 2, 6, 4));
             p.drawPath(wirePath(wireCurve(*from, pending_->to)));
         }
 }

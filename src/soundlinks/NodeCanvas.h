@@ -76,7 +76,6 @@ private:
     void relayout();
     void playheadMoved();
     void selectionChanged();
-    void watchLayers();
     QRegion wireRegion();
 
     // The wires' shapes, kept between frames: only their colours follow the playhead.
@@ -111,7 +110,6 @@ private:
     std::map<QUuid, BandCard*> bandCards_;
     std::map<QString, TargetCard*> targetCards_;
     Coalescer* relayout_ = nullptr;
-    std::vector<QMetaObject::Connection> layerConnections_;
 };
 
 } // namespace orvane::nodes

@@ -4,8 +4,8 @@
 #include "editor/MenuBuilder.h"
 #include "editor/Theme.h"
 #include "editor/Watch.h"
+#include "model/FrameClock.h"
 
-#include <QElapsedTimer>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -16,27 +16,6 @@
 namespace orvane {
 
 using namespace curves;
-
-namespace {
-
-double monotonicSeconds() {
-    static const QElapsedTimer started = [] {
-        QElapsedTimer t;
-        t.start();
-        return t;
-    }();
-    return static_cast<double>(started.nsecsElapsed()) * 1e-9;
-}
-
-// A pen whose dash lengths are given in points; Qt measures them in pen widths.
-QPen dashedPen(const QColor& color, double width, double on, double off) {
-    QPen pen(color, width, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
-    pen.setMiterLimit(10);
-    pen.setDashPattern({on / width, off / width});
-    return pen;
-}
-
-} // namespace
 
 GraphCanvas::GraphCanvas(ProjectModel& project, const QUuid& layerId, Param p, double pps, QWidget* parent)
     : QWidget(parent), project_(project), layerId_(layerId), param_(p), pps_(pps), clock_(monotonicSeconds) {
@@ -141,7 +120,7 @@ void GraphCanvas::paintEvent(QPaintEvent* event) {
         const CurvePaths paths = curveSamples(*l, param_, pl, w, exposed.left(), exposed.right());
         QColor faint = theme::accent();
         faint.setAlphaF(0.4f);
-        p.setPen(dashedPen(faint, 1.5, 5, 4));
+        p.setPen(theme::dashedPen(faint, 1.5, 5, 4));
         for (const IndexRun& run : dashRuns(paths.after))
             if (run.end - run.begin >= 2)
                 p.drawPolyline(paths.after.data() + run.begin, static_cast<int>(run.end - run.begin));

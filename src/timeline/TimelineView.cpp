@@ -69,9 +69,7 @@ TimelineView::TimelineView(ProjectModel& project, QWidget* parent) : QWidget(par
     selectedWatch_ = new LayerWatch(this, project_, std::nullopt, {LayerModel::Field::tracks},
                                     [this] { rebuildIfChanged(); });
     layoutWatch_ = watch(this, project_, {F::duration, F::timelineZoom}, [this] { relayout(); });
-    connect(&project_, &ProjectModel::changed, this, [this](ProjectModel::Field f) {
-        if (f == ProjectModel::Field::time) follow();
-    });
+    watchNow(this, project_, {F::time}, [this](F) { follow(); });
     rebuildIfChanged();
 }
 

@@ -16,8 +16,7 @@ TrackOverlay::TrackOverlay(ProjectModel& project, QWidget* parent) : QWidget(par
     setAttribute(Qt::WA_NoSystemBackground);
     shownTime_ = project_.time();
     watch(this, project_, {ProjectModel::Field::markers}, [this] { update(); });
-    connect(&project_, &ProjectModel::changed, this, [this](ProjectModel::Field f) {
-        if (f != ProjectModel::Field::time) return;
+    watchNow(this, project_, {ProjectModel::Field::time}, [this](ProjectModel::Field) {
         update(playheadStrip(shownTime_).toAlignedRect());
         shownTime_ = project_.time();
         update(playheadStrip(shownTime_).toAlignedRect());

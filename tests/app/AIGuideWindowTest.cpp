@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -69,7 +70,11 @@ TEST_F(GuideWindow, ShowsTheGuideFromTheDocsFolder) {
     EXPECT_EQ(window->textView()->toPlainText(), QStringLiteral("# Guide\nLayers draw lines.\n"));
     EXPECT_TRUE(window->textView()->isReadOnly());
     EXPECT_TRUE(window->textView()->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
-    EXPECT_TRUE(QFontInfo(window->textView()->font()).fixedPitch());
+    // The text shows in a font whose letters all take the same room. Fontconfig's own
+    // "fixed pitch" flag is not what counts: Noto Sans Mono is reported proportional.
+    const QFontMetricsF mono(window->textView()->font());
+    EXPECT_GT(mono.horizontalAdvance(QLatin1Char('i')), 0);
+    EXPECT_EQ(mono.horizontalAdvance(QLatin1Char('i')), mono.horizontalAdvance(QLatin1Char('W')));
     EXPECT_EQ(window->copyButton()->text(), QStringLiteral("Copy Guide"));
     EXPECT_EQ(window->saveButton()->text(), QStringLiteral("Save a Copy…"));
     // Dark whatever the desktop's theme.

@@ -98,7 +98,9 @@ TEST(DocsShipped, TheGuidesProjectExamplesOpen) {
         const std::string json = it.next().captured(1).toStdString();
         const auto decoded = decodeProject(json);
         EXPECT_TRUE(decoded.ok()) << decoded.error;
-        if (decoded.ok()) EXPECT_FALSE(decoded.value->layers.empty());
+        if (decoded.ok()) {
+            EXPECT_FALSE(decoded.value->layers.empty());
+        }
     }
     EXPECT_EQ(blocks, 1);
 

@@ -81,10 +81,11 @@ struct TestWindow {
             window.addAction(a);
         }
     }
-    void show() {
+    // Shows the window and waits until it is active; false when it never became active.
+    [[nodiscard]] bool show() {
         window.show();
         window.activateWindow();
-        QTest::qWaitForWindowActive(&window);
+        return QTest::qWaitForWindowActive(&window);
     }
 
     QWidget window;
@@ -141,7 +142,7 @@ protected:
             layout->addWidget(field);
             first.show();
             first.activateWindow();
-            QTest::qWaitForWindowActive(&first);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&first)) << "the first window never became active";
             turn();
             g_fieldFocusedAfterFirstActivation = field->hasFocus() || typedText(&first).has_value();
 
@@ -167,7 +168,7 @@ protected:
         p.setPanelMode(PanelMode::timeline);
         p.seek(2);
         w = std::make_unique<TestWindow>(p);
-        w->show();
+        ASSERT_TRUE(w->show()) << "the test window never became active";
         w->spy->setFocus();
         turn();
     }
@@ -442,7 +443,7 @@ TEST_F(Keys, PopupsAndDialogsAreLeftAloneSideWindowsKeepOnlyCopyAndPaste) {
     EXPECT_FALSE(project().keyClipboard().has_value());
     guide.hide();
 
-    w->show();
+    ASSERT_TRUE(w->show()) << "the test window never became active again";
     w->spy->setFocus();
     QMenu menu(&w->window);
     menu.addAction("One");

@@ -10,12 +10,17 @@
 #include "document/FilePanels.h"
 #include "editor/CanvasPanel.h"
 #include "editor/Inspector.h"
+#include "editor/KeyMenu.h"
 #include "editor/MenuBuilder.h"
 #include "editor/MenuButton.h"
+#include "editor/rules/PanelMenus.h"
 #include "editor/Prefs.h"
 #include "editor/Theme.h"
 #include "model/ProjectModel.h"
+#include "soundlinks/NodeCanvas.h"
 #include "soundlinks/NodeEditor.h"
+#include "soundlinks/TargetCard.h"
+#include "timeline/rules/CurvePanel.h"
 #include "timeline/rules/TimelineMenus.h"
 #include "timeline/TransportBar.h"
 
@@ -27,6 +32,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolButton>
+
+#include <memory>
 
 using namespace orvane;
 
@@ -145,4 +152,50 @@ TEST(MenuTexts, AnAmpersandInANameShowsAsItself) {
     button.setTitle("Kits & Machines");
     EXPECT_EQ(button.shownTitle(), "Kits & Machines");
     EXPECT_EQ(button.text(), "Kits && Machines"); // so the button draws one "&"
+}
+
+// The menus a right click opens: a parameter's keyframes, its sound link, a key diamond,
+// the sound row, the curves canvas and a row of a node card.
+TEST(MenuTexts, TheContextMenusShowTheirTexts) {
+    theme::apply(*static_cast<QApplication*>(QCoreApplication::instance()));
+    ProjectModel project;
+    LayerModel& layer = *project.layers().front();
+    const QUuid first = layer.addKey(Param::scale, 0);
+    layer.addKey(Param::scale, 2);
+    project.setTime(0);
+
+    QMenu keys;
+    KeyMenu::fill(keys, project, layer.id(), Param::scale);
+    EXPECT_EQ(shown(&keys),
+              (QStringList{"Copy Keyframe at Playhead", "Copy All 2 Keyframes", "Paste Keyframes at Playhead", "-",
+                           "After Last Keyframe", "  Play Once *", "  Repeat", "  Back and Forth",
+                           "  Continue Forever", "Show in Curves", "-", "Move with Sound",
+                           "  Add a sound file first (Add Audio… in the timeline)", "  New Band",
+                           "    Kick  (40–120 Hz)", "    Sub  (20–60 Hz)", "    Bass  (60–250 Hz)",
+                           "    Low mids  (250–500 Hz)", "    Mids  (500–2000 Hz)", "    Snare and claps  (1500–5000 Hz)",
+                           "    Highs  (2000–6000 Hz)", "    Air  (6000–16000 Hz)", "    Everything  (20–16000 Hz)", "  -",
+                           "  Show Audio Links", "-", "Reset to Default"}));
+
+    EXPECT_EQ(shownData(diamondMenu(project, layer.id(), Param::scale, first)),
+              (QStringList{"Linear *", "Ease In", "Ease Out", "Ease In-Out", "Hold", "Shape in Curves", "-",
+                           "Copy This Keyframe", "Paste at Playhead", "-", "Delete Keyframe"}));
+
+    project.copyKeys(layer, Param::scale, first);
+    EXPECT_EQ(shownData(keyMenuItems(project, layer.id(), Param::scale)).mid(0, 3),
+              (QStringList{"Copy Keyframe at Playhead", "Copy All 2 Keyframes", "Paste Keyframe at Playhead"}));
+
+    EXPECT_EQ(shownData(soundMenu(project)),
+              (QStringList{"Start Sound at Playhead", "Start Sound at 0", "-", "Remove Sound"}));
+
+    const KeyTrack track = *layer.track(Param::scale);
+    EXPECT_EQ(shownData(curves::canvasMenu(track, std::nullopt, {})), QStringList{"Click a key first"});
+    EXPECT_EQ(shownData(curves::canvasMenu(track, first, {})),
+              (QStringList{"Linear *", "Ease In", "Ease Out", "Ease In-Out", "Hold", "-", "Copy This Keyframe",
+                           "Delete Keyframe"}));
+
+    nodes::NodeEditor editor(project, {});
+    auto* screen = static_cast<nodes::TargetCard*>(editor.canvas()->card("screen"));
+    ASSERT_NE(screen, nullptr);
+    const std::unique_ptr<QMenu> row(screen->makeRowMenu(0, nullptr));
+    EXPECT_EQ(shown(row.get()), QStringList{"Drag a band’s ● here to link it"});
 }

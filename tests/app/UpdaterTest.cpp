@@ -29,7 +29,7 @@ protected:
     std::optional<UpdateResult> fetch() {
         std::optional<UpdateResult> result;
         updater.fetch([&](const UpdateResult& r) { result = r; });
-        QTest::qWaitFor([&] { return result.has_value(); }, 15000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 15000)) << "the check gave no result";
         return result;
     }
 
@@ -76,7 +76,9 @@ TEST_F(UpdaterCheck, ResultsOfCraftedAnswers) {
         const auto result = fetch();
         ASSERT_TRUE(result.has_value()) << c.name;
         EXPECT_EQ(result->kind, c.kind) << c.name;
-        if (c.kind == UpdateResult::Kind::newer) EXPECT_EQ(result->url, c.url) << c.name;
+        if (c.kind == UpdateResult::Kind::newer) {
+            EXPECT_EQ(result->url, c.url) << c.name;
+        }
     }
 }
 

@@ -90,8 +90,9 @@ TEST_F(InspectorFixture, SectionsInOrderFollowTheMode) {
                     {"stamp", true},  {"decay", false}, {"line", true},       {"resolution", false}, {"head", false}};
     for (const auto& d : defaults) {
         ASSERT_NE(inspector->section(d.id), nullptr) << d.id;
-        if (!Prefs::shared().value(CollapsibleSection::prefsKey(d.id)).isValid())
-            EXPECT_EQ(inspector->section(d.id)->isOpen(), d.open) << d.id;
+        // Nothing stored for the section, whatever an earlier test chose: it shows its default.
+        Prefs::shared().setOverlay(CollapsibleSection::prefsKey(d.id), QVariant());
+        EXPECT_EQ(inspector->section(d.id)->isOpen(), d.open) << d.id;
     }
     EXPECT_TRUE(rowShown("resolution", Param::samplesPerLoop));
 

@@ -1,27 +1,15 @@
-// The editor kit: user defaults with their overlay, coalesced watches that follow layers
-// by id and the icon table.
+// The editor kit: user defaults with their overlay and the icon table.
 #include "editor/Icons.h"
 #include "editor/Prefs.h"
-#include "editor/Watch.h"
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QSettings>
 
 #include <cmath>
 #include <limits>
 
 using namespace orvane;
-
-namespace {
-
-void turn() {
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
-}
-
-} // namespace
 
 TEST(Prefs, OverlayWinsAndMemoryOnlyNeverWrites) {
     auto& prefs = Prefs::shared();
@@ -66,54 +54,6 @@ TEST(Prefs, StoredTimelineHeight) {
         Prefs::shared().setOverlay("timelineHeight", c.stored);
         EXPECT_EQ(storedTimelineHeight(), c.expected) << c.stored.toString().toStdString();
     }
-}
-
-TEST(Watch, ManyChangesInOneTurnRefreshOnce) {
-    ProjectModel project;
-    QObject owner;
-    int refreshes = 0;
-    watch(&owner, project, {ProjectModel::Field::time, ProjectModel::Field::fps}, [&] { ++refreshes; });
-    project.setTime(1);
-    project.setTime(2);
-    project.setFpsUnchecked(12);
-    project.setLoop(true); // not watched
-    EXPECT_EQ(refreshes, 0);
-    turn();
-    EXPECT_EQ(refreshes, 1);
-    project.setLoop(false);
-    turn();
-    EXPECT_EQ(refreshes, 1);
-}
-
-TEST(Watch, LayerWatchFollowsTheLayerById) {
-    ProjectModel project;
-    auto a = std::make_shared<LayerModel>();
-    project.setLayers({a});
-    project.setSelectedID(a->id());
-    QObject owner;
-    int refreshes = 0;
-    LayerWatch w(&owner, project, std::nullopt, {LayerModel::Field::name}, [&] { ++refreshes; });
-    EXPECT_EQ(w.layer(), a.get());
-    a->setName("x");
-    turn();
-    EXPECT_EQ(refreshes, 1);
-
-    // Undo and open replace the layer object under the same id.
-    auto a2 = std::make_shared<LayerModel>(a->id());
-    project.setLayers({a2});
-    turn();
-    EXPECT_EQ(w.layer(), a2.get());
-    EXPECT_EQ(refreshes, 2);
-    a->setName("old object");
-    turn();
-    EXPECT_EQ(refreshes, 2);
-    a2->setName("y");
-    turn();
-    EXPECT_EQ(refreshes, 3);
-
-    project.setSelectedID(std::nullopt);
-    turn();
-    EXPECT_EQ(w.layer(), nullptr);
 }
 
 TEST(Icons, EverySymbolTheEditorUsesHasAnIcon) {

@@ -118,7 +118,8 @@ TEST_F(RowFixture, FieldWritesWhatIsTypedWithinTheLimitOnly) {
 TEST_F(RowFixture, UnanimatedRowsIgnoreThePlayheadAnimatedOnesFollowIt) {
     ParamRow* still = add<ParamRow>(Param::R0);
     ParamRow* moving = add<ParamRow>(Param::scale);
-    live()->setTrack(Param::scale, {Keyframe{QUuid::createUuid(), 0, 10}, Keyframe{QUuid::createUuid(), 4, 50}});
+    live()->setTrack(Param::scale, {Keyframe{QUuid::createUuid(), 0, 10, Ease::linear, std::nullopt, std::nullopt},
+                                    Keyframe{QUuid::createUuid(), 4, 50, Ease::linear, std::nullopt, std::nullopt}});
     window.show();
     turns();
     EXPECT_EQ(moving->field()->text(), "20");
@@ -317,7 +318,9 @@ TEST_F(RowFixture, AColourDialogVisitIsOneUndoStepAndEscapeOrCancelLeavesTheMode
             EXPECT_EQ(history.undoStack().size(), steps);
             EXPECT_EQ(live()->colorA(), (RGBA{0.123456789, 0.5, 0.25, 1}));
             EXPECT_EQ(live()->isAnimated(Param::colorA), c.animated);
-            if (c.animated) EXPECT_EQ(live()->track(Param::colorA)->size(), 1u) << "the key made at 2 s is gone";
+            if (c.animated) {
+                EXPECT_EQ(live()->track(Param::colorA)->size(), 1u) << "the key made at 2 s is gone";
+            }
         }
         turns();
         EXPECT_EQ(row->well()->color(), colorFromRgba(live()->color(Param::colorA, 2)));

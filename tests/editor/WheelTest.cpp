@@ -50,11 +50,11 @@ void checkWheel(QScrollArea* panel, ProjectModel& project, const WheelCase& c) {
     ASSERT_GT(bar->maximum(), 0) << "the panel must be able to scroll";
     const bool down = bar->value() < bar->maximum();
     const int scrolled = bar->value();
-    const std::string before = encodeLiveProject(project);
+    const std::string before = encodeProject(snapshotProject(project));
     EXPECT_FALSE(control->hasFocus());
     wheelAt(panel, centreIn(panel, control), down ? -1 : 1);
     turns();
-    EXPECT_TRUE(encodeLiveProject(project) == before) << "a stray wheel edited the project";
+    EXPECT_TRUE(encodeProject(snapshotProject(project)) == before) << "a stray wheel edited the project";
     if (down)
         EXPECT_GT(bar->value(), scrolled) << "the panel did not scroll";
     else
@@ -72,11 +72,11 @@ void checkWheel(QScrollArea* panel, ProjectModel& project, const WheelCase& c) {
     // desktop hands the activation back to the panel's window.
     if (!panel->window()->isActiveWindow()) QApplication::setActiveWindow(panel->window());
     EXPECT_TRUE(control->hasFocus()) << "a click focuses the control";
-    const std::string clicked = encodeLiveProject(project);
+    const std::string clicked = encodeProject(snapshotProject(project));
     const int held = bar->value();
     wheelAt(panel, centreIn(panel, control), -1);
     turns();
-    EXPECT_FALSE(encodeLiveProject(project) == clicked) << "the focused control takes the wheel";
+    EXPECT_FALSE(encodeProject(snapshotProject(project)) == clicked) << "the focused control takes the wheel";
     EXPECT_EQ(bar->value(), held) << "the wheel a control took does not scroll the panel";
     control->clearFocus();
 }

@@ -63,7 +63,7 @@ TEST(Envelope, BandNumbersActWithinTheirBounds) {
     for (float v : with([](AudioBand& b) { b.gain = -3; })) EXPECT_EQ(v, 0.0f);
     for (float v : with([](AudioBand& b) { b.low = 30000; b.high = 40000; })) EXPECT_EQ(v, 0.0f);
     // Below 20 Hz: a sliver of the first bin, followed at full scale.
-    Spectrum first = oneBin(50, 10, [](std::int64_t t) { return 0.0f; });
+    Spectrum first = oneBin(50, 10, [](std::int64_t) { return 0.0f; });
     for (std::int64_t t = 0; t < 50; ++t) first.power[static_cast<std::size_t>(t * 64)] = (t % 2) ? 9.0f : 0.0f;
     AudioBand low = base;
     low.low = 5;

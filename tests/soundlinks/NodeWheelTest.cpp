@@ -45,10 +45,10 @@ protected:
         bar()->setValue(0);
         settle();
         ASSERT_GT(bar()->maximum(), 0);
-        const std::string before = encodeLiveProject(project);
+        const std::string before = encodeProject(snapshotProject(project));
         orvane::test::wheelAt(editor.get(), orvane::test::centreIn(editor.get(), control), -1);
         settle();
-        EXPECT_TRUE(encodeLiveProject(project) == before) << "a stray wheel edited the project";
+        EXPECT_TRUE(encodeProject(snapshotProject(project)) == before) << "a stray wheel edited the project";
         EXPECT_GT(bar()->value(), 0) << "the canvas did not scroll";
         if (!edits) return;
         bar()->setValue(0);
@@ -56,10 +56,10 @@ protected:
         QTest::mouseClick(control, Qt::LeftButton, {}, control->rect().center());
         settle();
         ASSERT_TRUE(control->hasFocus());
-        const std::string clicked = encodeLiveProject(project);
+        const std::string clicked = encodeProject(snapshotProject(project));
         orvane::test::wheelAt(editor.get(), orvane::test::centreIn(editor.get(), control), -1);
         settle();
-        EXPECT_FALSE(encodeLiveProject(project) == clicked) << "the focused control takes the wheel";
+        EXPECT_FALSE(encodeProject(snapshotProject(project)) == clicked) << "the focused control takes the wheel";
         EXPECT_EQ(bar()->value(), 0);
         control->clearFocus();
     }

@@ -4,6 +4,8 @@
 
 #include "editor/Theme.h"
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QImage>
 #include <QMouseEvent>
@@ -30,7 +32,7 @@ inline void showAt(QWidget& w, int width, int height) {
     useTheme();
     w.resize(width, height);
     w.show();
-    (void)QTest::qWaitForWindowExposed(&w);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&w)) << "the widget never appeared on the screen";
 }
 
 // A move with the left button held (QTest's own move carries no buttons for widgets).

@@ -261,7 +261,9 @@ TEST(CurvePanelLayout, PanelGeometryFillsTheColumnAtZoomOneAndScrollsAboveIt) {
         EXPECT_EQ(g.canvas, QRectF(0, 22, kLeadingInset + g.contentWidth, g.canvasHeight));
         EXPECT_EQ(g.canvas.left() + g.plotLeft, g.ruler.left());
         EXPECT_EQ(g.canvas.right(), g.ruler.right());
-        if (!g.scrolls) EXPECT_LE(kLeadingInset + g.contentWidth, g.columnWidth);
+        if (!g.scrolls) {
+            EXPECT_LE(kLeadingInset + g.contentWidth, g.columnWidth);
+        }
     }
 }
 
