@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <mutex>
 #include <thread>
 #include <cstdlib>
@@ -113,12 +114,14 @@ bool spinUntil(std::chrono::microseconds window, Done done) {
 // A loop's items are claimed one at a time from one word that also names the loop and
 // holds the seats left for workers, so a worker that wakes late, or was paused by the
 // system between its look at the word and its claim, can never take an item of another
-// loop (unless paused for four billion loops): its claim fails and it looks again. The caller waits for its loop's items to be
-// finished, never for workers that have not claimed one: a worker the system has paused
-// holds up a loop only while it holds an item, and every other item goes to whoever
-// comes for it (the calling thread does all of them when no worker comes at all).
-// Waiting threads spin for a while when that pays (see Pacing) and otherwise sleep until
-// they are woken.
+// loop (unless paused for four billion loops): its claim fails and it looks again. The
+// caller waits for its loop's items to be finished, never for workers that have not
+// claimed one: a worker the system has paused holds up a loop only while it holds an
+// item, and every other item goes to whoever comes for it (the calling thread does all
+// of them when no worker comes at all). Waiting threads spin for a while when that pays
+// (see Pacing) and otherwise sleep until they are woken. An item that throws ends the
+// loop: the items no one has claimed yet are dropped, and the caller, once the claimed
+// ones are finished, throws the first exception.
 class Pool {
 public:
     // Items a loop may have (larger loops are run as several).
@@ -139,6 +142,9 @@ public:
             for (int i = 0; i < count; ++i) f(i);
             return;
         }
+        // A loop that the items start on this thread runs on it alone (it must not come
+        // back here for the lock this thread holds).
+        const InlineLoops nested;
         for (int base = 0; base < count; base += kMaxItems) {
             const int n = std::min(count - base, kMaxItems);
             if (base == 0 && n == count) {
@@ -168,6 +174,7 @@ private:
         fn_ = &f;
         count_ = count;
         done_.store(0, std::memory_order_relaxed);
+        failed_.store(false, std::memory_order_relaxed);
         const std::uint32_t serial = ++serial_;
         helpers = std::clamp(helpers, 0, kMaxSeats);
         // Publishes the loop: fn_ and count_ are read only by a worker that has claimed an item.
@@ -180,15 +187,7 @@ private:
         const int needed = std::min(sleeping, helpers - (size() - sleeping));
         if (needed > 0) wake(signal_, needed);
 
-        std::uint32_t mine = 0;
-        for (std::uint64_t w = work_.load(std::memory_order_relaxed);;) {
-            const int left = itemsLeft(w);
-            if (serialOf(w) != serial || left == 0) break;
-            if (!work_.compare_exchange_weak(w, w - 1, std::memory_order_relaxed)) continue;
-            f(count - left);
-            ++mine;
-            --w;
-        }
+        const std::uint32_t mine = takeItems(work_.load(std::memory_order_relaxed), serial);
         const std::uint32_t all = static_cast<std::uint32_t>(count);
         if (done_.fetch_add(mine, std::memory_order_acq_rel) + mine != all) {
             const Clock::time_point t0 = Clock::now();
@@ -201,30 +200,59 @@ private:
             pacing.waited(Clock::now() - t0);
         }
         fn_ = nullptr;
+        if (failed_.load(std::memory_order_relaxed)) {
+            std::exception_ptr error = std::move(error_);
+            error_ = nullptr;
+            std::rethrow_exception(error);
+        }
+    }
+
+    // Claims items of loop `serial` (w: the loop's word as last seen) and runs them until
+    // none is left; returns how many this thread finished, counting those it dropped.
+    std::uint32_t takeItems(std::uint64_t w, std::uint32_t serial) {
+        std::uint32_t finished = 0;
+        for (;;) {
+            const int left = itemsLeft(w);
+            if (serialOf(w) != serial || left == 0) return finished;
+            if (!work_.compare_exchange_weak(w, w - 1, std::memory_order_acquire, std::memory_order_relaxed))
+                continue;
+            // The loop cannot end before this item is finished, so its function and count
+            // are still the ones published with it.
+            try {
+                (*fn_)(count_ - left);
+            } catch (...) {
+                if (!failed_.exchange(true, std::memory_order_relaxed)) error_ = std::current_exception();
+                finished += dropItems(serial);
+            }
+            ++finished;
+            w = work_.load(std::memory_order_relaxed);
+        }
+    }
+
+    // Takes every item of loop `serial` that no one has claimed yet; how many it took.
+    std::uint32_t dropItems(std::uint32_t serial) {
+        std::uint64_t w = work_.load(std::memory_order_relaxed);
+        while (serialOf(w) == serial && itemsLeft(w) > 0)
+            if (work_.compare_exchange_weak(w, w & ~kItemsMask, std::memory_order_relaxed))
+                return static_cast<std::uint32_t>(itemsLeft(w));
+        return 0;
     }
 
     // Takes a seat in the loop now running, if one is left, and then items until none is.
     void join() {
-        std::uint64_t w = work_.load(std::memory_order_acquire);
+        std::uint64_t w = work_.load(std::memory_order_relaxed);
         for (;;) {
             if (seatsLeft(w) == 0 || itemsLeft(w) == 0) return;
-            if (work_.compare_exchange_weak(w, w - kOneSeat, std::memory_order_acquire)) break;
+            if (work_.compare_exchange_weak(w, w - kOneSeat, std::memory_order_relaxed)) break;
         }
         const std::uint32_t serial = serialOf(w);
-        w -= kOneSeat;
-        for (;;) {
-            const int left = itemsLeft(w);
-            if (serialOf(w) != serial || left == 0) return;
-            if (!work_.compare_exchange_weak(w, w - 1, std::memory_order_acquire)) continue;
-            // The loop cannot end before this item is finished, so its function and count
-            // are still the ones published with it.
-            const std::uint32_t count = static_cast<std::uint32_t>(count_);
-            (*fn_)(static_cast<int>(count) - left);
-            if (done_.fetch_add(1, std::memory_order_seq_cst) + 1 == count &&
-                waiting_.load(std::memory_order_seq_cst))
-                wake(done_, 1);
-            w = work_.load(std::memory_order_acquire);
-        }
+        const std::uint32_t finished = takeItems(w - kOneSeat, serial);
+        if (finished == 0) return;
+        // The loop cannot end before these items are counted, so count_ is still its count.
+        const std::uint32_t all = static_cast<std::uint32_t>(count_);
+        if (done_.fetch_add(finished, std::memory_order_seq_cst) + finished == all &&
+            waiting_.load(std::memory_order_seq_cst))
+            wake(done_, 1);
     }
 
     void work() {
@@ -258,6 +286,8 @@ private:
     alignas(64) std::atomic<std::uint64_t> work_{0};
     alignas(64) std::atomic<std::uint32_t> done_{0};   // items finished
     std::atomic<bool> waiting_{false};                  // the caller sleeps on done_
+    std::atomic<bool> failed_{false};                   // an item threw: error_ holds what
+    std::exception_ptr error_;
     alignas(64) std::atomic<std::uint32_t> signal_{0}; // moves on with every loop
     std::atomic<int> sleepers_{0};                      // workers asleep on signal_
 };

@@ -1,6 +1,7 @@
 // The worker pool's loops: every index once whatever the threads, no more threads at once
-// than asked for, loops back to back never mixing their items, and a loop that finishes
-// on the calling thread alone while the system holds every worker.
+// than asked for, loops back to back never mixing their items, a loop that finishes on
+// the calling thread alone while the system holds every worker, items that throw, and a
+// process that ends while the workers wait or work.
 #include "render/Parallel.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,9 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,6 +42,14 @@ TEST(ParallelFor, EveryIndexRunsOnceWhateverTheThreads) {
             for (int i = 0; i < count; ++i) ASSERT_EQ(calls[static_cast<std::size_t>(i)].load(), 1) << "index " << i;
         }
     }
+}
+
+// More items than one loop's word can count are run as several loops, every index once.
+TEST(ParallelFor, MoreItemsThanOneLoopHolds) {
+    const int count = (1 << 24) + 3;
+    std::vector<std::uint8_t> calls(static_cast<std::size_t>(count), 0);
+    parallelFor(count, 0, [&](int i) { ++calls[static_cast<std::size_t>(i)]; });
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), std::uint8_t{1}), count);
 }
 
 TEST(ParallelFor, NoMoreThreadsAtOnceThanAskedFor) {
@@ -213,6 +224,99 @@ TEST(ParallelFor, LoopsFinishOnTheCallingThreadWhileTheSystemHoldsEveryWorker) {
         parallelFor(500, 0, [&](int i) { calls[static_cast<std::size_t>(i)].fetch_add(1); });
         for (auto& c : calls) ASSERT_EQ(c.load(), 1) << "round " << round;
     }
+}
+
+// The call returns only when every item it started has finished, also when an item
+// throws: then the items no thread has claimed are not run, none runs twice, the caller
+// gets the first exception, and the next loop runs whole.
+TEST(ParallelFor, AnItemThatThrowsEndsTheLoopAndReachesTheCaller) {
+    enum class Throws { never, firstItem, lastItem, everyItem, onAWorker };
+    struct Case {
+        const char* what;
+        int count, threads;
+        Throws throws;
+    };
+    const Case cases[] = {
+        {"no item throws", 40, 0, Throws::never},
+        {"the first item (the caller's) throws", 40, 0, Throws::firstItem},
+        {"the last item throws", 40, 0, Throws::lastItem},
+        {"every item throws", 40, 0, Throws::everyItem},
+        {"an item on a worker throws", 40, 0, Throws::onAWorker},
+        {"an item on the one worker throws", 40, 2, Throws::onAWorker},
+        {"one item, it throws", 1, 0, Throws::firstItem},
+        {"one thread, the first item throws", 40, 1, Throws::firstItem},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool threw = false;
+        // A worker may not come for a loop on a busy machine: a few tries.
+        for (int attempt = 0; attempt < 200 && !threw; ++attempt) {
+            const auto caller = std::this_thread::get_id();
+            std::vector<std::atomic<int>> calls(static_cast<std::size_t>(c.count));
+            std::atomic<int> started{0}, finished{0};
+            const auto item = [&](int i) {
+                started.fetch_add(1);
+                calls[static_cast<std::size_t>(i)].fetch_add(1);
+                const bool fail = c.throws == Throws::everyItem || (c.throws == Throws::firstItem && i == 0) ||
+                                  (c.throws == Throws::lastItem && i == c.count - 1) ||
+                                  (c.throws == Throws::onAWorker && std::this_thread::get_id() != caller);
+                if (!fail) std::this_thread::sleep_for(std::chrono::microseconds(300));
+                finished.fetch_add(1);
+                if (fail) throw std::runtime_error("item " + std::to_string(i));
+            };
+            try {
+                parallelFor(c.count, c.threads, item);
+            } catch (const std::runtime_error& e) {
+                threw = true;
+                EXPECT_EQ(std::string(e.what()).rfind("item ", 0), 0u) << e.what();
+            }
+            EXPECT_EQ(started.load(), finished.load()) << "returned before every started item finished";
+            for (auto& n : calls) ASSERT_LE(n.load(), 1);
+            if (c.throws == Throws::never) {
+                EXPECT_EQ(finished.load(), c.count);
+                break;
+            }
+            if (c.throws != Throws::onAWorker) {
+                EXPECT_TRUE(threw);
+            }
+        }
+        EXPECT_EQ(threw, c.throws != Throws::never);
+        std::vector<std::atomic<int>> calls(500);
+        parallelFor(500, 0, [&](int i) { calls[static_cast<std::size_t>(i)].fetch_add(1); });
+        for (auto& n : calls) ASSERT_EQ(n.load(), 1);
+    }
+}
+
+// The pool's threads never hold the process up as it ends, whatever they are doing.
+TEST(ParallelFor, TheProcessEndsWhileTheWorkersWaitOrWork) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    std::atomic<std::uint64_t> sink{0};
+    const auto loops = [&](int n) {
+        for (int k = 0; k < n; ++k) parallelFor(64, 0, [&](int i) { sink.fetch_add(busyWork(i), std::memory_order_relaxed); });
+    };
+    // Right after a loop the workers look for the next one.
+    EXPECT_EXIT(
+        {
+            loops(20);
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+    // A while later they sleep.
+    EXPECT_EXIT(
+        {
+            loops(20);
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+    // Another thread is in the middle of its loops.
+    EXPECT_EXIT(
+        {
+            std::thread([&] { loops(1 << 30); }).detach();
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 } // namespace
