@@ -5,6 +5,10 @@
 // clock does once per video frame) until the window has rendered the canvas and painted
 // it; the counters give the median and the 90th percentile of the frames.
 // WindowFullRepaint: the same with the whole window repainted, an upper bound.
+// WindowPlayback: the window playing the project (looping) for the argument's seconds as
+// the frame clock drives it: the frames a second the canvas painted, the per cent of the
+// frame grid it never painted (dropped), the intervals between its paints, and the
+// processor time of the process as per cent of one core.
 // WindowIdle: two seconds with nothing happening; counts canvas renders, paint events and
 // the processor time the process used (all should be zero or close to it).
 #include "app/Shell.h"
@@ -30,6 +34,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <ctime>
 #include <memory>
 #include <vector>
@@ -184,6 +189,69 @@ void BM_WindowFullRepaint(benchmark::State& state) {
     reportFrames(state, std::move(ms));
 }
 BENCHMARK(BM_WindowFullRepaint)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+
+// Notes the time and the playhead's frame of every paint of one widget.
+class PaintLog : public QObject {
+public:
+    explicit PaintLog(const ProjectModel& project) : project_(project) {}
+    struct Paint {
+        std::chrono::steady_clock::time_point at;
+        long long frame;
+    };
+    std::vector<Paint> paints;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) paints.push_back({std::chrono::steady_clock::now(), project_.frameNumber()});
+        return false;
+    }
+
+private:
+    const ProjectModel& project_;
+};
+
+void BM_WindowPlayback(benchmark::State& state) {
+    Window& w = shownWindow();
+    const int seconds = static_cast<int>(state.range(0));
+    const long long gridFrames = std::max(1LL, static_cast<long long>(std::llround(w.project->duration() * w.project->fps())));
+    for (auto _ : state) {
+        PaintLog log(*w.project);
+        w.canvas->installEventFilter(&log);
+        w.project->setLoop(true);
+        w.project->setTime(0);
+        const double cpu0 = processMs();
+        const auto t0 = std::chrono::steady_clock::now();
+        w.project->play();
+        Window::settle(seconds * 1000);
+        w.project->pause();
+        const double wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        state.counters["cpu_pct"] = 100 * (processMs() - cpu0) / wallMs;
+        w.canvas->removeEventFilter(&log);
+        // Frames painted (a repaint of the same frame counts once), and the frames of the
+        // grid between the first and the last painted that never were (the loop unwrapped).
+        long long painted = 0, skipped = 0, last = -1, wraps = 0;
+        std::vector<double> intervals;
+        for (std::size_t i = 0; i < log.paints.size(); ++i) {
+            long long f = log.paints[i].frame + wraps * gridFrames;
+            if (last >= 0 && f < last) f += gridFrames, ++wraps;
+            if (f == last) continue;
+            if (last >= 0) skipped += f - last - 1;
+            ++painted;
+            last = f;
+            if (i > 0)
+                intervals.push_back(
+                    std::chrono::duration<double, std::milli>(log.paints[i].at - log.paints[i - 1].at).count());
+        }
+        state.counters["painted_fps"] = 1000 * painted / wallMs;
+        state.counters["dropped_pct"] = painted > 0 ? 100.0 * skipped / (painted + skipped) : 100.0;
+        std::sort(intervals.begin(), intervals.end());
+        if (!intervals.empty()) {
+            state.counters["interval_median_ms"] = intervals[intervals.size() / 2];
+            state.counters["interval_p99_ms"] = intervals[std::min(intervals.size() - 1, intervals.size() * 99 / 100)];
+        }
+    }
+}
+BENCHMARK(BM_WindowPlayback)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 void BM_WindowIdle(benchmark::State& state) {
     Window& w = shownWindow();

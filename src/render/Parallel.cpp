@@ -3,15 +3,21 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
+#include <cstdint>
+#include <exception>
 #include <mutex>
 #include <thread>
 #include <cstdlib>
 #include <vector>
 
 #if defined(__linux__)
+#include <linux/futex.h>
+#include <pthread.h>
 #include <sched.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #endif
 
 namespace orvane {
@@ -20,11 +26,107 @@ namespace {
 
 thread_local bool tInWorker = false;
 
-// Workers that have just finished a job look for the next one for a while before
-// sleeping: a frame runs a dozen or more short parallel loops back to back, and waking
-// sleeping threads through the kernel for each would cost more than some of the loops.
+using Clock = std::chrono::steady_clock;
+
+void cpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+// Sleeping on a 32-bit word until it no longer holds `value` (or spuriously), and waking
+// up to `n` threads that sleep on it.
+void sleepWhile(std::atomic<std::uint32_t>& word, std::uint32_t value) {
+#if defined(__linux__)
+    static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t));
+    ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), FUTEX_WAIT_PRIVATE, value, nullptr, nullptr, 0);
+#else
+    word.wait(value, std::memory_order_seq_cst);
+#endif
+}
+
+void wake(std::atomic<std::uint32_t>& word, int n) {
+#if defined(__linux__)
+    ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), FUTEX_WAKE_PRIVATE, n, nullptr, nullptr, 0);
+#else
+    (void)n;
+    word.notify_all();
+#endif
+}
+
+// How long a thread that is about to wait spins first. Spinning saves the time the
+// system takes to wake a sleeping thread and give it a processor again, which can be
+// longer than the work between a frame's loops; but it pays only while the next loop
+// comes soon, and spinning long pays only while the thread has a processor to itself.
+// So a thread spins only when one of its last few waits ended within the spin window,
+// and only briefly (for the loops that follow each other at once) when the system has
+// lately taken its processor from it: another thread wanted that processor, and a long
+// spin would take time from it and count against this thread when its work comes.
+class Pacing {
+public:
+    static constexpr std::chrono::microseconds kWindow{200};
+    static constexpr std::chrono::microseconds kBusyWindow{20};
+
+    // The longest this thread should spin now (zero: sleep at once).
+    std::chrono::microseconds window() {
+        const Clock::time_point now = Clock::now();
+        if (preemptedSinceLastLook()) calmFrom_ = now + kBackOff;
+        if (recentShortWaits_ == 0) return std::chrono::microseconds{0};
+        return now >= calmFrom_ ? kWindow : kBusyWindow;
+    }
+    // How long the wait that window() preceded lasted.
+    void waited(Clock::duration d) { recentShortWaits_ = (recentShortWaits_ << 1 | (d <= kWindow ? 1u : 0u)) & 0xFu; }
+
+private:
+    // After being made to give up its processor a thread spins only briefly for this
+    // long: the machine is busy (and one look a loop at its switches is cheap).
+    static constexpr std::chrono::milliseconds kBackOff{100};
+
+    bool preemptedSinceLastLook() {
+#if defined(__linux__) && defined(RUSAGE_THREAD)
+        rusage usage{};
+        if (::getrusage(RUSAGE_THREAD, &usage) != 0) return false;
+        const bool switched = usage.ru_nivcsw != switches_;
+        switches_ = usage.ru_nivcsw;
+        return switched;
+#else
+        return false;
+#endif
+    }
+
+    long switches_ = 0;
+    Clock::time_point calmFrom_{};
+    unsigned recentShortWaits_ = 1;
+};
+
+// Spins until `done` says so, at most `window` (checking the clock now and then).
+template <class Done>
+bool spinUntil(std::chrono::microseconds window, Done done) {
+    if (window.count() <= 0) return false;
+    const Clock::time_point until = Clock::now() + window;
+    for (int spins = 1;; ++spins) {
+        if (done()) return true;
+        cpuRelax();
+        if (spins % 64 == 0 && Clock::now() >= until) return false;
+    }
+}
+
+// A loop's items are claimed one at a time from one word that also names the loop and
+// holds the seats left for workers, so a worker that wakes late, or was paused by the
+// system between its look at the word and its claim, can never take an item of another
+// loop (unless paused for four billion loops): its claim fails and it looks again. The
+// caller waits for its loop's items to be finished, never for workers that have not
+// claimed one: a worker the system has paused holds up a loop only while it holds an
+// item, and every other item goes to whoever comes for it (the calling thread does all
+// of them when no worker comes at all). Waiting threads spin for a while when that pays
+// (see Pacing) and otherwise sleep until they are woken. An item that throws ends the
+// loop: the items no one has claimed yet are dropped, and the caller, once the claimed
+// ones are finished, throws the first exception.
 class Pool {
 public:
+    // Items a loop may have (larger loops are run as several).
+    static constexpr int kMaxItems = (1 << 24) - 1;
+
     explicit Pool(int workers) {
         threads_.reserve(static_cast<std::size_t>(workers));
         for (int i = 0; i < workers; ++i) threads_.emplace_back([this] { work(); });
@@ -40,85 +142,154 @@ public:
             for (int i = 0; i < count; ++i) f(i);
             return;
         }
-        fn_ = &f;
-        count_ = count;
-        next_.store(0, std::memory_order_relaxed);
-        // Publishes the job: a worker reads fn_ and count_ only after taking a slot.
-        slots_.store(helpers, std::memory_order_release);
-        generation_.fetch_add(1, std::memory_order_seq_cst);
-        if (sleepers_.load(std::memory_order_seq_cst) > 0) {
-            std::lock_guard lk(m_);
-            wake_.notify_all();
+        // A loop that the items start on this thread runs on it alone (it must not come
+        // back here for the lock this thread holds).
+        const InlineLoops nested;
+        for (int base = 0; base < count; base += kMaxItems) {
+            const int n = std::min(count - base, kMaxItems);
+            if (base == 0 && n == count) {
+                runLoop(n, helpers, f);
+            } else {
+                const std::function<void(int)> part = [&](int i) { f(base + i); };
+                runLoop(n, helpers, part);
+            }
         }
-        for (int i; (i = next_.fetch_add(1, std::memory_order_relaxed)) < count;) f(i);
-        // Late workers stay out; those inside finish their items.
-        slots_.store(kClosed, std::memory_order_seq_cst);
-        for (int spins = 0; busy_.load(std::memory_order_acquire) != 0; ++spins) relax(spins);
-        fn_ = nullptr;
     }
 
 private:
-    static constexpr int kClosed = -(1 << 30);
-    static constexpr int kSpins = 400; // a few microseconds
-    // How long a worker that has finished a loop looks for the next one before sleeping
-    // (waking a sleeping thread can take longer than the work between a frame's loops).
-    static constexpr std::chrono::microseconds kAwake{200};
+    // work_: the loop's serial number, the seats left for workers, the items left. The
+    // items are handed out from the last: item count_ - left.
+    static constexpr int kSeatShift = 24;
+    static constexpr int kSerialShift = 32;
+    static constexpr std::uint64_t kItemsMask = (std::uint64_t(1) << kSeatShift) - 1;
+    static constexpr std::uint64_t kOneSeat = std::uint64_t(1) << kSeatShift;
+    static constexpr int kMaxSeats = 255;
 
-    static void relax(int spins) {
-        if (spins < kSpins) {
-#if defined(__x86_64__) || defined(__i386__)
-            __builtin_ia32_pause();
-#endif
-        } else {
-            std::this_thread::yield();
+    static int itemsLeft(std::uint64_t w) { return static_cast<int>(w & kItemsMask); }
+    static int seatsLeft(std::uint64_t w) { return static_cast<int>((w >> kSeatShift) & 0xFF); }
+    static std::uint32_t serialOf(std::uint64_t w) { return static_cast<std::uint32_t>(w >> kSerialShift); }
+
+    void runLoop(int count, int helpers, const std::function<void(int)>& f) {
+        static thread_local Pacing pacing;
+        fn_ = &f;
+        count_ = count;
+        done_.store(0, std::memory_order_relaxed);
+        failed_.store(false, std::memory_order_relaxed);
+        const std::uint32_t serial = ++serial_;
+        helpers = std::clamp(helpers, 0, kMaxSeats);
+        // Publishes the loop: fn_ and count_ are read only by a worker that has claimed an item.
+        work_.store(std::uint64_t(serial) << kSerialShift | std::uint64_t(helpers) << kSeatShift |
+                        static_cast<std::uint64_t>(count),
+                    std::memory_order_release);
+        signal_.fetch_add(1, std::memory_order_seq_cst);
+        // Awake workers find the loop themselves; as many sleepers are woken as seats are left.
+        const int sleeping = sleepers_.load(std::memory_order_seq_cst);
+        const int needed = std::min(sleeping, helpers - (size() - sleeping));
+        if (needed > 0) wake(signal_, needed);
+
+        const std::uint32_t mine = takeItems(work_.load(std::memory_order_relaxed), serial);
+        const std::uint32_t all = static_cast<std::uint32_t>(count);
+        if (done_.fetch_add(mine, std::memory_order_acq_rel) + mine != all) {
+            const Clock::time_point t0 = Clock::now();
+            const bool spun = spinUntil(pacing.window(), [&] { return done_.load(std::memory_order_acquire) == all; });
+            if (!spun) {
+                waiting_.store(true, std::memory_order_seq_cst);
+                for (std::uint32_t d; (d = done_.load(std::memory_order_seq_cst)) != all;) sleepWhile(done_, d);
+                waiting_.store(false, std::memory_order_relaxed);
+            }
+            pacing.waited(Clock::now() - t0);
         }
+        fn_ = nullptr;
+        if (failed_.load(std::memory_order_relaxed)) {
+            std::exception_ptr error = std::move(error_);
+            error_ = nullptr;
+            std::rethrow_exception(error);
+        }
+    }
+
+    // Claims items of loop `serial` (w: the loop's word as last seen) and runs them until
+    // none is left; returns how many this thread finished, counting those it dropped.
+    std::uint32_t takeItems(std::uint64_t w, std::uint32_t serial) {
+        std::uint32_t finished = 0;
+        for (;;) {
+            const int left = itemsLeft(w);
+            if (serialOf(w) != serial || left == 0) return finished;
+            if (!work_.compare_exchange_weak(w, w - 1, std::memory_order_acquire, std::memory_order_relaxed))
+                continue;
+            // The loop cannot end before this item is finished, so its function and count
+            // are still the ones published with it.
+            try {
+                (*fn_)(count_ - left);
+            } catch (...) {
+                if (!failed_.exchange(true, std::memory_order_relaxed)) error_ = std::current_exception();
+                finished += dropItems(serial);
+            }
+            ++finished;
+            w = work_.load(std::memory_order_relaxed);
+        }
+    }
+
+    // Takes every item of loop `serial` that no one has claimed yet; how many it took.
+    std::uint32_t dropItems(std::uint32_t serial) {
+        std::uint64_t w = work_.load(std::memory_order_relaxed);
+        while (serialOf(w) == serial && itemsLeft(w) > 0)
+            if (work_.compare_exchange_weak(w, w & ~kItemsMask, std::memory_order_relaxed))
+                return static_cast<std::uint32_t>(itemsLeft(w));
+        return 0;
+    }
+
+    // Takes a seat in the loop now running, if one is left, and then items until none is.
+    void join() {
+        std::uint64_t w = work_.load(std::memory_order_relaxed);
+        for (;;) {
+            if (seatsLeft(w) == 0 || itemsLeft(w) == 0) return;
+            if (work_.compare_exchange_weak(w, w - kOneSeat, std::memory_order_relaxed)) break;
+        }
+        const std::uint32_t serial = serialOf(w);
+        const std::uint32_t finished = takeItems(w - kOneSeat, serial);
+        if (finished == 0) return;
+        // The loop cannot end before these items are counted, so count_ is still its count.
+        const std::uint32_t all = static_cast<std::uint32_t>(count_);
+        if (done_.fetch_add(finished, std::memory_order_seq_cst) + finished == all &&
+            waiting_.load(std::memory_order_seq_cst))
+            wake(done_, 1);
     }
 
     void work() {
         tInWorker = true;
-        std::uint64_t seen = 0;
+#if defined(__linux__)
+        // Named so that a profiler, a debugger or a test can tell the pool's threads.
+        pthread_setname_np(pthread_self(), "orvane pool");
+#endif
+        Pacing pacing;
+        std::uint32_t seen = signal_.load(std::memory_order_acquire);
         for (;;) {
-            // A while awake, then asleep until the next job.
-            std::uint64_t g = generation_.load(std::memory_order_seq_cst);
-            if (g == seen) {
-                const auto until = std::chrono::steady_clock::now() + kAwake;
-                for (int spins = 0; g == seen; ++spins) {
-                    relax(0);
-                    g = generation_.load(std::memory_order_seq_cst);
-                    if (spins % 32 == 31 && std::chrono::steady_clock::now() >= until) break;
-                }
-            }
-            if (g == seen) {
-                std::unique_lock lk(m_);
+            const Clock::time_point t0 = Clock::now();
+            const auto moved = [&] { return signal_.load(std::memory_order_acquire) != seen; };
+            if (!spinUntil(pacing.window(), moved)) {
                 sleepers_.fetch_add(1, std::memory_order_seq_cst);
-                wake_.wait(lk, [&] { return generation_.load(std::memory_order_seq_cst) != seen; });
+                while (signal_.load(std::memory_order_seq_cst) == seen) sleepWhile(signal_, seen);
                 sleepers_.fetch_sub(1, std::memory_order_relaxed);
-                g = generation_.load(std::memory_order_seq_cst);
             }
-            seen = g;
-            // Counted busy before taking a slot, so that the submitter, once it has closed
-            // the slots and sees no one busy, knows no one will touch the job again.
-            busy_.fetch_add(1, std::memory_order_seq_cst);
-            if (slots_.fetch_sub(1, std::memory_order_seq_cst) > 0) {
-                const std::function<void(int)>* f = fn_;
-                const int count = count_;
-                for (int i; (i = next_.fetch_add(1, std::memory_order_relaxed)) < count;) (*f)(i);
-            }
-            busy_.fetch_sub(1, std::memory_order_release);
+            pacing.waited(Clock::now() - t0);
+            // Read before the loop's word, so a loop published after it is not slept through.
+            seen = signal_.load(std::memory_order_acquire);
+            join();
         }
     }
 
     std::vector<std::thread> threads_;
-    std::mutex submit_; // one job at a time
-    std::mutex m_;      // for sleeping only
-    std::condition_variable wake_;
+    std::mutex submit_; // one loop at a time
     const std::function<void(int)>* fn_ = nullptr;
     int count_ = 0;
-    std::atomic<int> next_{0};
-    std::atomic<int> slots_{0};
-    std::atomic<int> busy_{0};
-    std::atomic<int> sleepers_{0};
-    std::atomic<std::uint64_t> generation_{0};
+    std::uint32_t serial_ = 0;
+    alignas(64) std::atomic<std::uint64_t> work_{0};
+    alignas(64) std::atomic<std::uint32_t> done_{0};   // items finished
+    std::atomic<bool> waiting_{false};                  // the caller sleeps on done_
+    std::atomic<bool> failed_{false};                   // an item threw: error_ holds what
+    std::exception_ptr error_;
+    alignas(64) std::atomic<std::uint32_t> signal_{0}; // moves on with every loop
+    std::atomic<int> sleepers_{0};                      // workers asleep on signal_
 };
 
 // The processors this process may run on (its affinity mask where the system has one),

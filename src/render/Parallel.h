@@ -12,7 +12,11 @@ namespace orvane {
 // `threads` - 1 pooled workers (threads 0: one per core). Returns when every call has
 // finished. Which thread runs which index varies from run to run, so f must make its
 // result depend on the index only. Called from inside a pooled job, or while another
-// thread's job runs, the loop simply runs on the calling thread.
+// thread's job runs, the loop simply runs on the calling thread. Indices are handed to
+// whichever thread comes for the next one, and the call waits only for those already
+// started: a worker the system has paused holds it up only while it runs an index. When
+// f throws, the indices not yet started are not run, and the call throws the first
+// exception once those started have finished.
 void parallelFor(int count, int threads, const std::function<void(int)>& f);
 
 // Large buffers for pictures and their working copies: aligned for huge pages and backed

@@ -1,4 +1,5 @@
 // Runs the real executable the way a user or a script would.
+#include "model/ScreenLook.h"
 #include "model/ShownText.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <sched.h>
+
 namespace {
 
 struct Result {
@@ -17,9 +20,18 @@ struct Result {
     QByteArray err;
 };
 
-Result runOrvane(const QStringList& args, const QString& dir) {
+// processors: how many processors the program may run on (0: as many as this test may).
+Result runOrvane(const QStringList& args, const QString& dir, int processors = 0) {
     QProcess p;
     p.setWorkingDirectory(dir);
+    if (processors > 0) {
+        cpu_set_t allowed, chosen;
+        CPU_ZERO(&chosen);
+        if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+            for (int cpu = 0, n = 0; cpu < CPU_SETSIZE && n < processors; ++cpu)
+                if (CPU_ISSET(cpu, &allowed)) CPU_SET(cpu, &chosen), ++n;
+        p.setChildProcessModifier([chosen] { sched_setaffinity(0, sizeof chosen, &chosen); });
+    }
     p.start(QStringLiteral(ORVANE_EXE), args);
     p.waitForFinished(120000);
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), p.readAllStandardError()};
@@ -55,6 +67,29 @@ TEST_F(Headless, SameFlagsGiveTheSameBytes) {
     QFile fa(dir.filePath("a.png")), fb(dir.filePath("b.png"));
     ASSERT_TRUE(fa.open(QIODevice::ReadOnly) && fb.open(QIODevice::ReadOnly));
     EXPECT_EQ(fa.readAll(), fb.readAll());
+}
+
+// The program splits a frame's work among as many threads as it has processors: every
+// look's frame has the same bytes on one, two, three or eight of them.
+TEST_F(Headless, EveryLookGivesTheSameBytesOnAnyNumberOfProcessors) {
+    for (const orvane::LookPreset& preset : orvane::ScreenLook::presets()) {
+        const QString look = QString::fromUtf8(preset.name.data(), static_cast<qsizetype>(preset.name.size())).toLower();
+        SCOPED_TRACE(look.toStdString());
+        QByteArray one;
+        for (int processors : {1, 2, 3, 8}) {
+            const QString name = QStringLiteral("%1.png").arg(processors);
+            const Result r = runOrvane({"--frame", name, "--time", "7", "--look", look, "--canvas", "1001x777"}, dir.path(), processors);
+            ASSERT_EQ(r.status, 0) << r.out.toStdString();
+            QFile file(dir.filePath(name));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            const QByteArray bytes = file.readAll();
+            if (processors == 1) {
+                one = bytes;
+            } else {
+                EXPECT_EQ(bytes, one) << processors << " processors";
+            }
+        }
+    }
 }
 
 TEST_F(Headless, UnwritableFolderFailsCleanly) {

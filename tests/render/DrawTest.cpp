@@ -317,8 +317,7 @@ TEST(DrawLayer, SamePixelsForAnyNumberOfWorkers) {
         };
         const QImage one = render(1);
         EXPECT_GT(alphaSum(one), 0);
-        EXPECT_EQ(one, render(3));
-        EXPECT_EQ(one, render(0));
+        for (int threads : {2, 3, 8, 0}) EXPECT_EQ(one, render(threads)) << threads;
     }
 }
 
@@ -398,7 +397,7 @@ TEST(DrawLayer, MarksTheTilesItDrawsInto) {
     ScreenLook glowing = preset("Phosphor");
     for (ColorMode mode : {ColorMode::solid, ColorMode::radial, ColorMode::rainbow, ColorMode::linear}) {
         std::vector<std::uint8_t> oneWorker;
-        for (int threads : {1, 0}) {
+        for (int threads : {1, 2, 3, 8, 0}) {
             SCOPED_TRACE(testing::Message() << int(mode) << " threads " << threads);
             LayerFrame lf = tangleLayer(mode);
             if (mode == ColorMode::linear) {
