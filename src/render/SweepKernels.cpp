@@ -475,7 +475,7 @@ ORVANE_WIDE [[gnu::always_inline]] inline void sweepSixteenAny(const SweepRow& r
 // The whole row, two or four pixels at a time; built for the wider vector units too
 // where the processor has them, with the same operations lane by lane, so every build
 // gives the same pixels.
-__attribute__((target_clones("avx2", "default"))) void sweepRowPairs(const SweepRow& r) {
+ORVANE_CLONES("avx2", "default") void sweepRowPairs(const SweepRow& r) {
     int x = r.begin;
     for (; x + 1 < r.width; x += 2) sweepPair(r, x, x + 1, r.out + x, 2);
     if (x < r.width) sweepPair(r, x, x, r.out + x, 1);
