@@ -1,13 +1,18 @@
 // The frame check: renders a fixed set of frames (every look at three sizes, the demo's
-// colour modes, and runs of consecutive frames, which keep pictures and planes between
-// frames) and writes their pixels, so that two builds of the render library can be
-// compared byte for byte. On the way it checks that each frame is the same on one
-// thread, on the worker pool and when several render threads draw frames at once (as a
-// movie export does).
+// colour modes, and runs of consecutive frames of every look, which keep pictures and
+// planes between frames) and writes their pixels, so that two builds of the render
+// library can be compared byte for byte. On the way it checks that each frame is the
+// same on one thread, on the worker pool, when several render threads draw frames at once
+// (as a movie export does), each with another history of earlier frames, and on a thread
+// of its own that drew nothing before.
 //
-//   orvane_framecheck --out FILE        writes the frames to FILE
+//   orvane_framecheck --out FILE        writes the frames to FILE (checked on one thread
+//                                       and on the pool only)
 //   orvane_framecheck --against TOOL    writes its own frames, runs TOOL --out into a
-//                                       temporary file and compares the two
+//                                       temporary file on fewer processors (so that its
+//                                       pool has another number of workers) and compares
+//                                       the two
+//   --cores N                           runs on N of the processors this process may use
 //
 // Exit status 0 when every check holds; every difference is printed.
 
@@ -30,6 +35,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sched.h>
 
 namespace orvane {
 namespace {
@@ -86,15 +93,14 @@ std::vector<Case> cases() {
         c.frames.push_back(FrameData::build(*project, 7.5, true));
         out.push_back(std::move(c));
     }
-    // Consecutive frames, each drawn into what the one before kept.
-    for (const char* name : {"Phosphor", "Soft Glow"}) {
-        for (const LookPreset& preset : ScreenLook::presets()) {
-            if (preset.name != name) continue;
-            auto project = demoAt(preset.look, 777, 501, true);
-            Case c{std::string(name) + " run 777x501", 777, 501, {}};
-            for (int i = 0; i < 8; ++i) c.frames.push_back(FrameData::build(*project, 6.0 + i / 10.0, true));
-            out.push_back(std::move(c));
-        }
+    // Consecutive frames of every look (new flicker and grain each), each drawn into what
+    // the one before kept.
+    for (const LookPreset& preset : ScreenLook::presets()) {
+        auto project = demoAt(preset.look, 777, 501, true);
+        Case c{std::string(preset.name) + " run 777x501", 777, 501, {}};
+        for (int i = 0; i < 6; ++i)
+            c.frames.push_back(FrameData::build(*project, 6.0 + i / double(project->fps()), true));
+        out.push_back(std::move(c));
     }
     return out;
 }
@@ -144,6 +150,41 @@ std::vector<Picture> renderSideBySide(const std::vector<Case>& all, int threads)
     }
     for (std::thread& th : pool) th.join();
     return out;
+}
+
+// Every frame drawn on a thread of its own that has drawn nothing before, so that nothing
+// kept from an earlier frame is at hand.
+std::vector<Picture> renderEachAfresh(const std::vector<Case>& all) {
+    std::vector<Picture> out;
+    for (const Case& c : all) {
+        for (std::size_t i = 0; i < c.frames.size(); ++i) {
+            QImage image;
+            std::thread([&] {
+                InlineLoops alone;
+                if (!renderExportFrame(c.frames[i], c.w, c.h, image)) image = QImage();
+            }).join();
+            out.push_back({frameName(c, i), image});
+        }
+    }
+    return out;
+}
+
+// Confines this process to `n` of the processors it may run on (before the pool starts,
+// which takes one worker for each but the first; 0 keeps them all). The number it runs on.
+int keepCores(int n) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return 0;
+    if (n <= 0) return CPU_COUNT(&set);
+    cpu_set_t kept;
+    CPU_ZERO(&kept);
+    int count = 0;
+    for (int c = 0; c < CPU_SETSIZE && count < n; ++c)
+        if (CPU_ISSET(c, &set)) {
+            CPU_SET(c, &kept);
+            ++count;
+        }
+    return count > 0 && sched_setaffinity(0, sizeof kept, &kept) == 0 ? count : CPU_COUNT(&set);
 }
 
 // How two pictures differ: pixels differing and the largest difference of a channel.
@@ -215,15 +256,20 @@ std::vector<Picture> read(const QString& path, bool& ok) {
 
 int run(int argc, char** argv) {
     QString out, against;
+    int cores = 0;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string flag = argv[i];
         if (flag == "--out") out = QString::fromLocal8Bit(argv[i + 1]);
         else if (flag == "--against") against = QString::fromLocal8Bit(argv[i + 1]);
+        else if (flag == "--cores") cores = std::atoi(argv[i + 1]);
     }
     if (out.isEmpty() == against.isEmpty()) {
-        say("usage: orvane_framecheck --out FILE | --against TOOL");
+        say("usage: orvane_framecheck --out FILE | --against TOOL  [--cores N]");
         return 2;
     }
+    cores = keepCores(cores);
+    const std::string self = QFileInfo(QString::fromLocal8Bit(argv[0])).fileName().toStdString();
+    const std::string where = self + " on " + std::to_string(cores) + " processors, ";
 
     const std::vector<Case> all = cases();
     const std::vector<Picture> alone = renderAll(all, true);
@@ -233,10 +279,9 @@ int run(int argc, char** argv) {
             say(p.name + ": not rendered");
             ++faults;
         }
-    faults += compare(alone, renderAll(all, false), "one thread against the pool");
-    faults += compare(alone, renderSideBySide(all, 3), "one thread against three render threads");
-
+    faults += compare(alone, renderAll(all, false), where + "one thread against the pool");
     if (!out.isEmpty()) {
+        // (Frames drawn after other histories are compared by the build that asked for these.)
         if (!write(alone, out)) {
             say("could not write " + out.toStdString());
             return 2;
@@ -244,11 +289,16 @@ int run(int argc, char** argv) {
         return faults ? 1 : 0;
     }
 
+    faults += compare(alone, renderSideBySide(all, 3), where + "one thread against three render threads");
+    faults += compare(alone, renderEachAfresh(all), where + "one thread against a fresh thread a frame");
+
+    // The other build on fewer processors: its pool has fewer workers than this one's.
     QTemporaryDir dir;
     const QString theirs = dir.filePath(QStringLiteral("frames"));
+    const int otherCores = cores > 1 ? std::min(3, cores - 1) : 1;
     QProcess other;
     other.setProcessChannelMode(QProcess::ForwardedChannels);
-    other.start(against, {QStringLiteral("--out"), theirs});
+    other.start(against, {QStringLiteral("--out"), theirs, QStringLiteral("--cores"), QString::number(otherCores)});
     if (!other.waitForFinished(-1) || other.exitStatus() != QProcess::NormalExit) {
         say("the other build did not finish: " + against.toStdString());
         return 1;
@@ -260,7 +310,7 @@ int run(int argc, char** argv) {
         say("could not read the other build's frames");
         return 1;
     }
-    faults += compare(alone, them, "this build against " + QFileInfo(against).fileName().toStdString());
+    faults += compare(alone, them, self + " against " + QFileInfo(against).fileName().toStdString());
     say(faults ? "FAIL" : "the same " + std::to_string(alone.size()) + " frames in both builds");
     return faults ? 1 : 0;
 }
