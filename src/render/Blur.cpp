@@ -89,11 +89,11 @@ template <int CH>
 // The passes of the rows (sixteen channels a sample) and of the column strips, each
 // built for the wider vector units too: the same operations lane by lane, so every build
 // gives the same result.
-__attribute__((target_clones("avx512f", "avx2", "default"))) void threePassesRows(
+ORVANE_CLONES("avx512f", "avx2", "default") void threePassesRows(
     float* a, float* b, long long padded, const std::array<int, 3>& radii, float* sum) {
     threePassesOf<16>(a, b, padded, 16, radii, sum);
 }
-__attribute__((target_clones("avx512f", "avx2", "default"))) void threePassesStrip(
+ORVANE_CLONES("avx512f", "avx2", "default") void threePassesStrip(
     float* a, float* b, long long padded, int ch, const std::array<int, 3>& radii, float* sum) {
     threePassesOf<0>(a, b, padded, ch, radii, sum);
 }

@@ -67,3 +67,18 @@ void allowWideVectors(bool allowed);
 int parallelThreads(int threads);
 
 } // namespace orvane
+
+// Builds a function once for each of the listed processors (and "default"), the loader
+// picking one for the machine; every build gives the same results. Under
+// ThreadSanitizer the function is built once, plainly: the loader runs the picker before
+// the sanitizer's runtime is set up, and the instrumented picker would crash there.
+#if defined(__SANITIZE_THREAD__)
+#define ORVANE_CLONES(...)
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define ORVANE_CLONES(...)
+#endif
+#endif
+#ifndef ORVANE_CLONES
+#define ORVANE_CLONES(...) __attribute__((target_clones(__VA_ARGS__)))
+#endif

@@ -135,7 +135,7 @@ void vignetteRow(float* out, int W, float dy2, float cx, float invR, float opaci
 }
 
 // Built for the wider vector units too, the same operations lane by lane.
-__attribute__((target_clones("avx512f", "avx2", "default"))) void lerpRow(const float* __restrict a,
+ORVANE_CLONES("avx512f", "avx2", "default") void lerpRow(const float* __restrict a,
                                                                          const float* __restrict b, float t,
                                                                          float* __restrict out, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) out[i] = a[i] + (b[i] - a[i]) * t;

@@ -95,7 +95,7 @@ StrokeSurface::~StrokeSurface() {
     }
 }
 
-__attribute__((target_clones("avx2", "default"))) void StrokeSurface::capsule(double ax, double ay, double bx,
+ORVANE_CLONES("avx2", "default") void StrokeSurface::capsule(double ax, double ay, double bx,
                                                                                double by, double width,
                                                                                StrokeSurface* also,
                                                                                double alsoWidth) {

@@ -58,9 +58,12 @@ namespace {
 
 // --- The per-pixel sweep, two pixels at a time --------------------------------------
 
-// The helpers below pass 32-byte vectors by value; they are all inlined into sweepRow,
-// so no call between differently built code passes them. (The compiler's note on that
-// comes at the end of the file, so it stays off from here on.)
+// The helpers below pass 32- and 64-byte vectors by value; every one is always inlined
+// into sweepRow, at any optimisation level, so no call between differently built code
+// passes them. (A lambda is neither: unoptimised, it is a call to code built for the
+// plain processor, which expects such vectors elsewhere than the caller puts them; so
+// none takes a vector.) The compiler's note on passing them comes at the end of the
+// file, so it stays off from here on.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 // Two pixels' channels side by side, in memory order.
@@ -282,6 +285,12 @@ ORVANE_WIDE [[gnu::always_inline]] inline V16 quadLight(const SweepRow& r, int x
     return d;
 }
 
+// A glow's samples a and b of sixteen channels at their weights t added to d at opacity o.
+ORVANE_WIDE [[gnu::always_inline]] inline V16 glowAdded(V16 d, V16 a, V16 b, V16 t, float o) {
+    const V16 s = max16(a + (b - a) * t, V16{});
+    return d + min16(s, V16{} + 255.0f - d) * o;
+}
+
 // All the passes on pixels x...x+3, four pixels wide.
 ORVANE_WIDE [[gnu::always_inline]] inline void sweepQuad(const SweepRow& r, int x) {
     const V16 full = V16{} + 255.0f;
@@ -376,11 +385,6 @@ ORVANE_WIDE [[gnu::always_inline]] inline void sweepSixteenOpaque(const SweepRow
     for (int g = 0; g < r.glows; ++g) {
         const float* row = r.glow[g];
         const float o = r.glowOpacity[g];
-        // Channel c of the samples each pixel reads (a, b) at its weight t, added.
-        const auto add = [&](int c, V16 a, V16 b, V16 t) {
-            const V16 s = max16(a + (b - a) * t, V16{});
-            D[c] = D[c] + min16(s, full - D[c]) * o;
-        };
         const GlowSixteen* q = r.glowSixteen[g] ? r.glowSixteen[g] + (x >> 4) : nullptr;
         if (q && q->base >= 0) {
             // The sixteen pixels' samples lie within eight: two loads, two picks a channel.
@@ -392,8 +396,8 @@ ORVANE_WIDE [[gnu::always_inline]] inline void sweepSixteenOpaque(const SweepRow
             #pragma GCC unroll 3
             for (int c = 0; c < 3; ++c) {
                 const __m512i at = _mm512_set1_epi32(kB + c);
-                add(c, V16(_mm512_permutex2var_ps(lo, _mm512_add_epi32(ia, at), hi)),
-                    V16(_mm512_permutex2var_ps(lo, _mm512_add_epi32(ib, at), hi)), t);
+                D[c] = glowAdded(D[c], V16(_mm512_permutex2var_ps(lo, _mm512_add_epi32(ia, at), hi)),
+                                 V16(_mm512_permutex2var_ps(lo, _mm512_add_epi32(ib, at), hi)), t, o);
             }
         } else {
             const Lerp* l = r.glowAt[g] + x;
@@ -406,8 +410,9 @@ ORVANE_WIDE [[gnu::always_inline]] inline void sweepSixteenOpaque(const SweepRow
             }
             #pragma GCC unroll 3
             for (int c = 0; c < 3; ++c)
-                add(c, V16(_mm512_mask_i32gather_ps(_mm512_setzero_ps(), 0xffff, __m512i(ia + c), row, 4)),
-                    V16(_mm512_mask_i32gather_ps(_mm512_setzero_ps(), 0xffff, __m512i(ib + c), row, 4)), t);
+                D[c] = glowAdded(D[c], V16(_mm512_mask_i32gather_ps(_mm512_setzero_ps(), 0xffff, __m512i(ia + c), row, 4)),
+                                 V16(_mm512_mask_i32gather_ps(_mm512_setzero_ps(), 0xffff, __m512i(ib + c), row, 4)), t,
+                                 o);
         }
     }
     if (r.lines) {
@@ -470,7 +475,7 @@ ORVANE_WIDE [[gnu::always_inline]] inline void sweepSixteenAny(const SweepRow& r
 // The whole row, two or four pixels at a time; built for the wider vector units too
 // where the processor has them, with the same operations lane by lane, so every build
 // gives the same pixels.
-__attribute__((target_clones("avx2", "default"))) void sweepRowPairs(const SweepRow& r) {
+ORVANE_CLONES("avx2", "default") void sweepRowPairs(const SweepRow& r) {
     int x = r.begin;
     for (; x + 1 < r.width; x += 2) sweepPair(r, x, x + 1, r.out + x, 2);
     if (x < r.width) sweepPair(r, x, x, r.out + x, 1);

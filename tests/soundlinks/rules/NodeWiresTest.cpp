@@ -159,8 +159,11 @@ TEST_F(Wires, ManyLinksStayCheapToPick) {
     // 40 bands each linked to every row of the expanded card: 640 wires, and a pick
     // away from all of them must still answer none.
     for (int i = 0; i < 39; ++i) addBand(p, AudioBand{});
+    // (The card's rows held while linking: a loop over laid().targets[0].rows would
+    // read them from a layout destroyed before its first turn.)
+    const std::vector<TargetRow> rows = laid().targets[0].rows;
     for (const AudioBand& b : p.bands())
-        for (const TargetRow& r : laid().targets[0].rows) link(p, b.id, r.target);
+        for (const TargetRow& r : rows) link(p, b.id, r.target);
     const Layout lay = laid();
     const auto wires = linkWires(p, lay);
     EXPECT_EQ(wires.size(), 40u * 16u);
