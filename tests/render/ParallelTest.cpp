@@ -147,6 +147,14 @@ public:
         sigaction(signal(), &previous_, nullptr);
     }
 
+    // Waits until the pool's threads all carry their name (a thread names itself once it
+    // runs, which on a busy machine can come after the loop that started it has ended).
+    static void waitForWorkers(int count) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (static_cast<int>(workerThreads().size()) < count && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+
     // Holds every pool worker; the number held.
     int holdWorkers() {
         held_.store(0);
@@ -200,6 +208,7 @@ private:
 
 TEST(ParallelFor, LoopsFinishOnTheCallingThreadWhileTheSystemHoldsEveryWorker) {
     parallelFor(64, 0, [](int) {}); // the workers exist
+    Holder::waitForWorkers(parallelThreads(0) - 1);
     for (int round = 0; round < 20; ++round) {
         // Loops just before the hold leave the workers anywhere between loops: spinning,
         // going to sleep, asleep or just woken.
