@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -85,9 +86,43 @@ Spectrum analyzeSpectrum(std::span<const float> mono, double sampleRate);
 // Which audio output a loaded track's player uses.
 enum class PlayerOutput { defaultDevice, none };
 
-// Loads a sound file into a track: decoded, peaks (`buckets` of them), spectrum and a
-// player. `output` none gives a player that is a silent clock. An allocation failure
-// anywhere on the way is an error, never an exception.
+// The highest rate a loaded track is analysed and played at. Above it lies nothing anyone
+// hears or any band reads (the spectrum stops at 20 kHz); a file at a higher rate is
+// resampled to it as it is decoded, so a track's memory does not grow with the file's rate.
+inline constexpr int kMaxTrackSampleRate = 48000;
+
+// Everything of a loaded track but its player: what a load gives back from any thread.
+struct AnalysedSound {
+    QString path;
+    int sampleRate = 0;              // of the spectrum and the listening samples
+    double duration = 0;             // seconds of decoded sound
+    std::vector<float> peaks;
+    std::shared_ptr<const Spectrum> spectrum = std::make_shared<const Spectrum>();
+    // For listening: interleaved 16-bit samples, one or two channels; none when not asked for.
+    std::shared_ptr<const std::vector<std::int16_t>> playback;
+    int playbackChannels = 0;
+    int playbackRate = 0;
+};
+
+// Decodes and analyses a sound file in one pass: the channels are mixed, the waveform
+// peaks gathered and the spectrum worked out as frames arrive, and only the summaries
+// (and the listening samples, when `withPlayback`) are kept. Any thread; `cancel`, when
+// given and set, stops it early with an error. Peaks and spectrum are those of
+// waveformPeaks and analyzeSpectrum of the whole decoded sound, except that a file above
+// kMaxTrackSampleRate is analysed after resampling to it, and that the peaks' buckets are
+// those of the length the container claims whenever it comes true (see WaveformBuckets).
+AudioResult<AnalysedSound> analyseSoundFile(const QString& path, int buckets, bool withPlayback,
+                                            const SoundLimits& limits = {},
+                                            const std::atomic<bool>* cancel = nullptr);
+
+// The track of an analysed sound, with its player: on the default output when asked for and
+// there are listening samples, else a silent clock as long as the sound. Main thread (the
+// player lives there).
+std::unique_ptr<AudioTrack> makeAudioTrack(AnalysedSound&& sound, PlayerOutput output);
+
+// Loads a sound file into a track: analyseSoundFile, then makeAudioTrack, on the calling
+// thread. `output` none gives a player that is a silent clock, and keeps no listening
+// samples. An allocation failure anywhere on the way is an error, never an exception.
 AudioResult<std::unique_ptr<AudioTrack>> loadAudioTrack(const QString& path,
                                                         int buckets = kWaveformBuckets,
                                                         PlayerOutput output = PlayerOutput::defaultDevice,

@@ -65,6 +65,10 @@ AudioSinkPlayer::AudioSinkPlayer(std::shared_ptr<const std::vector<std::int16_t>
     });
 }
 
+AudioSinkPlayer::AudioSinkPlayer(double seconds) : AudioSinkPlayer(nullptr, 1, 1, QAudioDevice()) {
+    duration_ = std::isfinite(seconds) ? std::max(seconds, 0.0) : 0.0;
+}
+
 AudioSinkPlayer::~AudioSinkPlayer() {
     delay_.stop();
     if (sink_) sink_->stop();

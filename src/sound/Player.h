@@ -26,6 +26,8 @@ public:
     // A null `device` makes a silent clock.
     AudioSinkPlayer(std::shared_ptr<const std::vector<std::int16_t>> pcm, int channels, int sampleRate,
                     const QAudioDevice& device);
+    // A silent clock `seconds` long, for a sound that nobody listens to.
+    explicit AudioSinkPlayer(double seconds);
     ~AudioSinkPlayer() override;
 
     void playAt(double position) override;

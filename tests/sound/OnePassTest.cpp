@@ -1,0 +1,207 @@
+// Loading a track in one pass: the peaks and the spectrum gathered as frames are decoded
+// are those of the whole decoded sound; a file above the track rate is analysed at it.
+#include "SoundTestUtil.h"
+
+#include "sound/WaveformBuckets.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <atomic>
+#include <random>
+
+namespace orvane::test {
+namespace {
+
+using OnePass = SoundFiles;
+
+// Interleaved frames of `channels` channels: a different tone in each and some noise.
+std::vector<float> busySound(int channels, int rate, std::size_t frames, std::uint32_t seed) {
+    std::vector<double> freqs;
+    for (int c = 0; c < channels; ++c) freqs.push_back(110.0 * (c + 1) + 7);
+    auto s = sines(freqs, 0.4, rate, frames);
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> noise(-0.2f, 0.2f);
+    for (float& v : s) v += noise(rng);
+    return s;
+}
+
+// What a track of `file` must hold: the whole decoded sound, bucketed and analysed.
+void expectTheWholeSoundsAnalysis(const QString& file) {
+    const auto whole = decodeSoundFile(file);
+    ASSERT_TRUE(whole.ok()) << whole.error.toStdString();
+    const auto loaded = loadAudioTrack(file, kWaveformBuckets, PlayerOutput::none);
+    ASSERT_TRUE(loaded.ok()) << loaded.error.toStdString();
+    const AudioTrack& t = *loaded.value;
+    EXPECT_EQ(t.peaks, waveformPeaks(whole.value.framePeaks, kWaveformBuckets));
+    EXPECT_TRUE(*t.spectrum == analyzeSpectrum(whole.value.mono, whole.value.sampleRate));
+    EXPECT_EQ(t.duration, static_cast<double>(whole.value.frames()) / whole.value.sampleRate);
+    EXPECT_EQ(t.sampleRate, whole.value.sampleRate);
+}
+
+TEST_F(OnePass, PeaksAndSpectrumAreThoseOfTheWholeSound) {
+    const struct Case {
+        int channels, rate;
+        std::size_t frames;
+    } cases[] = {
+        {1, 8000, 1000},      // fewer frames than buckets
+        {2, 44100, 163170},   // not a whole number of hops
+        {3, 22050, 44100},    // channels that do not divide evenly
+        {2, 48000, 96017},
+        {6, 8000, 4000},
+        {1, 8000, 1},         // a single frame
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.channels << " x " << c.rate << " x " << c.frames);
+        const auto s = busySound(c.channels, c.rate, c.frames, static_cast<std::uint32_t>(c.frames));
+        expectTheWholeSoundsAnalysis(writeWav(QStringLiteral("w%1.wav").arg(c.frames), s, c.channels, c.rate));
+    }
+}
+
+TEST_F(OnePass, FilesWhoseLengthIsNotWhatTheyClaimToo) {
+    // A WAV cut short: its header claims more frames than there are.
+    const auto s = busySound(2, 44100, 44100, 5);
+    QFile whole(writeWav("whole.wav", s, 2, 44100));
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+    const QString cut = path("cut.wav");
+    QFile out(cut);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(bytes.left(bytes.size() * 2 / 3));
+    out.close();
+    expectTheWholeSoundsAnalysis(cut);
+    if (!haveFfmpeg()) GTEST_SKIP() << "no ffmpeg command";
+    // Compressed formats whose decoders add priming, padding or an estimated length.
+    for (const char* name : {"t.mp3", "t.ogg", "t.m4a", "t.opus"}) {
+        SCOPED_TRACE(name);
+        const QString file = encode(whole.fileName(), QString::fromLatin1(name), {});
+        ASSERT_FALSE(file.isEmpty());
+        expectTheWholeSoundsAnalysis(file);
+    }
+}
+
+TEST_F(OnePass, AFileAboveTheTrackRateIsAnalysedAtIt) {
+    // 2 s at 96 kHz: a 440 Hz tone on the left, a louder 3 kHz one on the right.
+    const auto s = sines({440.0, 3000.0}, 0.5, 96000, 192000);
+    std::vector<float> louder = s;
+    for (std::size_t i = 1; i < louder.size(); i += 2) louder[i] *= 1.5f;
+    const QString file = writeWav("hi.wav", louder, 2, 96000);
+    const auto whole = decodeSoundFile(file);
+    ASSERT_TRUE(whole.ok());
+
+    const auto analysed = analyseSoundFile(file, kWaveformBuckets, true);
+    ASSERT_TRUE(analysed.ok()) << analysed.error.toStdString();
+    const AnalysedSound& a = analysed.value;
+    // The peaks and the length are the file's own, at its own rate.
+    EXPECT_EQ(a.peaks, waveformPeaks(whole.value.framePeaks, kWaveformBuckets));
+    EXPECT_DOUBLE_EQ(a.duration, 2.0);
+    // Spectrum and listening copy at 48 kHz.
+    EXPECT_EQ(a.sampleRate, kMaxTrackSampleRate);
+    EXPECT_DOUBLE_EQ(a.spectrum->rate, 48000.0 / 512);
+    EXPECT_DOUBLE_EQ(a.spectrum->fMax, 20000);
+    EXPECT_NEAR(static_cast<double>(a.spectrum->frames), 96000.0 / 512, 2);
+    const auto edges = a.spectrum->edges();
+    const auto binOf = [&](double f) {
+        return static_cast<int>(std::upper_bound(edges.begin(), edges.end(), f) - edges.begin()) - 1;
+    };
+    const float* row = a.spectrum->power.data() + a.spectrum->frames / 2 * kSpectrumBins;
+    const int loudest = static_cast<int>(std::max_element(row, row + kSpectrumBins) - row);
+    EXPECT_EQ(loudest, binOf(3000));
+    EXPECT_GT(row[binOf(440)], row[binOf(440) + 8] * 1000);
+    EXPECT_EQ(a.playbackRate, kMaxTrackSampleRate);
+    EXPECT_EQ(a.playbackChannels, 2);
+    ASSERT_TRUE(a.playback);
+    EXPECT_NEAR(static_cast<double>(a.playback->size()), 96000.0 * 2, 2 * 64);
+}
+
+TEST_F(OnePass, WithoutAListenerNoListeningCopyIsKept) {
+    const QString file = writeWav("q.wav", busySound(2, 8000, 8000, 3), 2, 8000);
+    const auto quiet = analyseSoundFile(file, 10, false);
+    ASSERT_TRUE(quiet.ok());
+    EXPECT_FALSE(quiet.value.playback);
+    // The track still keeps time, silently, for as long as the sound.
+    auto track = makeAudioTrack(AnalysedSound(quiet.value), PlayerOutput::none);
+    ASSERT_TRUE(track->player);
+    track->player->playAt(0.25);
+    EXPECT_TRUE(track->player->isPlaying());
+    track->player->stop();
+    EXPECT_NEAR(track->player->currentTime(), 0.25, 0.05);
+}
+
+TEST_F(OnePass, AGivenUpLoadStopsWithAnError) {
+    const QString file = writeWav("c.wav", busySound(1, 8000, 80000, 9), 1, 8000);
+    const std::atomic<bool> cancel{true};
+    const auto r = analyseSoundFile(file, kWaveformBuckets, true, {}, &cancel);
+    EXPECT_FALSE(r.ok());
+    EXPECT_TRUE(r.error.contains("given up")) << r.error.toStdString();
+}
+
+// --- Buckets while the length is not known for sure --------------------------------
+
+// The bucket of each frame of n in `buckets`, as waveformPeaks has it.
+std::int64_t bucketOf(std::int64_t u, std::int64_t n, std::int64_t buckets) { return std::min(u * buckets / n, buckets - 1); }
+
+TEST(WaveformBucketsTest, ExactWhenTheClaimComesTrueOrTheSoundIsShort) {
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> level(0, 1);
+    const struct Case {
+        std::int64_t frames, claimed;
+        int buckets;
+    } cases[] = {
+        {5000, 5000, 3000}, {5000, 0, 3000},  {5000, 9000, 3000}, {5000, 4000, 3000},
+        {7, 7, 10},         {7, 3, 10},       {300000, 300000, 3000}, {100000, 250000, 64},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.frames << " claimed " << c.claimed);
+        std::vector<float> peaks(static_cast<std::size_t>(c.frames));
+        for (float& p : peaks) p = level(rng);
+        WaveformBuckets gathered(c.buckets, c.claimed, 10'000'000);
+        // In uneven blocks, as a decoder hands them over.
+        for (std::size_t at = 0; at < peaks.size();) {
+            const std::size_t n = std::min<std::size_t>(1 + at % 1153, peaks.size() - at);
+            gathered.add({peaks.data() + at, n});
+            at += n;
+        }
+        EXPECT_EQ(gathered.finish(), waveformPeaks(peaks, c.buckets));
+    }
+}
+
+TEST(WaveformBucketsTest, OtherwiseEachBucketEdgeIsWithinOneRun) {
+    // 700,000 frames that claimed a million or nothing: either way the runs end 4 frames
+    // long (the shortest that keeps them under 262,144; without a claim by merging).
+    for (const std::int64_t claimed : {std::int64_t{1'000'000}, std::int64_t{0}}) {
+        SCOPED_TRACE(claimed);
+        const std::int64_t n = 700'000;
+        const int buckets = 3000;
+        std::vector<float> peaks(static_cast<std::size_t>(n));
+        std::mt19937 rng(11);
+        std::uniform_real_distribution<float> level(0, 1);
+        for (float& p : peaks) p = level(rng);
+        WaveformBuckets gathered(buckets, claimed, 20'000'000);
+        gathered.add(peaks);
+        const auto got = gathered.finish();
+        const auto exact = waveformPeaks(peaks, buckets);
+        ASSERT_EQ(got.size(), exact.size());
+        const std::int64_t run = 4;
+        // Every bucket holds the largest of its frames give or take one run at each edge
+        // (the loudest frame, 1 after normalising, is the same for both).
+        std::int64_t first = 0;
+        for (int k = 0; k < buckets; ++k) {
+            std::int64_t end = first;
+            while (end < n && bucketOf(end, n, buckets) == k) ++end;
+            float inner = 0, outer = 0;
+            for (std::int64_t u = std::max<std::int64_t>(first - run, 0); u < std::min(end + run, n); ++u) {
+                outer = std::max(outer, peaks[static_cast<std::size_t>(u)]);
+                if (u >= first + run && u < end - run) inner = std::max(inner, peaks[static_cast<std::size_t>(u)]);
+            }
+            const float top = *std::max_element(peaks.begin(), peaks.end());
+            EXPECT_GE(got[static_cast<std::size_t>(k)], inner / top) << k;
+            EXPECT_LE(got[static_cast<std::size_t>(k)], outer / top) << k;
+            first = end;
+        }
+        EXPECT_NE(got, exact); // the test would show nothing if the runs were single frames
+    }
+}
+
+} // namespace
+} // namespace orvane::test
