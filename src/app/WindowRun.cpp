@@ -11,6 +11,7 @@
 
 #include "document/History.h"
 #include "document/ProjectFiles.h"
+#include "document/SoundLoading.h"
 #include "editor/ExportCommands.h"
 #include "editor/Icons.h"
 #include "editor/Prefs.h"
@@ -20,6 +21,7 @@
 #include "render/Exporter.h"
 #include "render/Png.h"
 #include "sound/Audio.h"
+#include "timeline/AddAudio.h"
 
 #include <QApplication>
 #include <QDir>
@@ -42,6 +44,7 @@ void startUp(ProjectModel& project) {
     Exporter::removeStaleTemporaries();
     History& history = History::of(project);
     history.setSessionEnabled();
+    loadSoundsInBackground(project); // the session's sound too
     history.restoreSession(History::sessionURL());
     history.startHousekeeping();
     KeyHandling::install(project);
@@ -51,7 +54,8 @@ void shutDown(ProjectModel& project) {
     if (MovieExport* job = MovieExport::running()) job->cancelAndWait();
     History& history = History::of(project);
     history.housekeeping(false);
-    history.saveSession();
+    history.saveSession(); // a sound still loading keeps its path in it
+    SoundLoading::of(project).stop();
 }
 
 namespace {

@@ -26,11 +26,12 @@ ProjectModel& sharedProject();
 int runWindow(int argc, char** argv, const Args& args);
 
 // Start-up, once per process: what killed exports left is removed, session saving on,
-// the session restored, housekeeping on.
+// sounds loading in the background, the session restored, housekeeping on.
 void startUp(ProjectModel& project);
 
-// Quitting: a last housekeeping step and the session file written; a running movie
-// export is cancelled first and leaves nothing behind.
+// Quitting: a last housekeeping step and the session file written (a sound still loading
+// keeps its path in it), then any load given up; a running movie export is cancelled first
+// and leaves nothing behind.
 void shutDown(ProjectModel& project);
 
 // The headless snapshot of the main window for the demo project at 1360 × 900.

@@ -75,7 +75,10 @@ ProjectData snapshotFields(const ProjectModel& project) {
     d.exportResolution = std::min(project.canvasW(), project.canvasH());
     d.exportFPS = project.fps();
     d.exportProRes = project.exportCodec() == VideoCodec::prores;
-    if (project.audio()) d.audioPath = project.audio()->path;
+    const SoundLoading* sounds = SoundLoading::find(project);
+    const auto recorded = sounds ? sounds->recorded() : std::nullopt;
+    if (recorded) d.audioPath = recorded->path;
+    else if (project.audio()) d.audioPath = project.audio()->path;
     d.canvasW = project.canvasW();
     d.canvasH = project.canvasH();
     d.background = project.background();
@@ -87,7 +90,8 @@ ProjectData snapshotFields(const ProjectModel& project) {
     std::map<std::string, Point> nodes;
     for (const auto& [k, p] : project.nodePositions()) nodes.emplace(k.toStdString(), p);
     d.nodePositions = std::move(nodes);
-    if (project.audio()) d.audioOffset = project.audioOffset();
+    if (recorded) d.audioOffset = recorded->offset;
+    else if (project.audio()) d.audioOffset = project.audioOffset();
     return d;
 }
 
@@ -153,14 +157,7 @@ void applyProject(ProjectModel& project, const ProjectData& data, std::vector<La
         project.setSelectedID(project.layers().empty() ? std::nullopt
                                                        : std::optional<QUuid>(project.layers().front()->id()));
 
-    if (!data.audioPath) {
-        if (project.audio()) project.setAudio(nullptr);
-    } else if (!project.audio() || project.audio()->path != *data.audioPath) {
-        const SoundLoader& load = loader ? loader : defaultSoundLoader();
-        project.setAudio(load ? load(*data.audioPath) : nullptr);
-    }
-
-    project.setAudioOffset(project.audio() ? data.audioOffset.value_or(0.0) : 0.0);
+    SoundLoading::of(project).applyRecorded(data.audioPath, data.audioOffset.value_or(0.0), loader);
 
     project.setTime(std::min(project.time(), project.duration()));
     project.setPathEditing(false);

@@ -3,6 +3,7 @@
 // persistence path goes through this pair: files, undo steps and the session file.
 
 #include "document/Document.h"
+#include "document/SoundLoading.h"
 #include "model/LayerModel.h"
 #include "model/ProjectModel.h"
 
@@ -20,7 +21,7 @@ LayerData snapshotLayer(const LayerModel& layer);
 
 // The record of the project. Markers sorted by time (stable); the canvas, look, export
 // settings, bands, links and node positions always filled; `audioPath` and `audioOffset`
-// only when a sound is loaded.
+// only when a sound is loaded, or a recorded one is still loading (SoundLoading).
 ProjectData snapshotProject(const ProjectModel& project);
 // The same without its layers: the project's own fields.
 ProjectData snapshotFields(const ProjectModel& project);
@@ -29,9 +30,6 @@ ProjectData snapshotFields(const ProjectModel& project);
 // that are not parameter names dropped, empty tracks and path entries that are not
 // exactly two numbers left out. Nothing is clamped.
 std::shared_ptr<LayerModel> makeLayer(const LayerData& data);
-
-// Loads the sound file at a path, or gives none when it does not load.
-using SoundLoader = std::function<std::shared_ptr<AudioTrack>(const QString& path)>;
 
 // Loads with FFmpeg through the sound layer: 3000 waveform peaks and a player on the
 // default output.
@@ -45,9 +43,9 @@ const SoundLoader& defaultSoundLoader();
 // Replaces the project's content with the record, through the observable setters (so
 // observers hear only of real changes; the layer list and the sound notify always).
 // Fields absent from the record get their documented values; the selections are kept
-// where they still resolve; the sound is reloaded only when its path changed. Playback
-// stops and path editing ends. Cannot fail: a sound that does not load leaves the
-// project without sound.
+// where they still resolve; the sound is reloaded only when its path changed, through
+// SoundLoading (in the background for the window's project). Playback stops and path
+// editing ends. Cannot fail: a sound that does not load leaves the project without sound.
 void applyProject(ProjectModel& project, const ProjectData& data, const SoundLoader& loader = {});
 // The same with the new layer objects already made (the record's `layers` is not read).
 void applyProject(ProjectModel& project, const ProjectData& fields, std::vector<LayerPtr> layers,

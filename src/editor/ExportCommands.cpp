@@ -11,6 +11,7 @@
 #include "render/SVGExport.h"
 
 #include <QEventLoop>
+#include <QTimer>
 
 namespace orvane {
 
@@ -53,17 +54,35 @@ MovieExport* MovieExport::running() { return g_running; }
 
 MovieExport* MovieExport::start(ProjectModel& project, const QString& path) {
     auto copy = std::make_unique<ProjectModel>();
-    // The copy shares the live sound track instead of decoding the file again.
+    // The copy shares the live sound track instead of decoding the file again, and the
+    // load of a recorded sound still on its way.
     const auto sound = project.audio();
     applyProject(*copy, snapshotProject(project),
                  [sound](const QString&) { return sound; });
-    auto* job = new MovieExport(project, std::move(copy));
-    Exporter::shared().exportVideo(*job->copy_, path, [job] { job->finished(); });
+    SoundLoading::of(*copy).shareRecorded(SoundLoading::of(project));
+    auto* job = new MovieExport(project, std::move(copy), path);
+    job->begin();
     return job;
 }
 
-MovieExport::MovieExport(ProjectModel& live, std::unique_ptr<ProjectModel> copy)
-    : live_(&live), copy_(std::move(copy)) {
+void MovieExport::begin() {
+    SoundLoading& sounds = SoundLoading::of(*copy_);
+    if (!sounds.isBusy()) return run();
+    waiting_ = true;
+    live_->setExportProgress(0);
+    live_->setIsExporting(true);
+    soundArrives_ = connect(&sounds, &SoundLoading::busyChanged, this, [this](bool busy) {
+        if (busy) return;
+        waiting_ = false;
+        disconnect(soundArrives_);
+        run();
+    });
+}
+
+void MovieExport::run() { Exporter::shared().exportVideo(*copy_, path_, [this] { finished(); }); }
+
+MovieExport::MovieExport(ProjectModel& live, std::unique_ptr<ProjectModel> copy, const QString& path)
+    : live_(&live), copy_(std::move(copy)), path_(path) {
     g_running = this;
     live.setCancelExport(false);
     using F = ProjectModel::Field;
@@ -77,7 +96,9 @@ MovieExport::MovieExport(ProjectModel& live, std::unique_ptr<ProjectModel> copy)
         }
     });
     watchNow(this, live, {F::cancelExport}, [this](F) {
-        if (live_ && live_->cancelExport()) copy_->setCancelExport(true);
+        if (!live_ || !live_->cancelExport()) return;
+        copy_->setCancelExport(true);
+        if (waiting_) finished(); // nothing was written yet
     });
 }
 
@@ -86,6 +107,8 @@ MovieExport::~MovieExport() {
 }
 
 void MovieExport::finished() {
+    waiting_ = false;
+    disconnect(soundArrives_);
     done_ = true;
     if (live_) {
         live_->setIsExporting(false);
@@ -100,7 +123,9 @@ void MovieExport::cancelAndWait() {
     copy_->setCancelExport(true);
     QEventLoop loop;
     connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
-    // `finished` runs from the exporter on a later turn; deleteLater then ends the loop.
+    // `finished` runs from the exporter on a later turn (at once for an export still
+    // waiting for its sound); deleteLater then ends the loop.
+    if (waiting_) QTimer::singleShot(0, this, [this] { finished(); });
     if (!done_) loop.exec();
 }
 

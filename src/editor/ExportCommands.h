@@ -29,6 +29,9 @@ void exportSVG(ProjectModel& project, FilePanels& panels);
 // A movie export running from a copy of the project taken when it starts, so edits,
 // undo, New or Open during the export change neither the movie nor break it. Progress,
 // errors and the end are mirrored into the live project, and its Cancel is passed on.
+// When the project's own sound is still loading (just opened, undone or restored), the
+// export shows as running and waits for that load, then starts; a sound still being
+// added is not yet the project's and is not waited for.
 class MovieExport : public QObject {
     Q_OBJECT
 public:
@@ -41,11 +44,16 @@ public:
     ~MovieExport() override;
 
 private:
-    MovieExport(ProjectModel& live, std::unique_ptr<ProjectModel> copy);
+    MovieExport(ProjectModel& live, std::unique_ptr<ProjectModel> copy, const QString& path);
+    void begin();
+    void run();
     void finished();
 
     QPointer<ProjectModel> live_;
     std::unique_ptr<ProjectModel> copy_;
+    QString path_;
+    bool waiting_ = false; // for the copy's sound
+    QMetaObject::Connection soundArrives_;
     bool done_ = false;
 };
 

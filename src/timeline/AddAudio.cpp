@@ -2,6 +2,7 @@
 
 #include "timeline/rules/SoundRow.h"
 
+#include "document/SoundLoading.h"
 #include "model/ProjectModel.h"
 
 #include <QCursor>
@@ -14,7 +15,8 @@ namespace {
 // The wait cursor for the length of a scope, when there is a GUI application.
 class BusyCursor {
 public:
-    BusyCursor() : on_(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) {
+    explicit BusyCursor(bool wanted = true)
+        : on_(wanted && qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) {
         if (on_) QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
     }
     ~BusyCursor() {
@@ -25,6 +27,30 @@ public:
 
 private:
     bool on_;
+};
+
+// The busy cursor while any sound of a project loads in the background: the window still
+// answers, so it is the pointer with a busy mark rather than the wait cursor. A child of the
+// project's SoundLoading, it takes the cursor back when that goes too.
+class LoadingCursor : public QObject {
+public:
+    explicit LoadingCursor(SoundLoading& sounds) : QObject(&sounds) {
+        connect(&sounds, &SoundLoading::busyChanged, this, &LoadingCursor::show);
+        show(sounds.isBusy());
+    }
+    ~LoadingCursor() override { show(false); }
+
+private:
+    void show(bool busy) {
+        if (busy == shown_ || qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) return;
+        shown_ = busy;
+        if (busy)
+            QGuiApplication::setOverrideCursor(QCursor(Qt::BusyCursor));
+        else
+            QGuiApplication::restoreOverrideCursor();
+    }
+
+    bool shown_ = false;
 };
 
 } // namespace
@@ -46,10 +72,24 @@ bool addAudio(ProjectModel& project, const SoundPathChooser& choose, PlayerOutpu
     return addAudioFromPath(project, *path, output);
 }
 
+void startAddingAudio(ProjectModel& project, const QString& path, PlayerOutput output) {
+    SoundLoading& sounds = SoundLoading::of(project);
+    const BusyCursor busy(!sounds.inBackground()); // a load in the background shows its own
+    sounds.add(path, output, installSound);
+}
+
 AddAudioCommand addAudioCommand(FilePanels& panels, PlayerOutput output) {
     return [&panels, output](ProjectModel& project) {
-        addAudio(project, [&panels, &project] { return panels.chooseSoundOpenPath(project); }, output);
+        const std::optional<QString> path = panels.chooseSoundOpenPath(project);
+        if (path && !path->isEmpty()) startAddingAudio(project, *path, output);
     };
+}
+
+void loadSoundsInBackground(ProjectModel& project) {
+    SoundLoading& sounds = SoundLoading::of(project);
+    if (sounds.inBackground()) return;
+    sounds.setInBackground(true);
+    new LoadingCursor(sounds);
 }
 
 } // namespace orvane

@@ -27,9 +27,19 @@ bool addAudioFromPath(ProjectModel& project, const QString& path,
 bool addAudio(ProjectModel& project, const SoundPathChooser& choose,
               PlayerOutput output = PlayerOutput::defaultDevice);
 
+// Adds the sound at `path` as addAudioFromPath does, but in the background when the
+// project loads its sounds so (loadSoundsInBackground): the sound is installed when it has
+// loaded, unless a later request came first.
+void startAddingAudio(ProjectModel& project, const QString& path, PlayerOutput output = PlayerOutput::defaultDevice);
+
 // "Add Audio…" as one command for the buttons that offer it (the transport bar, the node
-// editor): the sound open panel of `panels`, then addAudioFromPath.
+// editor): the sound open panel of `panels`, then startAddingAudio.
 using AddAudioCommand = std::function<void(ProjectModel&)>;
 AddAudioCommand addAudioCommand(FilePanels& panels, PlayerOutput output = PlayerOutput::defaultDevice);
+
+// From now on every sound of `project` (added, opened, undone, restored) loads on a thread
+// of its own while the window goes on, with the busy cursor showing until none is left.
+// For the window's project; headless runs and tests load at once unless they call it.
+void loadSoundsInBackground(ProjectModel& project);
 
 } // namespace orvane

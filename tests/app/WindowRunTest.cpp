@@ -10,6 +10,7 @@
 #include "document/History.h"
 #include "document/ProjectFiles.h"
 #include "model/ProjectModel.h"
+#include "sound/SampleAudio.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QUuid>
 
+#include <cmath>
 #include <csignal>
 #include <unistd.h>
 #include <memory>
@@ -263,6 +265,35 @@ TEST_F(WindowedProgram, TwoStartsAtOnceMakeOneWindow) {
     EXPECT_TRUE(titleBecomes(window, "Spiral")) << x->title(window).toStdString();
     stayed.terminate();
     EXPECT_TRUE(stayed.exitedCleanly()) << stayed.errors().toStdString();
+}
+
+TEST_F(WindowedProgram, ClosedWhileItsSoundLoadsItQuitsCleanlyAndKeepsTheSound) {
+    // A project with two minutes of 48 kHz stereo, closed as soon as its window shows.
+    const QString sound = dir.filePath("long take.wav");
+    {
+        std::vector<float> s(120 * 48000 * 2);
+        for (std::size_t i = 0; i < s.size(); ++i) s[i] = static_cast<float>(0.3 * std::sin(0.01 * static_cast<double>(i)));
+        ASSERT_TRUE(writeFloatWav(sound, s, 2, 48000));
+        auto project = ProjectModel::demo();
+        auto track = std::make_shared<AudioTrack>();
+        track->path = sound;
+        track->duration = 120;
+        project->setAudio(track);
+        project->setAudioOffset(1.5);
+        QString error;
+        ASSERT_TRUE(writeProject(*project, dir.filePath("Take.orvane"), &error)) << error.toStdString();
+    }
+    auto program = start({"Take.orvane"});
+    const std::uint32_t window = windowOf(*program);
+    ASSERT_NE(window, 0u) << program->errors().toStdString();
+    EXPECT_TRUE(titleBecomes(window, "Take")) << x->title(window).toStdString();
+    x->requestClose(window);
+    EXPECT_TRUE(program->exitedCleanly()) << program->errors().toStdString();
+    // The session names the sound at its place, whether or not it had arrived.
+    const auto session = readSessionFile(home.sessionFile());
+    ASSERT_TRUE(session.ok()) << session.error;
+    EXPECT_EQ(session.value->project.audioPath, sound);
+    EXPECT_EQ(session.value->project.audioOffset, 1.5);
 }
 
 TEST_F(WindowedProgram, SocketOfAKilledProgramDoesNotStopTheNextStart) {

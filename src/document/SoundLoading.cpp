@@ -1,0 +1,153 @@
+#include "document/SoundLoading.h"
+
+#include "document/Snapshot.h"
+#include "sound/BackgroundSoundLoad.h"
+
+namespace orvane {
+
+SoundLoading& SoundLoading::of(ProjectModel& project) {
+    if (auto* s = project.findChild<SoundLoading*>(QString(), Qt::FindDirectChildrenOnly)) return *s;
+    return *new SoundLoading(project);
+}
+
+const SoundLoading* SoundLoading::find(const ProjectModel& project) {
+    return project.findChild<const SoundLoading*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+SoundLoading::SoundLoading(ProjectModel& project) : QObject(&project), project_(project) {}
+
+SoundLoading::~SoundLoading() {
+    // Quietly: the project is going too.
+    dropRecorded();
+    dropAdded();
+}
+
+std::optional<SoundLoading::Recorded> SoundLoading::recorded() const {
+    if (!recorded_) return std::nullopt;
+    return Recorded{recorded_->path, recorded_->offset};
+}
+
+void SoundLoading::applyRecorded(const std::optional<QString>& path, double offset, const SoundLoader& loader) {
+    dropAdded();
+    if (!path) {
+        dropRecorded();
+        if (project_.audio()) project_.setAudio(nullptr);
+        project_.setAudioOffset(0);
+    } else if (!loader && background_ && recorded_ && recorded_->path == *path) {
+        recorded_->offset = offset; // already on its way
+    } else if (!recorded_ && project_.audio() && project_.audio()->path == *path) {
+        project_.setAudioOffset(offset);
+    } else {
+        dropRecorded();
+        if (loader || !background_) {
+            const SoundLoader& load = loader ? loader : defaultSoundLoader();
+            project_.setAudio(load ? load(*path) : nullptr);
+            project_.setAudioOffset(project_.audio() ? offset : 0.0);
+        } else {
+            if (project_.audio()) project_.setAudio(nullptr);
+            project_.setAudioOffset(0);
+            RecordedLoad r;
+            static_cast<Load&>(r) = follow(BackgroundSoundLoad::start(*path, kWaveformBuckets, PlayerOutput::defaultDevice),
+                                           &SoundLoading::recordedArrived);
+            r.path = *path;
+            r.offset = offset;
+            recorded_ = std::move(r);
+        }
+    }
+    busyMayHaveChanged();
+}
+
+void SoundLoading::add(const QString& path, PlayerOutput output, SoundInstaller install) {
+    dropAdded();
+    if (!background_) {
+        auto loaded = loadAudioTrack(path, kWaveformBuckets, output);
+        if (loaded.ok() && loaded.value) {
+            dropRecorded();
+            install(project_, std::shared_ptr<AudioTrack>(std::move(loaded.value)));
+        }
+    } else {
+        AddedLoad a;
+        static_cast<Load&>(a) = follow(BackgroundSoundLoad::start(path, kWaveformBuckets, output), &SoundLoading::addedArrived);
+        a.install = std::move(install);
+        added_ = std::move(a);
+    }
+    busyMayHaveChanged();
+}
+
+void SoundLoading::shareRecorded(const SoundLoading& original) {
+    if (!original.recorded_) return;
+    dropRecorded();
+    RecordedLoad r;
+    static_cast<Load&>(r) = follow(original.recorded_->load, &SoundLoading::recordedArrived);
+    r.path = original.recorded_->path;
+    r.offset = original.recorded_->offset;
+    recorded_ = std::move(r);
+    busyMayHaveChanged();
+}
+
+SoundLoading::Load SoundLoading::follow(std::shared_ptr<BackgroundSoundLoad> load,
+                                        void (SoundLoading::*arrived)(BackgroundSoundLoad*)) {
+    BackgroundSoundLoad* raw = load.get();
+    Load l;
+    l.arrival = connect(raw, &BackgroundSoundLoad::finished, this, [this, raw, arrived] { (this->*arrived)(raw); });
+    l.load = std::move(load);
+    return l;
+}
+
+void SoundLoading::recordedArrived(BackgroundSoundLoad* load) {
+    if (!recorded_ || recorded_->load.get() != load) return; // given up meanwhile
+    if (const std::shared_ptr<AudioTrack>& track = load->track()) {
+        const double offset = recorded_->offset;
+        dropRecorded();
+        project_.setAudio(track);
+        project_.setAudioOffset(offset);
+    } else {
+        emit recordedSoundFailing();
+        dropRecorded();
+        emit recordedSoundFailed();
+    }
+    busyMayHaveChanged();
+}
+
+void SoundLoading::addedArrived(BackgroundSoundLoad* load) {
+    if (!added_ || added_->load.get() != load) return; // given up meanwhile
+    const SoundInstaller install = std::move(added_->install);
+    const std::shared_ptr<AudioTrack> track = load->track();
+    dropAdded();
+    if (track) {
+        dropRecorded(); // the added sound replaces it
+        install(project_, track);
+    }
+    busyMayHaveChanged();
+}
+
+void SoundLoading::dropRecorded() {
+    if (!recorded_) return;
+    disconnect(recorded_->arrival);
+    recorded_.reset(); // the last holder stops the worker and waits for it
+}
+
+void SoundLoading::dropAdded() {
+    if (!added_) return;
+    disconnect(added_->arrival);
+    added_.reset();
+}
+
+void SoundLoading::stop() {
+    dropRecorded();
+    dropAdded();
+    busyMayHaveChanged();
+}
+
+void SoundLoading::waitForWorkers() {
+    if (recorded_) recorded_->load->waitForWorker();
+    if (added_) added_->load->waitForWorker();
+}
+
+void SoundLoading::busyMayHaveChanged() {
+    if (isBusy() == wasBusy_) return;
+    wasBusy_ = isBusy();
+    emit busyChanged(wasBusy_);
+}
+
+} // namespace orvane

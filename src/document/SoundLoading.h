@@ -1,0 +1,110 @@
+#pragma once
+// How a project gets its sound. Two kinds of request reach it: a record names a sound (opening a
+// file, undo and redo, restoring the session, a new project), and the user adds one. Either
+// is loaded at once (the default: headless runs, tests, the self test) or, for the window's
+// project, on a thread of its own (BackgroundSoundLoad) while the window goes on; the track
+// is installed here, on the main thread, when it arrives.
+//
+// The latest request wins. A record replaces the project's sound at once: until its file
+// has loaded the project holds no track, but the record's path and offset stay the
+// project's (snapshotProject writes them), so saving, the session and undo never lose
+// them, and the track's arrival changes nothing they hold. A record also gives up a sound
+// still being added: the project it was added to is gone. An added sound changes nothing
+// until it has loaded; then it replaces whatever sound there is, a recorded one still
+// loading included. A result that is no longer wanted is never installed.
+
+#include "model/ProjectModel.h"
+#include "sound/Audio.h"
+
+#include <QMetaObject>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace orvane {
+
+class BackgroundSoundLoad;
+
+// Loads the sound file at a path, or gives none when it does not load.
+using SoundLoader = std::function<std::shared_ptr<AudioTrack>(const QString& path)>;
+// Puts a sound the user added into the project.
+using SoundInstaller = std::function<void(ProjectModel&, std::shared_ptr<AudioTrack>)>;
+
+class SoundLoading : public QObject {
+    Q_OBJECT
+public:
+    // The loading of `project`'s sound, made on first use and owned by the project.
+    static SoundLoading& of(ProjectModel& project);
+    // The same, when it exists.
+    static const SoundLoading* find(const ProjectModel& project);
+
+    explicit SoundLoading(ProjectModel& project);
+    ~SoundLoading() override;
+
+    // From now on, sounds load on a thread of their own (the window's project).
+    void setInBackground(bool on) { background_ = on; }
+    bool inBackground() const { return background_; }
+
+    // The sound a record names (none: no sound) at its offset. With a `loader`, that loads
+    // it at once; without, the sound loads in the background when so set, else at once
+    // with the default loader. A sound already there or on its way is not loaded again.
+    void applyRecorded(const std::optional<QString>& path, double offset, const SoundLoader& loader);
+    // A sound the user chose: loaded for `output`, then handed to `install` unless a later
+    // request came first. Nothing happens when it does not load.
+    void add(const QString& path, PlayerOutput output, SoundInstaller install);
+    // A copy of a project (an export's) waits for the recorded sound its original is still
+    // loading, sharing the one load.
+    void shareRecorded(const SoundLoading& original);
+
+    // The recorded sound still loading.
+    struct Recorded {
+        QString path;
+        double offset = 0;
+    };
+    std::optional<Recorded> recorded() const;
+    // Whether any sound is loading.
+    bool isBusy() const { return recorded_.has_value() || added_.has_value(); }
+    // Gives every load up (quitting): the workers stop and are waited for.
+    void stop();
+    // Waits until no worker decodes for this project, without installing anything: what
+    // they made still arrives with the event loop (and is installed if still wanted).
+    void waitForWorkers();
+
+signals:
+    void busyChanged(bool busy);
+    // A recorded sound did not load: `recordedSoundFailing` comes while the project still
+    // holds its path, `recordedSoundFailed` once the path is gone with it.
+    void recordedSoundFailing();
+    void recordedSoundFailed();
+
+private:
+    struct Load {
+        std::shared_ptr<BackgroundSoundLoad> load;
+        QMetaObject::Connection arrival;
+    };
+    struct RecordedLoad : Load {
+        QString path;
+        double offset = 0;
+    };
+    struct AddedLoad : Load {
+        SoundInstaller install;
+    };
+
+    Load follow(std::shared_ptr<BackgroundSoundLoad> load, void (SoundLoading::*arrived)(BackgroundSoundLoad*));
+    void recordedArrived(BackgroundSoundLoad* load);
+    void addedArrived(BackgroundSoundLoad* load);
+    void dropRecorded();
+    void dropAdded();
+    void busyMayHaveChanged();
+
+    ProjectModel& project_;
+    bool background_ = false;
+    bool wasBusy_ = false;
+    std::optional<RecordedLoad> recorded_;
+    std::optional<AddedLoad> added_;
+};
+
+} // namespace orvane

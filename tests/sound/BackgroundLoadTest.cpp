@@ -1,0 +1,82 @@
+// Loading on a thread of its own: the result arrives on the asking thread through its
+// event loop; a load given up stops its worker and never delivers.
+#include "SoundTestUtil.h"
+
+#include "sound/BackgroundSoundLoad.h"
+
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+
+namespace orvane::test {
+namespace {
+
+using BackgroundLoad = SoundFiles;
+
+// Spins the event loop until `done` or about 20 s have passed.
+template <class F>
+bool spinUntil(F done) {
+    QEventLoop loop;
+    QTimer tick;
+    tick.setInterval(1);
+    int turns = 0;
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+        if (done() || ++turns > 20000) loop.quit();
+    });
+    tick.start();
+    if (!done()) loop.exec();
+    return done();
+}
+
+TEST_F(BackgroundLoad, TheTrackArrivesOnTheAskingThread) {
+    const QString file = writeWav("b.wav", sines({220.0, 330.0}, 0.5, 8000, 16000), 2, 8000);
+    const auto load = BackgroundSoundLoad::start(file, 100, PlayerOutput::none);
+    EXPECT_FALSE(load->isFinished()); // never before the event loop turns
+    QThread* arrivedOn = nullptr;
+    QObject::connect(load.get(), &BackgroundSoundLoad::finished, [&] { arrivedOn = QThread::currentThread(); });
+    ASSERT_TRUE(spinUntil([&] { return load->isFinished(); }));
+    EXPECT_EQ(arrivedOn, QThread::currentThread());
+    ASSERT_TRUE(load->track());
+    EXPECT_TRUE(load->error().isEmpty());
+    EXPECT_EQ(load->track()->path, file);
+    EXPECT_DOUBLE_EQ(load->track()->duration, 2.0);
+    EXPECT_EQ(load->track()->peaks.size(), 100u);
+    // The same as loading at once.
+    const auto direct = loadAudioTrack(file, 100, PlayerOutput::none);
+    EXPECT_EQ(load->track()->peaks, direct.value->peaks);
+    EXPECT_TRUE(*load->track()->spectrum == *direct.value->spectrum);
+}
+
+TEST_F(BackgroundLoad, AFileThatDoesNotLoadArrivesAsItsReason) {
+    const auto load = BackgroundSoundLoad::start(path("missing.wav"), 100, PlayerOutput::none);
+    ASSERT_TRUE(spinUntil([&] { return load->isFinished(); }));
+    EXPECT_FALSE(load->track());
+    EXPECT_TRUE(load->error().contains("does not exist")) << load->error().toStdString();
+}
+
+TEST_F(BackgroundLoad, AResultOnItsWayIsNeverDeliveredOnceGivenUp) {
+    const QString file = writeWav("g.wav", sines({220.0}, 0.5, 8000, 8000), 1, 8000);
+    bool delivered = false;
+    {
+        auto load = BackgroundSoundLoad::start(file, 100, PlayerOutput::none);
+        QObject::connect(load.get(), &BackgroundSoundLoad::finished, [&] { delivered = true; });
+        load->waitForWorker(); // the result now waits in the event queue
+    }
+    QEventLoop loop;
+    QTimer::singleShot(50, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_FALSE(delivered);
+}
+
+TEST_F(BackgroundLoad, GivingUpALongLoadStopsItsWorkerAtOnce) {
+    // Ten minutes at 48 kHz: far longer to decode than giving up may take.
+    const QString file = writeWav("long.wav", std::vector<float>(600 * 48000, 0.1f), 1, 48000);
+    for (int i = 0; i < 5; ++i) {
+        auto load = BackgroundSoundLoad::start(file, kWaveformBuckets, PlayerOutput::defaultDevice);
+        QThread::msleep(static_cast<unsigned long>(i * 7)); // at several stages of the work
+        load.reset(); // stops and waits; the sanitizers see any thread or memory left behind
+    }
+}
+
+} // namespace
+} // namespace orvane::test
