@@ -1,5 +1,8 @@
 // Loading a long sound: decoding, mono mix, peaks and spectrum of a 10-minute 44.1 kHz
 // stereo file. The "realtime" counter is how many times faster than its length it loads.
+// BM_LoadSoundFile loads the file named by ORVANE_BENCH_SOUND (skipped without it), as
+// headless runs load it (no listening copy) and as the window does (with one), e.g.
+//   ORVANE_BENCH_SOUND=long.mp3 orvane_bench --benchmark_filter=LoadSoundFile
 #include "sound/Audio.h"
 #include "sound/SampleAudio.h"
 
@@ -8,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
 #include <vector>
 
@@ -44,5 +48,28 @@ void BM_LoadTenMinuteStereo(benchmark::State& state) {
                                                     benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_LoadTenMinuteStereo)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_LoadSoundFile(benchmark::State& state) {
+    orvane::silenceMediaLogs();
+    const char* file = std::getenv("ORVANE_BENCH_SOUND");
+    if (file == nullptr || *file == 0) {
+        state.SkipWithError("ORVANE_BENCH_SOUND names no file");
+        return;
+    }
+    const bool listened = state.range(0) != 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        auto loaded = orvane::analyseSoundFile(QString::fromLocal8Bit(file), orvane::kWaveformBuckets, listened);
+        if (!loaded.ok()) {
+            state.SkipWithError(loaded.error.toStdString().c_str());
+            return;
+        }
+        seconds = loaded.value.duration;
+        benchmark::DoNotOptimize(loaded.value.spectrum->frames);
+    }
+    state.counters["realtime"] = benchmark::Counter(seconds * static_cast<double>(state.iterations()),
+                                                    benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_LoadSoundFile)->ArgName("listened")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

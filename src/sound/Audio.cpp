@@ -107,9 +107,11 @@ public:
                 shape_.playbackChannels = 1;
                 shape_.playbackRate = rate_;
             }
-            if (shape.reserveFrames > 0)
+            if (shape.reserveFrames > 0) {
                 playback_.reserve(static_cast<std::size_t>((shape.reserveFrames * shape_.playbackRate / shape.sampleRate + 1) *
                                                            shape_.playbackChannels));
+                adviseLargePages(playback_.data(), playback_.capacity() * sizeof(std::int16_t));
+            }
         }
     }
     void analysis(const float* const* planes, int channels, std::int64_t frames) override {

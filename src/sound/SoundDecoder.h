@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 namespace orvane {
@@ -70,6 +71,11 @@ struct DecodeOutcome {
 // regular local file through FFmpeg's file protocol and audio demuxers; bounds on size,
 // rate, channels, time and bytes read without sound.
 DecodeOutcome decodeSound(const QString& path, const DecodeRequest& request, DecodeSink& sink);
+
+// Asks for large pages behind a buffer that is about to be written from start to end (a
+// spectrum, a listening copy): a first write to fresh memory costs a fault per page, and
+// that, more than the arithmetic, is what filling many megabytes takes.
+void adviseLargePages(void* data, std::size_t bytes);
 
 // The message of an allocation failure while loading `path`.
 QString outOfMemory(const QString& path);

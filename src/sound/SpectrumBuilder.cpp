@@ -1,6 +1,7 @@
 #include "SpectrumBuilder.h"
 
 #include "Audio.h"
+#include "SoundDecoder.h"
 
 #include <fftw3.h>
 
@@ -12,8 +13,6 @@
 #include <new>
 #include <numbers>
 #include <thread>
-
-#include <sys/mman.h>
 
 namespace orvane {
 
@@ -34,18 +33,6 @@ std::mutex& plannerLock() {
 // Samples handed to the builder's own thread at a time, and how many such chunks may wait.
 constexpr std::size_t kChunk = 1 << 15;
 constexpr std::size_t kChunksWaiting = 8;
-
-// A buffer that will be written from start to end in one go is asked to be backed by
-// large pages: a first write to fresh memory costs a fault per page, and that, far more
-// than the arithmetic, is what filling a spectrum of many megabytes takes.
-void adviseLargePages(void* data, std::size_t bytes) {
-#ifdef MADV_HUGEPAGE
-    constexpr std::uintptr_t large = std::uintptr_t{2} << 20;
-    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + large - 1) & ~(large - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(large - 1);
-    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#endif
-}
 
 } // namespace
 

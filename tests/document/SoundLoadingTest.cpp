@@ -2,6 +2,7 @@
 // project while it loads, the latest request wins, a result nobody wants any more is
 // never installed, and a sound that turns out not to load leaves no step and no edit.
 #include "DocTestUtil.h"
+#include "EventLoopWait.h"
 
 #include "document/History.h"
 #include "document/ProjectFiles.h"
@@ -49,15 +50,7 @@ protected:
     }
     // Spins the event loop until no sound loads (at most 20 s).
     bool settle() {
-        QEventLoop loop;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-            if (!sounds().isBusy()) loop.quit();
-        });
-        poll.start(2);
-        QTimer::singleShot(20000, &loop, &QEventLoop::quit);
-        if (sounds().isBusy()) loop.exec();
-        return !sounds().isBusy();
+        return spinUntil([this] { return !sounds().isBusy(); }, 20000);
     }
     SoundInstaller counting() {
         return [this](ProjectModel& p, std::shared_ptr<AudioTrack> t) {

@@ -4,6 +4,7 @@
 #include "editor/ExportCommands.h"
 
 #include "EditorTestUtil.h"
+#include "EventLoopWait.h"
 #include "TestApp.h"
 #include "document/FilePanels.h"
 #include "document/Snapshot.h"
@@ -52,14 +53,7 @@ struct ExportWhileLoading : ::testing::Test {
         ASSERT_TRUE(SoundLoading::of(*project).isBusy());
     }
     void waitForExportEnd() {
-        QEventLoop loop;
-        QTimer tick;
-        QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
-            if (!project->isExporting() && !MovieExport::running()) loop.quit();
-        });
-        tick.start(10);
-        QTimer::singleShot(30000, &loop, &QEventLoop::quit);
-        loop.exec();
+        EXPECT_TRUE(spinUntil([this] { return !project->isExporting() && !MovieExport::running(); }, 30000));
         settle();
     }
 };

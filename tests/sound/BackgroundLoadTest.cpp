@@ -2,6 +2,7 @@
 // event loop; a load given up stops its worker and never delivers.
 #include "SoundTestUtil.h"
 
+#include "EventLoopWait.h"
 #include "sound/BackgroundSoundLoad.h"
 
 #include <QEventLoop>
@@ -13,28 +14,13 @@ namespace {
 
 using BackgroundLoad = SoundFiles;
 
-// Spins the event loop until `done` or about 20 s have passed.
-template <class F>
-bool spinUntil(F done) {
-    QEventLoop loop;
-    QTimer tick;
-    tick.setInterval(1);
-    int turns = 0;
-    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
-        if (done() || ++turns > 20000) loop.quit();
-    });
-    tick.start();
-    if (!done()) loop.exec();
-    return done();
-}
-
 TEST_F(BackgroundLoad, TheTrackArrivesOnTheAskingThread) {
     const QString file = writeWav("b.wav", sines({220.0, 330.0}, 0.5, 8000, 16000), 2, 8000);
     const auto load = BackgroundSoundLoad::start(file, 100, PlayerOutput::none);
     EXPECT_FALSE(load->isFinished()); // never before the event loop turns
     QThread* arrivedOn = nullptr;
     QObject::connect(load.get(), &BackgroundSoundLoad::finished, [&] { arrivedOn = QThread::currentThread(); });
-    ASSERT_TRUE(spinUntil([&] { return load->isFinished(); }));
+    ASSERT_TRUE(orvane::testing::spinUntil([&] { return load->isFinished(); }, 20000));
     EXPECT_EQ(arrivedOn, QThread::currentThread());
     ASSERT_TRUE(load->track());
     EXPECT_TRUE(load->error().isEmpty());
@@ -49,7 +35,7 @@ TEST_F(BackgroundLoad, TheTrackArrivesOnTheAskingThread) {
 
 TEST_F(BackgroundLoad, AFileThatDoesNotLoadArrivesAsItsReason) {
     const auto load = BackgroundSoundLoad::start(path("missing.wav"), 100, PlayerOutput::none);
-    ASSERT_TRUE(spinUntil([&] { return load->isFinished(); }));
+    ASSERT_TRUE(orvane::testing::spinUntil([&] { return load->isFinished(); }, 20000));
     EXPECT_FALSE(load->track());
     EXPECT_TRUE(load->error().contains("does not exist")) << load->error().toStdString();
 }

@@ -183,6 +183,7 @@ TEST(WaveformBucketsTest, OtherwiseEachBucketEdgeIsWithinOneRun) {
         const auto exact = waveformPeaks(peaks, buckets);
         ASSERT_EQ(got.size(), exact.size());
         const std::int64_t run = 4;
+        const float top = *std::max_element(peaks.begin(), peaks.end());
         // Every bucket holds the largest of its frames give or take one run at each edge
         // (the loudest frame, 1 after normalising, is the same for both).
         std::int64_t first = 0;
@@ -194,7 +195,6 @@ TEST(WaveformBucketsTest, OtherwiseEachBucketEdgeIsWithinOneRun) {
                 outer = std::max(outer, peaks[static_cast<std::size_t>(u)]);
                 if (u >= first + run && u < end - run) inner = std::max(inner, peaks[static_cast<std::size_t>(u)]);
             }
-            const float top = *std::max_element(peaks.begin(), peaks.end());
             EXPECT_GE(got[static_cast<std::size_t>(k)], inner / top) << k;
             EXPECT_LE(got[static_cast<std::size_t>(k)], outer / top) << k;
             first = end;

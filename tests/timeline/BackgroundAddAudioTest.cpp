@@ -6,6 +6,7 @@
 #include "timeline/TimelinePanel.h"
 #include "timeline/TransportBar.h"
 
+#include "EventLoopWait.h"
 #include "WidgetTestUtil.h"
 
 #include "document/FilePanels.h"
@@ -38,7 +39,7 @@ protected:
     void paintEvent(QPaintEvent*) override { ++paints; }
 };
 
-struct BackgroundAdd : testing::Test {
+struct BackgroundAdd : ::testing::Test {
     static void SetUpTestSuite() { silenceMediaLogs(); }
     QTemporaryDir dir;
     std::unique_ptr<ProjectModel> owned = ProjectModel::demo();
@@ -79,14 +80,7 @@ struct BackgroundAdd : testing::Test {
     }
     // Spins the event loop until no sound loads (at most 60 s).
     void waitForTheSound() {
-        QEventLoop loop;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-            if (!sounds().isBusy()) loop.quit();
-        });
-        poll.start(5);
-        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
-        if (sounds().isBusy()) loop.exec();
+        EXPECT_TRUE(orvane::testing::spinUntil([this] { return !sounds().isBusy(); }, 60000));
         QApplication::processEvents();
     }
     static bool busyCursorShows() {
