@@ -4,12 +4,17 @@
 // headless runs load it (no listening copy) and as the window does (with one), e.g.
 //   ORVANE_BENCH_SOUND=long.mp3 orvane_bench --benchmark_filter=LoadSoundFile
 #include "sound/Audio.h"
+#include "sound/BackgroundSoundLoad.h"
 #include "sound/SampleAudio.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTemporaryDir>
+#include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
@@ -71,5 +76,51 @@ void BM_LoadSoundFile(benchmark::State& state) {
                                                     benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_LoadSoundFile)->ArgName("listened")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The same file loaded as the window loads it, on a thread of its own, while the main
+// thread's event loop runs a 1 ms timer: "stall_ms" is the longest the main thread went
+// without a tick (the window cannot paint for that long), "arrival_ms" the part of it
+// spent making the track and its player when the result arrived, "ticks" how many came.
+void BM_LoadSoundFileInBackground(benchmark::State& state) {
+    orvane::silenceMediaLogs();
+    const char* file = std::getenv("ORVANE_BENCH_SOUND");
+    if (file == nullptr || *file == 0) {
+        state.SkipWithError("ORVANE_BENCH_SOUND names no file");
+        return;
+    }
+    double stall = 0, arrival = 0;
+    int ticks = 0;
+    for (auto _ : state) {
+        QEventLoop loop;
+        QElapsedTimer clock;
+        clock.start();
+        qint64 last = 0;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            const qint64 now = clock.nsecsElapsed();
+            stall = std::max(stall, static_cast<double>(now - last) * 1e-6);
+            last = now;
+            ++ticks;
+        });
+        tick.start(1);
+        const auto load = orvane::BackgroundSoundLoad::start(QString::fromLocal8Bit(file), orvane::kWaveformBuckets,
+                                                             orvane::PlayerOutput::defaultDevice);
+        QObject::connect(load.get(), &orvane::BackgroundSoundLoad::finished, &loop, [&] {
+            // From the last tick to here: the track and its player made on the main thread.
+            arrival = static_cast<double>(clock.nsecsElapsed() - last) * 1e-6;
+            loop.quit();
+        });
+        loop.exec();
+        stall = std::max(stall, arrival);
+        if (!load->track()) {
+            state.SkipWithError(load->error().toStdString().c_str());
+            return;
+        }
+    }
+    state.counters["stall_ms"] = stall;
+    state.counters["arrival_ms"] = arrival;
+    state.counters["ticks"] = ticks;
+}
+BENCHMARK(BM_LoadSoundFileInBackground)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
