@@ -96,7 +96,7 @@ SoundLoading::Load SoundLoading::follow(std::shared_ptr<BackgroundSoundLoad> loa
 
 void SoundLoading::recordedArrived(BackgroundSoundLoad* load) {
     if (!recorded_ || recorded_->load.get() != load) return; // given up meanwhile
-    if (const std::shared_ptr<AudioTrack>& track = load->track()) {
+    if (const std::shared_ptr<AudioTrack> track = load->track()) {
         const double offset = recorded_->offset;
         dropRecorded();
         project_.setAudio(track);

@@ -170,8 +170,8 @@ private:
     // One block of the mix at the file's rate.
     void analyse(const float* mono, std::int64_t n) {
         if (!resampler_) return take(mono, n);
-        const int room = swr_get_out_samples(resampler_.get(), static_cast<int>(n));
-        if (room <= 0) return;
+        // Room for all it can give now (the input is taken whole, whatever fits).
+        const int room = std::max(swr_get_out_samples(resampler_.get(), static_cast<int>(n)), 1);
         resampled_.resize(static_cast<std::size_t>(room));
         auto* out = reinterpret_cast<std::uint8_t*>(resampled_.data());
         const auto* in = reinterpret_cast<const std::uint8_t*>(mono);
