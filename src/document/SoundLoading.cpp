@@ -101,6 +101,8 @@ void SoundLoading::recordedArrived(BackgroundSoundLoad* load) {
         dropRecorded();
         project_.setAudio(track);
         project_.setAudioOffset(offset);
+        // Played meanwhile: the sound joins in where the playhead is.
+        if (project_.isPlaying()) project_.seek(project_.time());
     } else {
         emit recordedSoundFailing();
         dropRecorded();

@@ -86,6 +86,22 @@ TEST_F(SoundLoadingTest, ARecordedSoundKeepsItsPlaceWhileItLoads) {
     EXPECT_EQ(bytesOf(*project), bytes) << "the arrival changes nothing a file or an undo step holds";
 }
 
+TEST_F(SoundLoadingTest, ASoundArrivingWhilePlayingJoinsInAtThePlayhead) {
+    const QString a = wav("a.wav", 3);
+    applyProject(*project, recordWith(a, 0));
+    double clock = 0;
+    project->setMediaClock([&clock] { return clock; });
+    project->play();
+    clock = 1.0;
+    project->tick();
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(project->audio() && project->audio()->player);
+    EXPECT_TRUE(project->isPlaying());
+    EXPECT_TRUE(project->audio()->player->isPlaying());
+    EXPECT_NEAR(project->audio()->player->currentTime(), project->time(), 0.05);
+    project->pause();
+}
+
 TEST_F(SoundLoadingTest, TheLatestRecordWins) {
     const QString a = wav("a.wav", 2), b = wav("b.wav", 1);
     const struct Case {
