@@ -4,6 +4,9 @@
 
 #include <new>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace orvane {
 
 std::shared_ptr<BackgroundSoundLoad> BackgroundSoundLoad::start(const QString& path, int buckets, PlayerOutput output,
@@ -13,6 +16,11 @@ std::shared_ptr<BackgroundSoundLoad> BackgroundSoundLoad::start(const QString& p
     // The worker gets its own copies of the inputs and hands its result back as an event
     // to this object; when the object goes first, the event goes with it.
     self->worker_ = std::thread([self, path, buckets, limits, withPlayback = output == PlayerOutput::defaultDevice] {
+#ifdef __linux__
+        // Below the window's thread: on a busy machine the window goes on painting first
+        // (the spectrum's thread, started from this one, inherits it).
+        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
+#endif
         auto result = std::make_shared<AudioResult<AnalysedSound>>(
             analyseSoundFile(path, buckets, withPlayback, limits, &self->cancel_));
         if (self->cancel_.load()) return;

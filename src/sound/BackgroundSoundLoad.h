@@ -1,6 +1,6 @@
 #pragma once
-// One sound file loading on a thread of its own, so the thread that asked (the window's)
-// goes on while a long sound is decoded. The worker takes only the path and the limits and
+// One sound file loading on a thread of its own, below the asking thread's priority, so
+// the thread that asked (the window's) goes on while a long sound is decoded. The worker takes only the path and the limits and
 // gives back an AnalysedSound; the track and its player are made on the asking thread,
 // which hears `finished` there, on a later turn of its event loop. Whoever holds the load
 // can give it up at any moment: dropping the last reference stops the worker (it looks
