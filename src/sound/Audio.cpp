@@ -85,27 +85,24 @@ private:
 };
 
 // The one pass of loading a track: each block of frames is mixed, its peaks go into the
-// waveform's buckets and its mix into the spectrum (resampled first when the file's rate
-// is above kMaxTrackSampleRate), and the listening copy is appended to a buffer reserved
-// once. Nothing of the length of the sound is kept but the spectrum and the listening copy.
+// waveform's buckets and its mix into the spectrum, at the file's own rate, and the
+// listening copy is appended to a buffer reserved once. Nothing of the length of the sound
+// is kept but the spectrum and the listening copy.
 class TrackAnalysis final : public DecodeSink {
 public:
     explicit TrackAnalysis(int buckets) : buckets_(buckets) {}
 
     void begin(const DecodedShape& shape) override {
         shape_ = shape;
-        rate_ = shape.sampleRate;
-        if (shape.sampleRate > kMaxTrackSampleRate) startResampling();
-        const std::int64_t expected = shape.reserveFrames * rate_ / shape.sampleRate + 1;
-        spectrum_.emplace(rate_, shape.reserveFrames > 0 ? expected : 0, SpectrumBuilder::Worker::ownThread);
+        spectrum_.emplace(shape.sampleRate, shape.reserveFrames, SpectrumBuilder::Worker::ownThread);
         waveform_.emplace(buckets_, shape.claimedFrames, shape.maxFrames);
         if (shape.playbackChannels > 0) {
             // Without a converter of its own (a layout it cannot mix down) the listening copy
-            // is the mono mix at the analysis rate.
+            // is the mono mix, brought to the listening rate.
             ownPlayback_ = !shape.playbackConverted;
             if (ownPlayback_) {
                 shape_.playbackChannels = 1;
-                shape_.playbackRate = rate_;
+                if (shape.playbackRate != shape.sampleRate) startResampling();
             }
             if (shape.reserveFrames > 0) {
                 playback_.reserve(static_cast<std::size_t>((shape.reserveFrames * shape_.playbackRate / shape.sampleRate + 1) *
@@ -120,7 +117,8 @@ public:
             const std::int64_t n = std::min(kMixBlock, frames - at);
             mixBlock(planes, channels, at, n, mono, peak);
             waveform_->add({peak, static_cast<std::size_t>(n)});
-            analyse(mono, n);
+            spectrum_->add(mono, n);
+            if (ownPlayback_) listenTo(mono, n);
         }
     }
     void playback(const std::int16_t* samples, std::int64_t frames) override {
@@ -129,16 +127,10 @@ public:
 
     // The result of a finished decode.
     AnalysedSound finish(const QString& path, const DecodeOutcome& outcome) {
-        if (resampler_) {
-            // What the resampler still holds.
-            std::vector<float> tail(static_cast<std::size_t>(std::max(swr_get_out_samples(resampler_.get(), 0), 0)));
-            auto* out = reinterpret_cast<std::uint8_t*>(tail.data());
-            const int got = tail.empty() ? 0 : swr_convert(resampler_.get(), &out, static_cast<int>(tail.size()), nullptr, 0);
-            if (got > 0) take(tail.data(), got);
-        }
+        if (ownPlayback_ && resampler_) listenTo(nullptr, 0); // what the resampler still holds
         AnalysedSound s;
         s.path = path;
-        s.sampleRate = rate_;
+        s.sampleRate = shape_.sampleRate;
         s.duration = static_cast<double>(outcome.frames) / shape_.sampleRate;
         s.peaks = waveform_->finish();
         s.spectrum = std::make_shared<const Spectrum>(spectrum_->finish());
@@ -157,39 +149,35 @@ private:
         AVChannelLayout mono{};
         av_channel_layout_default(&mono, 1);
         SwrContext* r = nullptr;
-        if (swr_alloc_set_opts2(&r, &mono, AV_SAMPLE_FMT_FLT, kMaxTrackSampleRate, &mono, AV_SAMPLE_FMT_FLT, shape_.sampleRate, 0,
-                                nullptr) >= 0 &&
-            swr_init(r) >= 0) {
-            rate_ = kMaxTrackSampleRate;
-        }
+        const bool made = swr_alloc_set_opts2(&r, &mono, AV_SAMPLE_FMT_FLT, shape_.playbackRate, &mono, AV_SAMPLE_FMT_FLT,
+                                              shape_.sampleRate, 0, nullptr) >= 0 &&
+                          swr_init(r) >= 0;
         resampler_.reset(r);
-        if (rate_ != kMaxTrackSampleRate) resampler_.reset();
         av_channel_layout_uninit(&mono);
+        if (made) return;
+        // Heard at the file's own rate, then.
+        resampler_.reset();
+        shape_.playbackRate = shape_.sampleRate;
     }
 
-    // One block of the mix at the file's rate.
-    void analyse(const float* mono, std::int64_t n) {
-        if (!resampler_) return take(mono, n);
-        // Room for all it can give now (the input is taken whole, whatever fits).
-        const int room = std::max(swr_get_out_samples(resampler_.get(), static_cast<int>(n)), 1);
-        resampled_.resize(static_cast<std::size_t>(room));
-        auto* out = reinterpret_cast<std::uint8_t*>(resampled_.data());
-        const auto* in = reinterpret_cast<const std::uint8_t*>(mono);
-        const int got = swr_convert(resampler_.get(), &out, room, &in, static_cast<int>(n));
-        if (got > 0) take(resampled_.data(), got);
-    }
-
-    // Mix samples at the analysis rate.
-    void take(const float* mono, std::int64_t n) {
-        spectrum_->add(mono, n);
-        if (ownPlayback_)
-            for (std::int64_t i = 0; i < n; ++i) playback_.push_back(toPcm16(mono[i]));
+    // A block of the mix into the listening copy (none: what the resampler still holds).
+    void listenTo(const float* mono, std::int64_t n) {
+        if (resampler_) {
+            // Room for all it can give now: the input is always taken whole.
+            const int room = std::max(swr_get_out_samples(resampler_.get(), static_cast<int>(n)), 1);
+            resampled_.resize(static_cast<std::size_t>(room));
+            auto* out = reinterpret_cast<std::uint8_t*>(resampled_.data());
+            const auto* in = reinterpret_cast<const std::uint8_t*>(mono);
+            const int got = swr_convert(resampler_.get(), &out, room, mono ? &in : nullptr, static_cast<int>(n));
+            mono = resampled_.data();
+            n = std::max(got, 0);
+        }
+        for (std::int64_t i = 0; i < n; ++i) playback_.push_back(toPcm16(mono[i]));
     }
 
     int buckets_;
     DecodedShape shape_;
-    int rate_ = 0;
-    media::SwrPtr resampler_;
+    media::SwrPtr resampler_; // of the own listening copy, to the listening rate
     std::vector<float> resampled_;
     std::optional<SpectrumBuilder> spectrum_;
     std::optional<WaveformBuckets> waveform_;
@@ -246,7 +234,7 @@ AudioResult<AnalysedSound> analyseSoundFile(const QString& path, int buckets, bo
         DecodeRequest request;
         request.limits = limits;
         request.playback = withPlayback;
-        request.maxPlaybackRate = kMaxTrackSampleRate;
+        request.maxPlaybackRate = kMaxListeningRate;
         request.cancel = cancel;
         const DecodeOutcome outcome = decodeSound(path, request, sink);
         if (!outcome.error.isEmpty())

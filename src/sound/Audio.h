@@ -86,15 +86,16 @@ Spectrum analyzeSpectrum(std::span<const float> mono, double sampleRate);
 // Which audio output a loaded track's player uses.
 enum class PlayerOutput { defaultDevice, none };
 
-// The highest rate a loaded track is analysed and played at. Above it lies nothing anyone
-// hears or any band reads (the spectrum stops at 20 kHz); a file at a higher rate is
-// resampled to it as it is decoded, so a track's memory does not grow with the file's rate.
-inline constexpr int kMaxTrackSampleRate = 48000;
+// The highest rate a loaded track is heard at. Above it lies nothing anyone hears, and a
+// listening copy at a studio rate would be four times the memory for nothing: a file at a
+// higher rate is resampled to it for listening only. Its spectrum and waveform are the
+// file's own, at its own rate, and a movie's sound is decoded afresh from the file.
+inline constexpr int kMaxListeningRate = 48000;
 
 // Everything of a loaded track but its player: what a load gives back from any thread.
 struct AnalysedSound {
     QString path;
-    int sampleRate = 0;              // of the spectrum and the listening samples
+    int sampleRate = 0;              // of the file and its spectrum
     double duration = 0;             // seconds of decoded sound
     std::vector<float> peaks;
     std::shared_ptr<const Spectrum> spectrum = std::make_shared<const Spectrum>();
@@ -108,9 +109,9 @@ struct AnalysedSound {
 // peaks gathered and the spectrum worked out as frames arrive, and only the summaries
 // (and the listening samples, when `withPlayback`) are kept. Any thread; `cancel`, when
 // given and set, stops it early with an error. Peaks and spectrum are those of
-// waveformPeaks and analyzeSpectrum of the whole decoded sound, except that a file above
-// kMaxTrackSampleRate is analysed after resampling to it, and that the peaks' buckets are
-// those of the length the container claims whenever it comes true (see WaveformBuckets).
+// waveformPeaks and analyzeSpectrum of the whole decoded sound, except that the peaks'
+// buckets are those of the length the container claims whenever it comes true (see
+// WaveformBuckets). The listening samples are at most at kMaxListeningRate.
 AudioResult<AnalysedSound> analyseSoundFile(const QString& path, int buckets, bool withPlayback,
                                             const SoundLimits& limits = {},
                                             const std::atomic<bool>* cancel = nullptr);

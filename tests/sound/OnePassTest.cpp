@@ -1,5 +1,5 @@
 // Loading a track in one pass: the peaks and the spectrum gathered as frames are decoded
-// are those of the whole decoded sound; a file above the track rate is analysed at it.
+// are those of the whole decoded sound; a file above the listening rate is heard at it.
 #include "SoundTestUtil.h"
 
 #include "sound/WaveformBuckets.h"
@@ -80,7 +80,7 @@ TEST_F(OnePass, FilesWhoseLengthIsNotWhatTheyClaimToo) {
     }
 }
 
-TEST_F(OnePass, AFileAboveTheTrackRateIsAnalysedAtIt) {
+TEST_F(OnePass, AFileAboveTheListeningRateIsAnalysedAtItsOwnRateAndHeardAtIt) {
     // 2 s at 96 kHz: a 440 Hz tone on the left, a louder 3 kHz one on the right.
     const auto s = sines({440.0, 3000.0}, 0.5, 96000, 192000);
     std::vector<float> louder = s;
@@ -92,26 +92,26 @@ TEST_F(OnePass, AFileAboveTheTrackRateIsAnalysedAtIt) {
     const auto analysed = analyseSoundFile(file, kWaveformBuckets, true);
     ASSERT_TRUE(analysed.ok()) << analysed.error.toStdString();
     const AnalysedSound& a = analysed.value;
-    // The peaks and the length are the file's own, at its own rate.
+    // Peaks, length and spectrum are the file's own, at its own rate: what moves the
+    // animation does not depend on how the sound is heard.
     EXPECT_EQ(a.peaks, waveformPeaks(whole.value.framePeaks, kWaveformBuckets));
     EXPECT_DOUBLE_EQ(a.duration, 2.0);
-    // Spectrum and listening copy at 48 kHz.
-    EXPECT_EQ(a.sampleRate, kMaxTrackSampleRate);
-    EXPECT_DOUBLE_EQ(a.spectrum->rate, 48000.0 / 512);
-    EXPECT_DOUBLE_EQ(a.spectrum->fMax, 20000);
-    EXPECT_NEAR(static_cast<double>(a.spectrum->frames), 96000.0 / 512, 2);
-    const auto edges = a.spectrum->edges();
-    const auto binOf = [&](double f) {
-        return static_cast<int>(std::upper_bound(edges.begin(), edges.end(), f) - edges.begin()) - 1;
-    };
-    const float* row = a.spectrum->power.data() + a.spectrum->frames / 2 * kSpectrumBins;
-    const int loudest = static_cast<int>(std::max_element(row, row + kSpectrumBins) - row);
-    EXPECT_EQ(loudest, binOf(3000));
-    EXPECT_GT(row[binOf(440)], row[binOf(440) + 8] * 1000);
-    EXPECT_EQ(a.playbackRate, kMaxTrackSampleRate);
+    EXPECT_EQ(a.sampleRate, 96000);
+    EXPECT_TRUE(*a.spectrum == analyzeSpectrum(whole.value.mono, 96000));
+    EXPECT_DOUBLE_EQ(a.spectrum->rate, 96000.0 / 512);
+    // The listening copy at 48 kHz, both tones in it at their levels.
+    EXPECT_EQ(a.playbackRate, kMaxListeningRate);
     EXPECT_EQ(a.playbackChannels, 2);
     ASSERT_TRUE(a.playback);
-    EXPECT_NEAR(static_cast<double>(a.playback->size()), 96000.0 * 2, 2 * 64);
+    const std::vector<std::int16_t>& pcm = *a.playback;
+    EXPECT_NEAR(static_cast<double>(pcm.size()), 96000.0 * 2, 2 * 64);
+    for (const int ch : {0, 1}) {
+        // The middle second, away from the resampler's edges.
+        double sum = 0;
+        for (std::size_t i = 24000; i < 72000; ++i) sum += std::pow(pcm[2 * i + static_cast<std::size_t>(ch)] / 32767.0, 2);
+        const double amplitude = (ch == 0 ? 0.5 : 0.75);
+        EXPECT_NEAR(std::sqrt(sum / 48000), amplitude / std::sqrt(2.0), 0.01) << ch;
+    }
 }
 
 TEST_F(OnePass, WithoutAListenerNoListeningCopyIsKept) {
