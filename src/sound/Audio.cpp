@@ -86,8 +86,8 @@ private:
 
 // The one pass of loading a track: each block of frames is mixed, its peaks go into the
 // waveform's buckets and its mix into the spectrum, at the file's own rate, and the
-// listening copy is appended to a buffer reserved once. Nothing of the length of the sound
-// is kept but the spectrum and the listening copy.
+// listening copy is written once (to a file when it is long: ListeningCopy). Nothing of the
+// length of the sound is held but the spectrum.
 class TrackAnalysis final : public DecodeSink {
 public:
     explicit TrackAnalysis(int buckets) : buckets_(buckets) {}
@@ -104,11 +104,9 @@ public:
                 shape_.playbackChannels = 1;
                 if (shape.playbackRate != shape.sampleRate) startResampling();
             }
-            if (shape.reserveFrames > 0) {
-                playback_.reserve(static_cast<std::size_t>((shape.reserveFrames * shape_.playbackRate / shape.sampleRate + 1) *
-                                                           shape_.playbackChannels));
-                adviseLargePages(playback_.data(), playback_.capacity() * sizeof(std::int16_t));
-            }
+            const std::int64_t expected =
+                shape.reserveFrames > 0 ? (shape.reserveFrames * shape_.playbackRate / shape.sampleRate + 1) * shape_.playbackChannels : 0;
+            playback_.emplace(expected);
         }
     }
     void analysis(const float* const* planes, int channels, std::int64_t frames) override {
@@ -122,7 +120,7 @@ public:
         }
     }
     void playback(const std::int16_t* samples, std::int64_t frames) override {
-        if (!ownPlayback_) playback_.insert(playback_.end(), samples, samples + frames * shape_.playbackChannels);
+        if (!ownPlayback_) playback_->append(samples, frames * shape_.playbackChannels);
     }
 
     // The result of a finished decode.
@@ -136,10 +134,10 @@ public:
         s.spectrum = std::make_shared<const Spectrum>(spectrum_->finish());
         // A converter that failed midway leaves a listening copy shorter than the sound:
         // none then, and the track keeps time silently.
-        if (shape_.playbackChannels > 0 && (outcome.playbackOk || ownPlayback_) && !playback_.empty()) {
+        if (playback_ && (outcome.playbackOk || ownPlayback_) && playback_->samples() > 0) {
+            s.playback = playback_->finish();
             s.playbackChannels = shape_.playbackChannels;
             s.playbackRate = shape_.playbackRate;
-            s.playback = std::make_shared<const std::vector<std::int16_t>>(std::move(playback_));
         }
         return s;
     }
@@ -172,7 +170,12 @@ private:
             mono = resampled_.data();
             n = std::max(got, 0);
         }
-        for (std::int64_t i = 0; i < n; ++i) playback_.push_back(toPcm16(mono[i]));
+        std::int16_t pcm[kMixBlock];
+        for (std::int64_t at = 0; at < n; at += kMixBlock) {
+            const std::int64_t m = std::min(kMixBlock, n - at);
+            std::transform(mono + at, mono + at + m, pcm, toPcm16);
+            playback_->append(pcm, m);
+        }
     }
 
     int buckets_;
@@ -182,7 +185,7 @@ private:
     std::optional<SpectrumBuilder> spectrum_;
     std::optional<WaveformBuckets> waveform_;
     bool ownPlayback_ = false;
-    std::vector<std::int16_t> playback_;
+    std::optional<ListeningCopyWriter> playback_;
 };
 
 template <class T, class F>

@@ -2,6 +2,8 @@
 // Loading a sound file: decoding with the FFmpeg libraries, the mono mix, the waveform
 // peaks, the spectrum analysis and the player of the loaded track.
 
+#include "ListeningCopy.h"
+
 #include "model/AudioRecords.h"
 
 #include <QString>
@@ -100,7 +102,7 @@ struct AnalysedSound {
     std::vector<float> peaks;
     std::shared_ptr<const Spectrum> spectrum = std::make_shared<const Spectrum>();
     // For listening: interleaved 16-bit samples, one or two channels; none when not asked for.
-    std::shared_ptr<const std::vector<std::int16_t>> playback;
+    std::shared_ptr<const ListeningCopy> playback;
     int playbackChannels = 0;
     int playbackRate = 0;
 };

@@ -11,43 +11,34 @@
 
 namespace orvane {
 
-// Hands the sink the PCM from a start frame on; the end of the data ends playing.
-class PcmSource : public QIODevice {
-public:
-    PcmSource(std::shared_ptr<const std::vector<std::int16_t>> pcm, int channels)
-        : pcm_(std::move(pcm)), frameBytes_(static_cast<qint64>(channels) * 2) {}
+PcmSource::PcmSource(std::shared_ptr<const ListeningCopy> pcm, int channels)
+    : pcm_(std::move(pcm)), channels_(std::max(channels, 1)) {}
 
-    void rewindTo(qint64 frame) {
-        const qint64 total = static_cast<qint64>(pcm_->size()) * 2;
-        offset_ = std::clamp<qint64>(frame * frameBytes_, 0, total);
+void PcmSource::rewindTo(qint64 frame) { at_ = std::clamp<qint64>(frame * channels_, 0, pcm_->samples()); }
+
+qint64 PcmSource::bytesAvailable() const { return (pcm_->samples() - at_) * 2 + QIODevice::bytesAvailable(); }
+
+qint64 PcmSource::readData(char* data, qint64 maxSize) {
+    // Whole samples only; the sink asks again for the rest.
+    const std::int64_t n = std::min<std::int64_t>(maxSize / 2, pcm_->samples() - at_);
+    if (n <= 0) return 0;
+    std::int16_t buffer[4096];
+    std::int64_t done = 0;
+    while (done < n) {
+        const std::int64_t got = pcm_->read(at_, buffer, std::min<std::int64_t>(n - done, 4096));
+        if (got <= 0) break;
+        std::memcpy(data + done * 2, buffer, static_cast<std::size_t>(got) * 2);
+        at_ += got;
+        done += got;
     }
-    bool isSequential() const override { return true; }
-    qint64 bytesAvailable() const override {
-        return static_cast<qint64>(pcm_->size()) * 2 - offset_ + QIODevice::bytesAvailable();
-    }
+    return done * 2;
+}
 
-protected:
-    qint64 readData(char* data, qint64 maxSize) override {
-        const qint64 total = static_cast<qint64>(pcm_->size()) * 2;
-        const qint64 n = std::min(maxSize, total - offset_);
-        if (n <= 0) return 0;
-        std::memcpy(data, reinterpret_cast<const char*>(pcm_->data()) + offset_, static_cast<std::size_t>(n));
-        offset_ += n;
-        return n;
-    }
-    qint64 writeData(const char*, qint64) override { return -1; }
-
-private:
-    std::shared_ptr<const std::vector<std::int16_t>> pcm_;
-    qint64 frameBytes_;
-    qint64 offset_ = 0;
-};
-
-AudioSinkPlayer::AudioSinkPlayer(std::shared_ptr<const std::vector<std::int16_t>> pcm, int channels,
-                                 int sampleRate, const QAudioDevice& device)
+AudioSinkPlayer::AudioSinkPlayer(std::shared_ptr<const ListeningCopy> pcm, int channels, int sampleRate,
+                                 const QAudioDevice& device)
     : pcm_(std::move(pcm)), channels_(std::max(channels, 1)), sampleRate_(std::max(sampleRate, 1)) {
-    if (!pcm_) pcm_ = std::make_shared<const std::vector<std::int16_t>>();
-    duration_ = static_cast<double>(pcm_->size() / static_cast<std::size_t>(channels_)) / sampleRate_;
+    if (!pcm_) pcm_ = ListeningCopy::inMemory({});
+    duration_ = static_cast<double>(pcm_->samples() / channels_) / sampleRate_;
     delay_.setSingleShot(true);
     QObject::connect(&delay_, &QTimer::timeout, this, [this] { start(0); });
     if (device.isNull()) return;
@@ -131,8 +122,8 @@ QAudioDevice quietDefaultOutput() {
 
 } // namespace
 
-std::unique_ptr<SoundPlayer> makeSoundPlayer(std::shared_ptr<const std::vector<std::int16_t>> pcm,
-                                             int channels, int sampleRate, bool useOutputDevice) {
+std::unique_ptr<SoundPlayer> makeSoundPlayer(std::shared_ptr<const ListeningCopy> pcm, int channels, int sampleRate,
+                                             bool useOutputDevice) {
     if (!pcm || pcm->empty() || channels < 1 || sampleRate < 1) return nullptr;
     const QAudioDevice device = useOutputDevice ? quietDefaultOutput() : QAudioDevice();
     return std::make_unique<AudioSinkPlayer>(std::move(pcm), channels, sampleRate, device);

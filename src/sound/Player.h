@@ -3,10 +3,13 @@
 // Without an output device (or one that cannot take the sound's format) it is a silent
 // clock: it keeps time as if it played, and nothing fails or is printed.
 
+#include "ListeningCopy.h"
+
 #include "model/SoundPlayer.h"
 
 #include <QAudioDevice>
 #include <QElapsedTimer>
+#include <QIODevice>
 #include <QObject>
 #include <QTimer>
 
@@ -18,14 +21,30 @@ class QAudioSink;
 
 namespace orvane {
 
-class PcmSource;
+// Hands an audio sink the samples of a listening copy from a start frame on; the end of
+// the samples ends playing.
+class PcmSource : public QIODevice {
+public:
+    PcmSource(std::shared_ptr<const ListeningCopy> pcm, int channels);
+    void rewindTo(qint64 frame);
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override;
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override;
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    std::shared_ptr<const ListeningCopy> pcm_;
+    qint64 channels_;
+    qint64 at_ = 0; // the next sample
+};
 
 class AudioSinkPlayer : public QObject, public SoundPlayer {
 public:
     // `pcm` holds interleaved samples of `channels` channels (1 or 2) at `sampleRate`.
     // A null `device` makes a silent clock.
-    AudioSinkPlayer(std::shared_ptr<const std::vector<std::int16_t>> pcm, int channels, int sampleRate,
-                    const QAudioDevice& device);
+    AudioSinkPlayer(std::shared_ptr<const ListeningCopy> pcm, int channels, int sampleRate, const QAudioDevice& device);
     // A silent clock `seconds` long, for a sound that nobody listens to.
     explicit AudioSinkPlayer(double seconds);
     ~AudioSinkPlayer() override;
@@ -46,7 +65,7 @@ public:
 private:
     void start(double position);
 
-    std::shared_ptr<const std::vector<std::int16_t>> pcm_;
+    std::shared_ptr<const ListeningCopy> pcm_;
     int channels_;
     int sampleRate_;
     double duration_;
@@ -60,7 +79,7 @@ private:
 
 // A player of decoded sound, on the default output when `useOutputDevice` and one
 // exists, else a silent clock. None when there is nothing to play.
-std::unique_ptr<SoundPlayer> makeSoundPlayer(std::shared_ptr<const std::vector<std::int16_t>> pcm,
-                                             int channels, int sampleRate, bool useOutputDevice);
+std::unique_ptr<SoundPlayer> makeSoundPlayer(std::shared_ptr<const ListeningCopy> pcm, int channels, int sampleRate,
+                                             bool useOutputDevice);
 
 } // namespace orvane

@@ -26,35 +26,73 @@ std::vector<float> busySound(int channels, int rate, std::size_t frames, std::ui
     return s;
 }
 
-// What a track of `file` must hold: the whole decoded sound, bucketed and analysed.
+// What a track of `file` must hold: the whole decoded sound, bucketed and analysed, and
+// (up to the listening rate) the whole decode's listening samples.
 void expectTheWholeSoundsAnalysis(const QString& file) {
     const auto whole = decodeSoundFile(file);
     ASSERT_TRUE(whole.ok()) << whole.error.toStdString();
+    const DecodedSound& w = whole.value;
+    // As headless runs load it: no listening copy.
     const auto loaded = loadAudioTrack(file, kWaveformBuckets, PlayerOutput::none);
     ASSERT_TRUE(loaded.ok()) << loaded.error.toStdString();
     const AudioTrack& t = *loaded.value;
-    EXPECT_EQ(t.peaks, waveformPeaks(whole.value.framePeaks, kWaveformBuckets));
-    EXPECT_TRUE(*t.spectrum == analyzeSpectrum(whole.value.mono, whole.value.sampleRate));
-    EXPECT_EQ(t.duration, static_cast<double>(whole.value.frames()) / whole.value.sampleRate);
-    EXPECT_EQ(t.sampleRate, whole.value.sampleRate);
+    EXPECT_EQ(t.peaks, waveformPeaks(w.framePeaks, kWaveformBuckets));
+    EXPECT_TRUE(*t.spectrum == analyzeSpectrum(w.mono, w.sampleRate));
+    EXPECT_EQ(t.duration, static_cast<double>(w.frames()) / w.sampleRate);
+    EXPECT_EQ(t.sampleRate, w.sampleRate);
+    // As the window loads it: the same, and the samples it listens to.
+    const auto heard = analyseSoundFile(file, kWaveformBuckets, true);
+    ASSERT_TRUE(heard.ok()) << heard.error.toStdString();
+    const AnalysedSound& a = heard.value;
+    EXPECT_EQ(a.peaks, t.peaks);
+    EXPECT_TRUE(*a.spectrum == *t.spectrum);
+    ASSERT_TRUE(a.playback);
+    if (w.sampleRate > kMaxListeningRate) return; // resampled: see the test of that
+    EXPECT_EQ(a.playbackRate, w.sampleRate);
+    EXPECT_EQ(a.playbackChannels, w.playbackChannels);
+    std::vector<std::int16_t> pcm(static_cast<std::size_t>(a.playback->samples()));
+    ASSERT_EQ(a.playback->read(0, pcm.data(), a.playback->samples()), a.playback->samples());
+    EXPECT_TRUE(pcm == *w.playback) << pcm.size() << " samples against " << w.playback->size();
 }
 
-TEST_F(OnePass, PeaksAndSpectrumAreThoseOfTheWholeSound) {
+TEST_F(OnePass, PeaksSpectrumAndListeningCopyAreThoseOfTheWholeSound) {
     const struct Case {
+        const char* format; // "wav" as we write it, else the ffmpeg command encodes it
         int channels, rate;
         std::size_t frames;
     } cases[] = {
-        {1, 8000, 1000},      // fewer frames than buckets
-        {2, 44100, 163170},   // not a whole number of hops
-        {3, 22050, 44100},    // channels that do not divide evenly
-        {2, 48000, 96017},
-        {6, 8000, 4000},
-        {1, 8000, 1},         // a single frame
+        {"wav", 1, 8000, 1000},      // fewer frames than buckets
+        {"wav", 2, 44100, 163170},   // not a whole number of hops
+        {"wav", 3, 22050, 44100},    // channels that do not divide evenly
+        {"wav", 2, 48000, 96017},
+        {"wav", 6, 8000, 4000},
+        {"wav", 1, 8000, 1},         // a single frame
+        {"wav", 2, 48000, 1'200'000}, // 25 s: the listening copy goes to a file
+        {"wav", 2, 96000, 50000},    // above the listening rate
+        {"wav", 8, 192000, 96000},
+        {"flac", 2, 44100, 88200},
+        {"flac", 6, 48000, 48000},
+        {"flac", 8, 192000, 96000},
+        {"mp3", 2, 44100, 88200},
+        {"mp3", 1, 22050, 30000},
+        {"ogg", 2, 48000, 48000},
+        {"m4a", 2, 44100, 44100},
+        {"opus", 2, 48000, 48000},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.channels << " x " << c.rate << " x " << c.frames);
+        SCOPED_TRACE(testing::Message() << c.format << " " << c.channels << " x " << c.rate << " x " << c.frames);
         const auto s = busySound(c.channels, c.rate, c.frames, static_cast<std::uint32_t>(c.frames));
-        expectTheWholeSoundsAnalysis(writeWav(QStringLiteral("w%1.wav").arg(c.frames), s, c.channels, c.rate));
+        const QString name = QStringLiteral("w%1-%2-%3").arg(c.frames).arg(c.rate).arg(c.channels);
+        QString file = writeWav(name + QStringLiteral(".wav"), s, c.channels, c.rate);
+        if (std::string_view(c.format) != "wav") {
+            if (!haveFfmpeg()) continue;
+            // FFmpeg's FLAC reader misses every frame of its own encoder's default large
+            // blocks at 192 kHz (ffmpeg itself then reads no sound): small blocks.
+            const QStringList extra = std::string_view(c.format) == "flac" ? QStringList{"-compression_level", "0"} : QStringList{};
+            file = encode(file, name + QLatin1Char('.') + QLatin1String(c.format), extra);
+            ASSERT_FALSE(file.isEmpty());
+        }
+        expectTheWholeSoundsAnalysis(file);
     }
 }
 
@@ -103,7 +141,8 @@ TEST_F(OnePass, AFileAboveTheListeningRateIsAnalysedAtItsOwnRateAndHeardAtIt) {
     EXPECT_EQ(a.playbackRate, kMaxListeningRate);
     EXPECT_EQ(a.playbackChannels, 2);
     ASSERT_TRUE(a.playback);
-    const std::vector<std::int16_t>& pcm = *a.playback;
+    std::vector<std::int16_t> pcm(static_cast<std::size_t>(a.playback->samples()));
+    ASSERT_EQ(a.playback->read(0, pcm.data(), a.playback->samples()), a.playback->samples());
     EXPECT_NEAR(static_cast<double>(pcm.size()), 96000.0 * 2, 2 * 64);
     for (const int ch : {0, 1}) {
         // The middle second, away from the resampler's edges.

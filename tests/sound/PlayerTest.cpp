@@ -33,7 +33,7 @@ void spinFor(int ms) {
 }
 
 std::unique_ptr<AudioSinkPlayer> silentPlayer(double seconds, int rate = 8000) {
-    auto pcm = std::make_shared<const std::vector<std::int16_t>>(static_cast<std::size_t>(seconds * rate) * 2, 0);
+    auto pcm = ListeningCopy::inMemory(std::vector<std::int16_t>(static_cast<std::size_t>(seconds * rate) * 2, 0));
     return std::make_unique<AudioSinkPlayer>(pcm, 2, rate, QAudioDevice());
 }
 
@@ -100,7 +100,7 @@ TEST(PlayerMaking, DefaultOutputMakesAPlayerQuietly) {
     // Whatever this machine has: a player exists and nothing is printed through Qt.
     static int messages = 0;
     const auto previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) { ++messages; });
-    auto pcm = std::make_shared<const std::vector<std::int16_t>>(8000, 0);
+    auto pcm = ListeningCopy::inMemory(std::vector<std::int16_t>(8000, 0));
     for (int i = 0; i < 2; ++i) {
         auto player = makeSoundPlayer(pcm, 1, 8000, true);
         ASSERT_TRUE(player);
@@ -110,7 +110,7 @@ TEST(PlayerMaking, DefaultOutputMakesAPlayerQuietly) {
     }
     qInstallMessageHandler(previous);
     EXPECT_EQ(messages, 0);
-    EXPECT_FALSE(makeSoundPlayer(std::make_shared<const std::vector<std::int16_t>>(), 1, 8000, false));
+    EXPECT_FALSE(makeSoundPlayer(ListeningCopy::inMemory({}), 1, 8000, false));
 }
 
 } // namespace
