@@ -94,7 +94,7 @@ public:
 
     void begin(const DecodedShape& shape) override {
         shape_ = shape;
-        spectrum_.emplace(shape.sampleRate, shape.reserveFrames, SpectrumBuilder::Worker::ownThread);
+        spectrum_.emplace(shape.sampleRate, shape.reserveFrames, SpectrumBuilder::Worker::ownThreads);
         waveform_.emplace(buckets_, shape.claimedFrames, shape.maxFrames);
         if (shape.playbackChannels > 0) {
             // Without a converter of its own (a layout it cannot mix down) the listening copy

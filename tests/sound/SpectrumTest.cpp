@@ -1,7 +1,12 @@
 // The spectrum analysis and the pure readers of a spectrum.
 #include "SoundTestUtil.h"
 
+#include "sound/SpectrumBuilder.h"
+
+#include <fftw3.h>
+
 #include <complex>
+#include <random>
 
 namespace orvane::test {
 namespace {
@@ -68,6 +73,70 @@ TEST(SpectrumAnalysis, FramesMatchADirectTransform) {
             const auto ref = referenceFrame(mono, c.sr, t * 512);
             for (int b = 0; b < 64; ++b)
                 EXPECT_NEAR(s.power[static_cast<std::size_t>(t * 64 + b)], ref[b], 1e-3 * s.peak + 1e-9) << t << " " << b;
+        }
+    }
+}
+
+// The analysis as one loop over the whole sound, frame by frame, as it was written before
+// the samples streamed: the reference every streamed, threaded spectrum must equal bit for bit.
+Spectrum wholeSoundSpectrum(const std::vector<float>& mono, double sr) {
+    constexpr int N = 2048, half = 1024;
+    float* in = fftwf_alloc_real(N);
+    fftwf_complex* out = fftwf_alloc_complex(half + 1);
+    fftwf_plan plan = fftwf_plan_dft_r2c_1d(N, in, out, FFTW_ESTIMATE);
+    Spectrum s;
+    s.fMax = std::min(0.5 * sr, 20000.0);
+    s.rate = sr / 512;
+    std::array<int, half> binOf{};
+    for (int k = 0; k < half; ++k) {
+        binOf[k] = -1;
+        const double f = k * sr / N;
+        if (k > 0 && f >= 20 && f < s.fMax) binOf[k] = std::min(63, static_cast<int>(std::log(f / 20) / std::log(s.fMax / 20) * 64));
+    }
+    std::array<float, N> window{};
+    for (int j = 0; j < N; ++j) window[j] = static_cast<float>(0.8165 * (1 - std::cos(2 * kPi * j / N)));
+    const auto n = static_cast<std::int64_t>(mono.size());
+    s.frames = (n + 511) / 512;
+    s.power.assign(static_cast<std::size_t>(s.frames * 64), 0.0f);
+    for (std::int64_t t = 0; t < s.frames; ++t) {
+        for (int j = 0; j < N; ++j) {
+            const std::int64_t idx = t * 512 - half + j;
+            in[j] = (idx >= 0 && idx < n) ? mono[static_cast<std::size_t>(idx)] * window[j] : 0.0f;
+        }
+        fftwf_execute(plan);
+        float* row = s.power.data() + t * 64;
+        for (int k = 1; k < half; ++k)
+            if (binOf[k] >= 0) row[binOf[k]] += (2.0f * out[k][0]) * (2.0f * out[k][0]) + (2.0f * out[k][1]) * (2.0f * out[k][1]);
+    }
+    s.peak = std::max(*std::max_element(s.power.begin(), s.power.end()), 1e-12f);
+    fftwf_destroy_plan(plan);
+    fftwf_free(in);
+    fftwf_free(out);
+    return s;
+}
+
+TEST(SpectrumAnalysis, StreamedOnAnyThreadsItIsTheWholeSoundsBitForBit) {
+    // Lengths around a job's 65,536 samples and the 1,024 its frames reach beyond it.
+    const std::int64_t lengths[] = {1, 511, 512, 2049, 65536 + 1023, 65536 + 1024, 65536 + 1025, 131072 + 500, 400000};
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> noise(-0.5f, 0.5f);
+    for (const double sr : {8000.0, 44100.0, 192000.0}) {
+        for (const std::int64_t n : lengths) {
+            SCOPED_TRACE(testing::Message() << sr << " Hz, " << n << " samples");
+            std::vector<float> mono(static_cast<std::size_t>(n));
+            for (float& v : mono) v = noise(rng);
+            const Spectrum reference = wholeSoundSpectrum(mono, sr);
+            EXPECT_TRUE(analyzeSpectrum(mono, sr) == reference);
+            for (const int threads : {1, 2, 3}) {
+                SpectrumBuilder builder(sr, threads == 2 ? n : 0, SpectrumBuilder::Worker::ownThreads, threads);
+                // In uneven pieces, as a decoder hands them over.
+                for (std::int64_t at = 0; at < n;) {
+                    const std::int64_t m = std::min<std::int64_t>(1 + at % 7919, n - at);
+                    builder.add(mono.data() + at, m);
+                    at += m;
+                }
+                EXPECT_TRUE(builder.finish() == reference) << threads << " threads";
+            }
         }
     }
 }
