@@ -10,7 +10,6 @@
 #include "document/History.h"
 #include "document/ProjectFiles.h"
 #include "model/ProjectModel.h"
-#include "sound/SampleAudio.h"
 
 #include <gtest/gtest.h>
 
@@ -267,17 +266,42 @@ TEST_F(WindowedProgram, TwoStartsAtOnceMakeOneWindow) {
     EXPECT_TRUE(stayed.exitedCleanly()) << stayed.errors().toStdString();
 }
 
-TEST_F(WindowedProgram, ClosedWhileItsSoundLoadsItQuitsCleanlyAndKeepsTheSound) {
-    // A project with two minutes of 48 kHz stereo, closed as soon as its window shows.
-    const QString sound = dir.filePath("long take.wav");
+// A WAV header claiming ten minutes of 192 kHz, 8-channel float sound over that many bytes
+// of silence the file system keeps sparse: 3.7 GB that cost nothing to write and take the
+// loader many seconds to read, decode and analyse.
+QString longSilentSound(const QString& path) {
+    const std::uint32_t rate = 192000, channels = 8, bytesPerFrame = channels * 4;
+    const std::uint32_t dataBytes = 600 * rate * bytesPerFrame;
+    QByteArray head;
+    const auto put = [&head](std::uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) head.append(static_cast<char>((v >> (8 * i)) & 0xff));
+    };
+    head.append("RIFF");
+    put(36 + dataBytes, 4);
+    head.append("WAVEfmt ");
+    put(16, 4);
+    put(3, 2); // float samples
+    put(channels, 2);
+    put(rate, 4);
+    put(rate * bytesPerFrame, 4);
+    put(bytesPerFrame, 2);
+    put(32, 2);
+    head.append("data");
+    put(dataBytes, 4);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(head) != head.size() || !f.resize(head.size() + dataBytes)) return {};
+    return path;
+}
+
+TEST_F(WindowedProgram, WhileALongSoundLoadsItPaintsAnswersAndQuitsKeepingTheSound) {
+    // A project whose sound takes the loader far longer than this test runs.
+    const QString sound = longSilentSound(dir.filePath("long take.wav"));
+    ASSERT_FALSE(sound.isEmpty());
     {
-        std::vector<float> s(120 * 48000 * 2);
-        for (std::size_t i = 0; i < s.size(); ++i) s[i] = static_cast<float>(0.3 * std::sin(0.01 * static_cast<double>(i)));
-        ASSERT_TRUE(writeFloatWav(sound, s, 2, 48000));
         auto project = ProjectModel::demo();
         auto track = std::make_shared<AudioTrack>();
         track->path = sound;
-        track->duration = 120;
+        track->duration = 600;
         project->setAudio(track);
         project->setAudioOffset(1.5);
         QString error;
@@ -287,9 +311,24 @@ TEST_F(WindowedProgram, ClosedWhileItsSoundLoadsItQuitsCleanlyAndKeepsTheSound) 
     const std::uint32_t window = windowOf(*program);
     ASSERT_NE(window, 0u) << program->errors().toStdString();
     EXPECT_TRUE(titleBecomes(window, "Take")) << x->title(window).toStdString();
+
+    // Made larger meanwhile, the window lays itself out again and paints at its new size:
+    // the side column at the new right edge, the canvas drawn in its new square.
+    const QSize larger(1500, 960);
+    x->resize(window, larger);
+    QImage shown;
+    Layout l;
+    EXPECT_TRUE(waitUntil([&] {
+        shown = x->grab(window);
+        l = measure(shown);
+        return shown.size() == larger && std::abs(shown.width() - l.sideLeft - 350) <= 1 && litInSquare(shown, l) > 500;
+    }, 10000)) << "the window did not paint at its new size while its sound loaded";
+    if (shown.size() == larger) expectCanvasInSquare(shown, l);
+
+    // Closed while the sound still loads, it quits cleanly, giving the load up.
     x->requestClose(window);
     EXPECT_TRUE(program->exitedCleanly()) << program->errors().toStdString();
-    // The session names the sound at its place, whether or not it had arrived.
+    // The session names the sound at its place, though it never arrived.
     const auto session = readSessionFile(home.sessionFile());
     ASSERT_TRUE(session.ok()) << session.error;
     EXPECT_EQ(session.value->project.audioPath, sound);

@@ -170,3 +170,9 @@ void XClient::requestClose(std::uint32_t window) {
     xcb_send_event(c_->c, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&ev));
     xcb_flush(c_->c);
 }
+
+void XClient::resize(std::uint32_t window, QSize size) {
+    const std::uint32_t values[] = {static_cast<std::uint32_t>(size.width()), static_cast<std::uint32_t>(size.height())};
+    xcb_configure_window(c_->c, window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
+    xcb_flush(c_->c);
+}

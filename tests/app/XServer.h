@@ -56,6 +56,8 @@ public:
     QString title(std::uint32_t window);
     // Asks the window to close: the WM_DELETE_WINDOW message of a window manager.
     void requestClose(std::uint32_t window);
+    // Gives the window a new size, as a user dragging its corner would.
+    void resize(std::uint32_t window, QSize size);
 
 private:
     std::uint32_t atom(const char* name);
