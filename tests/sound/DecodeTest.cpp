@@ -2,6 +2,11 @@
 // the length bound and every kind of bad input.
 #include "SoundTestUtil.h"
 
+#include "model/ShownText.h"
+#include "sound/BackgroundSoundLoad.h"
+#include "EventLoopWait.h"
+
+#include <QDir>
 #include <QFile>
 
 #include <algorithm>
@@ -182,6 +187,53 @@ TEST_F(Decode, BadInputFailsWithAMessage) {
         ASSERT_FALSE(r.ok());
         EXPECT_FALSE(r.value);
         EXPECT_TRUE(r.error.contains(QString::fromLatin1(c.message))) << r.error.toStdString();
+    }
+}
+
+TEST_F(Decode, EveryMessageQuotesTheFileNameBoundedAndNoMore) {
+    // Files of 184-character names (244 bytes) deep in a folder of a long path: a message
+    // quotes the name cut to a bounded length, never the folders.
+    QString folder = path("d");
+    for (int i = 0; i < 12; ++i) folder += QLatin1Char('/') + QString(200, QChar(u'f'));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString name = QString(60, QChar(u'\u00E9')) + QString(120, QChar(u'n')) + QStringLiteral(".wav");
+    const auto file = [&](const QString& tag) { return folder + QLatin1Char('/') + tag + name.mid(tag.size()); };
+    const QString missing = file("m");
+    const QString empty = file("e");
+    QFile(empty).open(QIODevice::WriteOnly);
+    const QString noise = file("g");
+    {
+        QFile f(noise);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(100000, '\x5a'));
+    }
+    const QString sound = file("s");
+    {
+        const auto s = sines({440}, 0.5, 8000, 80000);
+        ASSERT_TRUE(writeFloatWav(sound, s, 1, 8000));
+    }
+    SoundLimits tiny;
+    tiny.maxFileBytes = 10;
+    SoundLimits hurried;
+    hurried.decodeBaseSeconds = 0;
+    hurried.decodeSecondsPerSecond = 0;
+    std::vector<std::pair<QString, QString>> messages; // file, message
+    for (const QString& f : {missing, empty, noise}) messages.emplace_back(f, loadAudioTrack(f, 10, PlayerOutput::none).error);
+    messages.emplace_back(sound, loadAudioTrack(sound, 10, PlayerOutput::none, tiny).error);
+    messages.emplace_back(sound, analyseSoundFile(sound, 10, true, hurried).error);
+    const std::atomic<bool> cancel{true};
+    messages.emplace_back(sound, analyseSoundFile(sound, 10, true, {}, &cancel).error);
+    // As the window hears it, from a load on a thread of its own.
+    const auto load = BackgroundSoundLoad::start(missing, 10, PlayerOutput::none);
+    ASSERT_TRUE(orvane::testing::spinUntil([&] { return load->isFinished(); }, 20000));
+    messages.emplace_back(missing, load->error());
+    for (const auto& [f, message] : messages) {
+        SCOPED_TRACE(message.toStdString());
+        ASSERT_FALSE(message.isEmpty());
+        EXPECT_TRUE(message.contains(shownFileName(f)));
+        EXPECT_TRUE(message.contains(QStringLiteral("\u2026")));
+        EXPECT_FALSE(message.contains(QString(200, QChar(u'f'))));
+        EXPECT_LE(message.size(), kQuotedTextMax + 120);
     }
 }
 
