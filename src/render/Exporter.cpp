@@ -266,7 +266,7 @@ private:
             else fail(kFailed + QStringLiteral("Cannot write \u201C%1\u201D.").arg(shownFileName(path_)));
             return end();
         }
-        const AudioResult<DecodedSound> sound = decodeSoundFile(audio->path);
+        const AudioResult<DecodedSound> sound = decodeListeningSamples(audio->path);
         if (!sound.ok()) return muxFailed(sound.error);
         muxer_ = std::make_unique<SoundMuxer>();
         if (QString e = muxer_->open(temp_, partial_, sound.value, project_->audioOffset(), frames_, fps_, path_); !e.isEmpty())

@@ -75,6 +75,11 @@ struct AudioResult {
 // read, out of memory, undecodable, or without any sound in it.
 AudioResult<DecodedSound> decodeSoundFile(const QString& path, const SoundLimits& limits = {});
 
+// What decodeSoundFile gives as the listening samples (and rate, channels, cut), without
+// the mix and the peaks beside them: a movie's sound track needs no more, and a long sound
+// at a high rate needs three times the memory for all three.
+AudioResult<DecodedSound> decodeListeningSamples(const QString& path, const SoundLimits& limits = {});
+
 // Waveform peaks of decoded frames: bucket k holds the largest value of the frames u
 // with u * buckets / n == k (integer quotient), then every bucket is divided by the
 // loudest (taken as at least 0.0001) and capped at 1. `buckets` below 0 reads as 0.

@@ -190,6 +190,33 @@ TEST_F(Decode, BadInputFailsWithAMessage) {
     }
 }
 
+TEST_F(Decode, AMoviesSoundTrackIsTheListeningSamplesAlone) {
+    // What an export muxes: decodeSoundFile's listening samples, and nothing else kept.
+    const struct Case {
+        int channels, rate;
+    } cases[] = {{1, 8000}, {2, 44100}, {6, 48000}, {8, 96000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.channels << " x " << c.rate);
+        std::vector<double> freqs;
+        for (int ch = 0; ch < c.channels; ++ch) freqs.push_back(200.0 + 90 * ch);
+        const QString file = writeWav(QStringLiteral("m%1.wav").arg(c.channels), sines(freqs, 0.3, c.rate, c.rate / 2 + 17), c.channels, c.rate);
+        const auto whole = decodeSoundFile(file);
+        const auto listened = decodeListeningSamples(file);
+        ASSERT_TRUE(whole.ok() && listened.ok()) << listened.error.toStdString();
+        const DecodedSound& w = whole.value;
+        const DecodedSound& l = listened.value;
+        EXPECT_EQ(l.sampleRate, w.sampleRate);
+        EXPECT_EQ(l.channels, w.channels);
+        EXPECT_EQ(l.playbackChannels, w.playbackChannels);
+        EXPECT_EQ(l.cut, w.cut);
+        ASSERT_TRUE(l.playback && w.playback);
+        EXPECT_TRUE(*l.playback == *w.playback);
+        EXPECT_TRUE(l.mono.empty());
+        EXPECT_TRUE(l.framePeaks.empty());
+    }
+    EXPECT_TRUE(decodeListeningSamples(path("missing.wav")).error.contains("does not exist"));
+}
+
 TEST_F(Decode, EveryMessageQuotesTheFileNameBoundedAndNoMore) {
     // Files of 184-character names (244 bytes) deep in a folder of a long path: a message
     // quotes the name cut to a bounded length, never the folders.
