@@ -2,6 +2,7 @@
 
 #include "document/CanonicalWriter.h"
 #include "document/Snapshot.h"
+#include "document/SoundLoading.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -70,6 +71,12 @@ LiveEncoding::LiveEncoding(ProjectModel& project, QObject* parent) : QObject(par
             fieldsMarked_ = true;
             mark();
         }
+    });
+    // A recorded sound still loading is in the record (its path and offset) without being a
+    // field of the project.
+    connect(&SoundLoading::of(project_), &SoundLoading::recordedChanged, this, [this] {
+        fieldsMarked_ = true;
+        mark();
     });
 }
 

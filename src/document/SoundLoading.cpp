@@ -18,7 +18,7 @@ SoundLoading::SoundLoading(ProjectModel& project) : QObject(&project), project_(
 
 SoundLoading::~SoundLoading() {
     // Quietly: the project is going too.
-    dropRecorded();
+    dropRecorded(true);
     dropAdded();
 }
 
@@ -34,7 +34,11 @@ void SoundLoading::applyRecorded(const std::optional<QString>& path, double offs
         if (project_.audio()) project_.setAudio(nullptr);
         project_.setAudioOffset(0);
     } else if (!loader && background_ && recorded_ && recorded_->path == *path) {
-        recorded_->offset = offset; // already on its way
+        // Already on its way.
+        if (recorded_->offset != offset) {
+            recorded_->offset = offset;
+            emit recordedChanged();
+        }
     } else if (!recorded_ && project_.audio() && project_.audio()->path == *path) {
         project_.setAudioOffset(offset);
     } else {
@@ -52,6 +56,7 @@ void SoundLoading::applyRecorded(const std::optional<QString>& path, double offs
             r.path = *path;
             r.offset = offset;
             recorded_ = std::move(r);
+            emit recordedChanged();
         }
     }
     busyMayHaveChanged();
@@ -82,6 +87,7 @@ void SoundLoading::shareRecorded(const SoundLoading& original) {
     r.path = original.recorded_->path;
     r.offset = original.recorded_->offset;
     recorded_ = std::move(r);
+    emit recordedChanged();
     busyMayHaveChanged();
 }
 
@@ -123,10 +129,11 @@ void SoundLoading::addedArrived(BackgroundSoundLoad* load) {
     busyMayHaveChanged();
 }
 
-void SoundLoading::dropRecorded() {
+void SoundLoading::dropRecorded(bool quietly) {
     if (!recorded_) return;
     disconnect(recorded_->arrival);
     recorded_.reset(); // the last holder stops the worker and waits for it
+    if (!quietly) emit recordedChanged();
 }
 
 void SoundLoading::dropAdded() {

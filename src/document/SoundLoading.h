@@ -75,6 +75,9 @@ public:
 
 signals:
     void busyChanged(bool busy);
+    // The recorded sound still loading changed: another path or offset, or none any more.
+    // What the project's record holds changes with it, while no field of the project does.
+    void recordedChanged();
     // A recorded sound did not load: `recordedSoundFailing` comes while the project still
     // holds its path, `recordedSoundFailed` once the path is gone with it.
     void recordedSoundFailing();
@@ -96,7 +99,8 @@ private:
     Load follow(std::shared_ptr<BackgroundSoundLoad> load, void (SoundLoading::*arrived)(BackgroundSoundLoad*));
     void recordedArrived(BackgroundSoundLoad* load);
     void addedArrived(BackgroundSoundLoad* load);
-    void dropRecorded();
+    // Gives the recorded sound up; `quietly` (the project is going) tells nobody.
+    void dropRecorded(bool quietly = false);
     void dropAdded();
     void busyMayHaveChanged();
 

@@ -86,6 +86,50 @@ TEST_F(SoundLoadingTest, ARecordedSoundKeepsItsPlaceWhileItLoads) {
     EXPECT_EQ(bytesOf(*project), bytes) << "the arrival changes nothing a file or an undo step holds";
 }
 
+TEST_F(SoundLoadingTest, TheHistoryCommitsWhatARecordedSoundHoldsAtEveryTurn) {
+    // The history's live encoding writes again only what notified; a recorded sound changes
+    // what the project's record holds without a model field changing (the project has no
+    // track until it arrives), and every such change must still reach the committed text.
+    const QString a = wav("a.wav", 2), b = wav("b.wav", 1);
+    const QString gone = dir.filePath(QStringLiteral("gone.wav"));
+    auto fresh = std::make_unique<ProjectModel>();
+    ProjectModel& p = *fresh;
+    SoundLoading::of(p).setInBackground(true);
+    History& history = History::of(p);
+    history.startHousekeeping();
+    history.houseTimer()->stop();
+    const auto record = [&](const std::optional<QString>& path, double offset) {
+        ProjectData d = snapshotProject(p);
+        d.audioPath = path;
+        d.audioOffset = path ? std::optional<double>(offset) : std::nullopt;
+        return d;
+    };
+    const auto committedIsTheProject = [&](const char* when) {
+        history.housekeeping(false);
+        ASSERT_TRUE(history.committed());
+        EXPECT_TRUE(*history.committed() == bytesOf(p)) << when;
+    };
+    // Nothing but the sound differs from the fresh project's record: no field notifies.
+    applyProject(p, record(a, 0));
+    EXPECT_EQ(snapshotProject(p).audioPath, a);
+    committedIsTheProject("a recorded sound on its way");
+    applyProject(p, record(a, 0.75));
+    committedIsTheProject("the same sound at another offset");
+    ASSERT_TRUE(spinUntil([&] { return !SoundLoading::of(p).isBusy(); }, 20000));
+    committedIsTheProject("the sound arrived");
+    applyProject(p, record(b, 0.75));
+    committedIsTheProject("another sound on its way");
+    applyProject(p, record(gone, 0.75));
+    committedIsTheProject("a sound that will not load, on its way");
+    ASSERT_TRUE(spinUntil([&] { return !SoundLoading::of(p).isBusy(); }, 20000));
+    EXPECT_FALSE(snapshotProject(p).audioPath);
+    committedIsTheProject("the sound did not load");
+    applyProject(p, record(a, 0.25));
+    SoundLoading::of(p).stop();
+    EXPECT_FALSE(snapshotProject(p).audioPath);
+    committedIsTheProject("the load given up");
+}
+
 TEST_F(SoundLoadingTest, ASoundArrivingWhilePlayingJoinsInAtThePlayhead) {
     const QString a = wav("a.wav", 3);
     applyProject(*project, recordWith(a, 0));
