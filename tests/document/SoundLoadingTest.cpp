@@ -261,6 +261,30 @@ TEST_F(SoundLoadingTest, ASoundThatDoesNotLoadLeavesNoStepAndNoEdit) {
     EXPECT_TRUE(project->canRedo());
 }
 
+TEST_F(SoundLoadingTest, AnEditMadeWhileASoundFailsToLoadIsOneStepThatUndoes) {
+    // The sound's path leaves the project with the failure; an edit made meanwhile is the
+    // user's, so the two become one step, and undoing it gives the edit back.
+    History& history = History::of(*project);
+    history.startHousekeeping();
+    history.houseTimer()->stop();
+    applyProject(*project, recordWith(dir.filePath(QStringLiteral("gone.wav")), 1.5));
+    history.resetHistory();
+    const double before = project->duration();
+    project->setDuration(before + 1);
+    ASSERT_TRUE(settle());
+    EXPECT_FALSE(snapshotProject(*project).audioPath);
+    history.housekeeping(false);
+    ASSERT_EQ(history.undoStack().size(), 1u);
+    EXPECT_EQ(*history.committed(), bytesOf(*project));
+    history.undo();
+    EXPECT_EQ(project->duration(), before);
+    ASSERT_TRUE(settle());
+    history.housekeeping(false);
+    EXPECT_EQ(history.undoStack().size(), 0u) << "the failing sound made no step of its own";
+    EXPECT_EQ(*history.committed(), bytesOf(*project));
+    EXPECT_TRUE(project->canRedo());
+}
+
 TEST_F(SoundLoadingTest, StoppingGivesEveryLoadUp) {
     const QString a = wav("a.wav", 60), b = wav("b.wav", 60);
     applyProject(*project, recordWith(a));
