@@ -2,15 +2,19 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
+#include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <exception>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <cstdlib>
 #include <vector>
 
 #if defined(__linux__)
+#include <fcntl.h>
 #include <linux/futex.h>
 #include <pthread.h>
 #include <sched.h>
@@ -54,14 +58,45 @@ void wake(std::atomic<std::uint32_t>& word, int n) {
 #endif
 }
 
+// Whether other programs have lately kept tasks waiting for a processor: the share of
+// the last ten seconds in which some task waited (the system's processor pressure) is
+// 10 % or more. Looked at no more than four times a second, by whichever thread asks
+// first; false where the system does not say.
+bool machineBusy() {
+#if defined(__linux__)
+    static std::atomic<std::int64_t> nextLook{0};
+    static std::atomic<bool> busy{false};
+    const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
+    std::int64_t next = nextLook.load(std::memory_order_relaxed);
+    if (now >= next && nextLook.compare_exchange_strong(next, now + 250, std::memory_order_relaxed)) {
+        double share = 0;
+        if (const int fd = ::open("/proc/pressure/cpu", O_RDONLY | O_CLOEXEC); fd >= 0) {
+            char text[256];
+            const ssize_t n = ::read(fd, text, sizeof text);
+            ::close(fd);
+            constexpr std::string_view kSome = "some avg10=";
+            const std::string_view read(text, n > 0 ? static_cast<std::size_t>(n) : 0);
+            if (const std::size_t at = read.find(kSome); at != std::string_view::npos)
+                std::from_chars(read.data() + at + kSome.size(), read.data() + read.size(), share);
+        }
+        busy.store(share >= 10, std::memory_order_relaxed);
+    }
+    return busy.load(std::memory_order_relaxed);
+#else
+    return false;
+#endif
+}
+
 // How long a thread that is about to wait spins first. Spinning saves the time the
 // system takes to wake a sleeping thread and give it a processor again, which can be
 // longer than the work between a frame's loops; but it pays only while the next loop
 // comes soon, and spinning long pays only while the thread has a processor to itself.
-// So a thread spins only when one of its last few waits ended within the spin window,
-// and only briefly (for the loops that follow each other at once) when the system has
-// lately taken its processor from it: another thread wanted that processor, and a long
-// spin would take time from it and count against this thread when its work comes.
+// On a quiet machine a thread spins for up to 200 microseconds when one of its last few
+// waits ended within that. On a busy one (other programs kept tasks waiting for a
+// processor lately, or the system took this thread's processor from it in the last
+// 100 ms) a spin takes time from the programs that wanted the processor and counts
+// against this thread when its work comes, so it spins only for loops that follow each
+// other at once: for up to 20 microseconds, when most of its last waits ended within that.
 class Pacing {
 public:
     static constexpr std::chrono::microseconds kWindow{200};
@@ -71,15 +106,19 @@ public:
     std::chrono::microseconds window() {
         const Clock::time_point now = Clock::now();
         if (preemptedSinceLastLook()) calmFrom_ = now + kBackOff;
-        if (recentShortWaits_ == 0) return std::chrono::microseconds{0};
-        return now >= calmFrom_ ? kWindow : kBusyWindow;
+        if (now < calmFrom_ || machineBusy())
+            return std::popcount(shortBusy_) >= 4 ? kBusyWindow : std::chrono::microseconds{0};
+        return (shortCalm_ & 0xFu) != 0 ? kWindow : std::chrono::microseconds{0};
     }
     // How long the wait that window() preceded lasted.
-    void waited(Clock::duration d) { recentShortWaits_ = (recentShortWaits_ << 1 | (d <= kWindow ? 1u : 0u)) & 0xFu; }
+    void waited(Clock::duration d) {
+        shortCalm_ = static_cast<std::uint8_t>(shortCalm_ << 1 | (d <= kWindow ? 1u : 0u));
+        shortBusy_ = static_cast<std::uint8_t>(shortBusy_ << 1 | (d <= kBusyWindow ? 1u : 0u));
+    }
 
 private:
-    // After being made to give up its processor a thread spins only briefly for this
-    // long: the machine is busy (and one look a loop at its switches is cheap).
+    // After being made to give up its processor a thread counts the machine as busy for
+    // this long (and one look a loop at its switches is cheap).
     static constexpr std::chrono::milliseconds kBackOff{100};
 
     bool preemptedSinceLastLook() {
@@ -96,7 +135,8 @@ private:
 
     long switches_ = 0;
     Clock::time_point calmFrom_{};
-    unsigned recentShortWaits_ = 1;
+    // Whether each of the last eight waits ended within the window, the newest lowest.
+    std::uint8_t shortCalm_ = 1, shortBusy_ = 0xFF;
 };
 
 // Spins until `done` says so, at most `window` (checking the clock now and then).
