@@ -97,18 +97,25 @@ bool machineBusy() {
 // 100 ms) a spin takes time from the programs that wanted the processor and counts
 // against this thread when its work comes, so it spins only for loops that follow each
 // other at once: for up to 20 microseconds, when most of its last waits ended within that.
+// A loop's caller keeps the quiet machine's rule on a busy one too: a caller that sleeps
+// there waits, once its loop is done, for the system to give it a processor back, often
+// far longer than the loop it waited on, and the frame waits with it; one thread spinning
+// while the workers sleep costs the other programs little.
 class Pacing {
 public:
     static constexpr std::chrono::microseconds kWindow{200};
     static constexpr std::chrono::microseconds kBusyWindow{20};
 
+    explicit Pacing(bool caller) : caller_(caller) {}
+
     // The longest this thread should spin now (zero: sleep at once).
     std::chrono::microseconds window() {
+        if (caller_) return calmWindow();
         const Clock::time_point now = Clock::now();
         if (preemptedSinceLastLook()) calmFrom_ = now + kBackOff;
         if (now < calmFrom_ || machineBusy())
             return std::popcount(shortBusy_) >= 4 ? kBusyWindow : std::chrono::microseconds{0};
-        return (shortCalm_ & 0xFu) != 0 ? kWindow : std::chrono::microseconds{0};
+        return calmWindow();
     }
     // How long the wait that window() preceded lasted.
     void waited(Clock::duration d) {
@@ -117,6 +124,10 @@ public:
     }
 
 private:
+    std::chrono::microseconds calmWindow() const {
+        return (shortCalm_ & 0xFu) != 0 ? kWindow : std::chrono::microseconds{0};
+    }
+
     // After being made to give up its processor a thread counts the machine as busy for
     // this long (and one look a loop at its switches is cheap).
     static constexpr std::chrono::milliseconds kBackOff{100};
@@ -133,6 +144,7 @@ private:
 #endif
     }
 
+    bool caller_;
     long switches_ = 0;
     Clock::time_point calmFrom_{};
     // Whether each of the last eight waits ended within the window, the newest lowest.
@@ -210,7 +222,7 @@ private:
     static std::uint32_t serialOf(std::uint64_t w) { return static_cast<std::uint32_t>(w >> kSerialShift); }
 
     void runLoop(int count, int helpers, const std::function<void(int)>& f) {
-        static thread_local Pacing pacing;
+        static thread_local Pacing pacing{true};
         fn_ = &f;
         count_ = count;
         done_.store(0, std::memory_order_relaxed);
@@ -301,7 +313,7 @@ private:
         // Named so that a profiler, a debugger or a test can tell the pool's threads.
         pthread_setname_np(pthread_self(), "orvane pool");
 #endif
-        Pacing pacing;
+        Pacing pacing{false};
         std::uint32_t seen = signal_.load(std::memory_order_acquire);
         for (;;) {
             const Clock::time_point t0 = Clock::now();
