@@ -2,6 +2,7 @@
 // benchmark needs one), on the offscreen platform unless another was chosen.
 #include "editor/Icons.h"
 #include "editor/Theme.h"
+#include "render/Parallel.h"
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +12,8 @@
 
 int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // As the program does, so the window benchmarks measure what it does.
+    orvane::keepQtImageWorkOnOneThread();
     QApplication app(argc, argv);
     orvane::theme::apply(app);
     orvane::icons::init();

@@ -2,6 +2,7 @@
 #include "CommandLine.h"
 #include "Headless.h"
 #include "WindowRun.h"
+#include "render/Parallel.h"
 #include "selftest/SelfTest.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@ using namespace orvane;
 int main(int argc, char** argv) {
     const Args args(argc, argv);
     const Run run = chooseRun(args);
+    keepQtImageWorkOnOneThread();
 
     // Qt gets only the program name: the flags are ours.
     int qtArgc = 1;

@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include <QThreadPool>
+
 #if defined(__linux__)
 #include <fcntl.h>
 #include <linux/futex.h>
@@ -400,6 +402,8 @@ InlineLoops::~InlineLoops() { tInWorker = was_; }
 int parallelThreads(int threads) { return std::clamp(threads > 0 ? threads : cores(), 1, 64); }
 
 bool parallelLoopsInline(int threads) { return parallelThreads(threads) <= 1 || tInWorker || cores() <= 1; }
+
+void keepQtImageWorkOnOneThread() { QThreadPool::globalInstance()->setMaxThreadCount(1); }
 
 void parallelFor(int count, int threads, const std::function<void(int)>& f) {
     const int n = std::min(parallelThreads(threads), count);

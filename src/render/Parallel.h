@@ -19,6 +19,14 @@ namespace orvane {
 // exception once those started have finished.
 void parallelFor(int count, int threads, const std::function<void(int)>& f);
 
+// Gives Qt's global thread pool a single thread. Qt splits some large picture operations
+// (format conversions, smooth scaling) into bands of rows, one per pool thread, and waits
+// for the last band. A frame is already drawn on every core by the pool above, so those
+// threads only compete with it, and on a busy machine the window's thread waits for
+// whichever band's thread the system paused. The bands give the same pixels on any
+// number of threads. Call once, before the first picture is drawn.
+void keepQtImageWorkOnOneThread();
+
 // Large buffers for pictures and their working copies: aligned for huge pages and backed
 // by them where the system allows, which saves most of the cost of first touching
 // megabytes of fresh memory and of walking their page tables. Contents are unspecified.
