@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLocalSocket>
+#include <QSysInfo>
 #include <QThread>
 
 #include <cerrno>
@@ -23,9 +24,11 @@ namespace {
 const QByteArray kTaken = QByteArrayLiteral("ok\n");
 const QByteArray kRefused = QByteArrayLiteral("no\n");
 
-// The lock file's record: this tag line, then what later starts need to know, one line
-// ended by a newline (a record still being written has no end yet and is read again).
+// The lock file's record: this tag line, the line of the computer's boot, then what later
+// starts need to know, one line ended by a newline (a record still being written has no
+// end yet and is read again).
 const QByteArray kRecordTag = QByteArrayLiteral("orvane-instance 1\n");
+const QByteArray kBoot = QByteArrayLiteral("boot ");
 const QByteArray kListening = QByteArrayLiteral("listening ");
 const QByteArray kUnreachable = QByteArrayLiteral("unreachable ");
 constexpr qsizetype kMaxRecord = 64 * 1024;
@@ -34,6 +37,10 @@ constexpr qsizetype kMaxRecord = 64 * 1024;
 constexpr int kWaitSliceMs = 250;
 // How long a start waits before it says that it is waiting.
 constexpr qint64 kQuietWaitMs = 3000;
+
+// The running system's boot: a home shared by two computers has one lock file, but a
+// socket is reached only on the computer it was made on.
+QByteArray thisBoot() { return QSysInfo::bootUniqueId().replace('\n', ' '); }
 
 struct Record {
     QString socket;      // where the instance listens
@@ -46,7 +53,12 @@ Record readRecord(int fd) {
     if (n <= 0) return {};
     bytes.truncate(n);
     if (!bytes.startsWith(kRecordTag) || !bytes.endsWith('\n')) return {};
-    const QByteArray line = bytes.sliced(kRecordTag.size()).chopped(1);
+    QByteArray line = bytes.sliced(kRecordTag.size()).chopped(1);
+    const qsizetype bootEnd = line.indexOf('\n');
+    if (!line.startsWith(kBoot) || bootEnd < 0) return {};
+    if (line.sliced(kBoot.size(), bootEnd - kBoot.size()) != thisBoot())
+        return {{}, QStringLiteral("it runs on another computer that shares this home folder")};
+    line = line.sliced(bootEnd + 1);
     if (line.startsWith(kListening)) return {QFile::decodeName(line.sliced(kListening.size())), {}};
     if (line.startsWith(kUnreachable)) return {{}, QString::fromUtf8(line.sliced(kUnreachable.size()))};
     return {};
@@ -146,7 +158,7 @@ void SingleInstance::writeRecord(const QByteArray& line) {
     // Written in place, not replaced: the lock belongs to this file, and a start that
     // holds it open must keep reading the file the instance holds.
     if (::ftruncate(fd_, 0) != 0 || line.isEmpty()) return;
-    const QByteArray record = kRecordTag + line + '\n';
+    const QByteArray record = kRecordTag + kBoot + thisBoot() + '\n' + line + '\n';
     if (::pwrite(fd_, record.constData(), static_cast<size_t>(record.size()), 0) != record.size()) (void)::ftruncate(fd_, 0);
 }
 

@@ -83,6 +83,29 @@ TEST_F(InstanceLock, ALaterStartHearsAtOnceThatTheInstanceCannotBeReached) {
     EXPECT_TRUE(reason.contains("/no/such/folder/x.sock")) << reason.toStdString();
 }
 
+TEST_F(InstanceLock, AnInstanceOnAnotherComputerSharingTheHomeCannotBeReached) {
+    SingleInstance instance;
+    ASSERT_EQ(instance.start({}, {}, lock), SingleInstance::Start::instance);
+    ASSERT_TRUE(instance.listen({}));
+    // The record as another computer's instance writes it: its own boot, a path that
+    // means something there only.
+    QFile file(lock);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray record = file.readAll();
+    const qsizetype boot = record.indexOf("\nboot ") + 6;
+    ASSERT_GT(boot, 6) << record.toStdString();
+    record.replace(boot, record.indexOf('\n', boot) - boot, "another-computer");
+    file.resize(0);
+    file.write(record);
+    file.close();
+
+    QString reason;
+    auto later = startLater({"/a.orvane"}, &reason, 1);
+    ASSERT_TRUE(spinUntil([&] { return ready(later); }, 10000));
+    EXPECT_EQ(later.get(), SingleInstance::Start::unreachable);
+    EXPECT_TRUE(reason.contains("another computer")) << reason.toStdString();
+}
+
 TEST_F(InstanceLock, TheLockIsFreeOnceItsHolderIsGoneAndAWaitCanBeGivenUp) {
     {
         auto holder = std::make_unique<SingleInstance>();
