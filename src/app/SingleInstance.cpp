@@ -37,6 +37,11 @@ constexpr qsizetype kMaxRecord = 64 * 1024;
 constexpr int kWaitSliceMs = 250;
 // How long a start waits before it says that it is waiting.
 constexpr qint64 kQuietWaitMs = 3000;
+// How long the socket the instance wrote into the lock file may refuse every connection
+// before a start takes it that the instance cannot be reached from here (its socket was
+// removed, or lies in a folder this start cannot see). A listening instance, even a
+// stopped one, is connected to at once.
+constexpr qint64 kNoAnswerMs = 5000;
 
 // The running system's boot: a home shared by two computers has one lock file, but a
 // socket is reached only on the computer it was made on.
@@ -120,6 +125,8 @@ SingleInstance::Start SingleInstance::start(const HandedFiles& files, const std:
                                  ? QStringLiteral("Orvane is already running; waiting for it to answer\u2026")
                                  : QStringLiteral("Orvane is already running; waiting for it to take the files\u2026");
     const auto stillWaiting = [&] { return waited.elapsed() < kQuietWaitMs || !waiting || waiting(sentence); };
+    QString refusing; // the recorded socket that has refused every connection since…
+    QElapsedTimer refusingSince;
     for (;;) {
         if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
             writeRecord({}); // what a gone instance wrote there leads nowhere now
@@ -145,7 +152,15 @@ SingleInstance::Start SingleInstance::start(const HandedFiles& files, const std:
             case HandOver::refused: return Start::refused;
             case HandOver::gaveUp: return Start::gaveUp;
             case HandOver::nobody:
-            case HandOver::lost: break; // not listening yet, or gone: look at the lock again
+                if (refusing != record.socket) {
+                    refusing = record.socket;
+                    refusingSince.start();
+                } else if (refusingSince.elapsed() > kNoAnswerMs) {
+                    reason_ = QStringLiteral("its socket %1 cannot be reached from here").arg(record.socket);
+                    return Start::unreachable;
+                }
+                break; // the instance may be ending: look at the lock again
+            case HandOver::lost: refusing.clear(); break; // gone: look at the lock again
             }
         }
         if (!stillWaiting()) return Start::gaveUp;

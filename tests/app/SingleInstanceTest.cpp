@@ -83,6 +83,21 @@ TEST_F(InstanceLock, ALaterStartHearsAtOnceThatTheInstanceCannotBeReached) {
     EXPECT_TRUE(reason.contains("/no/such/folder/x.sock")) << reason.toStdString();
 }
 
+TEST_F(InstanceLock, ASocketThatNeverAnswersIsToldNotWaitedForForever) {
+    SingleInstance instance;
+    ASSERT_EQ(instance.start({}, {}, lock), SingleInstance::Start::instance);
+    ASSERT_TRUE(instance.listen({}));
+    // Removed under the running instance (a cleaned temporary folder, a runtime folder
+    // gone with its login).
+    ASSERT_TRUE(QFile::remove(instance.socketPath()));
+
+    QString reason;
+    auto later = startLater({"/a.orvane"}, &reason);
+    ASSERT_TRUE(spinUntil([&] { return ready(later); }, 15000));
+    EXPECT_EQ(later.get(), SingleInstance::Start::unreachable);
+    EXPECT_TRUE(reason.contains(instance.socketPath())) << reason.toStdString();
+}
+
 TEST_F(InstanceLock, AnInstanceOnAnotherComputerSharingTheHomeCannotBeReached) {
     SingleInstance instance;
     ASSERT_EQ(instance.start({}, {}, lock), SingleInstance::Start::instance);
