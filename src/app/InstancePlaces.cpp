@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <sys/stat.h>
@@ -10,11 +11,17 @@
 
 namespace orvane {
 
+namespace {
+
+QString privateName() { return QStringLiteral("orvane-") + QString::number(::getuid()); }
+
+} // namespace
+
 QString instanceLockPath(const QString& sessionPath) { return sessionPath + QStringLiteral(".lock"); }
 
 QString privateFolderIn(const QString& base) {
     if (base.isEmpty()) return {};
-    const QString folder = base + QStringLiteral("/orvane-") + QString::number(::getuid());
+    const QString folder = base + QStringLiteral("/") + privateName();
     const QByteArray bytes = QFile::encodeName(folder);
     ::mkdir(bytes.constData(), 0700); // there already, or not possible: the checks below decide
     struct stat st {};
@@ -22,6 +29,13 @@ QString privateFolderIn(const QString& base) {
     if (::lstat(bytes.constData(), &st) != 0) return {};
     if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & 077) != 0) return {};
     return folder;
+}
+
+bool prepareSocketFolder(const QString& socketPath) {
+    const QFileInfo socket(socketPath);
+    const QString folder = socket.path();
+    if (QFileInfo(folder).fileName() != privateName()) return true; // the runtime folder
+    return privateFolderIn(QFileInfo(folder).path()) == folder;
 }
 
 QStringList instanceSocketPlaces(const QString& lockPath) {
@@ -35,12 +49,10 @@ QStringList instanceSocketPlaces(const QString& lockPath) {
         const QString path = runtime + QStringLiteral("/orvane-") + hash + QStringLiteral(".sock");
         if (fits(path) && ::access(QFile::encodeName(runtime).constData(), W_OK | X_OK) == 0) places << path;
     }
-    // The private folders are made only when they are needed and short enough.
+    // The private folders, made by prepareSocketFolder when one is tried.
     for (const QString& base : {QDir::tempPath(), QStringLiteral("/tmp")}) {
-        const QString path = base + QStringLiteral("/orvane-") + QString::number(::getuid()) + QStringLiteral("/") + hash +
-                             QStringLiteral(".sock");
-        if (!fits(path) || places.contains(path)) continue;
-        if (!privateFolderIn(base).isEmpty()) places << path;
+        const QString path = base + QStringLiteral("/") + privateName() + QStringLiteral("/") + hash + QStringLiteral(".sock");
+        if (fits(path) && !places.contains(path)) places << path;
     }
     return places;
 }

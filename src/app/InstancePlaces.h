@@ -16,10 +16,15 @@ QString instanceLockPath(const QString& sessionPath);
 // The longest path a local socket takes (its address holds the bytes and a zero).
 constexpr qsizetype kMaxSocketPath = 107;
 
-// The places to try for the socket of the instance holding `lockPath`, best first: one
-// for each usable folder whose path fits. The name comes from the lock's path, so the
-// instances of two data folders never share one.
+// The places to try for the socket of the instance holding `lockPath`, best first: the
+// runtime folder when it can be written, then a private folder under the temporary
+// folder and under /tmp, each only when the path fits. Nothing is made here. The name
+// comes from the lock's path, so the instances of two data folders never share one.
 QStringList instanceSocketPlaces(const QString& lockPath);
+
+// Makes the folder of `socketPath` ready when it is one of the private folders; false
+// when it cannot be the user's alone.
+bool prepareSocketFolder(const QString& socketPath);
 
 // `base`/orvane-UID, made for this user alone: created 0700 when missing, and taken only
 // when it is a real folder owned by this user that nobody else may enter. Empty when not.

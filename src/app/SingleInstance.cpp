@@ -183,6 +183,10 @@ bool SingleInstance::listen(std::function<void(const HandedFiles&)> received, QS
     server_.setSocketOptions(QLocalServer::UserAccessOption);
     QStringList failures;
     for (const QString& path : places) {
+        if (!prepareSocketFolder(path)) {
+            failures << path + QStringLiteral(": its folder is not this user's alone");
+            continue;
+        }
         if (server_.listen(path)) break;
         // A socket left by a process that died: this process holds the lock it belongs to,
         // so it takes the place over.

@@ -172,6 +172,8 @@ TEST(InstancePlaces, TheSocketGoesWhereItsPathFitsInAFolderOfTheUsersOwn) {
         SCOPED_TRACE(place.toStdString());
         EXPECT_LE(QFile::encodeName(place).size(), kMaxSocketPath);
         EXPECT_FALSE(place.startsWith(deep));
+        if (!place.startsWith(QDir::tempPath())) continue; // nothing made outside the test's own folders
+        ASSERT_TRUE(prepareSocketFolder(place));
         struct stat st {};
         ASSERT_EQ(::lstat(QFile::encodeName(QFileInfo(place).path()).constData(), &st), 0);
         EXPECT_TRUE(S_ISDIR(st.st_mode));
