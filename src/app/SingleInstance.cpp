@@ -116,7 +116,7 @@ SingleInstance::Start SingleInstance::start(const HandedFiles& files, const std:
     // Not inherited by a program this one starts: only an Orvane process ever holds it.
     fd_ = ::open(QFile::encodeName(lock).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd_ < 0) {
-        reason_ = QStringLiteral("its lock file cannot be opened (%1)").arg(errnoText(errno));
+        reason_ = QStringLiteral("the session file's lock cannot be opened (%1)").arg(errnoText(errno));
         return Start::unlocked;
     }
     QElapsedTimer waited;
@@ -135,7 +135,7 @@ SingleInstance::Start SingleInstance::start(const HandedFiles& files, const std:
         const int error = errno;
         if (error == EINTR) continue;
         if (error != EWOULDBLOCK) {
-            reason_ = QStringLiteral("its lock file cannot be locked (%1)").arg(errnoText(error));
+            reason_ = QStringLiteral("the session file's lock cannot be taken (%1)").arg(errnoText(error));
             ::close(fd_);
             fd_ = -1;
             return Start::unlocked;

@@ -143,7 +143,7 @@ TEST_F(InstanceLock, WhereNoLockCanBeTakenTheStartRunsWithoutOneAndSaysWhy) {
         SCOPED_TRACE(path.toStdString());
         SingleInstance start;
         EXPECT_EQ(start.start({}, {}, path), SingleInstance::Start::unlocked);
-        EXPECT_TRUE(start.reason().contains("lock file")) << start.reason().toStdString();
+        EXPECT_TRUE(start.reason().contains("session file's lock")) << start.reason().toStdString();
     }
 }
 
