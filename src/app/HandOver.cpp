@@ -51,9 +51,16 @@ HandedFiles projectFileArguments(const std::vector<std::string>& arguments) {
     return files;
 }
 
-void openHandedOver(ProjectModel& project, FilePanels& panels, const HandedFiles& files) {
+HandedFiles openHandedOver(ProjectModel& project, FilePanels& panels, const HandedFiles& files) {
     const auto it = std::find_if(files.begin(), files.end(), isProjectFile);
-    if (it == files.end()) return;
+    if (it == files.end()) return {};
+    if (it->size() > qsizetype(HandOverReader::kMaxPath)) {
+        // No file has such a path: refused for what it is, and the rest still counts.
+        project.setExportError(couldNotOpenText(
+            QFile::decodeName(it->sliced(it->lastIndexOf('/') + 1)),
+            QStringLiteral("its path is longer than the %1 KiB Orvane takes").arg(HandOverReader::kMaxPath / 1024)));
+        return HandedFiles(it + 1, files.end());
+    }
     const QString path = QFile::decodeName(*it);
     if (QFile::encodeName(path) != *it) {
         // The program names its files by text, and this name has bytes that are not
@@ -63,11 +70,12 @@ void openHandedOver(ProjectModel& project, FilePanels& panels, const HandedFiles
         project.setExportError(couldNotOpenText(
             path, exists ? QStringLiteral("its name is not UTF-8 text, which Orvane cannot keep; rename the file to open it")
                          : QStringLiteral("the file does not exist")));
-        return;
+        return {};
     }
-    if (!ProjectFiles::confirmDiscard(project, panels)) return;
+    if (!ProjectFiles::confirmDiscard(project, panels)) return {};
     QString error;
     if (!readProject(project, path, &error)) project.setExportError(couldNotOpenText(path, error));
+    return {};
 }
 
 HandOverQueue::HandOverQueue(ProjectModel& project, FilePanels& panels, QObject* parent)
@@ -90,16 +98,18 @@ void HandOverQueue::start() {
 
 void HandOverQueue::run() {
     if (!started_ || busy_ || waiting_.empty()) return;
-    if (QApplication::activeModalWidget() != nullptr) {
+    if (QApplication::activeModalWidget() != nullptr || project_.exportError()) {
         // A dialog is asking something: its answer may change what the next hand-over
-        // does (a prompt about the project it would replace), so it goes first.
+        // does (a prompt about the project it would replace), so it goes first. An error
+        // not yet cleared is an alert on its way up (it comes a turn later) or still shown.
         retry_.start();
         return;
     }
     busy_ = true;
     const HandedFiles files = std::move(waiting_.front());
     waiting_.pop_front();
-    openHandedOver(project_, panels_, files);
+    HandedFiles rest = openHandedOver(project_, panels_, files);
+    if (!rest.isEmpty()) waiting_.push_front(std::move(rest)); // after its refusal is seen
     busy_ = false;
     // The next one after what this one showed (an alert comes up on a later turn).
     if (!waiting_.empty()) QTimer::singleShot(0, this, &HandOverQueue::run);

@@ -3,7 +3,7 @@
 // as the system's bytes (a name need not be UTF-8), the first project file opened as
 // File, Open does, one hand-over at a time and never under an open dialog.
 
-#include "SingleInstance.h"
+#include "HandOverMessage.h"
 
 #include <QObject>
 #include <QTimer>
@@ -23,11 +23,14 @@ HandedFiles projectFileArguments(const std::vector<std::string>& arguments);
 
 // Opens the first ".orvane" file of `files` as File, Open does (after the unsaved-changes
 // prompt); a failure goes to the project's exportError. Other files are ignored. A name
-// the program cannot keep as text (not UTF-8) is refused with that reason.
-void openHandedOver(ProjectModel& project, FilePanels& panels, const HandedFiles& files);
+// the program cannot keep as text (not UTF-8) is refused with that reason. A path longer
+// than any the program opens is refused with that reason, and the files after it are
+// returned, to be handed over once the refusal has been seen; otherwise none are.
+HandedFiles openHandedOver(ProjectModel& project, FilePanels& panels, const HandedFiles& files);
 
 // Hand-overs in the order they came, each run from the event loop once no modal dialog
-// (the unsaved-changes prompt, an alert, a file panel) is open: one that arrives while
+// (the unsaved-changes prompt, an alert, a file panel) is open and no alert is waiting
+// to come up: one that arrives while
 // the prompt asks about the open project waits for the answer, so prompts never stack
 // and none names a project that is gone.
 class HandOverQueue : public QObject {

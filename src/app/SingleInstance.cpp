@@ -1,105 +1,98 @@
 #include "SingleInstance.h"
 
-#include <QDir>
-#include <QElapsedTimer>
-#include <QLocalSocket>
-#include <QStandardPaths>
-#include <QThread>
-#include <QtEndian>
+#include "InstancePlaces.h"
 
+#include "document/History.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLocalSocket>
+#include <QSysInfo>
+#include <QThread>
+
+#include <cerrno>
 #include <memory>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace orvane {
 
 namespace {
 
-const QByteArray kTag = QByteArrayLiteral("orvane-files 2\n");
 const QByteArray kTaken = QByteArrayLiteral("ok\n");
 const QByteArray kRefused = QByteArrayLiteral("no\n");
+
+// The lock file's record: this tag line, the line of the computer's boot, then what later
+// starts need to know, one line ended by a newline (a record still being written has no
+// end yet and is read again).
+const QByteArray kRecordTag = QByteArrayLiteral("orvane-instance 1\n");
+const QByteArray kBoot = QByteArrayLiteral("boot ");
+const QByteArray kListening = QByteArrayLiteral("listening ");
+const QByteArray kUnreachable = QByteArrayLiteral("unreachable ");
+constexpr qsizetype kMaxRecord = 64 * 1024;
 
 // How long one wait for the instance lasts before the caller hears that it goes on.
 constexpr int kWaitSliceMs = 250;
 // How long a start waits before it says that it is waiting.
-constexpr qint64 kQuietWaitMs = 2000;
+constexpr qint64 kQuietWaitMs = 3000;
+// How long the socket the instance wrote into the lock file may refuse every connection
+// before a start takes it that the instance cannot be reached from here (its socket was
+// removed, or lies in a folder this start cannot see). A listening instance, even a
+// stopped one, is connected to at once.
+constexpr qint64 kNoAnswerMs = 5000;
 
-void appendLength(QByteArray& out, quint32 n) {
-    char b[4];
-    qToBigEndian(n, b);
-    out.append(b, 4);
+// The running system's boot: a home shared by two computers has one lock file, but a
+// socket is reached only on the computer it was made on.
+QByteArray thisBoot() { return QSysInfo::bootUniqueId().replace('\n', ' '); }
+
+struct Record {
+    QString socket;      // where the instance listens
+    QString unreachable; // why it takes nothing from other starts
+};
+
+Record readRecord(int fd) {
+    QByteArray bytes(kMaxRecord, Qt::Uninitialized);
+    const ssize_t n = ::pread(fd, bytes.data(), static_cast<size_t>(bytes.size()), 0);
+    if (n <= 0) return {};
+    bytes.truncate(n);
+    if (!bytes.startsWith(kRecordTag) || !bytes.endsWith('\n')) return {};
+    QByteArray line = bytes.sliced(kRecordTag.size()).chopped(1);
+    const qsizetype bootEnd = line.indexOf('\n');
+    if (!line.startsWith(kBoot) || bootEnd < 0) return {};
+    if (line.sliced(kBoot.size(), bootEnd - kBoot.size()) != thisBoot())
+        return {{}, QStringLiteral("it runs on another computer that shares this home folder")};
+    line = line.sliced(bootEnd + 1);
+    if (line.startsWith(kListening)) return {QFile::decodeName(line.sliced(kListening.size())), {}};
+    if (line.startsWith(kUnreachable)) return {{}, QString::fromUtf8(line.sliced(kUnreachable.size()))};
+    return {};
 }
+
+QString errnoText(int error) { return qt_error_string(error); }
 
 } // namespace
 
-QByteArray handOverMessage(const HandedFiles& files) {
-    QByteArray out = kTag;
-    appendLength(out, static_cast<quint32>(files.size()));
-    for (const QByteArray& f : files) {
-        appendLength(out, static_cast<quint32>(f.size()));
-        out += f;
-    }
-    return out;
+SingleInstance::~SingleInstance() {
+    server_.close();
+    if (fd_ >= 0) ::close(fd_); // gives the lock up, as the end of the process would
 }
 
-HandOverReader::State HandOverReader::feed(QByteArrayView bytes) {
-    if (state_ != State::reading) return state_;
-    total_ += bytes.size();
-    if (total_ > kMaxMessage) return state_ = State::failed;
-    pending_ += bytes;
-    qsizetype at = 0;
-    const auto take = [&](qsizetype n) -> const char* {
-        if (pending_.size() - at < n) return nullptr;
-        const char* p = pending_.constData() + at;
-        at += n;
-        return p;
-    };
-    if (!counted_) {
-        if (pending_.size() < kTag.size() + 4) {
-            if (!kTag.startsWith(pending_.left(kTag.size()))) state_ = State::failed;
-            return state_;
-        }
-        if (!pending_.startsWith(kTag)) return state_ = State::failed;
-        at = kTag.size();
-        count_ = qFromBigEndian<quint32>(take(4));
-        counted_ = true;
-    }
-    while (static_cast<quint32>(files_.size()) < count_) {
-        const qsizetype mark = at;
-        const char* length = take(4);
-        if (!length) break;
-        const quint32 n = qFromBigEndian<quint32>(length);
-        if (n > kMaxPath) return state_ = State::failed;
-        const char* path = take(static_cast<qsizetype>(n));
-        if (!path) {
-            at = mark;
-            break;
-        }
-        files_.append(QByteArray(path, static_cast<qsizetype>(n)));
-    }
-    pending_.remove(0, at);
-    if (static_cast<quint32>(files_.size()) == count_) state_ = pending_.isEmpty() ? State::done : State::failed;
-    return state_;
-}
-
-QString SingleInstance::socketPath() {
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (dir.isEmpty()) dir = QDir::tempPath();
-    return dir + QStringLiteral("/orvane-") + QString::number(::getuid()) + QStringLiteral(".sock");
-}
+QString SingleInstance::lockPath() { return instanceLockPath(History::sessionURL()); }
 
 SingleInstance::HandOver SingleInstance::handOver(const HandedFiles& files, const QString& path,
-                                                  const std::function<void()>& stillWaiting) {
+                                                  const std::function<bool()>& stillWaiting) {
     QLocalSocket socket;
     socket.connectToServer(path);
     if (!socket.waitForConnected(1000)) return HandOver::nobody;
     // The instance may be busy (a long load, or stopped): the kernel keeps the message and
-    // the answer comes when it reads. Nothing here gives up while the connection lives.
+    // the answer comes when it reads. Nothing here gives up while the connection lives,
+    // unless the one waiting does.
     socket.write(handOverMessage(files));
     while (socket.bytesToWrite() > 0) {
         if (socket.waitForBytesWritten(kWaitSliceMs)) continue;
         if (socket.state() != QLocalSocket::ConnectedState) return HandOver::lost;
-        if (stillWaiting) stillWaiting();
+        if (stillWaiting && !stillWaiting()) return HandOver::gaveUp;
     }
     QByteArray answer;
     while (!answer.contains('\n')) {
@@ -112,51 +105,102 @@ SingleInstance::HandOver SingleInstance::handOver(const HandedFiles& files, cons
             if (!answer.contains('\n')) return HandOver::lost;
             break;
         }
-        if (stillWaiting) stillWaiting();
+        if (stillWaiting && !stillWaiting()) return HandOver::gaveUp;
     }
     return answer.startsWith(kTaken) ? HandOver::taken : HandOver::refused;
 }
 
-SingleInstance::Start SingleInstance::start(const HandedFiles& files, const std::function<void(const QString&)>& waiting,
-                                            const QString& path) {
-    path_ = path;
-    // Two starts can both find nobody on the socket before either listens, and listening
-    // replaces a socket file that is there. The lock decides which of them runs: it is
-    // held for the life of the process and taken over only from a process that is gone.
-    lock_ = std::make_unique<QLockFile>(path + QStringLiteral(".lock"));
-    lock_->setStaleLockTime(0);
+SingleInstance::Start SingleInstance::start(const HandedFiles& files, const std::function<bool(const QString&)>& waiting,
+                                            const QString& lock) {
+    lock_ = lock;
+    // Not inherited by a program this one starts: only an Orvane process ever holds it.
+    fd_ = ::open(QFile::encodeName(lock).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd_ < 0) {
+        reason_ = QStringLiteral("the session file's lock cannot be opened (%1)").arg(errnoText(errno));
+        return Start::unlocked;
+    }
     QElapsedTimer waited;
     waited.start();
-    bool told = false;
-    const auto stillWaiting = [&] {
-        if (told || waited.elapsed() < kQuietWaitMs || !waiting) return;
-        told = true;
-        waiting(files.isEmpty() ? QStringLiteral("Orvane is already running; waiting for it to answer\u2026")
-                                : QStringLiteral("Orvane is already running; waiting for it to take the files\u2026"));
-    };
+    const QString sentence = files.isEmpty()
+                                 ? QStringLiteral("Orvane is already running; waiting for it to answer\u2026")
+                                 : QStringLiteral("Orvane is already running; waiting for it to take the files\u2026");
+    const auto stillWaiting = [&] { return waited.elapsed() < kQuietWaitMs || !waiting || waiting(sentence); };
+    QString refusing; // the recorded socket that has refused every connection since…
+    QElapsedTimer refusingSince;
     for (;;) {
-        if (lock_->tryLock(0)) return Start::instance;
-        if (lock_->error() != QLockFile::LockFailedError) return Start::alone;
-        // Held by a process that lives: it is the instance, or still starting to be one.
-        switch (handOver(files, path, stillWaiting)) {
-        case HandOver::taken: return Start::handedOver;
-        case HandOver::refused: return Start::refused;
-        case HandOver::nobody:
-        case HandOver::lost: break; // not listening yet, or gone: look at the lock again
+        if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+            writeRecord({}); // what a gone instance wrote there leads nowhere now
+            return Start::instance;
         }
-        stillWaiting();
+        const int error = errno;
+        if (error == EINTR) continue;
+        if (error != EWOULDBLOCK) {
+            reason_ = QStringLiteral("the session file's lock cannot be taken (%1)").arg(errnoText(error));
+            ::close(fd_);
+            fd_ = -1;
+            return Start::unlocked;
+        }
+        // Held by a process that lives: it is the instance, or still starting to be one.
+        const Record record = readRecord(fd_);
+        if (!record.unreachable.isEmpty()) {
+            reason_ = record.unreachable;
+            return Start::unreachable;
+        }
+        if (!record.socket.isEmpty()) {
+            switch (handOver(files, record.socket, stillWaiting)) {
+            case HandOver::taken: return Start::handedOver;
+            case HandOver::refused: return Start::refused;
+            case HandOver::gaveUp: return Start::gaveUp;
+            case HandOver::nobody:
+                if (refusing != record.socket) {
+                    refusing = record.socket;
+                    refusingSince.start();
+                } else if (refusingSince.elapsed() > kNoAnswerMs) {
+                    reason_ = QStringLiteral("its socket %1 cannot be reached from here").arg(record.socket);
+                    return Start::unreachable;
+                }
+                break; // the instance may be ending: look at the lock again
+            case HandOver::lost: refusing.clear(); break; // gone: look at the lock again
+            }
+        }
+        if (!stillWaiting()) return Start::gaveUp;
         QThread::msleep(100);
     }
 }
 
-bool SingleInstance::listen(std::function<void(const HandedFiles&)> received) {
+void SingleInstance::writeRecord(const QByteArray& line) {
+    if (fd_ < 0) return;
+    // Written in place, not replaced: the lock belongs to this file, and a start that
+    // holds it open must keep reading the file the instance holds.
+    if (::ftruncate(fd_, 0) != 0 || line.isEmpty()) return;
+    const QByteArray record = kRecordTag + kBoot + thisBoot() + '\n' + line + '\n';
+    if (::pwrite(fd_, record.constData(), static_cast<size_t>(record.size()), 0) != record.size()) (void)::ftruncate(fd_, 0);
+}
+
+bool SingleInstance::listen(std::function<void(const HandedFiles&)> received, QStringList places) {
     received_ = std::move(received);
+    if (places.isEmpty()) places = instanceSocketPlaces(lock_);
     server_.setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server_.listen(path_)) {
-        // A socket left by a process that died: this process holds the lock, so take it over.
-        QLocalServer::removeServer(path_);
-        if (!server_.listen(path_)) return false;
+    QStringList failures;
+    for (const QString& path : places) {
+        if (!prepareSocketFolder(path)) {
+            failures << path + QStringLiteral(": its folder is not this user's alone");
+            continue;
+        }
+        if (server_.listen(path)) break;
+        // A socket left by a process that died: this process holds the lock it belongs to,
+        // so it takes the place over.
+        QLocalServer::removeServer(path);
+        if (server_.listen(path)) break;
+        failures << path + QStringLiteral(": ") + server_.errorString();
     }
+    if (!server_.isListening()) {
+        reason_ = failures.isEmpty() ? QStringLiteral("no folder takes its socket")
+                                     : QStringLiteral("its socket cannot be made (%1)").arg(failures.join(QStringLiteral("; ")));
+        writeRecord(kUnreachable + reason_.toUtf8().replace('\n', ' '));
+        return false;
+    }
+    writeRecord(kListening + QFile::encodeName(server_.fullServerName()));
     connect(&server_, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* socket = server_.nextPendingConnection()) {
             auto reader = std::make_shared<HandOverReader>();

@@ -1,83 +1,71 @@
 #pragma once
-// One windowed Orvane per user, so two processes never write one session file. The
-// instance lock decides: the process that holds it is the instance and listens on a
-// local socket in the user's private runtime folder; while it is held, every later
-// windowed start hands its files to the instance, however long the instance takes to
-// answer (a busy or stopped instance, a long list), and never shows a window of its own.
+// One windowed Orvane per session file, so two processes never write one session. The
+// instance lock decides: it is a lock file beside the session file, held (flock) for the
+// life of the process that runs the window, and the kernel lets it go when that process
+// ends, however it ends. The holder is the instance: it listens on a local socket and
+// writes the socket's path into the lock file. While the lock is held, every later
+// windowed start reads that path and hands its files to the instance, however long the
+// instance takes to answer, and never shows an editor window of its own. Where no lock
+// can be taken at all, the window runs without one and does not write the session file.
 
-#include <QByteArray>
-#include <QByteArrayView>
-#include <QList>
+#include "HandOverMessage.h"
+
 #include <QLocalServer>
-#include <QLockFile>
 #include <QObject>
 #include <QString>
 
 #include <functional>
-#include <memory>
 
 namespace orvane {
-
-// Paths as the system's bytes: a file name need not be UTF-8 and may hold a newline.
-using HandedFiles = QList<QByteArray>;
-
-// The hand-over message: a tag, the number of paths, and each path as its length and
-// its bytes, so any bytes arrive as they were sent.
-QByteArray handOverMessage(const HandedFiles& files);
-
-// Reads one hand-over message as its bytes arrive.
-class HandOverReader {
-public:
-    enum class State { reading, done, failed };
-
-    // The longest path taken, and the most bytes of one message.
-    static constexpr quint32 kMaxPath = 64 * 1024;
-    static constexpr qsizetype kMaxMessage = 64 * 1024 * 1024;
-
-    State feed(QByteArrayView bytes);
-    State state() const { return state_; }
-    const HandedFiles& files() const { return files_; }
-
-private:
-    State state_ = State::reading;
-    QByteArray pending_;
-    qsizetype total_ = 0;
-    bool counted_ = false;
-    quint32 count_ = 0;
-    HandedFiles files_;
-};
 
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
-    // The socket's path for this user; the lock is the same path with ".lock".
-    static QString socketPath();
+    SingleInstance() = default;
+    ~SingleInstance() override;
+
+    // The lock of the user's session file.
+    static QString lockPath();
 
     enum class Start {
-        instance,   // this process holds the lock: it runs, and listens
-        handedOver, // the instance took the files: this process leaves
-        refused,    // the instance answered but did not take them
-        alone,      // the lock cannot be used here: run without one
+        instance,    // this process holds the lock: it runs, and listens
+        handedOver,  // the instance took the files: this process leaves
+        refused,     // the instance answered but did not take them
+        unreachable, // the instance runs but takes nothing from other starts (reason())
+        gaveUp,      // the wait was given up (`waiting` said so)
+        unlocked,    // no lock can be taken here (reason()): run without one
     };
     // Takes the instance lock, or, while another process holds it, hands `files` over to
     // it: waiting as long as the instance takes to answer and trying again until either
-    // it takes them or the lock comes free (its holder is gone). `waiting` is called with
-    // a sentence once the wait has lasted a while.
-    Start start(const HandedFiles& files, const std::function<void(const QString&)>& waiting = {},
-                const QString& path = socketPath());
+    // it takes them or the lock comes free (its holder is gone). Once the wait has lasted
+    // a while, `waiting` is called with a sentence every few tenths of a second; it
+    // returns false to give the wait up.
+    Start start(const HandedFiles& files, const std::function<bool(const QString&)>& waiting = {},
+                const QString& lock = lockPath());
+    // Why the start gave `unreachable` or `unlocked`, or why listen() failed.
+    const QString& reason() const { return reason_; }
 
-    // After start() gave `instance`: listens for later starts; `received` gets their files,
-    // on the event loop. False when the socket cannot be made.
-    bool listen(std::function<void(const HandedFiles&)> received);
+    // After start() gave `instance`: listens for later starts at the first of `places`
+    // that takes a socket (by default those of instanceSocketPlaces) and writes it into the
+    // lock file; `received` gets their files, on the event loop. False (with reason()) when
+    // no socket can be made: the lock is kept, so no second window writes the session, and
+    // the lock file tells later starts that this instance cannot be reached.
+    bool listen(std::function<void(const HandedFiles&)> received, QStringList places = {});
+    // Where the instance listens; empty before listen() or when it failed.
+    QString socketPath() const { return server_.isListening() ? server_.fullServerName() : QString(); }
 
     // One hand-over to a listening instance at `path`. `stillWaiting` runs now and then
-    // while the instance has not answered.
-    enum class HandOver { taken, refused, nobody, lost };
-    static HandOver handOver(const HandedFiles& files, const QString& path, const std::function<void()>& stillWaiting = {});
+    // while the instance has not answered; when it returns false the hand-over is given up.
+    enum class HandOver { taken, refused, nobody, lost, gaveUp };
+    static HandOver handOver(const HandedFiles& files, const QString& path,
+                             const std::function<bool()>& stillWaiting = {});
 
 private:
-    QString path_;
-    std::unique_ptr<QLockFile> lock_;
+    void writeRecord(const QByteArray& record);
+
+    QString lock_;
+    int fd_ = -1; // the open lock file, held locked while this is the instance
+    QString reason_;
     QLocalServer server_;
     std::function<void(const HandedFiles&)> received_;
 };

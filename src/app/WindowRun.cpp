@@ -7,6 +7,7 @@
 #include "QuitSignals.h"
 #include "Shell.h"
 #include "SingleInstance.h"
+#include "StartNotes.h"
 #include "Updater.h"
 
 #include "document/History.h"
@@ -85,15 +86,20 @@ int runWindow(int argc, char** argv, const Args& args) {
     prepareApplication(app);
     const HandedFiles files = projectFileArguments(args.all());
     SingleInstance instance;
-    const auto waiting = [](const QString& sentence) { printError(sentence.toStdString()); };
-    const SingleInstance::Start started = instance.start(files, waiting);
+    SingleInstance::Start started;
+    {
+        WaitingNote note;
+        started = instance.start(files, [&note](const QString& sentence) { return note.update(sentence); });
+    }
     switch (started) {
     case SingleInstance::Start::handedOver: return 0;
     case SingleInstance::Start::refused:
         printError("Orvane is already running and did not take the files.");
         return 1;
+    case SingleInstance::Start::unreachable: tellUnreachable(instance.reason()); return 1;
+    case SingleInstance::Start::gaveUp: return 1;
     case SingleInstance::Start::instance:
-    case SingleInstance::Start::alone: break;
+    case SingleInstance::Start::unlocked: break;
     }
 
     quitOnTerminationSignals();
@@ -112,12 +118,21 @@ int runWindow(int argc, char** argv, const Args& args) {
     HandOverQueue handOvers(project, panels);
     handOvers.add(files);
     if (started == SingleInstance::Start::instance) {
-        instance.listen([&](const HandedFiles& handed) {
+        const bool listening = instance.listen([&](const HandedFiles& handed) {
             window->show();
             window->raise();
             window->activateWindow();
             handOvers.add(handed);
         });
+        // The lock stays: later starts read why they cannot reach this window, and say so.
+        if (!listening) printError("Orvane takes no files from other starts: " + instance.reason().toStdString());
+    } else {
+        // Without the lock another window may write the session file too: this one leaves it
+        // alone rather than overwrite that window's work, and says so.
+        const QString why = QStringLiteral("This window does not write the session file, because ") + instance.reason() +
+                            QStringLiteral("; its work is kept only when saved to a project file.");
+        printError(why.toStdString());
+        History::of(project).keepSessionUnwritten(why.toStdString());
     }
 
     window->show();

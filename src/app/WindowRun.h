@@ -21,8 +21,9 @@ ProjectModel& sharedProject();
 
 // The windowed program: start-up once, the editor window, menus, files handed over on
 // the command line or by a later start, the session written at quit. Returns when the
-// window has closed. While another windowed Orvane runs, this start hands its files to
-// it and returns without showing anything.
+// window has closed. While another windowed Orvane runs on the same session file, this
+// start hands its files to it and returns without an editor window (a long wait is told
+// in a small note of its own).
 int runWindow(int argc, char** argv, const Args& args);
 
 // Start-up, once per process: what killed exports left is removed, session saving on,

@@ -201,6 +201,10 @@ bool History::saveSession(const std::optional<QString>& path) {
     needsAutosave_ = false;
     lastAutosave_ = now();
     if (!path && !sessionEnabled_) return false;
+    if (!path && !unwrittenReason_.empty()) {
+        sessionError_ = unwrittenReason_;
+        return false;
+    }
     const QString target = path ? *path : (sessionPath_ ? *sessionPath_ : sessionURL());
 
     const ProjectText text = currentText();

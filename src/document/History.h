@@ -120,6 +120,10 @@ public:
     bool sessionEnabled() const { return sessionEnabled_; }
     // Switched on once at start-up for the application's project; never off again.
     void setSessionEnabled() { sessionEnabled_ = true; }
+    // This window leaves the session file at its default place alone, for `reason` (it
+    // could not make sure that no other window writes it): saveSession() without a path
+    // writes nothing there, and sessionError() says why.
+    void keepSessionUnwritten(const std::string& reason) { sessionError_ = unwrittenReason_ = reason; }
     // Why the project could not be encoded at the last attempt; empty when it could.
     const std::string& encodeError() const { return encodeError_; }
     // Why the last session write that got as far as writing did not happen (a session too
@@ -161,6 +165,7 @@ private:
     bool sessionEnabled_ = false;
     std::string encodeError_;
     std::string sessionError_;
+    std::string unwrittenReason_;
     Clock clock_;
     MouseProbe mouseProbe_;
     std::optional<QString> sessionPath_;

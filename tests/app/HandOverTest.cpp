@@ -1,6 +1,7 @@
 // Files handed to the windowed program: the message between two starts carries any bytes
-// (a newline, a name that is not UTF-8, a list of any length); names are kept as the
-// system's bytes; and hand-overs wait for an open prompt, then run in order.
+// (a newline, a name that is not UTF-8, a list of any length, a path of any length); names
+// are kept as the system's bytes; a path too long to open is refused alone; and
+// hand-overs wait for an open prompt, then run in order.
 #include "app/HandOver.h"
 #include "app/SingleInstance.h"
 
@@ -51,6 +52,7 @@ TEST(HandOverMessage, CarriesAnyBytesAndAnyLength) {
         {"not UTF-8", {"/tmp/caf\xE9.orvane", QByteArray(kWithNul, sizeof kWithNul - 1)}},
         {"empty name", {""}},
         {"a thousand paths", many},
+        {"a path over 64 KiB among good ones", {"/a.orvane", "/" + QByteArray(70 * 1024, 'x') + ".orvane", "/b.orvane"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -194,4 +196,28 @@ TEST(HandOverQueue, AHandOverWaitsForTheOpenPromptThenRunsInOrder) {
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(project.fileURL(), pathB);
     EXPECT_EQ(project.layers()[0]->name(), "B");
+}
+
+TEST(HandOverQueue, APathTooLongIsRefusedWithItsReasonAndTheRestOpensAfterIt) {
+    ProjectModel good;
+    good.layers()[0]->setName("Good");
+    const QString root = QString::fromStdString(orvaneTestRoot().string());
+    const QString path = root + "/Good.orvane";
+    ASSERT_TRUE(writeProject(good, path));
+
+    ProjectModel project;
+    ScriptedFilePanels panels;
+    HandOverQueue queue(project, panels);
+    queue.start();
+    const QByteArray tooLong = "/" + QByteArray(70 * 1024, 'x') + "/Far.orvane";
+    queue.add({"/notes.txt", tooLong, QFile::encodeName(path)});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return project.exportError().has_value(); }, 5000));
+    EXPECT_EQ(project.exportError()->toStdString(), "Could not open Far.orvane: its path is longer than the 64 KiB Orvane takes");
+    // The rest waits while the refusal is up (the alert clears it when it is closed).
+    QTest::qWait(300);
+    EXPECT_FALSE(project.fileURL());
+    project.setExportError(std::nullopt);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return queue.idle() && project.fileURL() == path; }, 5000));
+    EXPECT_EQ(project.layers()[0]->name(), "Good");
+    EXPECT_FALSE(project.exportError());
 }

@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QUuid>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <unistd.h>
@@ -355,7 +356,7 @@ TEST_F(WindowedProgram, SocketOfAKilledProgramDoesNotStopTheNextStart) {
 
 } // namespace
 
-TEST_F(WindowedProgram, ASecondStartWaitsForAStoppedFirstOneAndNeverShowsAWindow) {
+TEST_F(WindowedProgram, ASecondStartWaitsForAStoppedFirstOneSayingSoInANoteOfItsOwn) {
     writeSpiral();
     std::uint32_t window = 0;
     auto first = startBlank(window);
@@ -365,10 +366,17 @@ TEST_F(WindowedProgram, ASecondStartWaitsForAStoppedFirstOneAndNeverShowsAWindow
     // than any fixed wait of a second start.
     first->signal(SIGSTOP);
     auto second = start({"Spiral.orvane"});
-    EXPECT_FALSE(waitUntil([&] { return !second->running() || !x->viewableWindowsOf(second->pid()).empty(); }, 10000))
-        << "the second start left or showed a window while the first was stopped";
-    EXPECT_TRUE(second->running());
-    EXPECT_TRUE(x->viewableWindowsOf(second->pid()).empty());
+    // After a few seconds it says that it waits, in a small note: never an editor window.
+    std::vector<std::uint32_t> shown;
+    EXPECT_FALSE(waitUntil([&] {
+        for (const std::uint32_t w : x->viewableWindowsOf(second->pid()))
+            if (std::find(shown.begin(), shown.end(), w) == shown.end()) shown.push_back(w);
+        return !second->running();
+    }, 10000)) << "the second start left while the first was stopped";
+    ASSERT_EQ(shown.size(), 1u) << "the second start showed no note, or more than one window";
+    EXPECT_EQ(x->title(shown.front()), "Orvane");
+    const QSize note = x->size(shown.front());
+    EXPECT_TRUE(note.width() < 700 && note.height() < 400) << note.width() << "x" << note.height();
 
     first->signal(SIGCONT);
     EXPECT_TRUE(second->exitedCleanly(10000)) << second->errors().toStdString();

@@ -291,6 +291,24 @@ TEST_F(HistoryTest, SessionSavingIsOffUntilEnabledExceptWhereTold) {
     EXPECT_TRUE(QFile::exists(sessionFile));
 }
 
+TEST_F(HistoryTest, AWindowThatKeepsTheSessionUnwrittenLeavesItAloneAndSaysWhy) {
+    history->setSessionPath(sessionFile);
+    history->setSessionEnabled();
+    history->keepSessionUnwritten("another window may write it");
+    EXPECT_EQ(history->sessionError(), "another window may write it");
+    start();
+    first().setR0(7);
+    history->housekeeping(false);
+    EXPECT_FALSE(history->needsAutosave());
+    EXPECT_FALSE(history->saveSession());
+    EXPECT_FALSE(QFile::exists(sessionFile));
+    EXPECT_EQ(history->sessionError(), "another window may write it");
+    // A file named by the caller is still written.
+    const QString elsewhere = sessionFile + ".copy";
+    EXPECT_TRUE(history->saveSession(elsewhere));
+    EXPECT_TRUE(QFile::exists(elsewhere));
+}
+
 TEST_F(HistoryTest, SessionRestoresProjectFileDirtyFlagAndPlayhead) {
     start();
     first().setR0(first().R0() + 55);

@@ -1,0 +1,223 @@
+// One window per session file, started for real on a private X server: two runtime
+// folders, a read-only one or one too deep for a socket still give one window, and the
+// later start hands its file over; a stale lock whose number a foreign process now
+// carries stops nobody; where no lock can be taken, the window leaves the session file
+// alone and says so; and one path too long spoils no hand-over. Each test runs in a home
+// of its own.
+#include "ChildHome.h"
+#include "XServer.h"
+
+#include "document/ProjectFiles.h"
+#include "model/ProjectModel.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <memory>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace {
+
+// The windowed program in `home` on `display`, with the runtime folder `runtime`.
+class ProgramRun {
+public:
+    ProgramRun(const ChildHome& home, const QString& display, const QString& dir, const QString& runtime, const QStringList& args,
+        const QString& program = QStringLiteral(ORVANE_EXE)) {
+        QProcessEnvironment env = home.environment();
+        env.insert("DISPLAY", display);
+        env.insert("XDG_RUNTIME_DIR", runtime);
+        env.remove("QT_QPA_PLATFORM");
+        env.remove("WAYLAND_DISPLAY");
+        process_.setProcessEnvironment(env);
+        process_.setWorkingDirectory(dir);
+        dieWithParent(process_);
+        process_.start(program, args);
+        process_.waitForStarted(5000);
+    }
+    ~ProgramRun() {
+        if (process_.state() == QProcess::NotRunning) return;
+        process_.kill();
+        process_.waitForFinished(3000);
+    }
+    qint64 pid() const { return process_.processId(); }
+    bool running() const { return process_.state() != QProcess::NotRunning; }
+    bool exitedCleanly(int ms = 10000) {
+        if (running() && !waitUntil([this] { return !running(); }, ms)) return false;
+        return process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
+    }
+    QString errors() { return QString::fromLocal8Bit(process_.readAllStandardError()); }
+
+private:
+    QProcess process_;
+};
+
+// Sets a folder's immutable flag while it lives: nothing can be made in it, by root
+// either (a read-only folder that the runtime folder's checks still accept).
+class Immutable {
+public:
+    explicit Immutable(const QString& folder) : fd_(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY)) {
+        if (fd_ >= 0 && ::ioctl(fd_, FS_IOC_GETFLAGS, &flags_) == 0) {
+            const int set = flags_ | FS_IMMUTABLE_FL;
+            on_ = ::ioctl(fd_, FS_IOC_SETFLAGS, &set) == 0;
+        }
+    }
+    ~Immutable() {
+        if (on_) ::ioctl(fd_, FS_IOC_SETFLAGS, &flags_);
+        if (fd_ >= 0) ::close(fd_);
+    }
+    bool on() const { return on_; }
+
+private:
+    int fd_;
+    int flags_ = 0;
+    bool on_ = false;
+};
+
+class OneWindowPerSession : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!Xvfb::installed()) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps.sh installs it)";
+        QString error;
+        ASSERT_TRUE(xvfb.start(&error)) << error.toStdString();
+        x = std::make_unique<XClient>(xvfb.display());
+        ASSERT_TRUE(x->connected());
+        auto project = orvane::ProjectModel::demo();
+        project->layers()[0]->setName("Spiral layer");
+        QString writeError;
+        ASSERT_TRUE(orvane::writeProject(*project, dir.filePath("Spiral.orvane"), &writeError)) << writeError.toStdString();
+    }
+
+    // A runtime folder of the user's own (0700) at `path`.
+    static QString runtimeAt(const QString& path) {
+        QDir().mkpath(path);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return path;
+    }
+
+    std::unique_ptr<ProgramRun> start(const QString& runtime, const QStringList& args = {}) {
+        return std::make_unique<ProgramRun>(home, xvfb.display(), dir.path(), runtime, args);
+    }
+
+    // The program's window once it shows `title`, or 0.
+    std::uint32_t windowTitled(const ProgramRun& p, const QString& title, int ms = 10000) {
+        std::uint32_t w = 0;
+        waitUntil([&] { return p.running() && (w = x->viewableWindowOf(p.pid())) != 0 && x->title(w) == title; }, ms);
+        return w && x->title(w) == title ? w : 0;
+    }
+
+    // A first window in `first`, then a second start in `second` given Spiral: the second
+    // leaves and the first opens the file.
+    void expectOneWindowAndAHandOver(const QString& first, const QString& second) {
+        auto a = start(first);
+        const std::uint32_t window = windowTitled(*a, "Untitled");
+        ASSERT_NE(window, 0u) << a->errors().toStdString();
+        auto b = start(second, {"Spiral.orvane"});
+        EXPECT_TRUE(b->exitedCleanly(10000)) << "a second window on one session file: " << b->errors().toStdString();
+        EXPECT_TRUE(waitUntil([&] { return x->title(window) == "Spiral"; }, 5000)) << x->title(window).toStdString();
+        x->requestClose(window);
+        EXPECT_TRUE(a->exitedCleanly()) << a->errors().toStdString();
+    }
+
+    QTemporaryDir dir;
+    ChildHome home{dir.filePath("child")};
+    Xvfb xvfb;
+    std::unique_ptr<XClient> x;
+};
+
+} // namespace
+
+TEST_F(OneWindowPerSession, TwoRuntimeFoldersWithOneHomeGiveOneWindow) {
+    expectOneWindowAndAHandOver(home.runtime, runtimeAt(dir.filePath("other-login")));
+}
+
+TEST_F(OneWindowPerSession, AReadOnlyRuntimeFolderStillGivesOneWindow) {
+    const Immutable readOnly(home.runtime);
+    if (!readOnly.on()) GTEST_SKIP() << "this file system or user cannot make a folder read-only for the test";
+    expectOneWindowAndAHandOver(home.runtime, home.runtime);
+}
+
+TEST_F(OneWindowPerSession, ARuntimeFolderTooDeepForASocketStillGivesOneWindowAndAHandOver) {
+    const QString base = dir.filePath("deep/");
+    const QString deep = runtimeAt(base + QString(150 - base.size(), 'r'));
+    ASSERT_EQ(deep.size(), 150);
+    expectOneWindowAndAHandOver(deep, deep);
+}
+
+TEST_F(OneWindowPerSession, AStaleLockWhoseNumberAForeignProcessNamedOrvaneCarriesDoesNotBlock) {
+    auto killed = start(home.runtime);
+    ASSERT_NE(windowTitled(*killed, "Untitled"), 0u) << killed->errors().toStdString();
+    const QByteArray killedPid = QByteArray::number(killed->pid());
+    ::kill(static_cast<pid_t>(killed->pid()), SIGKILL);
+    ASSERT_TRUE(waitUntil([&] { return !killed->running(); }, 5000));
+
+    // Another program, of another maker, that happens to be called orvane and now carries
+    // the killed one's number in every lock the killed one left.
+    const QString foreign = dir.filePath("bin/orvane");
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("bin")));
+    ASSERT_TRUE(QFile::copy("/bin/sleep", foreign));
+    ProgramRun other(home, xvfb.display(), dir.path(), home.runtime, {"600"}, foreign);
+    ASSERT_TRUE(other.running());
+    for (const QString& folder : {home.runtime, home.data}) {
+        QDirIterator it(folder, {"*.lock"}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile lock(it.next());
+            ASSERT_TRUE(lock.open(QIODevice::ReadWrite));
+            QByteArray record = lock.readAll();
+            if (!record.startsWith(killedPid + '\n')) continue;
+            record.replace(0, killedPid.size(), QByteArray::number(other.pid()));
+            lock.resize(0);
+            lock.seek(0);
+            lock.write(record);
+        }
+    }
+
+    auto next = start(home.runtime, {"Spiral.orvane"});
+    const std::uint32_t window = windowTitled(*next, "Spiral");
+    ASSERT_NE(window, 0u) << "the stale lock stopped the start: " << next->errors().toStdString();
+    x->requestClose(window);
+    EXPECT_TRUE(next->exitedCleanly()) << next->errors().toStdString();
+    EXPECT_TRUE(other.running());
+}
+
+TEST_F(OneWindowPerSession, WhereNoLockCanBeTakenTheWindowLeavesTheSessionFileAloneAndSaysSo) {
+    // Something in the lock's place that cannot be opened as a file.
+    ASSERT_TRUE(QDir().mkpath(home.sessionFile() + ".lock"));
+    auto program = start(home.runtime, {"Spiral.orvane"});
+    const std::uint32_t window = windowTitled(*program, "Spiral");
+    ASSERT_NE(window, 0u) << program->errors().toStdString();
+    x->requestClose(window);
+    EXPECT_TRUE(program->exitedCleanly()) << program->errors().toStdString();
+    EXPECT_FALSE(QFile::exists(home.sessionFile()));
+    EXPECT_TRUE(program->errors().contains("This window does not write the session file"));
+}
+
+TEST_F(OneWindowPerSession, OnePathTooLongSpoilsNoHandOver) {
+    auto first = start(home.runtime);
+    const std::uint32_t window = windowTitled(*first, "Untitled");
+    ASSERT_NE(window, 0u) << first->errors().toStdString();
+
+    // Longer than any path the instance takes, given first, before a good one.
+    auto second = start(home.runtime, {QString(70 * 1024, 'x') + ".orvane", "Spiral.orvane"});
+    EXPECT_TRUE(second->exitedCleanly(10000)) << second->errors().toStdString();
+    // Its refusal comes up over the window; once it is closed, the good file opens.
+    std::uint32_t alert = 0;
+    EXPECT_TRUE(waitUntil([&] {
+        for (const std::uint32_t w : x->viewableWindowsOf(first->pid()))
+            if (w != window) alert = w;
+        return alert != 0;
+    }, 5000));
+    EXPECT_EQ(x->title(window), "Untitled");
+    if (alert) x->requestClose(alert);
+    EXPECT_TRUE(waitUntil([&] { return x->title(window) == "Spiral"; }, 5000)) << x->title(window).toStdString();
+    x->requestClose(window);
+    EXPECT_TRUE(first->exitedCleanly()) << first->errors().toStdString();
+}

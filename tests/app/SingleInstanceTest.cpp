@@ -1,0 +1,207 @@
+// The instance lock and the instance's socket: one holder per lock file, whoever else
+// holds the file open; a later start reaches the instance wherever it listens, hears at
+// once when it cannot, and runs without the lock where none can be taken; the socket
+// goes where its path fits, into a folder of the user's own.
+#include "app/InstancePlaces.h"
+#include "app/SingleInstance.h"
+
+#include "EventLoopWait.h"
+#include "TestApp.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdlib>
+#include <future>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace orvane;
+using orvane::testing::spinUntil;
+
+namespace {
+
+class InstanceLock : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = QString::fromStdString(orvaneTestRoot().string()) + "/lock-" +
+                 QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        ASSERT_TRUE(QDir().mkpath(folder));
+        lock = folder + "/session.json.lock";
+    }
+
+    // A second start on the same lock, on a thread of its own (the instance answers on
+    // this thread's event loop), giving its wait up after `patience` calls of `waiting`.
+    std::future<SingleInstance::Start> startLater(HandedFiles files, QString* reason = nullptr, int patience = 1000) {
+        return std::async(std::launch::async, [this, files, reason, patience] {
+            SingleInstance later;
+            int calls = 0;
+            const auto started = later.start(files, [&](const QString&) { return ++calls < patience; }, lock);
+            if (reason) *reason = later.reason();
+            return started;
+        });
+    }
+
+    static bool ready(std::future<SingleInstance::Start>& f) {
+        return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    }
+
+    QString folder, lock;
+};
+
+} // namespace
+
+TEST_F(InstanceLock, ALaterStartReachesTheInstanceWhereverItListens) {
+    SingleInstance instance;
+    ASSERT_EQ(instance.start({}, {}, lock), SingleInstance::Start::instance);
+    // A place no later start could work out for itself: it reads it from the lock file.
+    const QString place = privateFolderIn(QDir::tempPath()) + "/elsewhere.sock";
+    HandedFiles received;
+    ASSERT_TRUE(instance.listen([&](const HandedFiles& files) { received = files; }, {"/no/such/folder/x.sock", place}));
+    EXPECT_EQ(instance.socketPath(), place);
+
+    auto later = startLater({"/a.orvane", "/b.orvane"});
+    ASSERT_TRUE(spinUntil([&] { return ready(later); }, 10000));
+    EXPECT_EQ(later.get(), SingleInstance::Start::handedOver);
+    EXPECT_EQ(received, HandedFiles({"/a.orvane", "/b.orvane"}));
+}
+
+TEST_F(InstanceLock, ALaterStartHearsAtOnceThatTheInstanceCannotBeReached) {
+    SingleInstance instance;
+    ASSERT_EQ(instance.start({}, {}, lock), SingleInstance::Start::instance);
+    EXPECT_FALSE(instance.listen({}, {"/no/such/folder/x.sock"}));
+    EXPECT_FALSE(instance.reason().isEmpty());
+
+    QString reason;
+    auto later = startLater({"/a.orvane"}, &reason, 1);
+    ASSERT_TRUE(spinUntil([&] { return ready(later); }, 10000));
+    EXPECT_EQ(later.get(), SingleInstance::Start::unreachable);
+    EXPECT_TRUE(reason.contains("/no/such/folder/x.sock")) << reason.toStdString();
+}
+
+TEST_F(InstanceLock, ASocketThatNeverAnswersIsToldNotWaitedForForever) {
+    SingleInstance instance;
+    ASSERT_EQ(instance.start({}, {}, lock), SingleInstance::Start::instance);
+    ASSERT_TRUE(instance.listen({}));
+    // Removed under the running instance (a cleaned temporary folder, a runtime folder
+    // gone with its login).
+    ASSERT_TRUE(QFile::remove(instance.socketPath()));
+
+    QString reason;
+    auto later = startLater({"/a.orvane"}, &reason);
+    ASSERT_TRUE(spinUntil([&] { return ready(later); }, 15000));
+    EXPECT_EQ(later.get(), SingleInstance::Start::unreachable);
+    EXPECT_TRUE(reason.contains(instance.socketPath())) << reason.toStdString();
+}
+
+TEST_F(InstanceLock, AnInstanceOnAnotherComputerSharingTheHomeCannotBeReached) {
+    SingleInstance instance;
+    ASSERT_EQ(instance.start({}, {}, lock), SingleInstance::Start::instance);
+    ASSERT_TRUE(instance.listen({}));
+    // The record as another computer's instance writes it: its own boot, a path that
+    // means something there only.
+    QFile file(lock);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray record = file.readAll();
+    const qsizetype boot = record.indexOf("\nboot ") + 6;
+    ASSERT_GT(boot, 6) << record.toStdString();
+    record.replace(boot, record.indexOf('\n', boot) - boot, "another-computer");
+    file.resize(0);
+    file.write(record);
+    file.close();
+
+    QString reason;
+    auto later = startLater({"/a.orvane"}, &reason, 1);
+    ASSERT_TRUE(spinUntil([&] { return ready(later); }, 10000));
+    EXPECT_EQ(later.get(), SingleInstance::Start::unreachable);
+    EXPECT_TRUE(reason.contains("another computer")) << reason.toStdString();
+}
+
+TEST_F(InstanceLock, TheLockIsFreeOnceItsHolderIsGoneAndAWaitCanBeGivenUp) {
+    {
+        auto holder = std::make_unique<SingleInstance>();
+        ASSERT_EQ(holder->start({}, {}, lock), SingleInstance::Start::instance);
+        // Held and not listening yet: a later start waits, and gives up when told to.
+        auto later = startLater({}, nullptr, 1);
+        ASSERT_TRUE(spinUntil([&] { return ready(later); }, 10000));
+        EXPECT_EQ(later.get(), SingleInstance::Start::gaveUp);
+        ASSERT_TRUE(holder->listen({}));
+        holder.reset();
+    }
+    // What the gone holder wrote into the lock file leads nowhere, and stops nobody.
+    SingleInstance next;
+    EXPECT_EQ(next.start({}, {}, lock), SingleInstance::Start::instance);
+}
+
+TEST_F(InstanceLock, WhereNoLockCanBeTakenTheStartRunsWithoutOneAndSaysWhy) {
+    ASSERT_TRUE(QDir().mkpath(folder + "/a-folder.lock"));
+    for (const QString& path : {folder + "/no/such/folder/session.json.lock", folder + "/a-folder.lock"}) {
+        SCOPED_TRACE(path.toStdString());
+        SingleInstance start;
+        EXPECT_EQ(start.start({}, {}, path), SingleInstance::Start::unlocked);
+        EXPECT_TRUE(start.reason().contains("session file's lock")) << start.reason().toStdString();
+    }
+}
+
+TEST(InstancePlaces, TheSocketGoesWhereItsPathFitsInAFolderOfTheUsersOwn) {
+    const QString root = QString::fromStdString(orvaneTestRoot().string());
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    const QString lock = root + "/home/.local/share/Orvane/session.json.lock";
+
+    // The runtime folder while the path fits.
+    const QStringList places = instanceSocketPlaces(lock);
+    ASSERT_FALSE(places.isEmpty());
+    EXPECT_EQ(QFileInfo(places.front()).path(), QString::fromLocal8Bit(runtime));
+    // Another session file, another socket.
+    EXPECT_NE(instanceSocketPlaces(root + "/other/session.json.lock").front(), places.front());
+
+    // A runtime folder too deep for a socket: a private folder with a short path.
+    const QString deep = root + "/" + QString(150 - root.size() - 1, 'r');
+    ASSERT_EQ(deep.size(), 150);
+    ASSERT_TRUE(QDir().mkpath(deep));
+    QFile::setPermissions(deep, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ::setenv("XDG_RUNTIME_DIR", deep.toLocal8Bit().constData(), 1);
+    const QStringList short_ = instanceSocketPlaces(lock);
+    ::setenv("XDG_RUNTIME_DIR", runtime.constData(), 1);
+    ASSERT_FALSE(short_.isEmpty());
+    for (const QString& place : short_) {
+        SCOPED_TRACE(place.toStdString());
+        EXPECT_LE(QFile::encodeName(place).size(), kMaxSocketPath);
+        EXPECT_FALSE(place.startsWith(deep));
+        if (!place.startsWith(QDir::tempPath())) continue; // nothing made outside the test's own folders
+        ASSERT_TRUE(prepareSocketFolder(place));
+        struct stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(QFileInfo(place).path()).constData(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_uid, ::getuid());
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+    }
+}
+
+TEST(InstancePlaces, APrivateFolderIsTakenOnlyWhenItIsTheUsersAlone) {
+    const QString root = QString::fromStdString(orvaneTestRoot().string());
+    const QString mine = root + "/private-mine", open = root + "/private-open", linked = root + "/private-link";
+    for (const QString& base : {mine, open, linked}) ASSERT_TRUE(QDir().mkpath(base));
+    const QString name = "/orvane-" + QString::number(::getuid());
+
+    EXPECT_EQ(privateFolderIn(mine), mine + name); // made for this user
+    EXPECT_EQ(privateFolderIn(mine), mine + name); // and taken again
+    // One that others may enter, and a link to one, are not the user's alone.
+    ASSERT_TRUE(QDir().mkpath(open + name));
+    ASSERT_EQ(::chmod(QFile::encodeName(open + name).constData(), 0755), 0);
+    EXPECT_EQ(privateFolderIn(open), QString());
+    ASSERT_TRUE(QFile::link(mine + name, linked + name));
+    EXPECT_EQ(privateFolderIn(linked), QString());
+    // One that belongs to somebody else (only a test run as root can make it).
+    if (::getuid() == 0) {
+        const QString theirs = root + "/private-theirs";
+        ASSERT_TRUE(QDir().mkpath(theirs + name));
+        ASSERT_EQ(::chmod(QFile::encodeName(theirs + name).constData(), 0700), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(theirs + name).constData(), 65534, 65534), 0);
+        EXPECT_EQ(privateFolderIn(theirs), QString());
+    }
+}
