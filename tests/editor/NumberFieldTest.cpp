@@ -60,6 +60,47 @@ TEST(NumberFieldFit, ShowsTheWholeValueAtEveryWidth) {
     EXPECT_EQ(fields[3]->font().pixelSize(), 13);
 }
 
+// A text that fits at the field's own size is drawn at that size, like its neighbours:
+// the fields of the look rows (46), the frame rate (34), the parameter rows (58) and the
+// band's frequencies (44, caption digits).
+TEST(NumberFieldFit, TextThatFitsKeepsTheFieldsSize) {
+    theme::apply(*qApp);
+    const QFont body = theme::monoDigits(theme::TextStyle::body);
+    const QFont caption = theme::monoDigits(theme::TextStyle::caption);
+    const struct {
+        int width;
+        QFont font;
+        double value;
+        const char* shown;
+    } cases[] = {{46, body, 0.4, "0.4"},   {46, body, 1.5, "1.5"},          {34, body, 30, "30"},
+                 {58, body, -36000, "-36000"}, {46, body, 0.05, "0.05"}, {44, caption, 20000, "20000"},
+                 {50, caption, 19999, "19999"}};
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    double value = 0;
+    std::vector<NumberField*> fields;
+    for (const auto& c : cases) {
+        auto* f = new NumberField([&value] { return value; }, [](double) {}, c.width);
+        f->setFont(c.font);
+        layout->addWidget(f);
+        fields.push_back(f);
+    }
+    window.show();
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        value = c.value;
+        fields[i]->refresh();
+        EXPECT_EQ(fields[i]->text(), QString::fromUtf8(c.shown));
+        EXPECT_EQ(fields[i]->font().pixelSize(), c.font.pixelSize()) << c.shown << " in " << c.width;
+        EXPECT_TRUE(test::showsWhole(fields[i], c.value)) << c.shown;
+        // What is painted is as wide as the text alone at the field's own size.
+        const QImage image = fields[i]->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const auto ink = test::inkColumns(image, 0.2, 0.8);
+        ASSERT_TRUE(ink) << c.shown;
+        EXPECT_NEAR(ink->second - ink->first + 1, test::inkWidthAlone(QString::fromUtf8(c.shown), c.font), 1) << c.shown;
+    }
+}
+
 namespace {
 
 // A window holding a number field bound to `value` and a plain line edit to move to.
@@ -131,7 +172,7 @@ TEST_F(FieldWindow, LeavingWithoutAnEditWritesNothing) {
 }
 
 TEST_F(FieldWindow, BadTextWritesNothingAndShowsTheValueAgain) {
-    for (const char* bad : {"abc", "12a", "", "inf", "nan", "1e999", "1,000"}) {
+    for (const char* bad : {"abc", "12a", "", "inf", "nan", "1e999", "1,000.5", "1.2.3"}) {
         typeInto(QString::fromUtf8(bad));
         QTest::keyClick(field, Qt::Key_Return);
         EXPECT_EQ(writes, 0) << bad;
@@ -160,10 +201,43 @@ TEST_F(FieldWindow, FollowsADecimalCommaLocale) {
     typeInto("3,25");
     QTest::keyClick(field, Qt::Key_Return);
     EXPECT_EQ(value, 3.25);
-    typeInto("2.500"); // a group separator in German: not 2500
+    typeInto("2.500"); // a decimal point, never a group separator: not 2500
     QTest::keyClick(field, Qt::Key_Return);
-    EXPECT_EQ(value, 3.25);
-    EXPECT_EQ(field->text(), "3,25");
+    EXPECT_EQ(value, 2.5);
+    EXPECT_EQ(field->text(), "2,5");
+}
+
+// With the user's locale German (as LANG=de_DE.UTF-8 gives it), a field shows a decimal
+// comma and reads a typed point as the decimal mark too.
+TEST(NumberFieldLocale, ReadsAPointAndACommaAlikeInADecimalCommaLocale) {
+    const QLocale before;
+    QLocale::setDefault(kGerman);
+    double value = 0.8;
+    int writes = 0;
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* field = new NumberField([&] { return value; }, [&](double v) {
+                                           ++writes;
+                                           value = v;
+                                       }, 58);
+    layout->addWidget(field);
+    window.show();
+    EXPECT_EQ(field->text(), "0,8");
+    const struct {
+        const char* typed;
+        double stored;
+        const char* shown;
+    } cases[] = {{"1.5", 1.5, "1,5"}, {"0,25", 0.25, "0,25"}, {"-36000.5", -36000.5, "-36000,5"}, {".75", 0.75, "0,75"}};
+    for (const auto& c : cases) {
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, QString::fromUtf8(c.typed));
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_EQ(value, c.stored) << c.typed;
+        EXPECT_EQ(field->text(), QString::fromUtf8(c.shown)) << c.typed;
+    }
+    EXPECT_EQ(writes, 4);
+    QLocale::setDefault(before);
 }
 
 TEST_F(FieldWindow, EndTypingCommitsInAWindowThatIsNotActive) {
