@@ -101,6 +101,30 @@ TEST(NumberFieldFit, TextThatFitsKeepsTheFieldsSize) {
     }
 }
 
+// A field with room for a frequency's digits only at the least size shows the digits
+// there, never a power of ten ("2E4" in German), in either locale.
+TEST(NumberFieldFit, DigitsFitAtTheLeastSizeBeforeAPowerOfTen) {
+    theme::apply(*qApp);
+    const QFont caption = theme::monoDigits(theme::TextStyle::caption);
+    double value = 20000;
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* field = new NumberField([&value] { return value; }, [](double) {}, 38);
+    field->setFont(caption);
+    layout->addWidget(field);
+    window.show();
+    for (const QLocale& locale : {QLocale::c(), kGerman}) {
+        field->setLocale(locale);
+        for (const double v : {20000.0, 19999.0, -2000.0}) {
+            value = v;
+            field->refresh();
+            EXPECT_EQ(field->text(), QString::number(v)) << v << " " << locale.name().toStdString();
+            EXPECT_LT(field->font().pixelSize(), caption.pixelSize());
+            EXPECT_TRUE(test::showsWhole(field, v));
+        }
+    }
+}
+
 namespace {
 
 // A window holding a number field bound to `value` and a plain line edit to move to.

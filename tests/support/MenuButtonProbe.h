@@ -35,7 +35,7 @@ inline std::vector<std::pair<int, int>> inkRuns(const QImage& image, int contras
 }
 
 // The button as it is painted in its window: its title as wide as `title` drawn alone in
-// the button's font, then an empty gap of at least two columns, then the arrow.
+// the button's font, then an empty gap of at least four columns, then the arrow.
 inline ::testing::AssertionResult showsTitleBeforeArrow(QToolButton* button, const QString& title) {
     QWidget* host = button->parentWidget() ? button->parentWidget() : button;
     const QImage image = host->grab(button->parentWidget() ? button->geometry() : button->rect())
@@ -48,7 +48,7 @@ inline ::testing::AssertionResult showsTitleBeforeArrow(QToolButton* button, con
     const auto& lastOfTitle = runs[runs.size() - 2];
     const int titleInk = lastOfTitle.second - runs.front().first + 1;
     const int alone = inkWidthAlone(title, button->font());
-    if (arrow.first - lastOfTitle.second - 1 < 2) {
+    if (arrow.first - lastOfTitle.second - 1 < 4) {
         auto failure = ::testing::AssertionFailure();
         failure << "the title's ink ends at " << lastOfTitle.second << ", the arrow begins at " << arrow.first
                 << "; marks:";
