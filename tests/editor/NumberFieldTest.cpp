@@ -316,6 +316,40 @@ TEST_F(FieldWindow, PaintsARoundedGreyBackgroundAndTrailingDigits) {
 
 // Escape gives up what was typed: the field shows its value again, typing ends, and
 // nothing is written then or later.
+// The text shown and the text being typed sit on the same rows and end at the same
+// column: clicking into a field does not make its digits jump.
+TEST_F(FieldWindow, TypingStartsWhereTheShownTextIs) {
+    // The digits' ink against the field's dark ground; the cursor's columns (when it
+    // shows) are left out.
+    const auto inkBox = [this] {
+        const QImage img = field->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QRect cursor =
+            field->hasFocus() ? field->inputMethodQuery(Qt::ImCursorRectangle).toRect().adjusted(-1, 0, 1, 0) : QRect();
+        QRect box;
+        for (int y = 2; y < img.height() - 2; ++y)
+            for (int x = 4; x < img.width() - 4; ++x)
+                if (qGray(img.pixel(x, y)) > 60 && !(x >= cursor.left() && x <= cursor.right()))
+                    box |= QRect(x, y, 1, 1);
+        return box;
+    };
+    QPalette pal = field->palette();
+    pal.setColor(QPalette::Text, Qt::white); // light digits, as the theme has them
+    field->setPalette(pal);
+    for (const double v : {2.678, -36000.0, 0.4}) {
+        other->setFocus();
+        value = v;
+        field->refresh();
+        const QRect shown = inkBox();
+        ASSERT_FALSE(shown.isEmpty()) << v;
+        field->setFocus();
+        field->home(false); // the cursor left of the digits
+        const QRect typing = inkBox();
+        EXPECT_EQ(typing.top(), shown.top()) << v;
+        EXPECT_EQ(typing.bottom(), shown.bottom()) << v;
+        EXPECT_NEAR(typing.right(), shown.right(), 1) << v;
+    }
+}
+
 TEST_F(FieldWindow, EscapeRestoresTheValueAndEndsTyping) {
     typeInto("12");
     QTest::keyClick(field, Qt::Key_Escape);
