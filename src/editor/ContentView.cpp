@@ -109,9 +109,22 @@ void ContentView::requestPlace() {
     }, Qt::QueuedConnection);
 }
 
+double ContentView::leastPanelHeight() const {
+    // The panel's editor may need more than the least height of a drag (the curves and
+    // sound-links editors do): its own least size says how much. A stored height below
+    // 110 is shown as stored where the editor does not need more.
+    return std::clamp(double(bottom_->minimumSizeHint().height()), 0.0, kMaxPanelHeight);
+}
+
+bool ContentView::event(QEvent* event) {
+    // The bottom panel's least size changed (its editor was switched).
+    if (event->type() == QEvent::LayoutRequest) requestPlace();
+    return QWidget::event(event);
+}
+
 void ContentView::placeStack() {
     const int w = width(), h = height();
-    const int panel = widgetHeight(shownPanelHeight(wantedHeight_, h));
+    const int panel = widgetHeight(shownPanelHeight(wantedHeight_, h, leastPanelHeight()));
     const int columns = std::max(0, h - panel - 1);
     splitter_->setGeometry(0, 0, w, columns);
     line_->setGeometry(0, columns, w, 1);
@@ -147,9 +160,11 @@ bool ContentView::eventFilter(QObject* watched, QEvent* event) {
         if (!dragStartHeight_) {
             if (std::abs(dy) < 1) return true; // the drag starts after 1 pt
             animation_->stop();
-            dragStartHeight_ = storedTimelineHeight();
+            // From what is shown: a stored height the window has no room for would
+            // otherwise swallow the first part of the drag.
+            dragStartHeight_ = shownPanelHeight(wantedHeight_, height(), leastPanelHeight());
         }
-        Prefs::shared().setValue(kHeightKey, draggedPanelHeight(*dragStartHeight_, dy));
+        Prefs::shared().setValue(kHeightKey, draggedPanelHeight(*dragStartHeight_, dy, height(), leastPanelHeight()));
         return true;
     }
     case QEvent::MouseButtonRelease:

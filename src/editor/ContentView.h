@@ -1,8 +1,9 @@
 #pragma once
 // The main window's content: the three columns (layers list, live canvas, side column)
 // in a splitter above the resize handle and the bottom panel, which the shell hands in.
-// The panel is "timelineHeight" tall; dragging the handle resizes it within 110…520, and
-// switching the bottom panel to the curves or sound-links editor grows a short panel.
+// The panel is "timelineHeight" tall; dragging the handle resizes it within 110…520 (or
+// from what the panel's editor needs, when that is more than 110), and switching the
+// bottom panel to the curves or sound-links editor grows a short panel.
 
 #include "SideColumn.h"
 
@@ -38,11 +39,14 @@ public:
     QWidget* handleGrip() const { return grip_; }
 
 protected:
+    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent*) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void showPanelHeight(double height, bool animated);
+    // What the bottom panel's editor needs (its least size), at most 520.
+    double leastPanelHeight() const;
     void placeGrip();
     void placeStack();
     void requestPlace();

@@ -4,6 +4,7 @@
 #include "Theme.h"
 #include "Watch.h"
 
+#include "editor/rules/ElideText.h"
 #include "editor/rules/LayerOrder.h"
 
 #include "model/Numeric.h"
@@ -12,6 +13,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFrame>
+#include <QHelpEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -19,8 +21,10 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <set>
 
 namespace orvane {
@@ -64,12 +68,26 @@ public:
         p->setPen(QPen(theme::white(0.3), 0.5));
         p->setBrush(Qt::NoBrush);
         p->drawEllipse(swatch.adjusted(0.25, 0.25, -0.25, -0.25));
-        const QRect text(int(swatch.right()) + 8, row.top(), row.right() - int(swatch.right()) - 12, row.height());
+        const QRect text = LayersPanel::nameRect(row);
         p->setPen(option.palette.color(QPalette::Text));
         p->setFont(option.font);
         p->drawText(text, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-                    option.fontMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, text.width()));
+                    elidedName(index.data(Qt::DisplayRole).toString(), option.font, text.width()));
         p->restore();
+    }
+
+    // A name cut to its row shows whole in a tooltip; a whole one needs none.
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override {
+        if (event->type() != QEvent::ToolTip) return QStyledItemDelegate::helpEvent(event, view, option, index);
+        const QString name = index.data(Qt::DisplayRole).toString();
+        if (elidedName(name, option.font, LayersPanel::nameRect(option.rect).width()) == name) {
+            QToolTip::hideText();
+            event->ignore();
+        } else {
+            QToolTip::showText(event->globalPos(), plainToolTip(name), view);
+        }
+        return true;
     }
 
     bool editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,
@@ -97,6 +115,12 @@ private:
 
 QRect LayersPanel::eyeRect(const QRect& row) {
     return {row.left() + 8, row.center().y() - 8 + 1, 16, 16};
+}
+
+QRect LayersPanel::nameRect(const QRect& row) {
+    // Right of the eye and the 12-point swatch, 8 points from each.
+    const int left = eyeRect(row).right() + 1 + 8 + 12 + 8;
+    return {left, row.top(), std::max(0, row.right() - 4 - left), row.height()};
 }
 
 LayersPanel::LayersPanel(ProjectModel& project, QWidget* parent)
@@ -175,7 +199,7 @@ void LayersPanel::refresh() {
         const LayerModel& layer = *layers[i];
         item->setData(kIdRole, layer.id().toString());
         item->setData(Qt::DisplayRole, layer.name());
-        item->setData(Qt::ToolTipRole, QVariant()); // names are shown only as plain text in the row
+        item->setData(Qt::ToolTipRole, QVariant()); // the row's delegate shows a cut name whole, as plain text
         item->setData(kVisibleRole, layer.visible());
         item->setData(kSwatchRole, toColor(layer.colorA()));
         const bool selected = project_.selectedID() && *project_.selectedID() == layer.id();

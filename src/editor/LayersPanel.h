@@ -22,6 +22,8 @@ public:
     QToolButton* removeButton() const { return remove_; }
     // The eye's rectangle within a row's rectangle (for clicks and tests).
     static QRect eyeRect(const QRect& row);
+    // Where a row's name is drawn (cut with "…" when longer; a cut name has a tooltip).
+    static QRect nameRect(const QRect& row);
     void flush();
 
 private:

@@ -7,6 +7,8 @@
 #include <QStyleOptionToolButton>
 #include <QStylePainter>
 
+#include <algorithm>
+
 namespace orvane {
 
 MenuButton::MenuButton(std::function<MenuItems()> build, QWidget* parent) : QToolButton(parent) {
@@ -27,13 +29,41 @@ void MenuButton::setTitle(const QString& title) {
     update();
 }
 
-int MenuButton::textRoom() const {
-    // What the button keeps around its text at its natural size (margins, the menu mark).
-    const int around = sizeHint().width() - fontMetrics().horizontalAdvance(title_);
-    return width() - around;
+namespace {
+// Room kept at either end and between the title and the arrow.
+constexpr int kMargin = 4;
+constexpr int kGap = 5;
+} // namespace
+
+int MenuButton::arrowWidth() const {
+    QStyleOptionToolButton opt;
+    initStyleOption(&opt);
+    // The style's indicator is square and leaves a border inside it; the arrow itself
+    // is drawn in the middle half.
+    return std::max(6, style()->pixelMetric(QStyle::PM_MenuButtonIndicator, &opt, this) * 2 / 3);
 }
 
-QString MenuButton::shownTitle() const { return fontMetrics().elidedText(title_, Qt::ElideRight, textRoom()); }
+QRect MenuButton::arrowRect() const {
+    const int a = arrowWidth();
+    const QRect r(width() - kMargin - a, (height() - a) / 2, a, a);
+    return QStyle::visualRect(layoutDirection(), rect(), r);
+}
+
+QRect MenuButton::labelRect() const {
+    const QRect r(kMargin, 0, std::max(0, width() - 2 * kMargin - kGap - arrowWidth()), height());
+    return QStyle::visualRect(layoutDirection(), rect(), r);
+}
+
+QString MenuButton::shownTitle() const {
+    return fontMetrics().elidedText(title_, Qt::ElideRight, labelRect().width());
+}
+
+QSize MenuButton::sizeHint() const {
+    // The tool button's own height; the width of the whole title, the arrow and the room
+    // around them.
+    const int text = fontMetrics().horizontalAdvance(title_);
+    return {2 * kMargin + text + kGap + arrowWidth(), QToolButton::sizeHint().height()};
+}
 
 QSize MenuButton::minimumSizeHint() const {
     const QSize full = sizeHint();
@@ -45,8 +75,18 @@ void MenuButton::paintEvent(QPaintEvent*) {
     QStylePainter p(this);
     QStyleOptionToolButton opt;
     initStyleOption(&opt);
-    opt.text = asWritten(shownTitle());
+    // The style draws the button alone; its own menu arrow would sit over the title's end.
+    opt.text.clear();
+    opt.features &= ~QStyleOptionToolButton::HasMenu;
     p.drawComplexControl(QStyle::CC_ToolButton, opt);
+
+    QStyleOption arrow;
+    arrow.initFrom(this);
+    arrow.rect = arrowRect();
+    p.drawPrimitive(QStyle::PE_IndicatorArrowDown, arrow);
+    // Without a mnemonic flag the painter shows every "&" as written.
+    p.drawItemText(labelRect(), Qt::AlignCenter | Qt::TextSingleLine, palette(), isEnabled(), shownTitle(),
+                   QPalette::ButtonText);
 }
 
 } // namespace orvane

@@ -1,7 +1,8 @@
 #pragma once
 // A button that opens a menu built from the model each time it opens (menu data filled by
-// the one filler of MenuBuilder.h). Its title is shown as written and, when the row it
-// sits in is narrower than the title, cut with an ellipsis rather than widening the row.
+// the one filler of MenuBuilder.h). Its title is shown as written, left of the menu's
+// arrow and never under it: when the row it sits in is narrower than the title, the title
+// is cut with an ellipsis before the arrow rather than widening the row.
 
 #include "editor/rules/MenuItems.h"
 
@@ -20,14 +21,18 @@ public:
     const QString& title() const { return title_; }
     // The title as painted now: whole, or cut with an ellipsis.
     QString shownTitle() const;
+    // Where the title and the menu's arrow are painted; they never overlap.
+    QRect labelRect() const;
+    QRect arrowRect() const;
 
+    QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    int textRoom() const;
+    int arrowWidth() const;
 
     QString title_;
 };

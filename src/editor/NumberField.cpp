@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QSignalBlocker>
+#include <QStyle>
 
 #include <algorithm>
 #include <cmath>
@@ -54,10 +55,33 @@ void NumberField::takeBaseFont() {
 QSize NumberField::sizeHint() const { return baseHint_; }
 QSize NumberField::minimumSizeHint() const { return baseMinimum_; }
 
-double NumberField::textRoom() const {
+QRect NumberField::textArea() const {
     // A line edit lays its text 2 pixels inside its text margins on either side.
     const QMargins m = textMargins();
-    return contentsRect().width() - m.left() - m.right() - 4;
+    return contentsRect().adjusted(m.left() + 2, m.top(), -m.right() - 2, -m.bottom());
+}
+
+double NumberField::textRoom() const { return textArea().width(); }
+
+void NumberField::paintShownText(QPainter& p) const {
+    // The line edit shows a text unscrolled only when it has room for the farthest any
+    // glyph of the font reaches, half a digit or more at either end; texts that fit
+    // would be made smaller for that. Shown (not typed) text is laid out here instead, by
+    // its own glyphs, where the line edit would put it: trailing, one pixel left for the
+    // cursor, centred as the line edit centres.
+    const QString shown = text();
+    const QRect area = textArea();
+    const QFontMetrics fm(font());
+    const double advance = QFontMetricsF(font()).horizontalAdvance(shown);
+    const Overhang o = textOverhang(shown, font());
+    const bool trailingRight =
+        QStyle::visualAlignment(layoutDirection(), alignment()) & Qt::AlignRight;
+    const double x = trailingRight ? area.x() + area.width() - 1 - std::ceil(o.right) - advance
+                                   : area.x() + std::ceil(o.left);
+    const int baseline = area.y() + (area.height() - fm.height() + 1) / 2 + fm.ascent();
+    p.setFont(font());
+    p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Text));
+    p.drawText(QPointF(x, baseline), shown);
 }
 
 void NumberField::showValue() {
@@ -129,6 +153,10 @@ void NumberField::paintEvent(QPaintEvent* event) {
         p.setPen(Qt::NoPen);
         p.setBrush(theme::grey(0.07));
         p.drawRoundedRect(QRectF(rect()), 4, 4);
+        if (!hasFocus() && !isModified()) {
+            paintShownText(p);
+            return;
+        }
     }
     QLineEdit::paintEvent(event);
 }

@@ -7,14 +7,18 @@
 // two fraction digits and no grouping, trailing-aligned in monospaced digits on a dark
 // rounded background. It is always shown whole, sign included: a text too long for the
 // field is shown smaller (down to kLeastTextSize pixels), then with fewer fraction digits,
-// then as a power of ten ("1e308"). A commit (Return, or losing the focus) writes what was typed when it
-// is a finite number; anything else writes nothing and shows the bound value again. Return
-// then ends typing in every window on a later turn of the event loop. Escape gives up what
-// was typed: the field shows its value again and typing ends, with nothing written.
+// then as a power of ten ("1e308"); a text that fits keeps the field's size. A point and
+// a comma both read as the decimal mark. A commit (Return, or losing the focus) writes
+// what was typed when it is a finite number; anything else writes nothing and shows the
+// bound value again. Return then ends typing in every window on a later turn of the event
+// loop. Escape gives up what was typed: the field shows its value again and typing ends,
+// with nothing written.
 
 #include "editor/rules/NumberText.h"
 
 #include <QLineEdit>
+
+class QPainter;
 
 #include <functional>
 
@@ -46,6 +50,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // The text's place inside the margins, and the shown (not typed) text painted there.
+    QRect textArea() const;
+    void paintShownText(QPainter& p) const;
     void commit();
     void showValue();
     // The font the owner chose (the field shows smaller text only to fit) and the size

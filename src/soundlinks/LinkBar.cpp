@@ -6,6 +6,7 @@
 #include "editor/DoubleSlider.h"
 #include "editor/Icons.h"
 #include "editor/NumberField.h"
+#include "editor/rules/ElideText.h"
 #include "editor/Theme.h"
 #include "editor/Watch.h"
 #include "sound/AudioLinks.h"
@@ -19,6 +20,49 @@
 
 namespace orvane::nodes {
 
+namespace {
+
+// The link's target, "layer · Parameter": a bar narrower than the whole text cuts the
+// layer's name with "…" and keeps the parameter whole.
+class TargetLabel : public QLabel {
+public:
+    explicit TargetLabel(QWidget* parent) : QLabel(parent) {
+        setTextFormat(Qt::PlainText);
+        setFont(theme::font(theme::TextStyle::callout));
+    }
+
+    void setTarget(const QString& target) {
+        if (target == target_ && !text().isEmpty()) return;
+        target_ = target;
+        updateGeometry();
+        showCut();
+    }
+
+    QSize sizeHint() const override { return widthFor(target_); }
+    // At least "… · Parameter".
+    QSize minimumSizeHint() const override { return widthFor(elidedTarget(target_, font(), 0)); }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override {
+        QLabel::resizeEvent(e);
+        showCut();
+    }
+
+private:
+    QSize widthFor(const QString& text) const {
+        const QMargins m = contentsMargins();
+        return {fontMetrics().horizontalAdvance(text) + 1 + m.left() + m.right(), QLabel::sizeHint().height()};
+    }
+    void showCut() {
+        const QString shown = elidedTarget(target_, font(), contentsRect().width());
+        if (shown != text()) setText(shown);
+    }
+
+    QString target_;
+};
+
+} // namespace
+
 LinkBar::LinkBar(ProjectModel& project, QWidget* parent) : QFrame(parent), project_(project) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(10, 6, 10, 6);
@@ -26,7 +70,7 @@ LinkBar::LinkBar(ProjectModel& project, QWidget* parent) : QFrame(parent), proje
     band_ = textLabel(this, QString(), theme::font(theme::TextStyle::callout, QFont::DemiBold), false);
     row->addWidget(band_);
     row->addWidget(textLabel(this, QStringLiteral("\u2192"), theme::font(theme::TextStyle::callout), true));
-    target_ = textLabel(this, QString(), theme::font(theme::TextStyle::callout), false);
+    target_ = new TargetLabel(this);
     row->addWidget(target_);
     auto* divider = new QFrame(this);
     divider->setFrameShape(QFrame::VLine);
@@ -87,7 +131,7 @@ void LinkBar::refresh() {
     slider_->setDoubleValue(linkAmount(project_, shown->id));
     amount_->refresh();
     band_->setText(linkBandName(project_, *shown));
-    target_->setText(targetName(project_, *shown));
+    static_cast<TargetLabel*>(target_)->setTarget(targetName(project_, *shown));
     adjustSize();
     show();
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The bar that floats at the bottom of the node editor while a link is selected: the
-// link's band and target, how far it moves its target (a slider over the target's reach
-// either side of 0, and a number field that takes any value), Remove, and a close button.
+// link's band and target (a long layer name cut with "…", the parameter kept whole), how
+// far it moves its target (a slider over the target's reach either side of 0, and a
+// number field that takes any value), Remove, and a close button.
 
 #include "model/ProjectModel.h"
 

@@ -2,6 +2,7 @@
 
 #include "LinkBar.h"
 #include "NodePaint.h"
+#include "soundlinks/rules/NodeLayout.h"
 #include "soundlinks/rules/NodeRules.h"
 
 #include "editor/Icons.h"
@@ -20,6 +21,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+
+#include <cmath>
 
 namespace orvane::nodes {
 
@@ -81,6 +84,9 @@ NodeEditor::NodeEditor(ProjectModel& project, AddAudio addAudio, QWidget* parent
     linkBar_ = new LinkBar(project_, this);
     // The bar floats over the canvas: a wheel its controls leave goes on to the canvas.
     linkBar_->installEventFilter(this);
+    // Never so short that the bar would cover the cards: the bottom panel keeps this room.
+    scroll_->setMinimumHeight(static_cast<int>(std::ceil(leastCanvasViewHeight(
+        linkBar_->sizeHint().height(), scroll_->horizontalScrollBar()->sizeHint().height()))));
     connect(canvas_, &NodeCanvas::laidOut, this, [this] {
         linkBar_->refresh();
         placeLinkBar();

@@ -105,13 +105,20 @@ void GraphCanvas::paintEvent(QPaintEvent* event) {
     QFont labelFont = theme::font(theme::TextStyle::caption);
     labelFont.setPixelSize(9);
     p.setFont(labelFont);
-    for (const GridLine& g : gridLines(pl.range)) {
+    const std::vector<GridLine> grid = gridLines(pl.range);
+    const std::vector<std::size_t> labelled = labelledGridLines(grid, pl);
+    auto nextLabel = labelled.begin();
+    for (std::size_t i = 0; i < grid.size(); ++i) {
+        const GridLine& g = grid[i];
+        const bool hasLabel = nextLabel != labelled.end() && *nextLabel == i;
+        if (hasLabel) ++nextLabel;
         const double y = pl.y(g.value);
         if (y < exposed.top() - 14 || y > exposed.bottom() + 2) continue;
         p.setPen(QPen(theme::white(g.zero ? 0.18 : 0.07), 1));
         p.drawLine(QPointF(area.left(), y), QPointF(w, y));
+        if (!hasLabel) continue; // it would print over a label kept, or past the canvas
         p.setPen(theme::secondaryText());
-        p.drawText(QRectF(area.left() + 4, y - 6 - 8, std::max(0.0, area.width() - 4), 16),
+        p.drawText(QRectF(area.left() + 4, y - kGridLabelRise - 8, std::max(0.0, area.width() - 4), 16),
                    Qt::AlignLeft | Qt::AlignVCenter, g.label);
     }
 

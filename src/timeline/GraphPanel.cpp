@@ -18,6 +18,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace orvane {
 
 using namespace curves;
@@ -112,6 +114,12 @@ void GraphPanel::refresh() {
     canvas_->setParam(*shown_);
     keyBar_->showKeyOf(layer->id(), *shown_);
     layOut();
+}
+
+QSize GraphPanel::minimumSizeHint() const {
+    const int hbar = column_->horizontalScrollBar()->sizeHint().height();
+    return {widgetLength(kParamListWidth + kLeastColumnWidth),
+            widgetLength(leastPanelHeight(keyBar_->sizeHint().height(), hbar))};
 }
 
 void GraphPanel::resizeEvent(QResizeEvent* e) {

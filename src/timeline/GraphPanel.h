@@ -44,6 +44,10 @@ public:
     GraphKeyBar* keyBar() const { return keyBar_; }
     QWidget* emptyState() const { return empty_; }
 
+    // As tall as the ruler, a plot with room for its value labels and whole keys, and the
+    // scroll bar: the bottom panel is never made shorter.
+    QSize minimumSizeHint() const override;
+
 protected:
     void resizeEvent(QResizeEvent* e) override;
 

@@ -3,13 +3,15 @@
 #include "timeline/rules/TimelineLayout.h"
 #include "TrackRow.h"
 
+#include "editor/rules/ElideText.h"
 #include "editor/Theme.h"
 #include "editor/Watch.h"
 #include "model/ProjectModel.h"
 
-#include <QFontMetrics>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
 
 namespace orvane {
 
@@ -35,7 +37,20 @@ QString LayerLabelView::shownName() const {
     LayerModel* l = watch_->layer();
     if (!l) return {};
     const int room = std::max(0, width() - static_cast<int>(kInset * 2 + kDot + kSpacing));
-    return QFontMetrics(theme::font(theme::TextStyle::callout)).elidedText(l->name(), Qt::ElideRight, room);
+    return elidedName(l->name(), theme::font(theme::TextStyle::callout), room);
+}
+
+bool LayerLabelView::event(QEvent* e) {
+    if (e->type() != QEvent::ToolTip) return QWidget::event(e);
+    // A name cut to the column shows whole in a tooltip; a whole one needs none.
+    const LayerModel* l = watch_->layer();
+    if (l && shownName() != l->name()) {
+        QToolTip::showText(static_cast<QHelpEvent*>(e)->globalPos(), plainToolTip(l->name()), this);
+    } else {
+        QToolTip::hideText();
+        e->ignore();
+    }
+    return true;
 }
 
 void LayerLabelView::paintEvent(QPaintEvent*) {

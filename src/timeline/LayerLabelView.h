@@ -17,10 +17,12 @@ class LayerLabelView : public QWidget {
 public:
     LayerLabelView(ProjectModel& project, const QUuid& layer, QWidget* parent = nullptr);
     QSize sizeHint() const override;
-    // The name as shown (plain text, cut to the width).
+    // The name as shown (plain text, cut at its own end to the width; a cut name shows
+    // whole in a tooltip).
     QString shownName() const;
 
 protected:
+    bool event(QEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
 

@@ -6,6 +6,7 @@
 
 #include "editor/DoubleSlider.h"
 #include "editor/Icons.h"
+#include "editor/MenuButton.h"
 #include "editor/NumberField.h"
 #include "editor/PanelWidgets.h"
 #include "editor/SegmentedControl.h"
@@ -114,15 +115,13 @@ TransportBar::TransportBar(ProjectModel& project, AddAudioCommand addAudio, QWid
 
     fps_ = new NumberField([this] { return static_cast<double>(project_.fps()); },
                            [this](double v) { commitFpsField(project_, v); }, 34);
-    fpsButton_ = new QToolButton;
-    fpsButton_->setText(QStringLiteral("fps"));
-    fpsButton_->setAutoRaise(true);
-    fpsButton_->setFocusPolicy(Qt::NoFocus);
-    fpsButton_->setPopupMode(QToolButton::InstantPopup);
-    fpsMenu_ = new QMenu(fpsButton_);
     // Built when it opens, so the checkmark is on the rate of that moment.
-    fillMenuOnOpen(*fpsMenu_, [this] { return fpsMenu(project_); });
-    fpsButton_->setMenu(fpsMenu_);
+    auto* fpsButton = new MenuButton([this] { return fpsMenu(project_); });
+    fpsButton->setTitle(QStringLiteral("fps"));
+    fpsButton->setAutoRaise(true);
+    fpsButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    fpsButton_ = fpsButton;
+    fpsMenu_ = fpsButton->menu();
     row->addWidget(group(this, 2, tips::frameRateGroup(), {fps_, fpsButton_}));
 
     addMarker_ = symbolButton(QStringLiteral("bookmark.fill"), tips::addMarker(), this);

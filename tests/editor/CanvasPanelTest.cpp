@@ -5,6 +5,7 @@
 #include "WidgetTestUtil.h"
 
 #include "FieldProbe.h"
+#include "MenuButtonProbe.h"
 
 #include "document/History.h"
 #include "editor/CanvasPanel.h"
@@ -303,4 +304,24 @@ TEST_F(CanvasFixture, FieldsShowTheWholeValue) {
         EXPECT_TRUE(test::showsWhole(panel->widthField(), w));
         EXPECT_TRUE(test::showsWhole(panel->heightField(), h));
     }
+}
+
+// The size and look menus show their titles whole and clear of the menu's arrow; in a
+// panel too narrow for a title, it is cut with "…" before the arrow.
+TEST_F(CanvasFixture, MenuTitlesStayClearOfTheArrow) {
+    project.setCanvas(1080, 1080);
+    turns();
+    for (MenuButton* b : {panel->sizeMenuButton(), panel->lookMenuButton()}) {
+        EXPECT_EQ(b->shownTitle(), b->title());
+        EXPECT_TRUE(showsTitleBeforeArrow(b, b->title())) << b->title().toStdString();
+    }
+    EXPECT_EQ(panel->sizeMenuButton()->title(), "Square 1:1");
+    EXPECT_EQ(panel->lookMenuButton()->title(), "Clean");
+
+    project.setCanvas(1080, 1920); // a longer preset name
+    MenuButton* size = panel->sizeMenuButton();
+    size->setFixedWidth(size->minimumSizeHint().width());
+    turns();
+    ASSERT_TRUE(size->shownTitle().endsWith(QStringLiteral("\u2026"))) << size->shownTitle().toStdString();
+    EXPECT_TRUE(showsTitleBeforeArrow(size, size->shownTitle()));
 }

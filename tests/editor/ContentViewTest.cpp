@@ -82,6 +82,30 @@ TEST_F(View, DraggingTheHandleResizesTheBottomPanelWithinItsLimits) {
     EXPECT_EQ(view->bottomPanel()->height(), 520);
 }
 
+// In the least window the columns leave the panel 339 pt: a drag past that stores what
+// is shown, and every later drag moves the panel at once, also from a stored height the
+// window has no room for.
+TEST_F(View, ADragStoresTheHeightShownAndMovesThePanelAtOnce) {
+    for (const double stored : {250.0, 510.0}) {
+        make(stored);
+        view->resize(1040, 640);
+        settle();
+        if (stored == 250) {
+            dragHandle(-200); // past the room
+            EXPECT_EQ(view->bottomPanel()->height(), 339);
+            EXPECT_EQ(storedTimelineHeight(), 339);
+        }
+        const int before = view->bottomPanel()->height();
+        ASSERT_EQ(before, 339) << stored;
+        dragHandle(100);
+        EXPECT_EQ(view->bottomPanel()->height(), 239) << stored;
+        EXPECT_EQ(storedTimelineHeight(), 239) << stored;
+        dragHandle(-30);
+        EXPECT_EQ(view->bottomPanel()->height(), 269) << stored;
+        EXPECT_EQ(storedTimelineHeight(), 269) << stored;
+    }
+}
+
 TEST_F(View, AStoredHeightIsUsedAsStoredUntilTheEditorsGrowIt) {
     make(60);
     EXPECT_EQ(view->bottomPanel()->height(), 60);

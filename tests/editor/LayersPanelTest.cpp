@@ -10,9 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QHelpEvent>
 #include <QListWidget>
+#include <QTextDocument>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 
 using namespace orvane;
 using namespace orvane::testing;
@@ -156,4 +159,28 @@ TEST(LayersPanel, StaysBoundAfterUndoAndAfterOpeningAFile) {
                       LayersPanel::eyeRect(f.panel->list()->visualItemRect(f.panel->list()->item(2))).center());
     settle();
     EXPECT_TRUE(f.project->layers()[2]->visible());
+}
+
+// A name cut to its row shows whole in the row's tooltip, as plain text; a name that fits
+// has none.
+TEST(LayersPanel, ACutNameShowsWholeInItsTooltip) {
+    Panel f(2);
+    const QString longName = QStringLiteral("<b>A layer</b> whose name runs on far past the width of the list");
+    f.project->layers()[1]->setName(longName);
+    settle();
+    QWidget* viewport = f.panel->list()->viewport();
+    const auto tipAt = [&](int row) {
+        QToolTip::hideText(); // it fades: wait until it is gone
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
+        const QPoint at = f.panel->list()->visualItemRect(f.panel->list()->item(row)).center();
+        QHelpEvent help(QEvent::ToolTip, at, viewport->mapToGlobal(at));
+        QCoreApplication::sendEvent(viewport, &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    EXPECT_EQ(tipAt(0), QString());
+    EXPECT_EQ(tipAt(1), Qt::convertFromPlainText(longName, Qt::WhiteSpaceNormal));
+    f.project->layers()[1]->setName(QStringLiteral("Short"));
+    settle();
+    EXPECT_EQ(tipAt(1), QString());
+    QToolTip::hideText();
 }

@@ -60,6 +60,71 @@ TEST(NumberFieldFit, ShowsTheWholeValueAtEveryWidth) {
     EXPECT_EQ(fields[3]->font().pixelSize(), 13);
 }
 
+// A text that fits at the field's own size is drawn at that size, like its neighbours:
+// the fields of the look rows (46), the frame rate (34), the parameter rows (58) and the
+// band's frequencies (44, caption digits).
+TEST(NumberFieldFit, TextThatFitsKeepsTheFieldsSize) {
+    theme::apply(*qApp);
+    const QFont body = theme::monoDigits(theme::TextStyle::body);
+    const QFont caption = theme::monoDigits(theme::TextStyle::caption);
+    const struct {
+        int width;
+        QFont font;
+        double value;
+        const char* shown;
+    } cases[] = {{46, body, 0.4, "0.4"},   {46, body, 1.5, "1.5"},          {34, body, 30, "30"},
+                 {58, body, -36000, "-36000"}, {46, body, 0.05, "0.05"}, {44, caption, 20000, "20000"},
+                 {50, caption, 19999, "19999"}};
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    double value = 0;
+    std::vector<NumberField*> fields;
+    for (const auto& c : cases) {
+        auto* f = new NumberField([&value] { return value; }, [](double) {}, c.width);
+        f->setFont(c.font);
+        layout->addWidget(f);
+        fields.push_back(f);
+    }
+    window.show();
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        value = c.value;
+        fields[i]->refresh();
+        EXPECT_EQ(fields[i]->text(), QString::fromUtf8(c.shown));
+        EXPECT_EQ(fields[i]->font().pixelSize(), c.font.pixelSize()) << c.shown << " in " << c.width;
+        EXPECT_TRUE(test::showsWhole(fields[i], c.value)) << c.shown;
+        // What is painted is as wide as the text alone at the field's own size.
+        const QImage image = fields[i]->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const auto ink = test::inkColumns(image, 0.2, 0.8);
+        ASSERT_TRUE(ink) << c.shown;
+        EXPECT_NEAR(ink->second - ink->first + 1, test::inkWidthAlone(QString::fromUtf8(c.shown), c.font), 1) << c.shown;
+    }
+}
+
+// A field with room for a frequency's digits only at the least size shows the digits
+// there, never a power of ten ("2E4" in German), in either locale.
+TEST(NumberFieldFit, DigitsFitAtTheLeastSizeBeforeAPowerOfTen) {
+    theme::apply(*qApp);
+    const QFont caption = theme::monoDigits(theme::TextStyle::caption);
+    double value = 20000;
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* field = new NumberField([&value] { return value; }, [](double) {}, 38);
+    field->setFont(caption);
+    layout->addWidget(field);
+    window.show();
+    for (const QLocale& locale : {QLocale::c(), kGerman}) {
+        field->setLocale(locale);
+        for (const double v : {20000.0, 19999.0, -2000.0}) {
+            value = v;
+            field->refresh();
+            EXPECT_EQ(field->text(), QString::number(v)) << v << " " << locale.name().toStdString();
+            EXPECT_LT(field->font().pixelSize(), caption.pixelSize());
+            EXPECT_TRUE(test::showsWhole(field, v));
+        }
+    }
+}
+
 namespace {
 
 // A window holding a number field bound to `value` and a plain line edit to move to.
@@ -131,7 +196,7 @@ TEST_F(FieldWindow, LeavingWithoutAnEditWritesNothing) {
 }
 
 TEST_F(FieldWindow, BadTextWritesNothingAndShowsTheValueAgain) {
-    for (const char* bad : {"abc", "12a", "", "inf", "nan", "1e999", "1,000"}) {
+    for (const char* bad : {"abc", "12a", "", "inf", "nan", "1e999", "1,000.5", "1.2.3"}) {
         typeInto(QString::fromUtf8(bad));
         QTest::keyClick(field, Qt::Key_Return);
         EXPECT_EQ(writes, 0) << bad;
@@ -160,10 +225,43 @@ TEST_F(FieldWindow, FollowsADecimalCommaLocale) {
     typeInto("3,25");
     QTest::keyClick(field, Qt::Key_Return);
     EXPECT_EQ(value, 3.25);
-    typeInto("2.500"); // a group separator in German: not 2500
+    typeInto("2.500"); // a decimal point, never a group separator: not 2500
     QTest::keyClick(field, Qt::Key_Return);
-    EXPECT_EQ(value, 3.25);
-    EXPECT_EQ(field->text(), "3,25");
+    EXPECT_EQ(value, 2.5);
+    EXPECT_EQ(field->text(), "2,5");
+}
+
+// With the user's locale German (as LANG=de_DE.UTF-8 gives it), a field shows a decimal
+// comma and reads a typed point as the decimal mark too.
+TEST(NumberFieldLocale, ReadsAPointAndACommaAlikeInADecimalCommaLocale) {
+    const QLocale before;
+    QLocale::setDefault(kGerman);
+    double value = 0.8;
+    int writes = 0;
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* field = new NumberField([&] { return value; }, [&](double v) {
+                                           ++writes;
+                                           value = v;
+                                       }, 58);
+    layout->addWidget(field);
+    window.show();
+    EXPECT_EQ(field->text(), "0,8");
+    const struct {
+        const char* typed;
+        double stored;
+        const char* shown;
+    } cases[] = {{"1.5", 1.5, "1,5"}, {"0,25", 0.25, "0,25"}, {"-36000.5", -36000.5, "-36000,5"}, {".75", 0.75, "0,75"}};
+    for (const auto& c : cases) {
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, QString::fromUtf8(c.typed));
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_EQ(value, c.stored) << c.typed;
+        EXPECT_EQ(field->text(), QString::fromUtf8(c.shown)) << c.typed;
+    }
+    EXPECT_EQ(writes, 4);
+    QLocale::setDefault(before);
 }
 
 TEST_F(FieldWindow, EndTypingCommitsInAWindowThatIsNotActive) {
@@ -218,6 +316,40 @@ TEST_F(FieldWindow, PaintsARoundedGreyBackgroundAndTrailingDigits) {
 
 // Escape gives up what was typed: the field shows its value again, typing ends, and
 // nothing is written then or later.
+// The text shown and the text being typed sit on the same rows and end at the same
+// column: clicking into a field does not make its digits jump.
+TEST_F(FieldWindow, TypingStartsWhereTheShownTextIs) {
+    // The digits' ink against the field's dark ground; the cursor's columns (when it
+    // shows) are left out.
+    const auto inkBox = [this] {
+        const QImage img = field->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QRect cursor =
+            field->hasFocus() ? field->inputMethodQuery(Qt::ImCursorRectangle).toRect().adjusted(-1, 0, 1, 0) : QRect();
+        QRect box;
+        for (int y = 2; y < img.height() - 2; ++y)
+            for (int x = 4; x < img.width() - 4; ++x)
+                if (qGray(img.pixel(x, y)) > 60 && !(x >= cursor.left() && x <= cursor.right()))
+                    box |= QRect(x, y, 1, 1);
+        return box;
+    };
+    QPalette pal = field->palette();
+    pal.setColor(QPalette::Text, Qt::white); // light digits, as the theme has them
+    field->setPalette(pal);
+    for (const double v : {2.678, -36000.0, 0.4}) {
+        other->setFocus();
+        value = v;
+        field->refresh();
+        const QRect shown = inkBox();
+        ASSERT_FALSE(shown.isEmpty()) << v;
+        field->setFocus();
+        field->home(false); // the cursor left of the digits
+        const QRect typing = inkBox();
+        EXPECT_EQ(typing.top(), shown.top()) << v;
+        EXPECT_EQ(typing.bottom(), shown.bottom()) << v;
+        EXPECT_NEAR(typing.right(), shown.right(), 1) << v;
+    }
+}
+
 TEST_F(FieldWindow, EscapeRestoresTheValueAndEndsTyping) {
     typeInto("12");
     QTest::keyClick(field, Qt::Key_Escape);

@@ -7,6 +7,7 @@
 
 #include "EditorFixture.h"
 #include "FieldProbe.h"
+#include "MenuButtonProbe.h"
 #include "TestApp.h"
 #include "document/History.h"
 #include "document/ProjectFiles.h"
@@ -14,6 +15,7 @@
 #include "editor/NumberField.h"
 #include "editor/rules/NumberText.h"
 
+#include <QLabel>
 #include <QStyle>
 
 using namespace orvane;
@@ -236,6 +238,74 @@ TEST_F(Controls, FieldsShowTheWholeValue) {
         setLinkAmount(project, l.id, amount);
         settle();
         EXPECT_TRUE(orvane::test::showsWhole(bar()->amountField(), amount));
+    }
+}
+
+// A frequency's digits fit the band's fields at the least text size: the fields show
+// them, never a power of ten, in a decimal-comma locale as well.
+TEST_F(Controls, FrequenciesShowTheirDigitsWhereTheyFit) {
+    for (const QLocale& locale : {QLocale::c(), QLocale(QLocale::German, QLocale::Germany)}) {
+        bandCard()->lowField()->setLocale(locale);
+        bandCard()->highField()->setLocale(locale);
+        for (const double hz : {20000.0, 19999.0, 12000.0, 440.0}) {
+            editBand(project, band, [hz](AudioBand& b) { b.low = b.high = hz; });
+            settle();
+            for (NumberField* field : {bandCard()->lowField(), bandCard()->highField()}) {
+                EXPECT_EQ(field->text(), QString::number(hz)) << hz << " " << locale.name().toStdString();
+                EXPECT_TRUE(orvane::test::showsWhole(field, hz));
+            }
+        }
+    }
+}
+
+namespace {
+
+// The rows of `image` that hold ink in columns first…last: the top and bottom row.
+std::pair<int, int> inkRows(const QImage& image, int first, int last) {
+    int top = image.height(), bottom = -1;
+    for (int x = first; x <= last; ++x)
+        for (int y = 1; y < image.height() - 1; ++y)
+            if (std::abs(qGray(image.pixel(x, y)) - qGray(image.pixel(0, y))) > 60) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    return {top, bottom};
+}
+
+} // namespace
+
+// A bar narrower than its target's whole text cuts the layer's name with "…" and keeps
+// " · Phase" whole; the text painted is the text shown, whole inside the label. A
+// right-to-left name is cut at its own end: the "…" is the leftmost mark.
+TEST_F(Controls, TheLinkBarCutsALongLayerNameAndKeepsTheParameter) {
+    const AudioLink l = link(project, band, LinkTarget::layer(layer->id(), Param::phase));
+    project.setSelectedLinkID(l.id);
+    editor->resize(800, 700);
+    const QString hebrew = QStringLiteral("\u05E9\u05DB\u05D1\u05D4 \u05E2\u05DD \u05E9\u05DD \u05D0\u05E8\u05D5\u05DA "
+                                          "\u05DE\u05D0\u05D5\u05D3 \u05DE\u05D0\u05D5\u05D3 \u05DE\u05D0\u05D5\u05D3 "
+                                          "\u05E2\u05D3 \u05E9\u05D0\u05D9\u05DF \u05DC\u05D5 \u05DE\u05E7\u05D5\u05DD "
+                                          "\u05D1\u05E9\u05D5\u05E8\u05D4 \u05D4\u05D6\u05D0\u05EA");
+    for (const QString& name : {QStringLiteral("A layer whose name goes on and on, far past what the bar can hold"), hebrew}) {
+        layer->setName(name);
+        settle();
+        QLabel* target = bar()->targetLabel();
+        ASSERT_TRUE(bar()->isVisible());
+        EXPECT_LE(bar()->geometry().right(), editor->width() - 1);
+        const QString shown = target->text();
+        EXPECT_TRUE(shown.endsWith(QStringLiteral(" \u00B7 Phase"))) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+        EXPECT_LE(target->fontMetrics().horizontalAdvance(shown), target->contentsRect().width());
+        // Measured: the label paints the whole of its text, and nothing beyond the bar.
+        const QImage image =
+            bar()->grab(target->geometry().adjusted(-3, 0, 3, 0)).toImage().convertToFormat(QImage::Format_RGB32);
+        const auto runs = orvane::test::inkRuns(image);
+        ASSERT_GE(runs.size(), 3u);
+        EXPECT_NEAR(runs.back().second - runs.front().first + 1, orvane::test::inkWidthAlone(shown, target->font()), 2);
+        if (name == hebrew) {
+            // The leftmost mark is a dot of the "…": ink only in a thin band of rows.
+            const auto [top, bottom] = inkRows(image, runs.front().first, runs.front().second);
+            EXPECT_LE(bottom - top, 2) << "the leftmost mark is " << bottom - top + 1 << " rows tall";
+        }
     }
 }
 

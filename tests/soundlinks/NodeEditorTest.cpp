@@ -2,6 +2,7 @@
 // coordinates taken from the layout functions, with pixel probes of grabbed images.
 #include "soundlinks/BandCard.h"
 #include "soundlinks/LinkBar.h"
+#include "soundlinks/NodeCard.h"
 #include "soundlinks/NodeEditor.h"
 #include "soundlinks/rules/NodeRules.h"
 #include "soundlinks/rules/NodeWires.h"
@@ -13,7 +14,9 @@
 #include "TestApp.h"
 #include "document/History.h"
 #include "document/ProjectFiles.h"
+#include "editor/ContentView.h"
 #include "editor/Icons.h"
+#include "editor/Prefs.h"
 #include "editor/Theme.h"
 #include "model/ProjectModel.h"
 #include "sound/AudioLinks.h"
@@ -338,4 +341,48 @@ TEST_F(Editor, PlayingRepaintsWithoutRebuildingCards) {
     const QColor fill = image.pixelColor(QPointF(meter.left() + 3, meter.center().y()).toPoint());
     EXPECT_GT(bandLevel(project, project.bands()[0], project.time()), 0.2);
     EXPECT_GT(fill.red(), 200); // the band's red
+}
+
+// As the main window's bottom panel dragged down as far as it goes, the editor keeps
+// room for the cards' tops above the link bar: the header and first row of the first card
+// of every column show whole between the toolbar and the bar.
+TEST(NodeEditorHeight, AtThePanelsLeastHeightTheCardsTopsShowAboveTheLinkBar) {
+    theme::apply(*qobject_cast<QApplication*>(QCoreApplication::instance()));
+    Prefs::shared().setMemoryOnly(true);
+    Prefs::shared().setOverlay("timelineHeight", 250.0);
+    ProjectModel project;
+    project.setLayers({});
+    auto layer = std::make_shared<LayerModel>();
+    layer->setName("Spiral");
+    project.appendLayer(layer);
+    const QUuid band = addBand(project, AudioBand::presets()[0]).id;
+    project.setSelectedLinkID(link(project, band, LinkTarget::layer(layer->id(), Param::phase)).id);
+    ContentView view(project, [](ProjectModel& p, QWidget* parent) { return new NodeEditor(p, {}, parent); }, {});
+    view.resize(1040, 640);
+    view.show();
+    QTest::qWait(20);
+    QWidget* grip = view.handleGrip();
+    const QPoint start(grip->width() / 2, grip->height() / 2);
+    QTest::mousePress(grip, Qt::LeftButton, {}, start);
+    QTest::mouseMove(grip, start + QPoint(0, 200));
+    QTest::mouseMove(grip, start + QPoint(0, 400));
+    QTest::mouseRelease(grip, Qt::LeftButton, {}, start + QPoint(0, 400));
+    QTest::qWait(20);
+    auto* editor = qobject_cast<NodeEditor*>(view.bottomPanel());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->height(), editor->minimumSizeHint().height());
+    EXPECT_GT(editor->height(), 110);
+    ASSERT_TRUE(editor->linkBar()->isVisible());
+    const QRect bar = editor->linkBar()->geometry();
+    QWidget* viewport = editor->canvas()->parentWidget();
+    const QRect shown(viewport->mapTo(editor, QPoint(0, 0)), viewport->size());
+    int firstCards = 0;
+    for (NodeCard* card : editor->canvas()->findChildren<NodeCard*>()) {
+        if (card->y() != int(kColumnTop)) continue; // lower in its column: scrolled to
+        ++firstCards;
+        const QRect top(card->mapTo(editor, QPoint(0, 0)), QSize(card->width(), int(kHeaderHeight + orvane::nodes::kRowHeight)));
+        EXPECT_TRUE(shown.contains(top)) << top.top() << "…" << top.bottom();
+        EXPECT_LT(top.bottom(), bar.top()) << top.top() << "…" << top.bottom();
+    }
+    EXPECT_EQ(firstCards, 3); // the sound's, the band's and the layer's
 }

@@ -135,3 +135,70 @@ TEST_F(CurvesWindow, KeysAtBothEndsAreWholeClearOfTheKeyBarAndCanBePicked) {
             Prefs::shared().setValue(QStringLiteral("timelineHeight"), 250);
         }
 }
+
+// Dragged down as far as it goes in the smallest window, the panel keeps what the curves
+// editor needs: the value labels never print over each other and the keys at both ends
+// of the range are whole inside what the column shows.
+TEST_F(CurvesWindow, AtItsLeastHeightTheEditorKeepsItsLabelsApartAndItsKeysWhole) {
+    layer().setTrack(Param::posX, {test::key(0, -40), test::key(kDuration, 40)});
+    GraphPanel* panel = open(kWindowSizes[1]);
+    ASSERT_NE(panel, nullptr);
+    QWidget* grip = window->content()->handleGrip();
+    const QPoint start(grip->width() / 2, grip->height() / 2);
+    QTest::mousePress(grip, Qt::LeftButton, {}, start);
+    QTest::mouseMove(grip, start + QPoint(0, 200));
+    QTest::mouseMove(grip, start + QPoint(0, 400));
+    QTest::mouseRelease(grip, Qt::LeftButton, {}, start + QPoint(0, 400));
+    turns(6);
+    QWidget* bottom = window->content()->bottomPanel();
+    EXPECT_GT(bottom->height(), 110);
+    EXPECT_EQ(bottom->height(), bottom->minimumSizeHint().height());
+    EXPECT_EQ(Prefs::shared().value(QStringLiteral("timelineHeight")).toDouble(), bottom->height());
+    EXPECT_GE(panel->height(), panel->minimumSizeHint().height());
+
+    GraphCanvas* canvas = panel->canvas();
+    QWidget* viewport = panel->column()->viewport();
+    for (const Keyframe& k : keys()) {
+        const QRectF square = keySquare(canvas->plot().point(k.time, k.value));
+        EXPECT_TRUE(QRectF(canvas->rect()).contains(square)) << k.time;
+        EXPECT_TRUE(QRectF(viewport->rect()).contains(square.translated(canvas->mapTo(viewport, QPoint(0, 0)))))
+            << k.time;
+    }
+
+    // The labels' strip, right of the keys at 0 s: grey ink (the curve is the accent's
+    // violet, the playhead red) in runs no taller than one label's digits.
+    const QImage shot = test::grabbed(*canvas);
+    const int x0 = static_cast<int>(canvas->plot().left + kPickedKeyHalfSide + 2), x1 = x0 + 22;
+    const QRgb ground = shot.pixel(x1 + 40, 2);
+    std::vector<int> rows;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = x0; x < x1; ++x) {
+            const QRgb c = shot.pixel(x, y);
+            if (std::abs(qRed(c) - qBlue(c)) < 24 && qGray(c) > qGray(ground) + 50) {
+                rows.push_back(y);
+                break;
+            }
+        }
+    ASSERT_FALSE(rows.empty()) << "no value label drawn";
+    int runStart = rows.front(), labels = 1;
+    for (std::size_t i = 1; i <= rows.size(); ++i) {
+        if (i < rows.size() && rows[i] == rows[i - 1] + 1) continue;
+        EXPECT_LE(rows[i - 1] - runStart + 1, 9) << "labels print over each other at rows " << runStart << "…"
+                                                  << rows[i - 1];
+        if (i < rows.size()) {
+            runStart = rows[i];
+            ++labels;
+        }
+    }
+    EXPECT_GE(labels, 2);
+
+    // Back on the timeline, which needs no more, the panel goes down to 110.
+    project.setPanelMode(PanelMode::timeline);
+    turns(6);
+    QTest::mousePress(grip, Qt::LeftButton, {}, start);
+    QTest::mouseMove(grip, start + QPoint(0, 100));
+    QTest::mouseMove(grip, start + QPoint(0, 200));
+    QTest::mouseRelease(grip, Qt::LeftButton, {}, start + QPoint(0, 200));
+    turns(6);
+    EXPECT_EQ(window->content()->bottomPanel()->height(), 110);
+}

@@ -12,8 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QHelpEvent>
 #include <QLabel>
+#include <QTextDocument>
 #include <QToolButton>
+#include <QToolTip>
 
 using namespace orvane;
 using test::at;
@@ -72,6 +75,61 @@ TEST(LayerLabel, NameColourSelectionAndClick) {
     p.setLayers({replacement});
     QApplication::processEvents();
     EXPECT_EQ(view.shownName(), "Again");
+}
+
+// A name cut to the label column shows whole in a tooltip (plain text); one that fits
+// has none. A right-to-left name is cut at its own end: the "…" is its leftmost mark.
+TEST(LayerLabel, ACutNameShowsWholeInATooltipAndEndsAtItsOwnEnd) {
+    ProjectModel p;
+    auto layer = std::make_shared<LayerModel>();
+    const QString longName = QStringLiteral("<i>Spiral</i> with a name that runs past the label column");
+    layer->setName(longName);
+    p.appendLayer(layer);
+    LayerLabelView view(p, layer->id());
+    test::showAt(view, 150, 26);
+    const auto tip = [&] {
+        QToolTip::hideText(); // it fades: wait until it is gone
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
+        const QPoint at(60, 13);
+        QHelpEvent help(QEvent::ToolTip, at, view.mapToGlobal(at));
+        QCoreApplication::sendEvent(&view, &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    EXPECT_TRUE(view.shownName().endsWith(QChar(0x2026)));
+    EXPECT_EQ(tip(), Qt::convertFromPlainText(longName, Qt::WhiteSpaceNormal));
+
+    const QString hebrew = QStringLiteral("\u05E9\u05DB\u05D1\u05D4 \u05E2\u05DD \u05E9\u05DD \u05D0\u05E8\u05D5\u05DA "
+                                          "\u05DE\u05D0\u05D5\u05D3 \u05DE\u05D0\u05D5\u05D3 \u05DE\u05D0\u05D5\u05D3");
+    layer->setName(hebrew);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(tip(), Qt::convertFromPlainText(hebrew, Qt::WhiteSpaceNormal));
+    // Where the name is drawn (right of the dot), its leftmost mark is a dot of the "…".
+    const QImage img = test::grabbed(view).copy(24, 0, 150 - 24, 26);
+    // Ink: far from the ground at the row's end, which the name never reaches.
+    const auto ink = [&](int x, int y) { return std::abs(qGray(img.pixel(x, y)) - qGray(img.pixel(img.width() - 2, y))) > 60; };
+    int first = -1;
+    for (int x = 0; x < img.width() && first < 0; ++x)
+        for (int y = 2; y < 23; ++y)
+            if (ink(x, y)) {
+                first = x;
+                break;
+            }
+    ASSERT_GE(first, 0);
+    int top = 26, bottom = -1;
+    for (int x = first; x < first + 2; ++x)
+        for (int y = 2; y < 23; ++y)
+            if (ink(x, y)) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    EXPECT_LE(bottom - top, 2) << "the leftmost mark is " << bottom - top + 1 << " rows tall";
+
+    layer->setName(QStringLiteral("Short"));
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(tip(), QString());
+    QToolTip::hideText();
 }
 
 TEST(KeyLabel, TheLoopButtonCyclesAndShowsTheMode) {

@@ -11,6 +11,8 @@
 
 #include "TimelineTestUtil.h"
 #include "WidgetTestUtil.h"
+#include "FieldProbe.h"
+#include "MenuButtonProbe.h"
 
 #include "document/FilePanels.h"
 #include "document/History.h"
@@ -158,6 +160,20 @@ TEST_F(PanelFixture, TheFrameRateFieldClampsAndRounds) {
         EXPECT_EQ(p.fps(), c.fps);
         EXPECT_EQ(bar().fpsField()->text(), QString::number(c.fps));
     }
+}
+
+// The frame rate "30" fits its field at the field's own size, as big as the time beside
+// it; the "fps" menu shows its title clear of the arrow.
+TEST_F(PanelFixture, TheFrameRateShowsAtItsSizeBesideAClearMenu) {
+    NumberField* fps = bar().fpsField();
+    EXPECT_EQ(fps->text(), "30");
+    EXPECT_EQ(fps->font().pixelSize(), bar().timeField()->font().pixelSize());
+    EXPECT_TRUE(test::showsWhole(fps, 30));
+    const QImage image = fps->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const auto ink = test::inkColumns(image, 0.2, 0.8);
+    ASSERT_TRUE(ink);
+    EXPECT_NEAR(ink->second - ink->first + 1, test::inkWidthAlone("30", bar().timeField()->font()), 1);
+    EXPECT_TRUE(test::showsTitleBeforeArrow(bar().fpsMenuButton(), QStringLiteral("fps")));
 }
 
 TEST_F(PanelFixture, FrameRatePresetsCarryTheCheckmarkOfTheCurrentRate) {

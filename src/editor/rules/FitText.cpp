@@ -8,12 +8,20 @@
 
 namespace orvane {
 
+Overhang textOverhang(const QString& text, const QFont& font) {
+    if (text.isEmpty()) return {};
+    const QFontMetricsF fm(font);
+    return {std::max(0.0, -fm.leftBearing(text.front())), std::max(0.0, -fm.rightBearing(text.back()))};
+}
+
 double inkWidth(const QString& text, const QFont& font, TextRoom room) {
     const QFontMetricsF fm(font);
-    const double bearings = room == TextRoom::lineEdit
-                                ? std::max(0.0, -fm.minLeftBearing()) + std::max(0.0, -fm.minRightBearing())
-                                : 0.0;
-    return std::ceil(fm.horizontalAdvance(text)) + bearings;
+    double width = std::ceil(fm.horizontalAdvance(text));
+    if (room == TextRoom::ink) {
+        const Overhang o = textOverhang(text, font);
+        width += std::ceil(o.left) + std::ceil(o.right);
+    }
+    return width;
 }
 
 FittedText fitText(const QStringList& texts, const QFont& font, double room, int leastPixelSize, TextRoom kind) {

@@ -9,13 +9,21 @@
 
 namespace orvane {
 
-// How much room a text needs: its advance (a label), or that and the room any glyph of
-// the font may reach past its advance at either end (a line edit asks for that much
-// before it shows a text unscrolled).
-enum class TextRoom { advance, lineEdit };
+// How much room a text needs: its advance (a label), or that and whatever its own first
+// and last glyphs reach past the advance (a number field, which shows its text up to the
+// edge). Only the text's own glyphs count: the farthest any glyph of a font reaches is
+// half a digit or more, and reserving it would shrink texts that fit.
+enum class TextRoom { advance, ink };
+
+// How far `text`'s first glyph reaches left of its advance and its last glyph right of it,
+// in pixels (0 where they stay inside).
+struct Overhang {
+    double left = 0, right = 0;
+};
+Overhang textOverhang(const QString& text, const QFont& font);
 
 // The width `text` takes in `font`, rounded up.
-double inkWidth(const QString& text, const QFont& font, TextRoom room = TextRoom::lineEdit);
+double inkWidth(const QString& text, const QFont& font, TextRoom room = TextRoom::ink);
 
 struct FittedText {
     QString text;
@@ -27,6 +35,6 @@ struct FittedText {
 // down to `leastPixelSize`, at the largest such size; the last text at the least size
 // when none fits. `texts` must not be empty.
 FittedText fitText(const QStringList& texts, const QFont& font, double room, int leastPixelSize,
-                   TextRoom kind = TextRoom::lineEdit);
+                   TextRoom kind = TextRoom::ink);
 
 } // namespace orvane

@@ -10,8 +10,13 @@
 
 namespace orvane {
 
-double draggedPanelHeight(double startHeight, double translationY) {
-    return clampTo(startHeight - translationY, kMinPanelHeight, kMaxPanelHeight);
+double draggedPanelHeight(double startHeight, double translationY, double viewHeight, double least) {
+    least = std::isnan(least) ? kMinPanelHeight : std::clamp(least, kMinPanelHeight, kMaxPanelHeight);
+    // A view too short for even the least panel keeps the least height stored; the view's
+    // own least size keeps that from happening in the window.
+    const double room = std::isnan(viewHeight) ? kMaxPanelHeight : viewHeight - 1 - kLeastColumnsHeight;
+    const double most = std::clamp(room, least, kMaxPanelHeight);
+    return clampTo(startHeight - translationY, least, most);
 }
 
 std::optional<double> grownPanelHeight(bool editorMode, double height) {
@@ -19,9 +24,10 @@ std::optional<double> grownPanelHeight(bool editorMode, double height) {
     return std::nullopt;
 }
 
-double shownPanelHeight(double wanted, double viewHeight) {
+double shownPanelHeight(double wanted, double viewHeight, double least) {
     const double room = std::max(0.0, viewHeight - 1 - kLeastColumnsHeight);
-    return std::isnan(wanted) ? 0.0 : std::clamp(wanted, 0.0, room);
+    if (std::isnan(wanted)) return 0.0;
+    return std::clamp(std::isnan(least) ? wanted : std::max(wanted, least), 0.0, room);
 }
 
 QRectF fitCanvas(const QRectF& column, int canvasW, int canvasH) {

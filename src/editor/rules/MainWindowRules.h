@@ -22,18 +22,23 @@ inline constexpr double kMaxPanelHeight = 520;
 inline constexpr double kEditorPanelHeight = 340;
 inline constexpr double kDefaultPanelHeight = 250;
 
-// The panel height during a handle drag: the height when the drag began minus the
-// vertical translation (dragging up makes the panel taller), clamped to 110…520.
-double draggedPanelHeight(double startHeight, double translationY);
+// The panel height during a handle drag in a view `viewHeight` tall: the height shown
+// when the drag began minus the vertical translation (dragging up makes the panel
+// taller), clamped to `least`…520 and to the room the columns' least height leaves, so
+// the height stored is the height shown and the next drag moves the panel at once.
+// `least` is 110, or more where the panel's editor needs more (at most 520).
+double draggedPanelHeight(double startHeight, double translationY, double viewHeight,
+                          double least = kMinPanelHeight);
 
 // The height after the panel mode changed to `curves` or `audio`: 340 when the panel is
 // shorter; none (nothing changes) for the timeline or a panel already tall enough.
 std::optional<double> grownPanelHeight(bool editorMode, double height);
 
-// The bottom panel's height in a view `viewHeight` tall: the wanted height, but never so
-// tall that the columns above it (and the 1 pt line) get less than their least height;
-// never below 0. A NaN wanted height shows no panel.
-double shownPanelHeight(double wanted, double viewHeight);
+// The bottom panel's height in a view `viewHeight` tall: the wanted height, at least
+// `least` (what the panel's editor needs), but never so tall that the columns above it
+// (and the 1 pt line) get less than their least height; never below 0. A NaN wanted
+// height shows no panel.
+double shownPanelHeight(double wanted, double viewHeight, double least = 0);
 
 // The canvas inside its column: inset 8 on every side, then the largest rectangle of the
 // canvas's aspect ratio (a zero side counts as 1) centred in what is left.

@@ -82,8 +82,16 @@ QStringList numberTexts(double value, const QLocale& locale) {
 }
 
 std::optional<double> parseNumber(const QString& text, const QLocale& locale) {
-    const QString trimmed = text.trimmed();
+    QString trimmed = text.trimmed();
     if (trimmed.isEmpty()) return std::nullopt;
+    // No field shows a group separator, so a point and a comma can only be the decimal
+    // mark, whichever the locale uses: both read as the locale's own, once at most.
+    const QString point = locale.decimalPoint();
+    qsizetype marks = 0;
+    for (const QChar c : trimmed) marks += c == u'.' || c == u',' ? 1 : 0;
+    if (point != u"." && point != u",") marks += trimmed.count(point);
+    if (marks > 1) return std::nullopt;
+    trimmed.replace(u'.', point).replace(u',', point);
     if (trimmed.contains(locale.groupSeparator())) return std::nullopt;
     QLocale l = locale;
     l.setNumberOptions(l.numberOptions() | QLocale::RejectGroupSeparator);

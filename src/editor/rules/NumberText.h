@@ -29,8 +29,10 @@ QString formatPowerOfTen(double value, const QLocale& locale, int decimals);
 QStringList numberTexts(double value, const QLocale& locale);
 
 // The number typed in `text` (white space around it allowed), or nothing when the text is
-// not a number in `locale`, is not finite (inf, nan, overflow), or holds the locale's
-// group separator (in German "2.500" would otherwise read as 2500).
+// not a number in `locale`, is not finite (inf, nan, overflow), or holds more than one
+// decimal mark or a group separator. A point and a comma both read as the decimal mark in
+// every locale: fields never show grouping, so in German "1.5" is 1.5 and "2.500" is 2.5,
+// never 2500.
 std::optional<double> parseNumber(const QString& text, const QLocale& locale);
 
 } // namespace orvane

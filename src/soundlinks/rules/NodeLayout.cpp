@@ -5,8 +5,14 @@
 #include "sound/AudioLinks.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace orvane::nodes {
+
+double leastCanvasViewHeight(double linkBarHeight, double scrollBarHeight) {
+    const auto length = [](double v) { return std::isfinite(v) ? std::max(0.0, v) : 0.0; };
+    return kColumnTop + kHeaderHeight + kRowHeight + 8 + length(linkBarHeight) + 8 + length(scrollBarHeight);
+}
 
 namespace {
 

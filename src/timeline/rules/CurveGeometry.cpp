@@ -93,6 +93,36 @@ std::vector<GridLine> gridLines(const ValueRange& range) {
     return lines;
 }
 
+std::vector<std::size_t> labelledGridLines(const std::vector<GridLine>& lines, const CurvePlot& plot) {
+    const auto centre = [&](const GridLine& g) { return plot.y(g.value) - kGridLabelRise; };
+    const auto inside = [&](double c) {
+        return c - kGridLabelHeight / 2 >= 0 && c + kGridLabelHeight / 2 <= plot.height;
+    };
+    std::optional<double> zero;
+    for (const GridLine& g : lines)
+        if (g.zero && inside(centre(g))) zero = centre(g);
+    std::vector<std::size_t> kept;
+    std::optional<double> last;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const double c = centre(lines[i]);
+        if (lines[i].zero) {
+            if (zero) {
+                kept.push_back(i);
+                last = c;
+            }
+            continue;
+        }
+        if (!inside(c)) continue;
+        // Lines come in increasing value, so a label can only meet the last one kept, or
+        // the zero line's, kept ahead of its turn.
+        if (last && std::fabs(c - *last) < kGridLabelHeight) continue;
+        if (zero && std::fabs(c - *zero) < kGridLabelHeight) continue;
+        kept.push_back(i);
+        last = c;
+    }
+    return kept;
+}
+
 std::optional<HandlePoints> handlePoints(std::span<const Keyframe> keys, std::ptrdiff_t i) {
     if (i < 0 || static_cast<std::size_t>(i) + 1 >= keys.size()) return std::nullopt;
     const Keyframe& a = keys[static_cast<std::size_t>(i)];

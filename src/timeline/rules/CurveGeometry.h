@@ -90,6 +90,16 @@ struct GridLine {
 // kMaxGridLines of them, in increasing value.
 std::vector<GridLine> gridLines(const ValueRange& range);
 
+// The height a grid label takes (9-point text and a point of space); its centre lies 6
+// points above its line.
+inline constexpr double kGridLabelHeight = 12;
+inline constexpr double kGridLabelRise = 6;
+
+// Which of `lines` carry their label on `plot`: the zero line's first, then each in turn
+// whose label lies wholly inside the canvas and clear of every label kept, so labels are
+// dropped before they would print over each other. Indices into `lines`, increasing.
+std::vector<std::size_t> labelledGridLines(const std::vector<GridLine>& lines, const CurvePlot& plot);
+
 struct TimeValue {
     double time = 0;
     double value = 0;

@@ -41,6 +41,11 @@ double plotTopBelow(double keyBarHeight) {
     return std::max(kPad, kKeyBarTop + bar + kKeyBarClearance - kRulerHeight);
 }
 
+double leastPanelHeight(double keyBarHeight, double scrollBarHeight) {
+    const double bar = std::isfinite(scrollBarHeight) ? std::max(0.0, scrollBarHeight) : 0.0;
+    return kRulerHeight + plotTopBelow(keyBarHeight) + kLeastPlotSpan + kPad + bar;
+}
+
 PanelGeometry panelGeometry(double panelWidth, double panelHeight, double duration, double zoom,
                             double scrollBarHeight, double keyBarHeight) {
     PanelGeometry g;

@@ -50,6 +50,15 @@ inline constexpr double kKeyBarClearance = 9;
 // the highest key clear of a key bar `keyBarHeight` tall floating over the column.
 double plotTopBelow(double keyBarHeight);
 
+// The least span of the plotted range: room for two value labels and the space between.
+inline constexpr double kLeastPlotSpan = 3 * kGridLabelHeight;
+
+// The least height of the curves panel with a key bar `keyBarHeight` tall and a sideways
+// scroll bar `scrollBarHeight` tall: the ruler, the band above the plot (clear of the key
+// bar), the least plot, the band below it and the scroll bar. Shorter, the value labels
+// would have no room and the lowest keys would be cut.
+double leastPanelHeight(double keyBarHeight, double scrollBarHeight);
+
 // Where the pieces of the editor lie in a panel `panelWidth` x `panelHeight` points, for a
 // timeline of `duration` seconds at `zoom`, with a key bar `keyBarHeight` tall. The column
 // scrolls sideways; when it must, its scroll bar takes `scrollBarHeight` from the bottom,

@@ -11,14 +11,42 @@
 
 using namespace orvane;
 
-TEST(PanelHeight, DragClampsTo110Through520) {
+// Within 110…520 and within the room above the columns' least height (300 and the 1 pt
+// line): a 640-pt view shows at most 339.
+TEST(PanelHeight, DragClampsTo110ThroughTheRoomShown) {
+    const double nan = std::nan("");
     const struct {
-        double start, dy, expected;
+        double start, dy, view, expected;
     } cases[] = {
-        {250, 0, 250}, {250, -50, 300}, {250, 160, 110}, {250, -350, 520},
-        {110, 20, 110}, {250, std::nan(""), 110}, {60, -10, 110},
+        {250, 0, 900, 250},   {250, -50, 900, 300},  {250, 160, 900, 110}, {250, -350, 900, 520},
+        {110, 20, 900, 110},  {250, nan, 900, 110},  {60, -10, 900, 110},  {250, -350, 640, 339},
+        {339, -171, 640, 339}, {339, 100, 640, 239}, {250, -50, 640, 300}, {250, -300, 662, 361},
+        {250, -50, 300, 110}, {250, -50, nan, 300},  {250, -400, nan, 520},
     };
-    for (const auto& c : cases) EXPECT_EQ(draggedPanelHeight(c.start, c.dy), c.expected) << c.start << " " << c.dy;
+    for (const auto& c : cases)
+        EXPECT_EQ(draggedPanelHeight(c.start, c.dy, c.view), c.expected) << c.start << " " << c.dy << " " << c.view;
+}
+
+// An editor that needs more than 110 raises the least height of a drag and of what is
+// shown; never past 520 nor past the room above the columns.
+TEST(PanelHeight, TheEditorsNeedRaisesTheLeastHeight) {
+    const double nan = std::nan("");
+    const struct {
+        double start, dy, view, least, dragged;
+    } drags[] = {
+        {250, 200, 900, 180, 180}, {250, 50, 900, 180, 200}, {250, 200, 900, 60, 110},
+        {250, 200, 900, 900, 520}, {250, 200, 900, nan, 110}, {339, 100, 640, 200, 239},
+    };
+    for (const auto& c : drags)
+        EXPECT_EQ(draggedPanelHeight(c.start, c.dy, c.view, c.least), c.dragged) << c.start << " " << c.dy << " " << c.least;
+    const struct {
+        double wanted, view, least, shown;
+    } shown[] = {
+        {110, 900, 180, 180}, {250, 900, 180, 250}, {600, 640, 180, 339}, {110, 400, 180, 99},
+        {110, 900, 0, 110},   {nan, 900, 180, 0},   {110, 900, nan, 110},
+    };
+    for (const auto& c : shown)
+        EXPECT_EQ(shownPanelHeight(c.wanted, c.view, c.least), c.shown) << c.wanted << " " << c.view << " " << c.least;
 }
 
 TEST(PanelHeight, EditorsGrowAShortPanelOnly) {

@@ -39,7 +39,7 @@ TEST(NumberText, FormatsWithAtMostTwoDigitsAndNoGrouping) {
     }
 }
 
-TEST(NumberText, ParsesFiniteNumbersOnlyAndNoGroupSeparators) {
+TEST(NumberText, ParsesFiniteNumbersWithEitherDecimalMarkAndNoGroupSeparators) {
     const std::optional<double> none;
     const struct {
         const char* text;
@@ -47,8 +47,11 @@ TEST(NumberText, ParsesFiniteNumbersOnlyAndNoGroupSeparators) {
         std::optional<double> german;
     } cases[] = {
         {"24", 24, 24},        {" 24 ", 24, 24},     {"\t-30", -30, -30},
-        {"2.5", 2.5, none},    {"2,5", none, 2.5},   {"1e3", 1000, 1000},
-        {"1,000", none, 1}, {"2.500", 2.5, none}, {"12a", none, none},
+        // A point and a comma are both the decimal mark, in either locale.
+        {"2.5", 2.5, 2.5},     {"2,5", 2.5, 2.5},    {"1e3", 1000, 1000},
+        {"1,000", 1, 1},       {"2.500", 2.5, 2.5},  {"-1.5", -1.5, -1.5},
+        {"1,5e3", 1500, 1500}, {".5", 0.5, 0.5},     {"1.2,5", none, none},
+        {"1..5", none, none},  {"1.000,5", none, none}, {"12a", none, none},
         {"", none, none},      {"   ", none, none},  {"Pattern", none, none},
         {"inf", none, none},   {"-inf", none, none}, {"nan", none, none},
         {"1e400", none, none},

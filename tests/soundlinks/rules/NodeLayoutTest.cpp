@@ -196,3 +196,14 @@ TEST(CardDrag, MovesFromTheOriginItStartedAtAndNeverBelowZero) {
     EXPECT_FALSE(drag.active(key));
     EXPECT_EQ(drag.move(key, {40, 40}, {1, 1}), (Point{41, 41}));
 }
+
+// The view the canvas scrolls in keeps the cards' tops in sight above the floating link
+// bar and the scroll bar.
+TEST(NodeViewHeight, KeepsTheCardsTopsAboveTheLinkBar) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        double linkBar, scrollBar, least;
+    } rows[] = {{36, 12, 16 + 26 + 18 + 8 + 36 + 8 + 12}, {0, 0, 76}, {nan, -3, 76}, {40, nan, 116}};
+    for (const auto& r : rows)
+        EXPECT_EQ(leastCanvasViewHeight(r.linkBar, r.scrollBar), r.least) << r.linkBar << " " << r.scrollBar;
+}

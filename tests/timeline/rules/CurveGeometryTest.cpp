@@ -302,3 +302,39 @@ TEST_F(CurveSamplesTest, DashRunsRestartAtEveryBlock) {
     EXPECT_EQ(dashRuns(strip.after), (std::vector<IndexRun>{{0, 94}})); // x 128...221
     EXPECT_TRUE(dashRuns({}).empty());
 }
+
+// Value labels are dropped before they print over each other or run past the canvas;
+// the zero line keeps its label first. The plot spans the lines given, on a canvas
+// `height` tall.
+TEST(GridLabels, DroppedBeforeTheyOverlapOrLeaveTheCanvas) {
+    const auto linesAt = [](std::initializer_list<double> values) {
+        std::vector<GridLine> lines;
+        for (const double v : values) lines.push_back({v, v == 0, QString::number(v)});
+        return lines;
+    };
+    const struct {
+        double height;
+        std::vector<GridLine> lines;
+        std::vector<std::size_t> labelled;
+    } cases[] = {
+        // A tall canvas: every label.
+        {400, linesAt({0, 20, 40, 60, 80, 100}), {0, 1, 2, 3, 4, 5}},
+        // Lines 9.6 points apart: every other label, from the zero line's.
+        {80, linesAt({0, 20, 40, 60, 80, 100}), {0, 2, 4}},
+        {70, linesAt({-40, -20, 0, 20, 40}), {0, 2, 4}},
+        // Too short for two: the zero line's label alone.
+        {45, linesAt({-50, 0, 50, 100}), {1}},
+        // A canvas shorter than its bands: a label that would start above the top is dropped.
+        {20, linesAt({0, 100}), {1}},
+        {400, {}, {}},
+    };
+    for (const auto& c : cases) {
+        const ValueRange range{c.lines.empty() ? 0 : c.lines.front().value, c.lines.empty() ? 1 : c.lines.back().value,
+                               true};
+        const CurvePlot plot{100, c.height, range, 8, kPad};
+        const auto kept = labelledGridLines(c.lines, plot);
+        EXPECT_EQ(kept, c.labelled) << c.height;
+        for (std::size_t i = 1; i < kept.size(); ++i)
+            EXPECT_GE(std::fabs(plot.y(c.lines[kept[i]].value) - plot.y(c.lines[kept[i - 1]].value)), kGridLabelHeight);
+    }
+}

@@ -322,3 +322,22 @@ TEST_F(CurvePanelTest, DeletingTheLastKeyOfTheShownParameterMovesOn) {
     EXPECT_EQ(shownParam(project, *layer), std::nullopt); // only colours left: the empty state
     ASSERT_EQ(paramRows(*layer, std::nullopt).size(), 1u);
 }
+
+// The panel's least height: the ruler, the band above the plot (clear of the key bar),
+// room for two value labels, the band below and the scroll bar; in a panel that tall the
+// plot has that room and a key at either end of the range lies whole in the canvas.
+TEST(CurvePanelLayout, TheLeastHeightLeavesRoomForLabelsAndWholeKeys) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        double keyBar, scrollBar, least;
+    } rows[] = {{0, 0, 22 + 16 + 36 + 16}, {24, 12, 22 + (28 + 24 + 9 - 22) + 36 + 16 + 12}, {nan, nan, 90}, {24, -5, 113}};
+    for (const auto& r : rows) {
+        EXPECT_EQ(leastPanelHeight(r.keyBar, r.scrollBar), r.least) << r.keyBar << " " << r.scrollBar;
+        const PanelGeometry g = panelGeometry(1172, r.least, 10, 2, r.scrollBar, r.keyBar);
+        const CurvePlot plot{g.pps, g.canvasHeight, ValueRange{-1, 1, true}, g.plotLeft, g.plotTop};
+        EXPECT_GE(plot.y(-1) - plot.y(1), kLeastPlotSpan);
+        EXPECT_GE(plot.y(1) - kPickedKeyHalfSide, 0);
+        EXPECT_LE(plot.y(-1) + kPickedKeyHalfSide, g.canvasHeight);
+        EXPECT_EQ(labelledGridLines(gridLines(plot.range), plot).size() >= 2, true);
+    }
+}
