@@ -124,7 +124,7 @@ MenuItems soundMenu(ProjectModel& project) {
     MenuItems out;
     QPointer<ProjectModel> pm(&project);
     // A sound that cannot be played has no length to place or to end the timeline with.
-    if (project.audio()) appendPlacing(out, project);
+    if (!project.unplayableSound()) appendPlacing(out, project);
     out.push_back(action(QStringLiteral("Remove Sound"), [pm] {
                       if (pm) removeSound(*pm);
                   }).asDestructive());
