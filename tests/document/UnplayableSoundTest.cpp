@@ -24,7 +24,8 @@ class UnplayableSoundTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { silenceMediaLogs(); }
 
-    // A project file naming `sound` at 1.5 s, written as the program writes it.
+    // A project file naming `sound` at 1.5 s, with a band linked to the screen's glow,
+    // written as the program writes it.
     QString projectNaming(const QString& sound) {
         const QString file = dir.filePath(QStringLiteral("song.orvane"));
         FakeSoundLoader fake;
@@ -32,6 +33,16 @@ protected:
         ProjectData d = snapshotProject(maker);
         d.audioPath = sound;
         d.audioOffset = 1.5;
+        AudioBand band;
+        band.id = QUuid::createUuid();
+        band.name = QStringLiteral("Kick");
+        AudioLink link;
+        link.id = QUuid::createUuid();
+        link.band = band.id;
+        link.param = "glow";
+        link.amount = 0.5;
+        d.bands = std::vector<AudioBand>{band};
+        d.links = std::vector<AudioLink>{link};
         applyProject(maker, d, fake.loader());
         EXPECT_TRUE(writeProject(maker, file));
         return file;
@@ -102,6 +113,8 @@ TEST_F(UnplayableSoundTest, ItsPathAndOffsetSurviveSavingTheSessionAndUndo) {
         EXPECT_EQ(p.unplayableSound()->path, c.sound);
         EXPECT_EQ(p.unplayableSound()->reason, c.reason);
         EXPECT_EQ(p.audioOffset(), 1.5);
+        EXPECT_EQ(p.bands().size(), 1u);
+        EXPECT_EQ(p.links().size(), 1u);
         history.housekeeping(false);
         EXPECT_FALSE(p.canUndo()) << "finding the sound unplayable is no step";
         EXPECT_FALSE(p.dirty());
