@@ -39,17 +39,6 @@ History::History(ProjectModel& project)
       clock_(steadySeconds),
       mouseProbe_(guiMouseButtonHeld) {
     connect(encoding_, &LiveEncoding::marked, this, &History::wake);
-    // A recorded sound that turns out not to load takes its path out of the project, as
-    // loading it at once would have: when nothing else changed since the last commit, that
-    // is committed too rather than becoming a step nobody made.
-    const SoundLoading& sounds = SoundLoading::of(project);
-    connect(&sounds, &SoundLoading::recordedSoundFailing, this, [this] {
-        soundDropOnly_ = committed_ && !committed_->empty() && *committed_ == currentText();
-    });
-    connect(&sounds, &SoundLoading::recordedSoundFailed, this, [this] {
-        if (soundDropOnly_) commitCurrent();
-        soundDropOnly_ = false;
-    });
 }
 
 History::~History() = default;

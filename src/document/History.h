@@ -171,7 +171,6 @@ private:
     std::optional<QString> sessionPath_;
     SoundLoader soundLoader_;
     int holds_ = 0;
-    bool soundDropOnly_ = false; // while a recorded sound fails: nothing else changed
 };
 
 // Holds a project's housekeeping for as long as it lives, or until released; harmless

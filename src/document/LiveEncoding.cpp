@@ -20,6 +20,7 @@ bool encodedField(ProjectModel::Field f) {
     case F::markers:
     case F::audio:
     case F::audioOffset:
+    case F::unplayableSound:
     case F::canvasW:
     case F::canvasH:
     case F::background:

@@ -79,6 +79,7 @@ ProjectData snapshotFields(const ProjectModel& project) {
     const auto recorded = sounds ? sounds->recorded() : std::nullopt;
     if (recorded) d.audioPath = recorded->path;
     else if (project.audio()) d.audioPath = project.audio()->path;
+    else if (project.unplayableSound()) d.audioPath = project.unplayableSound()->path;
     d.canvasW = project.canvasW();
     d.canvasH = project.canvasH();
     d.background = project.background();
@@ -91,15 +92,15 @@ ProjectData snapshotFields(const ProjectModel& project) {
     for (const auto& [k, p] : project.nodePositions()) nodes.emplace(k.toStdString(), p);
     d.nodePositions = std::move(nodes);
     if (recorded) d.audioOffset = recorded->offset;
-    else if (project.audio()) d.audioOffset = project.audioOffset();
+    else if (project.namesSound()) d.audioOffset = project.audioOffset();
     return d;
 }
 
 std::shared_ptr<LayerModel> makeLayer(const LayerData& data) { return makeLayer(LayerContent::of(data)); }
 
-std::shared_ptr<AudioTrack> loadSoundForProject(const QString& path) {
+LoadedSound loadSoundForProject(const QString& path) {
     auto loaded = loadAudioTrack(path, kWaveformBuckets, PlayerOutput::defaultDevice);
-    if (!loaded.ok() || !loaded.value) return nullptr;
+    if (!loaded.ok() || !loaded.value) return LoadedSound::failed(loaded.error);
     return std::shared_ptr<AudioTrack>(std::move(loaded.value));
 }
 

@@ -21,7 +21,8 @@ LayerData snapshotLayer(const LayerModel& layer);
 
 // The record of the project. Markers sorted by time (stable); the canvas, look, export
 // settings, bands, links and node positions always filled; `audioPath` and `audioOffset`
-// only when a sound is loaded, or a recorded one is still loading (SoundLoading).
+// only when a sound is loaded, a recorded one is still loading (SoundLoading), or the
+// project names one it cannot play.
 ProjectData snapshotProject(const ProjectModel& project);
 // The same without its layers: the project's own fields.
 ProjectData snapshotFields(const ProjectModel& project);
@@ -32,8 +33,8 @@ ProjectData snapshotFields(const ProjectModel& project);
 std::shared_ptr<LayerModel> makeLayer(const LayerData& data);
 
 // Loads with FFmpeg through the sound layer: 3000 waveform peaks and a player on the
-// default output.
-std::shared_ptr<AudioTrack> loadSoundForProject(const QString& path);
+// default output; or none and why.
+LoadedSound loadSoundForProject(const QString& path);
 
 // The loader `applyProject` uses when none is given; the process can swap it, for example
 // for headless runs whose players must not open an output device.
@@ -45,7 +46,8 @@ const SoundLoader& defaultSoundLoader();
 // Fields absent from the record get their documented values; the selections are kept
 // where they still resolve; the sound is reloaded only when its path changed, through
 // SoundLoading (in the background for the window's project). Playback stops and path
-// editing ends. Cannot fail: a sound that does not load leaves the project without sound.
+// editing ends. Cannot fail: a sound that does not load stays the project's, unplayable,
+// at its offset and with the reason (ProjectModel::unplayableSound).
 void applyProject(ProjectModel& project, const ProjectData& data, const SoundLoader& loader = {});
 // The same with the new layer objects already made (the record's `layers` is not read).
 void applyProject(ProjectModel& project, const ProjectData& fields, std::vector<LayerPtr> layers,

@@ -1,9 +1,24 @@
 #include "document/SoundLoading.h"
 
 #include "document/Snapshot.h"
+#include "model/ShownText.h"
 #include "sound/BackgroundSoundLoad.h"
 
 namespace orvane {
+
+namespace {
+
+// An added sound that did not load: the user chose it, so the reason is shown.
+void reportNotAdded(ProjectModel& project, const QString& path, const QString& error) {
+    project.setExportError(soundNotLoadedText(path, error));
+}
+
+} // namespace
+
+QString soundNotLoadedText(const QString& path, const QString& error) {
+    if (error.isEmpty()) return QStringLiteral("Cannot load the sound file \u201C%1\u201D.").arg(shownFileName(path));
+    return boundedText(error, kReasonTextMax);
+}
 
 SoundLoading& SoundLoading::of(ProjectModel& project) {
     if (auto* s = project.findChild<SoundLoading*>(QString(), Qt::FindDirectChildrenOnly)) return *s;
@@ -32,6 +47,7 @@ void SoundLoading::applyRecorded(const std::optional<QString>& path, double offs
     if (!path) {
         dropRecorded();
         if (project_.audio()) project_.setAudio(nullptr);
+        project_.setUnplayableSound(std::nullopt);
         project_.setAudioOffset(0);
     } else if (!loader && background_ && recorded_ && recorded_->path == *path) {
         // Already on its way.
@@ -39,17 +55,26 @@ void SoundLoading::applyRecorded(const std::optional<QString>& path, double offs
             recorded_->offset = offset;
             emit recordedChanged();
         }
+        if (project_.unplayableSound()) project_.setAudioOffset(offset);
     } else if (!recorded_ && project_.audio() && project_.audio()->path == *path) {
         project_.setAudioOffset(offset);
     } else {
         dropRecorded();
         if (loader || !background_) {
             const SoundLoader& load = loader ? loader : defaultSoundLoader();
-            project_.setAudio(load ? load(*path) : nullptr);
-            project_.setAudioOffset(project_.audio() ? offset : 0.0);
+            LoadedSound loaded = load ? load(*path) : LoadedSound();
+            if (loaded.track) {
+                project_.setAudio(std::move(loaded.track));
+                project_.setAudioOffset(offset);
+            } else {
+                keepUnplayable(*path, offset, loaded.error);
+            }
         } else {
             if (project_.audio()) project_.setAudio(nullptr);
-            project_.setAudioOffset(0);
+            // The same unplayable sound tried again keeps showing why until the new try ends.
+            const auto& unplayable = project_.unplayableSound();
+            if (unplayable && unplayable->path != *path) project_.setUnplayableSound(std::nullopt);
+            project_.setAudioOffset(project_.unplayableSound() ? offset : 0.0);
             RecordedLoad r;
             static_cast<Load&>(r) = follow(BackgroundSoundLoad::start(*path, kWaveformBuckets, PlayerOutput::defaultDevice),
                                            &SoundLoading::recordedArrived);
@@ -62,6 +87,12 @@ void SoundLoading::applyRecorded(const std::optional<QString>& path, double offs
     busyMayHaveChanged();
 }
 
+void SoundLoading::keepUnplayable(const QString& path, double offset, const QString& error) {
+    if (project_.audio()) project_.setAudio(nullptr);
+    project_.setUnplayableSound(UnplayableSound{path, soundNotLoadedText(path, error)});
+    project_.setAudioOffset(offset);
+}
+
 void SoundLoading::add(const QString& path, PlayerOutput output, SoundInstaller install) {
     dropAdded();
     if (!background_) {
@@ -69,6 +100,8 @@ void SoundLoading::add(const QString& path, PlayerOutput output, SoundInstaller 
         if (loaded.ok() && loaded.value) {
             dropRecorded();
             install(project_, std::shared_ptr<AudioTrack>(std::move(loaded.value)));
+        } else {
+            reportNotAdded(project_, path, loaded.error);
         }
     } else {
         AddedLoad a;
@@ -110,9 +143,9 @@ void SoundLoading::recordedArrived(BackgroundSoundLoad* load) {
         // Played meanwhile: the sound joins in where the playhead is.
         if (project_.isPlaying()) project_.seek(project_.time());
     } else {
-        emit recordedSoundFailing();
+        // The project goes on naming it: what its record holds stays as it was.
+        keepUnplayable(recorded_->path, recorded_->offset, load->error());
         dropRecorded();
-        emit recordedSoundFailed();
     }
     busyMayHaveChanged();
 }
@@ -125,6 +158,8 @@ void SoundLoading::addedArrived(BackgroundSoundLoad* load) {
     if (track) {
         dropRecorded(); // the added sound replaces it
         install(project_, track);
+    } else {
+        reportNotAdded(project_, load->path(), load->error());
     }
     busyMayHaveChanged();
 }

@@ -8,10 +8,13 @@
 // The latest request wins. A record replaces the project's sound at once: until its file
 // has loaded the project holds no track, but the record's path and offset stay the
 // project's (snapshotProject writes them), so saving, the session and undo never lose
-// them, and the track's arrival changes nothing they hold. A record also gives up a sound
-// still being added: the project it was added to is gone. An added sound changes nothing
-// until it has loaded; then it replaces whatever sound there is, a recorded one still
-// loading included. A result that is no longer wanted is never installed.
+// them, and the track's arrival changes nothing they hold. A recorded sound that does not
+// load stays the project's too, as its unplayable sound with the reason; a later record
+// naming it tries its file again. A record also gives up a sound still being added: the
+// project it was added to is gone. An added sound changes nothing until it has loaded;
+// then it replaces whatever sound there is, a recorded one still loading or an unplayable
+// one included; one that does not load is reported in the project's alert text. A result
+// that is no longer wanted is never installed.
 
 #include "model/ProjectModel.h"
 #include "sound/Audio.h"
@@ -20,6 +23,7 @@
 #include <QObject>
 #include <QString>
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -28,8 +32,28 @@ namespace orvane {
 
 class BackgroundSoundLoad;
 
-// Loads the sound file at a path, or gives none when it does not load.
-using SoundLoader = std::function<std::shared_ptr<AudioTrack>(const QString& path)>;
+// What loading a sound file gave: a track, or none and why (a loader may not say).
+struct LoadedSound {
+    std::shared_ptr<AudioTrack> track;
+    QString error;
+
+    LoadedSound() = default;
+    // A loader that gives only a track (or none) says nothing of why.
+    LoadedSound(std::shared_ptr<AudioTrack> t) : track(std::move(t)) {} // NOLINT(google-explicit-constructor)
+    LoadedSound(std::nullptr_t) {}                                      // NOLINT(google-explicit-constructor)
+    static LoadedSound failed(QString why) {
+        LoadedSound out;
+        out.error = std::move(why);
+        return out;
+    }
+};
+
+// Why the sound at `path` did not load, as shown: the loader's reason, bounded, or when it
+// gave none the plain fact with the file's name.
+QString soundNotLoadedText(const QString& path, const QString& error);
+
+// Loads the sound file at a path.
+using SoundLoader = std::function<LoadedSound(const QString& path)>;
 // Puts a sound the user added into the project.
 using SoundInstaller = std::function<void(ProjectModel&, std::shared_ptr<AudioTrack>)>;
 
@@ -53,7 +77,8 @@ public:
     // with the default loader. A sound already there or on its way is not loaded again.
     void applyRecorded(const std::optional<QString>& path, double offset, const SoundLoader& loader);
     // A sound the user chose: loaded for `output`, then handed to `install` unless a later
-    // request came first. Nothing happens when it does not load.
+    // request came first. When it does not load, the project's sound stays as it was and
+    // the reason becomes the project's alert text (`exportError`).
     void add(const QString& path, PlayerOutput output, SoundInstaller install);
     // A copy of a project (an export's) waits for the recorded sound its original is still
     // loading, sharing the one load.
@@ -78,10 +103,6 @@ signals:
     // The recorded sound still loading changed: another path or offset, or none any more.
     // What the project's record holds changes with it, while no field of the project does.
     void recordedChanged();
-    // A recorded sound did not load: `recordedSoundFailing` comes while the project still
-    // holds its path, `recordedSoundFailed` once the path is gone with it.
-    void recordedSoundFailing();
-    void recordedSoundFailed();
 
 private:
     struct Load {
@@ -102,6 +123,8 @@ private:
     // Gives the recorded sound up; `quietly` (the project is going) tells nobody.
     void dropRecorded(bool quietly = false);
     void dropAdded();
+    // The recorded sound at `path` did not load: the project keeps naming it, at `offset`.
+    void keepUnplayable(const QString& path, double offset, const QString& error);
     void busyMayHaveChanged();
 
     ProjectModel& project_;

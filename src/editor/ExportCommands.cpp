@@ -54,11 +54,14 @@ MovieExport* MovieExport::running() { return g_running; }
 
 MovieExport* MovieExport::start(ProjectModel& project, const QString& path) {
     auto copy = std::make_unique<ProjectModel>();
-    // The copy shares the live sound track instead of decoding the file again, and the
-    // load of a recorded sound still on its way.
+    // The copy shares the live sound track instead of decoding the file again, the reason
+    // of a sound the project cannot play, and the load of a recorded sound still on its way.
     const auto sound = project.audio();
-    applyProject(*copy, snapshotProject(project),
-                 [sound](const QString&) { return sound; });
+    const auto unplayable = project.unplayableSound();
+    applyProject(*copy, snapshotProject(project), [sound, unplayable](const QString&) {
+        if (sound || !unplayable) return LoadedSound(sound);
+        return LoadedSound::failed(unplayable->reason);
+    });
     SoundLoading::of(*copy).shareRecorded(SoundLoading::of(project));
     auto* job = new MovieExport(project, std::move(copy), path);
     job->begin();

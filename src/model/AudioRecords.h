@@ -72,6 +72,14 @@ struct AudioTrack {
     AudioTrack& operator=(const AudioTrack&) = delete;
 };
 
+// The sound a project names whose file could not be loaded (missing, unreadable, not
+// sound): the project keeps naming it, at its offset, and says why it is not heard.
+struct UnplayableSound {
+    QString path;   // as the project names it
+    QString reason; // the whole message, its file name already bounded
+    friend bool operator==(const UnplayableSound&, const UnplayableSound&) = default;
+};
+
 // A listened frequency range of the sound, giving a level 0...1 over time.
 struct AudioBand {
     QUuid id;

@@ -48,7 +48,11 @@ void ProjectModel::removeMarker(const QUuid& id) {
 void ProjectModel::setAudio(std::shared_ptr<AudioTrack> v) {
     if (audio_ && audio_ != v && audio_->player) audio_->player->stop();
     audio_ = std::move(v);
+    // Both change before anyone hears of either.
+    const bool hadUnplayable = unplayableSound_.has_value();
+    unplayableSound_.reset();
     emit changed(Field::audio);
+    if (hadUnplayable) emit changed(Field::unplayableSound);
 }
 
 void ProjectModel::setKeyClipboard(std::optional<KeyClipboard> v) {

@@ -68,7 +68,7 @@ public:
         audioOffset, pathEditing, keyClipboard, selectedKey, graphParam, panelMode, canvasW,
         canvasH, background, look, bands, links, nodePositions, selectedLinkID, fps,
         exportScale, exportCodec, isExporting, exportProgress, exportError, cancelExport,
-        fileURL, dirty, canUndo, canRedo
+        fileURL, dirty, canUndo, canRedo, unplayableSound
     };
     Q_ENUM(Field)
 
@@ -102,7 +102,13 @@ public:
     double timelineZoom() const { return timelineZoom_; }
     void setTimelineZoom(double v) { assign(timelineZoom_, v, Field::timelineZoom); }
     const std::shared_ptr<AudioTrack>& audio() const { return audio_; }
-    void setAudio(std::shared_ptr<AudioTrack> v);      // notifies every time
+    // Notifies every time. A track written here, or none, replaces an unplayable sound.
+    void setAudio(std::shared_ptr<AudioTrack> v);
+    // The sound the project names but cannot play; `audioOffset` holds its offset.
+    const std::optional<UnplayableSound>& unplayableSound() const { return unplayableSound_; }
+    void setUnplayableSound(const std::optional<UnplayableSound>& v) { assign(unplayableSound_, v, Field::unplayableSound); }
+    // Whether the project names a sound: a loaded one or one it cannot play.
+    bool namesSound() const { return audio_ || unplayableSound_; }
     double audioOffset() const { return audioOffset_; }
     void setAudioOffset(double v) { assign(audioOffset_, v, Field::audioOffset); }
     bool pathEditing() const { return pathEditing_; }
@@ -232,6 +238,7 @@ private:
     double timelineZoom_ = 1;
     std::shared_ptr<AudioTrack> audio_;
     double audioOffset_ = 0;
+    std::optional<UnplayableSound> unplayableSound_;
     bool pathEditing_ = false;
     std::optional<KeyClipboard> keyClipboard_;
     std::optional<KeyRef> selectedKey_;

@@ -187,6 +187,8 @@ private:
         }
         frames_ = std::max<std::int64_t>(1, saturatingRound<std::int64_t>(static_cast<double>(fps_) * project_->duration()));
         withSound_ = project_->audio() != nullptr;
+        // A sound the project names but cannot play: the movie is made without it, and says so.
+        if (!withSound_ && project_->unplayableSound()) silentBecause_ = project_->unplayableSound()->reason;
         const QString folder = Exporter::temporaryFolder();
         if (withSound_ && folder.isEmpty()) {
             fail(kFailed + QStringLiteral("The folder for temporary movies cannot be made."));
@@ -244,7 +246,7 @@ private:
             return end();
         }
         if (!withSound_) {
-            commit();
+            if (commit() && !silentBecause_.isEmpty()) fail(kWithoutSound + silentBecause_);
             return end();
         }
         next(&ExportJob::openMux);
@@ -305,8 +307,10 @@ private:
     }
 
     // The complete movie replaces the destination; a failure says so and leaves it as it was.
-    void commit() {
-        if (QString e = commitMovie(partial_, path_); !e.isEmpty()) fail(kFailed + e);
+    bool commit() {
+        const QString e = commitMovie(partial_, path_);
+        if (!e.isEmpty()) fail(kFailed + e);
+        return e.isEmpty();
     }
 
     void removeLeftovers() {
@@ -337,6 +341,7 @@ private:
     std::int64_t frames_ = 1;
     std::int64_t index_ = 0;
     bool withSound_ = false;
+    QString silentBecause_; // why the project's sound cannot be in the movie
     std::optional<FrameData> pending_; // not yet taken by the pipeline
     std::unique_ptr<FramePipeline> pipeline_;
     std::unique_ptr<SoundMuxer> muxer_;

@@ -58,7 +58,8 @@ NodeCanvas::NodeCanvas(ProjectModel& project, AddAudio addAudio, QWidget* parent
     : QWidget(parent), project_(project), addAudio_(std::move(addAudio)) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     using F = ProjectModel::Field;
-    relayout_ = watch(this, project_, {F::layers, F::bands, F::links, F::nodePositions, F::audio}, [this] { relayout(); });
+    relayout_ = watch(this, project_, {F::layers, F::bands, F::links, F::nodePositions, F::audio, F::unplayableSound},
+                      [this] { relayout(); });
     watch(this, project_, {F::time, F::audioOffset}, [this] { playheadMoved(); });
     watch(this, project_, {F::selectedLinkID}, [this] { selectionChanged(); });
     using L = LayerModel::Field;

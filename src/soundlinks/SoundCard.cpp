@@ -6,6 +6,7 @@
 
 #include "editor/Icons.h"
 #include "editor/Theme.h"
+#include "model/ShownText.h"
 
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -20,6 +21,26 @@ namespace {
 
 constexpr int kPad = 8;
 constexpr int kInnerWidth = static_cast<int>(kSoundCardWidth) - 2 * kPad;
+// Why a sound cannot be played takes the spectrum's and its caption's room.
+constexpr int kProblemHeight = 76;
+
+// `text` wrapped at words into width x height; when it does not fit, its start and its end
+// with "…" between them (the end says why, the start names the file).
+QString wrappedToFit(const QString& text, const QFont& font, int width, int height) {
+    const QFontMetrics fm(font);
+    const auto fits = [&](const QString& t) {
+        return fm.boundingRect(QRect(0, 0, width, 1 << 20), Qt::TextWordWrap, t).height() <= height;
+    };
+    if (fits(text)) return text;
+    // The most characters that fit.
+    qsizetype lo = 1, hi = text.size();
+    while (lo < hi) {
+        const qsizetype mid = (lo + hi + 1) / 2;
+        if (fits(boundedText(text, mid))) lo = mid;
+        else hi = mid - 1;
+    }
+    return boundedText(text, lo);
+}
 
 } // namespace
 
@@ -45,20 +66,32 @@ SoundCard::SoundCard(NodeCanvas& owner, QWidget* parent) : NodeCard(owner, sound
     caption_ = textLabel(this, QStringLiteral("At the playhead, low to high"), theme::font(theme::TextStyle::caption2),
                          true);
     caption_->setGeometry(x, top + 82, kInnerWidth, 14);
+    problem_ = textLabel(this, QString(), theme::font(theme::TextStyle::caption2), true);
+    problem_->setWordWrap(true);
+    problem_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    problem_->setGeometry(x, top + 20, kInnerWidth, kProblemHeight);
     refresh();
 }
 
 void SoundCard::refresh() {
     const auto& audio = project().audio();
+    const auto& unplayable = project().unplayableSound();
     const bool has = audio != nullptr;
-    empty_->setVisible(!has);
-    addAudio_->setVisible(!has);
-    fileName_->setVisible(has);
+    const bool names = has || unplayable;
+    empty_->setVisible(!names);
+    addAudio_->setVisible(!names);
+    fileName_->setVisible(names);
     spectrum_->setVisible(has);
     caption_->setVisible(has);
-    if (has) {
-        const QString name = QFileInfo(audio->path).fileName();
+    problem_->setVisible(!has && unplayable);
+    if (names) {
+        const QString name = has ? QFileInfo(audio->path).fileName() : shownFileName(unplayable->path);
         fileName_->setText(QFontMetrics(fileName_->font()).elidedText(name, Qt::ElideMiddle, kInnerWidth));
+    }
+    if (!has && unplayable) {
+        const QString reason = boundedText(unplayable->reason, kMessageTextMax);
+        problem_->setText(wrappedToFit(reason, problem_->font(), kInnerWidth, kProblemHeight));
+        problem_->setToolTip(reason);
     }
     spectrum_->update();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The sound card: the source of every band's feed wire. It names the sound file and
-// shows its spectrum at the playhead, or offers to add a sound when there is none.
+// shows its spectrum at the playhead, or why it cannot be played when the project names a
+// sound it cannot play, or offers to add a sound when there is none.
 
 #include "NodeCard.h"
 
@@ -22,6 +23,8 @@ public:
     QPushButton* addAudioButton() const { return addAudio_; }
     SpectrumStrip* spectrum() const { return spectrum_; }
     QLabel* emptyLabel() const { return empty_; }
+    QLabel* fileNameLabel() const { return fileName_; }
+    QLabel* problemLabel() const { return problem_; }
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -32,6 +35,7 @@ private:
     QLabel* fileName_;
     SpectrumStrip* spectrum_;
     QLabel* caption_;
+    QLabel* problem_;
 };
 
 } // namespace orvane::nodes

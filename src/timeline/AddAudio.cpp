@@ -61,7 +61,11 @@ bool addAudioFromPath(ProjectModel& project, const QString& path, PlayerOutput o
         BusyCursor busy;
         loaded = loadAudioTrack(path, kWaveformBuckets, output);
     }
-    if (!loaded.ok() || !loaded.value) return false;
+    if (!loaded.ok() || !loaded.value) {
+        // The user chose this file: say why it is not the project's sound.
+        project.setExportError(soundNotLoadedText(path, loaded.error));
+        return false;
+    }
     installSound(project, std::shared_ptr<AudioTrack>(std::move(loaded.value)));
     return true;
 }

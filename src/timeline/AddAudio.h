@@ -1,7 +1,8 @@
 #pragma once
 // "Add Audio…": ask for a sound file, load it with the sound decoder (a regular local
-// file only), and install it in the project. A cancelled panel or a file that does not
-// load leaves the project as it was, and nothing is reported.
+// file only), and install it in the project. A cancelled panel leaves the project as it
+// was; a file that does not load does too, and why becomes the project's alert text
+// (`exportError`), which the window shows.
 
 #include "document/FilePanels.h"
 #include "sound/Audio.h"
@@ -19,7 +20,8 @@ class ProjectModel;
 using SoundPathChooser = std::function<std::optional<QString>()>;
 
 // Loads the file at `path` and installs it (pause, the new sound at offset 0, the project
-// lengthened to hold it). Returns whether a sound was installed. A busy cursor shows while
+// lengthened to hold it). Returns whether a sound was installed; when none was, the reason
+// is the project's alert text. A busy cursor shows while
 // the file loads when an application with a screen is running.
 bool addAudioFromPath(ProjectModel& project, const QString& path,
                       PlayerOutput output = PlayerOutput::defaultDevice);

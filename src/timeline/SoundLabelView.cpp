@@ -10,6 +10,7 @@
 #include "editor/Theme.h"
 #include "editor/Watch.h"
 #include "model/ProjectModel.h"
+#include "model/ShownText.h"
 
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
@@ -65,7 +66,9 @@ SoundLabelView::SoundLabelView(ProjectModel& project, QWidget* parent) : QWidget
     connect(remove_, &QToolButton::clicked, this, [this] { removeSound(project_); });
     row->addWidget(remove_);
 
-    watch(this, project_, {ProjectModel::Field::audio, ProjectModel::Field::audioOffset}, [this] { refresh(); });
+    watch(this, project_,
+          {ProjectModel::Field::audio, ProjectModel::Field::audioOffset, ProjectModel::Field::unplayableSound},
+          [this] { refresh(); });
     refresh();
 }
 
@@ -75,8 +78,11 @@ QSize SoundLabelView::sizeHint() const {
 
 void SoundLabelView::refresh() {
     const auto& audio = project_.audio();
-    fullName_ = audio ? soundName(*audio) : QString();
+    const auto& unplayable = project_.unplayableSound();
+    fullName_ = audio ? soundName(*audio) : unplayable ? shownFileName(unplayable->path) : QString();
     name_->setText(name_->fontMetrics().elidedText(fullName_, Qt::ElideMiddle, std::max(name_->width(), 1)));
+    // The row beside says why it is not heard; the name says it too when pointed at.
+    name_->setToolTip(unplayable && !audio ? boundedText(unplayable->reason, kMessageTextMax) : QString());
     startTexts_ = soundStartTexts(project_.audioOffset());
     fitStart();
     start_->setVisible(!startTexts_.isEmpty());
@@ -103,7 +109,7 @@ bool SoundLabelView::eventFilter(QObject* watched, QEvent* e) {
 }
 
 void SoundLabelView::contextMenuEvent(QContextMenuEvent* e) {
-    if (!project_.audio()) return;
+    if (!project_.namesSound()) return;
     QMenu menu(this);
     fillMenu(menu, soundMenu(project_));
     menu.exec(e->globalPos());

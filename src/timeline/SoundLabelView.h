@@ -1,7 +1,8 @@
 #pragma once
 // The sound's row in the label column: a waveform mark, the file's name (cut in the
 // middle), "starts at …" when the sound does not start at 0, and a button that removes
-// the sound. Its menu is the sound's menu.
+// the sound. Its menu is the sound's menu. A sound the project cannot play shows the same,
+// its name telling why when pointed at.
 
 #include <QStringList>
 #include <QWidget>

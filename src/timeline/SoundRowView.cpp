@@ -5,7 +5,9 @@
 #include "editor/Theme.h"
 #include "editor/Watch.h"
 #include "model/ProjectModel.h"
+#include "model/ShownText.h"
 
+#include <QLabel>
 #include <QLineF>
 #include <QMouseEvent>
 #include <QPainter>
@@ -16,6 +18,8 @@
 namespace orvane {
 
 namespace {
+constexpr int kProblemInset = 8;
+
 QColor sound(double alpha) {
     QColor c = theme::soundColor();
     c.setAlphaF(float(alpha));
@@ -47,9 +51,39 @@ void paintWaveform(QPainter& p, const WaveformShape& shape) {
 
 SoundRowView::SoundRowView(ProjectModel& project, QWidget* parent)
     : TrackRow(project, tl::kSoundRowHeight, parent) {
+    problem_ = new QLabel(this);
+    problem_->setTextFormat(Qt::PlainText); // the reason quotes a file name
+    problem_->setFont(theme::font(theme::TextStyle::caption));
+    QPalette secondary = problem_->palette();
+    secondary.setColor(QPalette::WindowText, theme::secondaryText());
+    problem_->setPalette(secondary);
     watch(this, project_,
-          {ProjectModel::Field::audio, ProjectModel::Field::audioOffset, ProjectModel::Field::duration},
-          [this] { update(); });
+          {ProjectModel::Field::audio, ProjectModel::Field::audioOffset, ProjectModel::Field::duration,
+           ProjectModel::Field::unplayableSound},
+          [this] {
+              refreshProblem();
+              update();
+          });
+    refreshProblem();
+}
+
+void SoundRowView::refreshProblem() {
+    const auto& unplayable = project_.unplayableSound();
+    problem_->setVisible(unplayable.has_value());
+    if (!unplayable) return;
+    // From the track's start to the end of the row; cut in the middle, so that its start
+    // still names the file and its end says why.
+    const int x = static_cast<int>(std::ceil(zeroX_)) + kProblemInset;
+    const int w = std::max(width() - x - kProblemInset, 1);
+    const QString reason = boundedText(unplayable->reason, kMessageTextMax);
+    problem_->setGeometry(x, 0, w, height());
+    problem_->setText(problem_->fontMetrics().elidedText(reason, Qt::ElideMiddle, w));
+    problem_->setToolTip(reason);
+}
+
+void SoundRowView::resizeEvent(QResizeEvent* e) {
+    TrackRow::resizeEvent(e);
+    refreshProblem();
 }
 
 double SoundRowView::waveWidth() const {
@@ -88,7 +122,7 @@ void SoundRowView::mouseReleaseEvent(QMouseEvent* e) {
     gesture_.release(project_, pps_, trackPos(e->position()).x());
 }
 
-MenuItems SoundRowView::menuAt(QPointF) { return project_.audio() ? soundMenu(project_) : MenuItems{}; }
+MenuItems SoundRowView::menuAt(QPointF) { return project_.namesSound() ? soundMenu(project_) : MenuItems{}; }
 
 QString SoundRowView::tipAt(QPointF pos) const {
     return project_.audio() && pos.x() < waveWidth() ? soundRowTip() : QString();

@@ -1,11 +1,13 @@
 #pragma once
 // The sound row of the track column: the sound's waveform at its offset (only the exposed
 // point columns), a click that seeks, a drag of more than 3 points sideways that moves
-// the sound's start, and the sound's menu.
+// the sound's start, and the sound's menu. For a sound the project names but cannot play,
+// the reason, on one line from the row's start, and a menu that removes it.
 
 #include "timeline/rules/SoundRow.h"
 #include "TrackRow.h"
 
+class QLabel;
 class QPainter;
 
 namespace orvane {
@@ -21,15 +23,21 @@ public:
     MenuItems menuAt(QPointF pos) override;
     // The waveform's width: the project's duration at the row's scale.
     double waveWidth() const;
+    // Why the sound cannot be played, shown while it cannot.
+    QLabel* problemLabel() const { return problem_; }
 
 protected:
     void paintEvent(QPaintEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
     QString tipAt(QPointF pos) const override;
 
 private:
+    void refreshProblem();
+
+    QLabel* problem_;
     SoundRowGesture gesture_;
     bool pressed_ = false;
     double pressGlobalX_ = 0;

@@ -64,7 +64,8 @@ TimelineView::TimelineView(ProjectModel& project, QWidget* parent) : QWidget(par
     vscroll_->viewport()->installEventFilter(this);
 
     using F = ProjectModel::Field;
-    rowsWatch_ = watch(this, project_, {F::layers, F::selectedID, F::audio}, [this] { rebuildIfChanged(); });
+    rowsWatch_ = watch(this, project_, {F::layers, F::selectedID, F::audio, F::unplayableSound},
+                       [this] { rebuildIfChanged(); });
     // The selected layer's tracks decide its key rows.
     selectedWatch_ = new LayerWatch(this, project_, std::nullopt, {LayerModel::Field::tracks},
                                     [this] { rebuildIfChanged(); });

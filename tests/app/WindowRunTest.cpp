@@ -336,6 +336,34 @@ TEST_F(WindowedProgram, WhileALongSoundLoadsItPaintsAnswersAndQuitsKeepingTheSou
     EXPECT_EQ(session.value->project.audioOffset, 1.5);
 }
 
+TEST_F(WindowedProgram, ASoundFileThatIsGoneStaysInTheProjectAndItsSession) {
+    // A project naming a sound on a drive that is not there.
+    const QString sound = dir.filePath("not mounted/kick.flac");
+    {
+        auto project = ProjectModel::demo();
+        auto track = std::make_shared<AudioTrack>();
+        track->path = sound;
+        track->duration = 4;
+        project->setAudio(track);
+        project->setAudioOffset(1.5);
+        QString error;
+        ASSERT_TRUE(writeProject(*project, dir.filePath("Gone.orvane"), &error)) << error.toStdString();
+    }
+    auto program = start({"Gone.orvane"});
+    const std::uint32_t window = windowOf(*program);
+    ASSERT_NE(window, 0u) << program->errors().toStdString();
+    EXPECT_TRUE(titleBecomes(window, "Gone")) << x->title(window).toStdString();
+    // The load fails at once; a few housekeeping ticks and a session write pass.
+    waitUntil([] { return false; }, 2500);
+    EXPECT_EQ(x->title(window), QStringLiteral("Gone")) << "finding the sound gone is no edit";
+    x->requestClose(window);
+    EXPECT_TRUE(program->exitedCleanly()) << program->errors().toStdString();
+    const auto session = readSessionFile(home.sessionFile());
+    ASSERT_TRUE(session.ok()) << session.error;
+    EXPECT_EQ(session.value->project.audioPath, sound);
+    EXPECT_EQ(session.value->project.audioOffset, 1.5);
+}
+
 TEST_F(WindowedProgram, SocketOfAKilledProgramDoesNotStopTheNextStart) {
     writeSpiral();
     auto killed = start();

@@ -74,7 +74,7 @@ std::unique_ptr<ProjectModel> fullProject(const SoundLoader& loader) {
     l.setOutEnd(11);
     l.setBaseValue(Param::samplesPerLoop, 1999.5);
 
-    p->setAudio(loader(QStringLiteral("/music/beat \u00E9.wav")));
+    p->setAudio(loader(QStringLiteral("/music/beat \u00E9.wav")).track);
     p->setAudioOffset(-0.75);
     return p;
 }

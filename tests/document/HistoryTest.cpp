@@ -184,9 +184,9 @@ TEST_F(HistoryTest, UndoAndRedoReplaceLayersAndKeepStateTheyDoNotStore) {
 }
 
 TEST_F(HistoryTest, NoPhantomStepWhenASoundHasGoneMissing) {
-    project->setAudio(sound.loader()(QStringLiteral("/music/a.wav")));
+    project->setAudio(sound.loader()(QStringLiteral("/music/a.wav")).track);
     start();
-    project->setAudio(sound.loader()(QStringLiteral("/music/b.wav")));
+    project->setAudio(sound.loader()(QStringLiteral("/music/b.wav")).track);
     history->housekeeping(false);
     ASSERT_EQ(history->undoStack().size(), 1u);
     *sound.fail = true; // a.wav is gone by the time undo wants it back

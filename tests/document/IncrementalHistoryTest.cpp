@@ -233,7 +233,7 @@ std::vector<EditKind> editKinds(const FakeSoundLoader& sound) {
          }},
         {"background", [=](ProjectModel& p) { p.setBackground(RGBA{1, 1, 1, p.background().a / 2}); }},
         {"node position", [=](ProjectModel& p) { p.setNodePosition(QStringLiteral("screen"), Point{-1, 2.5}); }},
-        {"sound", [=](ProjectModel& p) { p.setAudio(sound.loader()(QStringLiteral("/music/other.wav"))); }},
+        {"sound", [=](ProjectModel& p) { p.setAudio(sound.loader()(QStringLiteral("/music/other.wav")).track); }},
         {"sound offset", [=](ProjectModel& p) { p.setAudioOffset(p.audioOffset() + 1.25); }},
         {"sound removed", [=](ProjectModel& p) { p.setAudio(nullptr); }},
         {"layer added", [=](ProjectModel& p) { p.addLayer(); }},

@@ -257,7 +257,7 @@ TEST_F(ProjectFilesTest, NewProjectStartsFreshAndWritesTheSession) {
     const QString session = path("session.json");
     h.setSessionPath(session);
     h.setSessionEnabled();
-    project->setAudio(sound.loader()(QStringLiteral("/a.wav")));
+    project->setAudio(sound.loader()(QStringLiteral("/a.wav")).track);
     project->setAudioOffset(2);
     project->setFileURL(QStringLiteral("/x.orvane"));
     project->setDirty(true);
@@ -393,7 +393,7 @@ TEST_F(ProjectFilesTest, TextsThatStartWithU_FEFFKeepIt) {
     std::vector<AudioBand> bands = project->bands();
     bands.push_back(AudioBand{QUuid::createUuid(), mark + QStringLiteral("Air"), 8000, 16000, 1, 0, 0.01, 0.5});
     project->setBands(bands);
-    project->setAudio(sound.loader()(mark + QStringLiteral("/music/a.wav")));
+    project->setAudio(sound.loader()(mark + QStringLiteral("/music/a.wav")).track);
     project->setNodePosition(mark + QStringLiteral("sound"), Point{1, 2});
     const QString file = path("\xEF\xBB\xBFmarked.orvane");
     ASSERT_TRUE(writeProject(*project, file));

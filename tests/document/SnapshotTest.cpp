@@ -223,18 +223,25 @@ TEST(Apply, SoundIsReloadedOnlyWhenItsPathChanges) {
     EXPECT_EQ(*sound.calls, 2);
     EXPECT_EQ(p->audio()->path, QStringLiteral("/music/other.wav"));
 
-    // A sound that does not load: no sound, offset 0, nothing reported.
+    // A sound that does not load: no track, but the project goes on naming it at its offset,
+    // and says why (this loader does not: the plain fact).
     *sound.fail = true;
     d.audioPath = QStringLiteral("/gone.wav");
     applyProject(*p, d, sound.loader());
     EXPECT_FALSE(p->audio());
-    EXPECT_EQ(p->audioOffset(), 0);
+    ASSERT_TRUE(p->unplayableSound());
+    EXPECT_EQ(p->unplayableSound()->path, QStringLiteral("/gone.wav"));
+    EXPECT_EQ(p->unplayableSound()->reason, QStringLiteral("Cannot load the sound file \u201Cgone.wav\u201D."));
+    EXPECT_EQ(p->audioOffset(), 2.5);
+    EXPECT_EQ(snapshotProject(*p).audioPath, QStringLiteral("/gone.wav"));
+    EXPECT_EQ(snapshotProject(*p).audioOffset, 2.5);
 
     // An offset without a path: no sound, offset 0.
     *sound.fail = false;
     d.audioPath.reset();
     applyProject(*p, d, sound.loader());
     EXPECT_FALSE(p->audio());
+    EXPECT_FALSE(p->unplayableSound());
     EXPECT_EQ(p->audioOffset(), 0);
 }
 
@@ -339,7 +346,7 @@ TEST(Apply, PropertyEncodingOfAnAppliedEncodingIsUnchanged) {
             p.setNodePosition(anyText(), Point{anyDouble(), anyDouble()});
         }
         if (count(0, 1)) {
-            p.setAudio(sound.loader()(anyText()));
+            p.setAudio(sound.loader()(anyText()).track);
             p.setAudioOffset(anyDouble());
         }
         p.setExportCodec(allCases<VideoCodec>()[count(0, 2)]);

@@ -122,7 +122,7 @@ TEST_F(SoundLoadingTest, TheHistoryCommitsWhatARecordedSoundHoldsAtEveryTurn) {
     applyProject(p, record(gone, 0.75));
     committedIsTheProject("a sound that will not load, on its way");
     ASSERT_TRUE(spinUntil([&] { return !SoundLoading::of(p).isBusy(); }, 20000));
-    EXPECT_FALSE(snapshotProject(p).audioPath);
+    EXPECT_EQ(snapshotProject(p).audioPath, gone) << "the project goes on naming it";
     committedIsTheProject("the sound did not load");
     applyProject(p, record(a, 0.25));
     SoundLoading::of(p).stop();
@@ -240,7 +240,8 @@ TEST_F(SoundLoadingTest, ASoundThatDoesNotLoadLeavesNoStepAndNoEdit) {
     EXPECT_TRUE(sounds().isBusy());
     ASSERT_TRUE(settle());
     EXPECT_FALSE(project->audio());
-    EXPECT_FALSE(snapshotProject(*project).audioPath);
+    EXPECT_EQ(snapshotProject(*project).audioPath, dir.filePath(QStringLiteral("gone.wav")));
+    EXPECT_EQ(snapshotProject(*project).audioOffset, 1.5);
     history.housekeeping(false);
     EXPECT_FALSE(project->canUndo()) << "no step nobody made";
     EXPECT_FALSE(project->dirty());
@@ -248,7 +249,8 @@ TEST_F(SoundLoadingTest, ASoundThatDoesNotLoadLeavesNoStepAndNoEdit) {
 
     // The same through undo: a step whose sound has gone meanwhile.
     FakeSoundLoader fake;
-    project->setAudio(fake.loader()(dir.filePath(QStringLiteral("gone.wav"))));
+    const QString alsoGone = dir.filePath(QStringLiteral("also gone.wav"));
+    project->setAudio(fake.loader()(alsoGone).track);
     history.housekeeping(false);
     project->setAudio(nullptr);
     history.housekeeping(false);
@@ -256,14 +258,15 @@ TEST_F(SoundLoadingTest, ASoundThatDoesNotLoadLeavesNoStepAndNoEdit) {
     history.undo();
     ASSERT_TRUE(settle());
     EXPECT_FALSE(project->audio());
+    EXPECT_EQ(snapshotProject(*project).audioPath, alsoGone);
     history.housekeeping(false);
     EXPECT_EQ(history.undoStack().size(), 1u) << "no step of its own after the undo";
     EXPECT_TRUE(project->canRedo());
 }
 
 TEST_F(SoundLoadingTest, AnEditMadeWhileASoundFailsToLoadIsOneStepThatUndoes) {
-    // The sound's path leaves the project with the failure; an edit made meanwhile is the
-    // user's, so the two become one step, and undoing it gives the edit back.
+    // The sound's path stays in the project through the failure; an edit made meanwhile is
+    // the user's: it becomes one step, and undoing it gives the edit back.
     History& history = History::of(*project);
     history.startHousekeeping();
     history.houseTimer()->stop();
@@ -272,7 +275,7 @@ TEST_F(SoundLoadingTest, AnEditMadeWhileASoundFailsToLoadIsOneStepThatUndoes) {
     const double before = project->duration();
     project->setDuration(before + 1);
     ASSERT_TRUE(settle());
-    EXPECT_FALSE(snapshotProject(*project).audioPath);
+    EXPECT_EQ(snapshotProject(*project).audioPath, dir.filePath(QStringLiteral("gone.wav")));
     history.housekeeping(false);
     ASSERT_EQ(history.undoStack().size(), 1u);
     EXPECT_EQ(*history.committed(), bytesOf(*project));

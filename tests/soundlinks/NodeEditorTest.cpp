@@ -19,6 +19,7 @@
 #include "editor/Prefs.h"
 #include "editor/Theme.h"
 #include "model/ProjectModel.h"
+#include "model/ShownText.h"
 #include "sound/AudioLinks.h"
 
 #include <gtest/gtest.h>
@@ -271,6 +272,57 @@ TEST_F(Editor, TheSoundCardFollowsTheSound) {
     EXPECT_TRUE(sound->emptyLabel()->isVisible());
     EXPECT_FALSE(sound->spectrum()->isVisible());
     EXPECT_TRUE(editor->addAudioButton()->isVisible());
+}
+
+TEST_F(Editor, TheSoundCardSaysWhyItsSoundCannotBePlayed) {
+    auto* sound = static_cast<SoundCard*>(canvas().card("sound"));
+    ASSERT_TRUE(sound);
+    const QString longName = QString(300, QLatin1Char('a')) + QStringLiteral(".flac");
+    const struct Case {
+        QString path;
+        QString reason;
+    } cases[] = {
+        {QStringLiteral("/media/gone/kick loop.flac"),
+         QStringLiteral("Cannot load the sound file \u201Ckick loop.flac\u201D: the file does not exist.")},
+        {QStringLiteral("/media/gone/") + longName,
+         QStringLiteral("Cannot load the sound file \u201C%1\u201D: the file does not exist.").arg(shownFileName(longName))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.size());
+        project.setUnplayableSound(UnplayableSound{c.path, c.reason});
+        settle();
+        EXPECT_FALSE(sound->emptyLabel()->isVisible());
+        EXPECT_FALSE(sound->addAudioButton()->isVisible());
+        EXPECT_FALSE(sound->spectrum()->isVisible());
+        // The file's name on one line, cut in the middle when long.
+        QLabel* name = sound->fileNameLabel();
+        ASSERT_TRUE(name->isVisible());
+        EXPECT_TRUE(name->text().endsWith(QStringLiteral(".flac")));
+        EXPECT_LE(name->fontMetrics().horizontalAdvance(name->text()), name->width());
+        if (c.path.size() < 100) {
+            EXPECT_EQ(name->text(), QStringLiteral("kick loop.flac"));
+        }
+        // Why, inside the card, its end always shown.
+        QLabel* why = sound->problemLabel();
+        ASSERT_TRUE(why->isVisible());
+        EXPECT_TRUE(sound->rect().contains(why->geometry()));
+        EXPECT_TRUE(why->text().startsWith(QStringLiteral("Cannot load the sound file \u201C")));
+        EXPECT_TRUE(why->text().endsWith(QStringLiteral(": the file does not exist.")));
+        const QRect needed = why->fontMetrics().boundingRect(QRect(0, 0, why->width(), 1 << 20), Qt::TextWordWrap, why->text());
+        EXPECT_LE(needed.height(), why->height()) << "no line is cut off";
+        if (c.path.size() < 100) {
+            EXPECT_EQ(why->text(), c.reason);
+        } else {
+            EXPECT_EQ(why->toolTip(), c.reason);
+        }
+    }
+
+    // A sound put in its place replaces it.
+    project.setAudio(steadySound());
+    settle();
+    EXPECT_FALSE(sound->problemLabel()->isVisible());
+    EXPECT_TRUE(sound->spectrum()->isVisible());
+    EXPECT_EQ(sound->fileNameLabel()->text(), QStringLiteral("beat.wav"));
 }
 
 TEST_F(Editor, ABandStripDragSetsTheRange) {

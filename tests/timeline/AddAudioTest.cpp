@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <vector>
@@ -55,15 +56,29 @@ TEST_F(AddAudioFixture, CancelOrAFileThatIsNoSoundChangesNothing) {
     EXPECT_FALSE(addAudio(p, answer(std::nullopt), PlayerOutput::none));
     EXPECT_FALSE(addAudio(p, answer(QString()), PlayerOutput::none));
     EXPECT_FALSE(addAudio(p, {}, PlayerOutput::none));
+    EXPECT_FALSE(p.exportError()) << "a cancelled panel says nothing";
 
     const QString text = dir.filePath(QStringLiteral("notes.wav"));
     QFile f(text);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("not a sound at all");
     f.close();
-    EXPECT_FALSE(addAudio(p, answer(text), PlayerOutput::none));
-    EXPECT_FALSE(addAudio(p, answer(dir.path()), PlayerOutput::none));        // a folder
-    EXPECT_FALSE(addAudio(p, answer(dir.filePath("missing.wav")), PlayerOutput::none));
+    // A file that does not load says why, in the window's alert.
+    const struct Case {
+        QString path;
+        QString shown;
+    } cases[] = {
+        {text, QStringLiteral("Cannot load the sound file \u201Cnotes.wav\u201D: it is not a sound file.")},
+        {dir.path(), QStringLiteral("Cannot load the sound file \u201C%1\u201D: it is not a regular file.")
+                         .arg(QFileInfo(dir.path()).fileName())},
+        {dir.filePath("missing.wav"), QStringLiteral("Cannot load the sound file \u201Cmissing.wav\u201D: the file does not exist.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        p.setExportError(std::nullopt);
+        EXPECT_FALSE(addAudio(p, answer(c.path), PlayerOutput::none));
+        EXPECT_EQ(p.exportError().value_or(QString()), c.shown);
+    }
     EXPECT_EQ(p.audio(), nullptr);
     EXPECT_EQ(p.duration(), 10);
 }

@@ -165,6 +165,24 @@ TEST_F(BackgroundAdd, ASoundThatDoesNotLoadChangesNothingAndTheCursorComesBack) 
     EXPECT_FALSE(p.audio());
     EXPECT_EQ(p.duration(), 10);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    // It says why, as the window's alert shows it.
+    EXPECT_EQ(p.exportError().value_or(QString()),
+              QStringLiteral("Cannot load the sound file \u201Cnotes.wav\u201D: it is not a sound file."));
+
+    // A sound there already stays when the next choice does not load.
+    const QString good = soundFile(QStringLiteral("good.wav"), 1);
+    panels.soundPaths.push_back(good);
+    clickAddAudio();
+    waitForTheSound();
+    ASSERT_TRUE(p.audio());
+    p.setExportError(std::nullopt);
+    // (The transport bar offers the command only without a sound; the node editor's does too.)
+    startAddingAudio(p, dir.filePath(QStringLiteral("missing.wav")), PlayerOutput::none);
+    waitForTheSound();
+    ASSERT_TRUE(p.audio());
+    EXPECT_EQ(p.audio()->path, good);
+    EXPECT_EQ(p.exportError().value_or(QString()),
+              QStringLiteral("Cannot load the sound file \u201Cmissing.wav\u201D: the file does not exist."));
 }
 
 TEST_F(BackgroundAdd, ClosingWhileASoundLoadsLeavesNothingBehind) {

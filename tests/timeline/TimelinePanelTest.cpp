@@ -4,6 +4,7 @@
 #include "timeline/KeyTrackView.h"
 #include "timeline/LayerTrackView.h"
 #include "timeline/SoundLabelView.h"
+#include "timeline/SoundRowView.h"
 #include "timeline/TimelinePanel.h"
 #include "timeline/TimelineView.h"
 #include "timeline/TrackOverlay.h"
@@ -17,6 +18,7 @@
 #include "document/FilePanels.h"
 #include "document/History.h"
 #include "document/ProjectFiles.h"
+#include "document/Snapshot.h"
 #include "editor/DoubleSlider.h"
 #include "editor/NumberField.h"
 #include "editor/SegmentedControl.h"
@@ -387,6 +389,66 @@ TEST_F(PanelFixture, RemovingTheSoundWhilePlayingStopsAndKeepsBandsAndLinks) {
     EXPECT_EQ(timeline().rows()[1].kind, TimelineRow::Kind::layer);
     EXPECT_EQ(timeline().trackRow(1)->geometry().top(), static_cast<int>(tl::kRulerHeight));
     EXPECT_FALSE(bar().addAudioButton()->isHidden());
+}
+
+TEST_F(PanelFixture, ASoundThatCannotBePlayedShowsItsNameAndWhyUntilReplacedOrRemoved) {
+    // A project naming a sound file that has gone.
+    ProjectData record = snapshotProject(p);
+    record.audioPath = dir.filePath(QStringLiteral("gone away.flac"));
+    record.audioOffset = 1.5;
+    applyProject(p, record);
+    settle();
+    ASSERT_FALSE(p.audio());
+    const int i = rowIndex(TimelineRow::Kind::sound);
+    ASSERT_EQ(i, 1) << "the row stays while the sound cannot be played";
+    auto* label = qobject_cast<SoundLabelView*>(timeline().labelRow(1));
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->nameLabel()->isVisible());
+    EXPECT_EQ(label->nameLabel()->text(), QStringLiteral("gone away.flac"));
+    EXPECT_EQ(label->startLabel()->text(), QStringLiteral("starts at 1.50 s"));
+    auto* row = qobject_cast<SoundRowView*>(timeline().trackRow(1));
+    ASSERT_NE(row, nullptr);
+    const QString why = QStringLiteral("Cannot load the sound file \u201Cgone away.flac\u201D: the file does not exist.");
+    QLabel* problem = row->problemLabel();
+    EXPECT_TRUE(problem->isVisible());
+    EXPECT_EQ(problem->text(), why);
+    // Where the timeline shows it, whole: inside the row and the scrolled view.
+    const QRect shown = problem->geometry();
+    EXPECT_TRUE(row->rect().contains(shown));
+    const QRect inView(problem->mapTo(timeline().trackScroll()->viewport(), QPoint(0, 0)), shown.size());
+    EXPECT_TRUE(timeline().trackScroll()->viewport()->rect().contains(
+        QRect(inView.topLeft(), QSize(problem->fontMetrics().horizontalAdvance(why), inView.height()))));
+    // Its menu can only take it away: it has no length to place.
+    const MenuItems menu = row->menuAt(QPointF(10, 20));
+    ASSERT_EQ(menu.size(), 1u);
+    EXPECT_EQ(menu[0].text, QStringLiteral("Remove Sound"));
+    // The project still names it; "Add Audio…" replaces it.
+    EXPECT_EQ(snapshotProject(p).audioPath, record.audioPath);
+    EXPECT_EQ(snapshotProject(p).audioOffset, 1.5);
+    EXPECT_FALSE(bar().addAudioButton()->isHidden());
+    const QString sound = soundFile(3);
+    panels.soundPaths.push_back(sound);
+    test::click(*bar().addAudioButton(), bar().addAudioButton()->rect().center());
+    settle();
+    ASSERT_TRUE(p.audio());
+    EXPECT_FALSE(p.unplayableSound());
+    EXPECT_EQ(snapshotProject(p).audioPath, sound);
+    EXPECT_EQ(snapshotProject(p).audioOffset, 0);
+    EXPECT_EQ(label->nameLabel()->text(), QStringLiteral("take one.wav"));
+    EXPECT_FALSE(row->problemLabel()->isVisible());
+
+    // Removing it takes it out of the project.
+    applyProject(p, record);
+    settle();
+    label = qobject_cast<SoundLabelView*>(timeline().labelRow(1));
+    ASSERT_NE(label, nullptr);
+    ASSERT_TRUE(p.unplayableSound());
+    test::click(*label->removeButton(), label->removeButton()->rect().center());
+    settle();
+    EXPECT_FALSE(p.unplayableSound());
+    EXPECT_FALSE(snapshotProject(p).audioPath);
+    EXPECT_FALSE(snapshotProject(p).audioOffset);
+    EXPECT_EQ(rowIndex(TimelineRow::Kind::sound), -1);
 }
 
 TEST_F(PanelFixture, KeyRowsFollowTheSelectedLayer) {

@@ -86,7 +86,8 @@ double ceilToTenth(double seconds);
 // and lengthen (never shorten) the project to the sound rounded up to a tenth of a
 // second, at most 600 s.
 void installSound(ProjectModel& project, std::shared_ptr<AudioTrack> track);
-// Removing the sound: pause, then no sound at offset 0; bands and links stay.
+// Removing the sound (an unplayable one too): pause, then no sound at offset 0; bands and
+// links stay.
 void removeSound(ProjectModel& project);
 
 } // namespace orvane

@@ -65,7 +65,7 @@ std::vector<TimelineRow> timelineRows(const ProjectModel& project) {
         y += h;
     };
     add(TimelineRow::Kind::ruler, tl::kRulerHeight);
-    if (project.audio()) add(TimelineRow::Kind::sound, tl::kSoundRowHeight);
+    if (project.namesSound()) add(TimelineRow::Kind::sound, tl::kSoundRowHeight);
     for (const LayerPtr& layer : project.layers()) {
         add(TimelineRow::Kind::layer, tl::kLayerRowHeight, layer->id());
         if (project.selectedID() != layer->id()) continue;

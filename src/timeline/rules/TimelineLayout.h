@@ -67,8 +67,9 @@ struct TimelineRow {
     friend bool operator==(const TimelineRow&, const TimelineRow&) = default;
 };
 
-// The rows in order: the ruler; the sound row while there is a sound; every layer,
-// each followed, when selected, by one key row per parameter with at least one key.
+// The rows in order: the ruler; the sound row while the project names a sound (one it
+// cannot play included); every layer, each followed, when selected, by one key row per
+// parameter with at least one key.
 std::vector<TimelineRow> timelineRows(const ProjectModel& project);
 // The total height of the rows.
 double rowsHeight(const std::vector<TimelineRow>& rows);

@@ -91,8 +91,10 @@ std::optional<double> soundEndTarget(const ProjectModel& project) {
     return std::min(ceilToTenth(project.audioOffset() + project.audio()->duration), 600.0);
 }
 
-MenuItems soundMenu(ProjectModel& project) {
-    MenuItems out;
+namespace {
+
+// The items that place a loaded sound in time, then a divider.
+void appendPlacing(MenuItems& out, ProjectModel& project) {
     QPointer<ProjectModel> pm(&project);
     out.push_back(action(QStringLiteral("Start Sound at Playhead"), [pm] {
         if (pm) pm->setAudioStart(pm->time());
@@ -114,6 +116,15 @@ MenuItems soundMenu(ProjectModel& project) {
                              enabled));
     }
     out.push_back(MenuItem::divider());
+}
+
+} // namespace
+
+MenuItems soundMenu(ProjectModel& project) {
+    MenuItems out;
+    QPointer<ProjectModel> pm(&project);
+    // A sound that cannot be played has no length to place or to end the timeline with.
+    if (!project.unplayableSound()) appendPlacing(out, project);
     out.push_back(action(QStringLiteral("Remove Sound"), [pm] {
                       if (pm) removeSound(*pm);
                   }).asDestructive());

@@ -31,7 +31,8 @@ MenuItems diamondMenu(ProjectModel& project, const QUuid& layer, Param p, const 
 
 // The sound's menu: "Start Sound at Playhead", "Start Sound at 0" (disabled at 0),
 // "Make the Timeline End with the Sound" while there is a sound (disabled when it
-// already does or would end at 0), and "Remove Sound".
+// already does or would end at 0), and "Remove Sound"; for a sound the project cannot
+// play, "Remove Sound" alone.
 MenuItems soundMenu(ProjectModel& project);
 // Where "Make the Timeline End with the Sound" puts the end: the sound's end rounded up
 // to a tenth of a second, at most 600 s; none without a sound.

@@ -141,6 +141,16 @@ TEST(SoundMenu, ItemsAndWhenTheyAreEnabled) {
     EXPECT_FALSE(entry(soundMenu(p), "Make the Timeline End with the Sound").enabled);
     entry(soundMenu(p), "Start Sound at 0").action();
     EXPECT_EQ(p.audioOffset(), 0);
+
+    // A sound the project names but cannot play can only be removed.
+    p.setAudio(nullptr);
+    p.setUnplayableSound(UnplayableSound{QStringLiteral("/gone.flac"), QStringLiteral("gone")});
+    p.setAudioOffset(1.5);
+    m = soundMenu(p);
+    EXPECT_EQ(titles(m), QStringList({"Remove Sound"}));
+    entry(m, "Remove Sound").action();
+    EXPECT_FALSE(p.unplayableSound());
+    EXPECT_EQ(p.audioOffset(), 0);
 }
 
 TEST(SoundMenu, EndingWithTheSoundCanShortenAndKeepsASecond) {
