@@ -25,16 +25,21 @@ bool usesWheel(const QWidget* w) { return qobject_cast<const QAbstractSlider*>(w
 
 // One application-wide filter: it sees every wheel event before the widget it is sent
 // to, and the presses that end a gesture.
+//
+// Whether a turn belongs to the gesture before it is told by the window system's time
+// stamps when the events carry them: a program busy for a moment handles the turns of two
+// gestures close together, though the user rested between them. Events without stamps
+// (made by the program) go by the time they arrive.
 class WheelGestures : public QObject {
 public:
     explicit WheelGestures(QObject* parent) : QObject(parent) {
         rest_.setSingleShot(true);
         rest_.setInterval(kWheelRestMs);
-        connect(&rest_, &QTimer::timeout, this, [this] { end(); });
+        connect(&rest_, &QTimer::timeout, this, [this] { rest(); });
     }
-    ~WheelGestures() override { end(); }
+    ~WheelGestures() override { releaseHold(); }
 
-    bool active() const { return rest_.isActive(); }
+    bool active() const { return live_; }
 
     bool eventFilter(QObject* object, QEvent* event) override {
         switch (event->type()) {
@@ -60,11 +65,8 @@ private:
         if (!receiver) return false;
         // Only the window system's event is spontaneous, and only at the first widget it
         // is sent to (the one under the pointer); its parents get it unspontaneous.
-        if (event->spontaneous()) {
-            if (!active()) begin(receiver);
-            rest_.start();
-        }
-        if (!active()) {
+        if (event->spontaneous()) turn(receiver, qint64(event->timestamp()));
+        if (!live_) {
             // A wheel event made by the program itself: a control takes it only focused.
             if (!guarded(receiver) || receiver->hasFocus()) return false;
             event->ignore();
@@ -83,27 +85,58 @@ private:
         return true;
     }
 
+    // A turn of the wheel from the window system, first seen at `under`.
+    void turn(QWidget* under, qint64 stamp) {
+        const bool stamped = stamp != 0 && lastStamp_ != 0 && stamp >= lastStamp_;
+        const bool same = !ended_ && (stamped ? stamp - lastStamp_ < kWheelRestMs : live_);
+        if (!same) begin(under);
+        else if (editing_) hold(); // resumed after a busy moment
+        live_ = true;
+        ended_ = false;
+        lastStamp_ = stamp;
+        rest_.start();
+    }
+
     void begin(QWidget* under) {
         QWidget* control = under;
         while (control && !guarded(control) && !control->isWindow()) control = control->parentWidget();
         editing_ = guarded(control) && usesWheel(control) && control->hasFocus();
         edited_ = editing_ ? control : nullptr;
-        if (editing_) {
-            History::holdEveryHousekeeping();
-            holding_ = true;
-        }
+        releaseHold();
+        if (editing_) hold();
     }
 
+    // The wheel rested: the edit so far may become a step. What the gesture was is kept
+    // for a turn whose stamp says it still belongs to it.
+    void rest() {
+        live_ = false;
+        releaseHold();
+    }
+
+    // A click, a key or the edited control's focus loss: the next turn begins anew.
     void end() {
         rest_.stop();
+        rest();
+        ended_ = true;
         editing_ = false;
         edited_ = nullptr;
+    }
+
+    void hold() {
+        if (holding_) return;
+        History::holdEveryHousekeeping();
+        holding_ = true;
+    }
+    void releaseHold() {
         if (holding_) History::releaseEveryHousekeeping();
         holding_ = false;
     }
 
     QTimer rest_;
     QPointer<QWidget> edited_;
+    qint64 lastStamp_ = 0;
+    bool live_ = false;
+    bool ended_ = true;
     bool editing_ = false;
     bool holding_ = false;
 };

@@ -9,7 +9,9 @@
 
 #include "TestApp.h"
 #include "UiEvents.h"
+#include "app/Menus.h"
 #include "app/Shell.h"
+#include "app/Updater.h"
 #include "document/FilePanels.h"
 #include "document/History.h"
 #include "document/ProjectFiles.h"
@@ -32,6 +34,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdlib>
 #include <memory>
 
 using namespace orvane;
@@ -99,6 +102,8 @@ TEST(WindowInput, TabCommitsEachFieldAndAWheelGestureKeepsWhatItBeganAs) {
     ASSERT_TRUE(readProject(*twin.project, file, &error)) << error.toStdString();
     twin.project->setSelectedID(twin.project->layers().front()->id());
     twin.window = makeMainWindow(*twin.project, twin.panels);
+    Updater updater; // never asked to check here
+    installMenus(*twin.window, *twin.project, twin.panels, updater); // the menu bar takes its room, as in the program
     twin.window->resize(size);
     twin.window->show();
     twin.window->activateWindow();
@@ -125,6 +130,22 @@ TEST(WindowInput, TabCommitsEachFieldAndAWheelGestureKeepsWhatItBeganAs) {
     x.focus(window);
     // Past the start-up's delayed end of typing.
     pause(1000);
+
+    // The twin shows the side panel where the program does.
+    {
+        const QRect panel(twin.at(twin.inspector, QPoint(0, 0)), twin.inspector->size());
+        const QImage child = x.grab(window).copy(panel).convertToFormat(QImage::Format_RGB32);
+        const QImage here = twin.window->grab().toImage().copy(panel).convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(child.size(), here.size());
+        long differ = 0;
+        for (int yy = 0; yy < child.height(); ++yy)
+            for (int xx = 0; xx < child.width(); ++xx) {
+                const QRgb a = child.pixel(xx, yy);
+                const QRgb b = here.pixel(xx, yy);
+                if (std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) > 48) ++differ;
+            }
+        ASSERT_LT(differ, long(child.width()) * child.height() / 50) << "the twin does not look like the program";
+    }
 
     // Tab: the name, then Draw start, Draw end and X; 10 into X, Tab, 20 into Y, Tab.
     QLineEdit* name = twin.inspector->nameField();
