@@ -15,7 +15,9 @@ namespace orvane {
 bool tabToField(QScrollArea* panel, bool next) {
     QWidget* page = panel ? panel->widget() : nullptr;
     if (!page) return false;
-    const auto place = [page](const QWidget* w) { return QRectF(QPointF(w->mapTo(page, QPoint(0, 0))), QSizeF(w->size())); };
+    const auto place = [page](const QWidget* w) {
+        return QRectF(QPointF(w->mapTo(page, QPoint(0, 0))), QSizeF(w->size()));
+    };
     std::vector<QWidget*> fields;
     std::vector<QRectF> rects;
     for (QWidget* w : page->findChildren<QWidget*>()) {
@@ -36,7 +38,8 @@ bool tabToField(QScrollArea* panel, bool next) {
     // edit's text cursor shows, however much of the field is cut).
     const QRectF r = place(field);
     constexpr int room = 8;
-    panel->ensureVisible(int(r.center().x()), int(r.center().y()), int(r.width() / 2) + room, int(r.height() / 2) + room);
+    panel->ensureVisible(int(r.center().x()), int(r.center().y()), int(r.width() / 2) + room,
+                         int(r.height() / 2) + room);
     return true;
 }
 

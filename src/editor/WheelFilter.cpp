@@ -21,7 +21,9 @@ bool guarded(const QWidget* w) { return w && w->property(kGuardedProperty).toBoo
 
 // The controls that do something with the wheel; a number field or a segment does not, so
 // a turn over one scrolls even while it has the focus.
-bool usesWheel(const QWidget* w) { return qobject_cast<const QAbstractSlider*>(w) || qobject_cast<const QComboBox*>(w); }
+bool usesWheel(const QWidget* w) {
+    return qobject_cast<const QAbstractSlider*>(w) || qobject_cast<const QComboBox*>(w);
+}
 
 // One application-wide filter: it sees every wheel event before the widget it is sent
 // to, and the presses that end a gesture.

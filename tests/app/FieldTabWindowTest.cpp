@@ -111,8 +111,8 @@ TEST(FieldTabWindow, TabWalksTheLayerTabToItsLastFieldAndShiftTabBackCommittingE
             const QPoint a = stops[i - 1]->mapTo(inspector->widget(), QPoint(0, 0));
             const QPoint b = stops[i]->mapTo(inspector->widget(), QPoint(0, 0));
             EXPECT_TRUE(b.y() > a.y() || (b.y() == a.y() && b.x() > a.x()))
-                << rowOf(stops[i]) << " at " << b.x() << "," << b.y() << " after " << rowOf(stops[i - 1]) << " at " << a.x()
-                << "," << a.y();
+                << rowOf(stops[i]) << " at " << b.x() << "," << b.y() << " after " << rowOf(stops[i - 1]) << " at "
+                << a.x() << "," << a.y();
         }
 
         // Back: Shift+Tab from the name reaches the last field, then each one before it.
@@ -126,8 +126,9 @@ TEST(FieldTabWindow, TabWalksTheLayerTabToItsLastFieldAndShiftTabBackCommittingE
                 EXPECT_FALSE(encodeProject(snapshotProject(*project)) == before) << rowOf(left) << " did not commit";
             }
             QWidget* want = stops[i];
-            EXPECT_EQ(QApplication::focusWidget(), want) << "Shift+Tab should reach " << rowOf(want) << ", reached "
-                                                         << (QApplication::focusWidget() ? rowOf(QApplication::focusWidget()) : "nothing");
+            EXPECT_EQ(QApplication::focusWidget(), want)
+                << "Shift+Tab should reach " << rowOf(want) << ", reached "
+                << (QApplication::focusWidget() ? rowOf(QApplication::focusWidget()) : "nothing");
             EXPECT_TRUE(inView(want, inspector)) << rowOf(want) << " is not scrolled into view";
         }
         EXPECT_TRUE(name->hasFocus());

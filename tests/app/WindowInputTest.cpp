@@ -95,7 +95,8 @@ TEST(WindowInput, TabCommitsEachFieldAndAWheelGestureKeepsWhatItBeganAs) {
     prefs.setOverlay(QStringLiteral("timelineHeight"), 250);
     for (const char* id : {"layer", "timing", "transform", "guide", "pen", "stamp", "line"})
         prefs.setOverlay(QStringLiteral("inspector.open.") + id, true);
-    for (const char* id : {"decay", "resolution", "head"}) prefs.setOverlay(QStringLiteral("inspector.open.") + id, false);
+    for (const char* id : {"decay", "resolution", "head"})
+        prefs.setOverlay(QStringLiteral("inspector.open.") + id, false);
     const QSize size(1040, 700);
     Twin twin;
     twin.project = ProjectModel::demo();
@@ -142,7 +143,9 @@ TEST(WindowInput, TabCommitsEachFieldAndAWheelGestureKeepsWhatItBeganAs) {
             for (int xx = 0; xx < child.width(); ++xx) {
                 const QRgb a = child.pixel(xx, yy);
                 const QRgb b = here.pixel(xx, yy);
-                if (std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) > 48) ++differ;
+                const int apart = std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
+                                  std::abs(qBlue(a) - qBlue(b));
+                if (apart > 48) ++differ;
             }
         ASSERT_LT(differ, long(child.width()) * child.height() / 50) << "the twin does not look like the program";
     }

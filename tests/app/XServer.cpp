@@ -191,7 +191,8 @@ void XClient::moveTo(std::uint32_t window, QPoint at) {
     QPoint onRoot = at;
     if (xcb_translate_coordinates_reply_t* r = xcb_translate_coordinates_reply(
             c_->c,
-            xcb_translate_coordinates(c_->c, window, c_->root, static_cast<int16_t>(at.x()), static_cast<int16_t>(at.y())),
+            xcb_translate_coordinates(c_->c, window, c_->root, static_cast<int16_t>(at.x()),
+                                      static_cast<int16_t>(at.y())),
             nullptr)) {
         onRoot = QPoint(r->dst_x, r->dst_y);
         std::free(r);

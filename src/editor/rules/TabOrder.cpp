@@ -17,7 +17,8 @@ int tabStop(const std::vector<QRectF>& stops, const QRectF& from, bool next) {
     if (stops.empty()) return -1;
     std::vector<int> order(stops.size());
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return readsBefore(stops[std::size_t(a)], stops[std::size_t(b)]); });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return readsBefore(stops[std::size_t(a)], stops[std::size_t(b)]); });
     const int n = int(order.size());
     for (int i = 0; i < n; ++i) {
         if (stops[std::size_t(order[std::size_t(i)])] != from) continue;
