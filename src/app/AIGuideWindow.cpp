@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
@@ -158,6 +159,13 @@ AIGuideWindow::AIGuideWindow(const QString& text, const QString& file) : QWidget
     setCopied(false);
     connect(copyButton_, &QPushButton::clicked, this, &AIGuideWindow::copyGuide);
     connect(saveButton_, &QPushButton::clicked, this, &AIGuideWindow::saveCopy);
+
+    // Closes as secondary windows on Linux do; closing only hides it.
+    for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, &QWidget::close);
+    }
 }
 
 void AIGuideWindow::setCopied(bool copied) {

@@ -1,7 +1,7 @@
 #pragma once
 // The "Guide for Your AI" window: the guide for AI assistants as selectable monospaced
 // text, with "Copy Guide" (to the clipboard) and "Save a Copy…". One window per process:
-// closing only hides it, and showing it again brings back the same window with the text
+// closing (also with Escape or Ctrl+W) only hides it, and showing it again brings back the same window with the text
 // it was first made with.
 //
 // It is a side window: Ctrl+C copies the selected text here rather than a keyframe, while

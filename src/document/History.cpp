@@ -24,7 +24,20 @@ bool guiMouseButtonHeld() {
     return QGuiApplication::mouseButtons() != Qt::NoButton;
 }
 
+int& everyHolds() {
+    static int holds = 0;
+    return holds;
+}
+
 } // namespace
+
+void History::holdEveryHousekeeping() { ++everyHolds(); }
+
+void History::releaseEveryHousekeeping() {
+    if (everyHolds() > 0) --everyHolds();
+}
+
+bool History::everyHousekeepingHeld() { return everyHolds() > 0; }
 
 History& History::of(ProjectModel& project) {
     if (auto* h = project.findChild<History*>(QString(), Qt::FindDirectChildrenOnly)) return *h;
@@ -104,7 +117,7 @@ void History::autosaveLater() {
 }
 
 void History::housekeeping(bool mouseDown) {
-    if (mouseDown || holds_ > 0 || project_.isExporting()) return;
+    if (mouseDown || holds_ > 0 || everyHousekeepingHeld() || project_.isExporting()) return;
     const ProjectText bytes = currentText();
     if (bytes.empty()) {
         // Not encodable now: keep the last good state and let the autosave wait for it.

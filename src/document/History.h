@@ -5,8 +5,9 @@
 // No editing operation records undo steps itself. Every 0.3 s the housekeeping step
 // takes the project's canonical encoding and compares it with the last committed one; a
 // difference becomes one undo step (200 kept). Nothing happens while a mouse button is
-// held, while housekeeping is held (a dialog previewing its edit live) or while an export
-// runs, so a drag or a dialog's visit of any length is one step. The same step writes the
+// held, while housekeeping is held (a dialog previewing its edit live, a wheel gesture on a
+// focused control) or while an export runs, so a drag, a dialog's visit or a wheel gesture
+// of any length is one step. The same step writes the
 // session file (the project, its file, its dirty flag and its playhead) when a change is
 // pending and more than 2 s have passed since the last write.
 //
@@ -84,6 +85,12 @@ public:
         if (holds_ > 0) --holds_;
     }
     bool housekeepingHeld() const { return holds_ > 0; }
+    // Holds the housekeeping of every project, as a held mouse button does: a gesture that
+    // holds no button (the turns of one wheel gesture on a focused control) and knows no
+    // project becomes one undo step.
+    static void holdEveryHousekeeping();
+    static void releaseEveryHousekeeping();
+    static bool everyHousekeepingHeld();
     // Empties both stacks and commits the current state.
     void resetHistory();
     // Commits the current state without recording a step (after the project was written

@@ -3,6 +3,7 @@
 #include "editor/CollapsibleSection.h"
 #include "editor/rules/ColorConvert.h"
 #include "editor/ColorWell.h"
+#include "editor/FieldTabbing.h"
 #include "editor/Icons.h"
 #include "editor/LookRow.h"
 #include "editor/MenuButton.h"
@@ -228,5 +229,7 @@ void CanvasPanel::refresh() {
     fadesTo_->setEnabled(look.afterglow != 0);
     for (LookRow* row : rows_) row->refresh();
 }
+
+bool CanvasPanel::focusNextPrevChild(bool next) { return tabToField(this, next) || QScrollArea::focusNextPrevChild(next); }
 
 } // namespace orvane

@@ -49,6 +49,10 @@ public:
 
     void refresh();
 
+protected:
+    // Tab walks the panel's fields (FieldTabbing).
+    bool focusNextPrevChild(bool next) override;
+
 private:
     void buildCanvasSection(QLayout* page);
     void buildLookSection(QLayout* page);

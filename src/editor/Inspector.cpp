@@ -4,6 +4,7 @@
 #include "document/GuideImport.h"
 #include "editor/CollapsibleSection.h"
 #include "editor/ColorRow.h"
+#include "editor/FieldTabbing.h"
 #include "editor/Icons.h"
 #include "editor/MenuButton.h"
 #include "editor/rules/PanelMenus.h"
@@ -385,5 +386,7 @@ void Inspector::refresh() {
     setChecked(penHead_, l->penHead());
     setChecked(comet_, l->comet());
 }
+
+bool Inspector::focusNextPrevChild(bool next) { return tabToField(this, next) || QScrollArea::focusNextPrevChild(next); }
 
 } // namespace orvane

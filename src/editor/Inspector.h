@@ -77,6 +77,10 @@ public:
     void importSVG();
     void refresh();
 
+protected:
+    // Tab walks the panel's fields (FieldTabbing).
+    bool focusNextPrevChild(bool next) override;
+
 private:
     static std::size_t index(LayerMode m) { return m == LayerMode::pen ? 0 : 1; }
     LayerModel* layer() const;

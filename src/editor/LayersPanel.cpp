@@ -169,6 +169,9 @@ LayersPanel::LayersPanel(ProjectModel& project, QWidget* parent)
         if (refreshing_) return;
         const auto items = list_->selectedItems();
         if (!items.isEmpty()) project_.setSelectedID(QUuid(items.front()->data(kIdRole).toString()));
+        // A click on empty space (or a Ctrl+click on the selected row) cleared the list's
+        // highlight while the layer stays selected: the highlight shows the selection again.
+        else if (project_.selectedLayer()) refresh();
     });
     // A drop moves rows of the list through its model, which says which rows went before
     // which; the layers take the same ordered move.

@@ -37,7 +37,10 @@ LookRow::LookRow(ProjectModel& project, const QString& label, std::optional<Look
     auto* unitLabel = fixedLabel(unit, 12, this);
     makeSecondary(unitLabel);
     layout->addWidget(unitLabel);
+    // A right click on the field is the row's: its link menu, or none for a row without a
+    // link target (never the field's text-editing menu).
     if (lp_) LinkMenu::attach(this, project_, LinkTarget::screen(*lp_));
+    else field_->setContextMenuPolicy(Qt::NoContextMenu);
     refresh();
 }
 

@@ -8,6 +8,8 @@
 #include <QStyleOption>
 #include <QStyleFactory>
 
+#include <algorithm>
+
 namespace orvane::theme {
 
 namespace {
@@ -27,10 +29,32 @@ int pixelSize(TextStyle s) {
 }
 
 // Fusion with the few marks it draws too faintly on a dark palette drawn visibly: a menu's
-// dividers (Fusion's line is nearly the menu's own grey).
+// dividers (Fusion's line is nearly the menu's own grey), and the focus: Fusion marks it
+// only after a key moved it, and in a dark outline, so a focused field, slider, picker or
+// button gets a ring in the accent colour whichever way it got the focus.
 class Style : public QProxyStyle {
 public:
     using QProxyStyle::QProxyStyle;
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        if (!(option->state & State_HasFocus)) return;
+        // A combo box's or spin box's own line edit is marked with its box.
+        const bool innerEdit = widget && widget->parentWidget() &&
+                               (widget->parentWidget()->inherits("QComboBox") ||
+                                widget->parentWidget()->inherits("QAbstractSpinBox"));
+        if ((element == PE_PanelLineEdit && !innerEdit) || element == PE_PanelButtonCommand)
+            paintFocusMark(*painter, option->rect);
+    }
+
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                            const QWidget* widget) const override {
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+        if ((option->state & State_HasFocus) &&
+            (control == CC_Slider || control == CC_ComboBox || control == CC_ToolButton || control == CC_SpinBox))
+            paintFocusMark(*painter, option->rect);
+    }
 
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget) const override {
@@ -79,6 +103,20 @@ QFont monoDigits(TextStyle style) {
     QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     f.setPixelSize(pixelSize(style));
     return f;
+}
+
+QColor focusMark() { return accent().lighter(125); }
+
+void paintFocusMark(QPainter& painter, const QRectF& rect) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(focusMark(), kFocusMarkWidth));
+    painter.setBrush(Qt::NoBrush);
+    const double inset = kFocusMarkWidth / 2;
+    const QRectF ring = rect.adjusted(inset, inset, -inset, -inset);
+    const double radius = std::min(4.0, std::min(ring.width(), ring.height()) / 2);
+    painter.drawRoundedRect(ring, radius, radius);
+    painter.restore();
 }
 
 QPen dashedPen(const QColor& color, double width, double on, double off) {

@@ -8,6 +8,8 @@
 #include <QPen>
 
 class QApplication;
+class QPainter;
+class QRectF;
 
 namespace orvane::theme {
 
@@ -27,6 +29,12 @@ QColor soundColor();    // 79/209/197, the sound's teal
 QColor primaryText();
 QColor secondaryText();
 QColor windowBackground();
+
+// The focus mark: a ring in a lighter accent, kFocusMarkWidth wide, just inside `rect`,
+// which every focused field and control shows (the style draws it).
+inline constexpr double kFocusMarkWidth = 2;
+QColor focusMark();
+void paintFocusMark(QPainter& painter, const QRectF& rect);
 
 // Text styles of the design, in pixels.
 enum class TextStyle { body, headline, subheadline, caption, caption2, callout, footnote, title3 };

@@ -19,6 +19,9 @@ TimeRow::TimeRow(const QString& label, std::function<double()> read, std::functi
     layout->addStretch(1);
     field_ = new NumberField(std::move(read), std::move(write), 64, this);
     clickFocusOnly(field_);
+    // A time row has no menu of its own, and its field gives none either: a right click
+    // there is the row's, not the field's text-editing one.
+    field_->setContextMenuPolicy(Qt::NoContextMenu);
     layout->addWidget(field_);
     layout->addWidget(secondaryLabel(QStringLiteral("s"), this));
 }

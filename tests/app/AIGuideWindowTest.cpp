@@ -114,6 +114,33 @@ TEST_F(GuideWindow, ComesBackWithItsFirstText) {
     EXPECT_EQ(window->textView()->toPlainText(), QStringLiteral("first"));
 }
 
+// Escape and Ctrl+W close it as they close secondary windows on Linux, also while its
+// text has the focus; it comes back as it was.
+TEST_F(GuideWindow, EscapeAndCtrlWCloseIt) {
+    const struct {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } cases[] = {{"Escape", Qt::Key_Escape, Qt::NoModifier}, {"Ctrl+W", Qt::Key_W, Qt::ControlModifier}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool textFocused : {false, true}) {
+            AIGuideWindow* window = AIGuideWindow::show(QStringLiteral("guide"), QStringLiteral("/x/Orvane AI Guide.md"));
+            QApplication::setActiveWindow(window);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+            QWidget* target = window;
+            if (textFocused) {
+                window->textView()->setFocus();
+                target = window->textView();
+            }
+            QTest::keyClick(target, c.key, c.modifiers);
+            QApplication::processEvents();
+            EXPECT_FALSE(window->isVisible()) << "text focused: " << textFocused;
+            EXPECT_EQ(AIGuideWindow::window(), window);
+        }
+    }
+}
+
 TEST_F(GuideWindow, CopyPutsTheTextOnTheClipboardAndSaysCopiedForTwoSeconds) {
     AIGuideWindow* window = AIGuideWindow::show(QStringLiteral("guide text ✓"), QStringLiteral("/x/Orvane AI Guide.md"));
     QApplication::clipboard()->setText(QStringLiteral("before"));

@@ -475,6 +475,15 @@ TEST_F(Keys, SpaceInTheGuideWindowPlaysAndPressesNoButton) {
     EXPECT_EQ(guide->copyButton()->text(), AIGuideWindow::copyTitle());
     key(Qt::Key_Space);
     EXPECT_FALSE(project().isPlaying());
+    // The application's keys leave Escape and Ctrl+W to the window: they close it.
+    const std::pair<Qt::Key, Qt::KeyboardModifiers> closers[] = {{Qt::Key_Escape, Qt::NoModifier},
+                                                                 {Qt::Key_W, Qt::ControlModifier}};
+    for (const auto& [k, mods] : closers) {
+        AIGuideWindow::show(QStringLiteral("# The guide"), QStringLiteral("/tmp/AI Guide.md"));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(guide));
+        key(k, mods);
+        EXPECT_FALSE(guide->isVisible()) << QKeySequence(k | mods).toString().toStdString();
+    }
     AIGuideWindow::discardForTesting();
 }
 

@@ -6,6 +6,7 @@
 #include <QThread>
 
 #include <xcb/xcb.h>
+#include <xcb/xtest.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -169,6 +170,95 @@ void XClient::requestClose(std::uint32_t window) {
     ev.data.data32[1] = XCB_CURRENT_TIME;
     xcb_send_event(c_->c, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&ev));
     xcb_flush(c_->c);
+}
+
+bool XClient::canFakeInput() {
+    if (!connected()) return false;
+    xcb_test_get_version_reply_t* r =
+        xcb_test_get_version_reply(c_->c, xcb_test_get_version(c_->c, 2, 2), nullptr);
+    const bool ok = r != nullptr;
+    std::free(r);
+    return ok;
+}
+
+void XClient::focus(std::uint32_t window) {
+    xcb_set_input_focus(c_->c, XCB_INPUT_FOCUS_PARENT, window, XCB_CURRENT_TIME);
+    xcb_flush(c_->c);
+}
+
+void XClient::moveTo(std::uint32_t window, QPoint at) {
+    // A faked motion is in the root window's coordinates.
+    QPoint onRoot = at;
+    if (xcb_translate_coordinates_reply_t* r = xcb_translate_coordinates_reply(
+            c_->c,
+            xcb_translate_coordinates(c_->c, window, c_->root, static_cast<int16_t>(at.x()),
+                                      static_cast<int16_t>(at.y())),
+            nullptr)) {
+        onRoot = QPoint(r->dst_x, r->dst_y);
+        std::free(r);
+    }
+    xcb_test_fake_input(c_->c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, c_->root, static_cast<int16_t>(onRoot.x()),
+                        static_cast<int16_t>(onRoot.y()), 0);
+    xcb_flush(c_->c);
+}
+
+void XClient::click(std::uint32_t window, QPoint at) {
+    moveTo(window, at);
+    xcb_test_fake_input(c_->c, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(c_->c, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_flush(c_->c);
+}
+
+void XClient::wheelNotch(bool away) {
+    // Buttons 4 and 5 are the wheel's two ways.
+    const std::uint8_t button = away ? 4 : 5;
+    xcb_test_fake_input(c_->c, XCB_BUTTON_PRESS, button, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(c_->c, XCB_BUTTON_RELEASE, button, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_flush(c_->c);
+}
+
+namespace {
+
+// The first key code whose unshifted keysym is `keysym`, or 0.
+std::uint8_t keycodeOf(xcb_connection_t* c, std::uint32_t keysym) {
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    const int first = setup->min_keycode;
+    const int count = setup->max_keycode - first + 1;
+    xcb_get_keyboard_mapping_reply_t* map = xcb_get_keyboard_mapping_reply(
+        c, xcb_get_keyboard_mapping(c, static_cast<xcb_keycode_t>(first), static_cast<std::uint8_t>(count)), nullptr);
+    if (!map) return 0;
+    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map);
+    const int per = map->keysyms_per_keycode;
+    std::uint8_t found = 0;
+    for (int i = 0; i < count && !found; ++i)
+        if (per > 0 && syms[i * per] == keysym) found = static_cast<std::uint8_t>(first + i);
+    std::free(map);
+    return found;
+}
+
+} // namespace
+
+void XClient::key(std::uint32_t keysym, bool shift, bool control) {
+    const std::uint8_t code = keycodeOf(c_->c, keysym);
+    const std::uint8_t shiftCode = keycodeOf(c_->c, 0xffe1);   // Shift_L
+    const std::uint8_t controlCode = keycodeOf(c_->c, 0xffe3); // Control_L
+    const auto fake = [this](std::uint8_t type, std::uint8_t detail) {
+        xcb_test_fake_input(c_->c, type, detail, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    };
+    if (shift) fake(XCB_KEY_PRESS, shiftCode);
+    if (control) fake(XCB_KEY_PRESS, controlCode);
+    fake(XCB_KEY_PRESS, code);
+    fake(XCB_KEY_RELEASE, code);
+    if (control) fake(XCB_KEY_RELEASE, controlCode);
+    if (shift) fake(XCB_KEY_RELEASE, shiftCode);
+    xcb_flush(c_->c);
+}
+
+void XClient::type(const QString& text) {
+    for (const QChar ch : text) {
+        // Latin-1 keysyms are the characters' own codes; '.' is "period", '-' is "minus".
+        key(ch.toLower().unicode());
+    }
 }
 
 void XClient::resize(std::uint32_t window, QSize size) {

@@ -3,6 +3,7 @@
 // client to look at its windows and close them the way a window manager does.
 
 #include <QImage>
+#include <QPoint>
 #include <QProcess>
 #include <QSize>
 #include <QString>
@@ -58,6 +59,20 @@ public:
     void requestClose(std::uint32_t window);
     // Gives the window a new size, as a user dragging its corner would.
     void resize(std::uint32_t window, QSize size);
+
+    // Input as from the devices, through the server's XTEST extension, so the program
+    // gets it as it gets the user's. Points are in `window`'s coordinates.
+    bool canFakeInput();
+    void focus(std::uint32_t window);
+    void moveTo(std::uint32_t window, QPoint at);
+    void click(std::uint32_t window, QPoint at);
+    // One notch of the wheel at the pointer; `away` rolls it away from the user (up).
+    void wheelNotch(bool away);
+    // Presses and releases the key of an X keysym (XK_Tab is 0xff09), with Shift or
+    // Control held when asked.
+    void key(std::uint32_t keysym, bool shift = false, bool control = false);
+    // Types digits, letters and '.', '-'.
+    void type(const QString& text);
 
 private:
     std::uint32_t atom(const char* name);

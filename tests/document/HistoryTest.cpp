@@ -109,6 +109,27 @@ TEST_F(HistoryTest, AHoldDefersChangesToOneStepUntilItsLastRelease) {
     gone.reset();
 }
 
+// A hold of every project's housekeeping (a wheel gesture, which knows no project) defers
+// this project's changes to one step as its own hold does; an extra release does nothing.
+TEST_F(HistoryTest, AHoldOfEveryHousekeepingDefersChangesToOneStep) {
+    start();
+    const double r0 = first().R0();
+    History::holdEveryHousekeeping();
+    for (int i = 1; i <= 3; ++i) {
+        first().setR0(r0 + i);
+        history->housekeeping(false);
+    }
+    EXPECT_TRUE(History::everyHousekeepingHeld());
+    EXPECT_TRUE(history->undoStack().empty());
+    History::releaseEveryHousekeeping();
+    History::releaseEveryHousekeeping();
+    EXPECT_FALSE(History::everyHousekeepingHeld());
+    history->housekeeping(false);
+    EXPECT_EQ(history->undoStack().size(), 1u);
+    history->undo();
+    EXPECT_EQ(first().R0(), r0);
+}
+
 TEST_F(HistoryTest, KeepsTheNewest200Steps) {
     start();
     std::vector<std::string> states{*history->committed()};

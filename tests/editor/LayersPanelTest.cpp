@@ -75,6 +75,34 @@ TEST(LayersPanel, ClickingARowSelectsItsLayer) {
     EXPECT_FALSE(f.panel->list()->item(2)->isSelected());
 }
 
+// The highlighted row is always the selected layer: a click on empty space below the rows,
+// or a Ctrl+click on the highlighted row, leaves both as they were.
+TEST(LayersPanel, TheHighlightStaysOnTheSelectedLayer) {
+    Panel f(3);
+    QListWidget* list = f.panel->list();
+    const QRect second = list->visualItemRect(list->item(1));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second.center() + QPoint(40, 0));
+    settle();
+    ASSERT_EQ(f.project->selectedID(), f.project->layers()[1]->id());
+    const QRect last = list->visualItemRect(list->item(2));
+    const struct {
+        const char* name;
+        QPoint at;
+        Qt::KeyboardModifiers modifiers;
+    } clicks[] = {{"empty space", QPoint(last.center().x(), last.bottom() + 40), Qt::NoModifier},
+                  {"Ctrl+click on the highlighted row", second.center() + QPoint(40, 0), Qt::ControlModifier}};
+    for (const auto& c : clicks) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(list->itemAt(c.at) == nullptr, c.modifiers == Qt::NoModifier);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, c.modifiers, c.at);
+        settle();
+        EXPECT_EQ(f.project->selectedID(), f.project->layers()[1]->id());
+        ASSERT_EQ(list->selectedItems().size(), 1);
+        EXPECT_EQ(list->selectedItems().front(), list->item(1));
+        EXPECT_TRUE(list->item(1)->isSelected());
+    }
+}
+
 TEST(LayersPanel, MovingRowsReordersTheProject) {
     // The list's own moves, as a drop makes them: `count` rows from `first` go before the
     // row that was at `before`; down, up, to the end, and two rows at once.

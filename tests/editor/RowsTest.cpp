@@ -16,6 +16,7 @@
 #include "editor/rules/PanelRules.h"
 #include "editor/ParamRow.h"
 #include "editor/Theme.h"
+#include "editor/TimeRow.h"
 #include "sound/AudioLinks.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,8 @@
 #include <QColorDialog>
 #include <QContextMenuEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QTimer>
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTest>
@@ -411,6 +414,36 @@ TEST_F(RowFixture, RightClickOnARowOpensItsKeyMenu) {
     ASSERT_NE(openPopup(), nullptr);
     EXPECT_TRUE(menuLines(openPopup()).contains("Reset to Default")) << menuLines(openPopup()).join("|").toStdString();
     closePopups();
+}
+
+// A row without a menu of its own (a time row, a look row that sound cannot move) gives
+// none from its field either, not the field's text-editing menu.
+TEST_F(RowFixture, RightClickOnTheFieldOfARowWithoutAMenuOpensNone) {
+    double stored = 1;
+    auto* time = new TimeRow("Draw start", [&] { return stored; }, [&](double v) { stored = v; }, &window);
+    auto* spread = new LookRow(
+        project, "Spread", std::nullopt, [&] { return stored; }, [&](double v) { stored = v; }, Range{0, 1}, 0.05, "",
+        &window);
+    column->addWidget(time);
+    column->addWidget(spread);
+    ASSERT_TRUE(showActive(&window));
+    for (NumberField* field : {time->field(), spread->field()}) {
+        // A text menu would run its own loop: note it and close it from there.
+        QStringList seen;
+        QTimer::singleShot(50, [&seen] {
+            if (QMenu* menu = openPopup()) {
+                seen = menuLines(menu);
+                closePopups();
+            }
+        });
+        const QPoint f = field->rect().center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, f, field->mapToGlobal(f));
+        QApplication::sendEvent(field, &event);
+        QTest::qWait(100);
+        EXPECT_TRUE(seen.isEmpty()) << seen.join("|").toStdString();
+        EXPECT_EQ(openPopup(), nullptr);
+        closePopups();
+    }
 }
 
 // Every parameter's field shows its whole value, sign included, from one end of the

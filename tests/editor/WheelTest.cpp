@@ -5,6 +5,7 @@
 #include "TestApp.h"
 #include "UiEvents.h"
 #include "document/FilePanels.h"
+#include "document/History.h"
 #include "document/Snapshot.h"
 #include "editor/CanvasPanel.h"
 #include "editor/DoubleSlider.h"
@@ -15,6 +16,7 @@
 #include "editor/Prefs.h"
 #include "editor/SegmentedControl.h"
 #include "editor/Theme.h"
+#include "editor/WheelFilter.h"
 
 #include <gtest/gtest.h>
 
@@ -126,6 +128,91 @@ TEST_F(InspectorWheel, AStrayWheelOverAnAnimatedRowWritesNoKey) {
     const WheelCase c{"animated Rotation slider", [this] { return row("transform", Param::rotation)->slider(); }, false};
     checkWheel(inspector.get(), project, c);
     EXPECT_EQ(layer->track(Param::rotation)->size(), keys);
+}
+
+// A wheel gesture that began by scrolling keeps scrolling when a focused slider comes
+// under the pointer, until the wheel rests; the next gesture over it edits it.
+TEST_F(InspectorWheel, AGestureThatBeganScrollingKeepsScrollingOverAFocusedSlider) {
+    DoubleSlider* slider = row("transform", Param::posX)->slider();
+    inspector->ensureWidgetVisible(slider, 0, 150);
+    turns();
+    QTest::mouseClick(slider, Qt::LeftButton, {}, slider->rect().center());
+    ASSERT_TRUE(slider->hasFocus());
+    turns();
+    const std::string before = encodeProject(snapshotProject(project));
+    QScrollBar* bar = inspector->verticalScrollBar();
+    ASSERT_LT(bar->value(), bar->maximum());
+    // The pointer above the slider, over the X row's label: the panel scrolls.
+    ParamRow* x = row("transform", Param::posX);
+    const QPoint above = centreIn(inspector.get(), x->label()) - QPoint(0, 30);
+    const int start = bar->value();
+    QWidget* first = wheelAt(inspector.get(), above, -1);
+    ASSERT_FALSE(first == slider);
+    int scrolled = bar->value();
+    EXPECT_GT(scrolled, start);
+    // The slider has come up; the same gesture turns on over it: still scrolling.
+    int overSlider = 0;
+    for (int notch = 0; notch < 3 && bar->value() < bar->maximum(); ++notch) {
+        if (!slider->visibleRegion().contains(slider->rect().center())) break;
+        EXPECT_EQ(wheelAt(inspector.get(), centreIn(inspector.get(), slider), -1), slider);
+        ++overSlider;
+        EXPECT_GT(bar->value(), scrolled) << "the gesture that began scrolling scrolls on";
+        scrolled = bar->value();
+    }
+    ASSERT_GT(overSlider, 0);
+    EXPECT_TRUE(slider->hasFocus());
+    EXPECT_TRUE(encodeProject(snapshotProject(project)) == before) << "the scroll became an edit";
+
+    // Once the wheel rests, a new gesture over the focused slider edits it.
+    QTest::qWait(kWheelRestMs + 100);
+    EXPECT_FALSE(wheelGestureActive());
+    inspector->ensureWidgetVisible(slider, 0, 40);
+    turns();
+    const int held = bar->value();
+    wheelAt(inspector.get(), centreIn(inspector.get(), slider), -1);
+    EXPECT_FALSE(encodeProject(snapshotProject(project)) == before);
+    EXPECT_EQ(bar->value(), held);
+}
+
+// The notches of one gesture on a focused control are one undo step, however many times
+// housekeeping looks meanwhile; a gesture that ends with a key (Ctrl+Z) is a step before it.
+TEST_F(InspectorWheel, OneGestureOnAFocusedSliderIsOneUndoStep) {
+    History& history = History::of(project);
+    history.startHousekeeping();
+    DoubleSlider* slider = row("transform", Param::posX)->slider();
+    inspector->ensureWidgetVisible(slider, 0, 40);
+    turns();
+    QTest::mouseClick(slider, Qt::LeftButton, {}, slider->rect().center());
+    ASSERT_TRUE(slider->hasFocus());
+    history.housekeeping(false);
+    const std::size_t steps = history.undoStack().size();
+    const std::string before = encodeProject(snapshotProject(project));
+    for (int notch = 0; notch < 5; ++notch) {
+        wheelAt(inspector.get(), centreIn(inspector.get(), slider), 1);
+        history.housekeeping(false); // the timer's ticks between the notches
+    }
+    const double moved = layer->baseValue(Param::posX);
+    EXPECT_GT(moved, 0);
+    EXPECT_EQ(history.undoStack().size(), steps) << "a notch became a step while the wheel turned";
+    QTest::qWait(kWheelRestMs + 100);
+    history.housekeeping(false);
+    EXPECT_EQ(history.undoStack().size(), steps + 1);
+    history.undo();
+    EXPECT_TRUE(encodeProject(snapshotProject(project)) == before);
+
+    // Turned again and undone at once (Ctrl+Z ends the gesture): the step is undone whole.
+    turns();
+    inspector->ensureWidgetVisible(slider, 0, 40);
+    turns();
+    QTest::mouseClick(slider, Qt::LeftButton, {}, slider->rect().center());
+    history.housekeeping(false);
+    const std::string clicked = encodeProject(snapshotProject(project));
+    for (int notch = 0; notch < 3; ++notch) wheelAt(inspector.get(), centreIn(inspector.get(), slider), 1);
+    ASSERT_FALSE(encodeProject(snapshotProject(project)) == clicked);
+    QTest::keyClick(slider, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_FALSE(wheelGestureActive());
+    history.undo();
+    EXPECT_TRUE(encodeProject(snapshotProject(project)) == clicked);
 }
 
 TEST(CanvasPanelWheel, AWheelScrollsThePanelAndEditsOnlyAClickedControl) {
