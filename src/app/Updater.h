@@ -1,8 +1,9 @@
 #pragma once
 // The update check: one GET of the feed through Qt's network access (the system's proxy
-// settings, HTTP/2, HSTS), read into a result by the rules of UpdateFeed.h. A newer version found by any check is remembered in
-// updateAvailable (the toolbar's badge reads it) and never forgotten while the program
-// runs; only "Check for Updates…" (checkNow) tells the user the outcome.
+// settings, HTTP/2, HSTS), read into a result by the rules of UpdateFeed.h. A newer
+// version found by any check is remembered in updateAvailable (the toolbar's badge reads
+// it) and never forgotten while the program runs; only "Check for Updates…" (checkNow)
+// tells the user the outcome.
 
 #include "UpdateAlerts.h"
 #include "UpdateFeed.h"
