@@ -2,6 +2,7 @@
 
 #include "document/Document.h"
 #include "document/GuideImport.h"
+#include "document/JsonReader.h"
 #include "document/SVGLoader.h"
 #include "document/Snapshot.h"
 #include "model/LayerModel.h"
@@ -35,8 +36,22 @@ namespace {
 
 } // namespace
 
+bool pullReaderAccepts(std::string_view text) {
+    try {
+        JsonReader in(text);
+        in.skip();
+        in.finish();
+        return true;
+    } catch (const JsonSyntaxError&) {
+        return false;
+    }
+}
+
 void projectInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
+    const std::string check = validateJson(text);
+    if (pullReaderAccepts(text) != check.empty())
+        broken("the pull reader and validateJson disagree", check.empty() ? "only the checker accepts" : check);
     const auto decoded = decodeProject(text);
     if (!decoded.ok()) {
         if (decoded.error.empty()) broken("project", "a failed decode without a message");

@@ -5,12 +5,18 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace orvane::fuzz {
 
 // Decodes the bytes as a project file; a record that decodes is applied to a project,
-// snapshotted and encoded again, and what the program writes must read back.
+// snapshotted and encoded again, and what the program writes must read back. The pull
+// reader must take the bytes as JSON exactly when validateJson does.
 void projectInput(const std::uint8_t* data, std::size_t size);
+
+// Whether the pull reader takes `text` as one JSON value and nothing after it but white
+// space.
+bool pullReaderAccepts(std::string_view text);
 
 // Imports the bytes as an SVG guide and applies it to a layer; also reads them as path
 // data and as a transform.

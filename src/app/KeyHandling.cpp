@@ -1,6 +1,6 @@
 #include "KeyHandling.h"
 
-#include "KeyRules.h"
+#include "rules/KeyRules.h"
 
 #include "editor/Typing.h"
 #include "model/ProjectModel.h"

@@ -44,7 +44,7 @@ bool isVersionNewer(QStringView a, QStringView b);
 UpdateResult updateResultFromFeed(QByteArrayView body);
 
 // The result of a whole answer: only a complete HTTP 200 answer within the size bound is
-// read (the status read strictly, see HttpAnswer.h); anything else is unreachable.
+// read; anything else is unreachable.
 UpdateResult updateResultFromAnswer(int httpStatus, bool complete, QByteArrayView body);
 
 // The page a feed's "url" names when it is an https address with a host; otherwise the

@@ -1,8 +1,9 @@
 #pragma once
-// The update check: one GET of the feed on the event loop, read into a result by the
-// rules of UpdateFeed.h. A newer version found by any check is remembered in
-// updateAvailable (the toolbar's badge reads it) and never forgotten while the program
-// runs; only "Check for Updates…" (checkNow) tells the user the outcome.
+// The update check: one GET of the feed through Qt's network access (the system's proxy
+// settings, HTTP/2, HSTS), read into a result by the rules of UpdateFeed.h. A newer
+// version found by any check is remembered in updateAvailable (the toolbar's badge reads
+// it) and never forgotten while the program runs; only "Check for Updates…" (checkNow)
+// tells the user the outcome.
 
 #include "UpdateAlerts.h"
 #include "UpdateFeed.h"
@@ -14,6 +15,8 @@
 #include <functional>
 #include <memory>
 
+class QNetworkAccessManager;
+
 namespace orvane {
 
 class Updater : public QObject {
@@ -23,6 +26,8 @@ class Updater : public QObject {
 public:
     // The longest a check may take, from the request to the last byte.
     static constexpr std::chrono::milliseconds kTimeout{10'000};
+    // The most redirections followed in one check.
+    static constexpr int kMaxRedirects = 5;
 
     explicit Updater(QObject* parent = nullptr);
     ~Updater() override;
@@ -56,6 +61,7 @@ private:
     void deliver(const UpdateResult& result, const Completion& done);
     void presentOutcome(const UpdateResult& result);
 
+    QNetworkAccessManager* network_;
     QUrl updateAvailable_;
     std::chrono::milliseconds timeout_ = kTimeout;
     MessageBoxUpdateAlerts messageBoxes_;

@@ -14,6 +14,8 @@ using namespace orvane;
 int main(int argc, char** argv) {
     const Args args(argc, argv);
     const Run run = chooseRun(args);
+    // Qt 6.4's picture work on one thread beside our own pool (see Parallel.h for why,
+    // and Parallel.cpp for the Qt versions it reaches).
     keepQtImageWorkOnOneThread();
 
     // Qt gets only the program name: the flags are ours.

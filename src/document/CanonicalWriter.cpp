@@ -360,6 +360,12 @@ void CanonicalWriter::layerInProject(const LayerContent& l) {
     open_.clear();
 }
 
+void CanonicalWriter::layerInProject(const LayerData& l) {
+    open_.assign(2, true);
+    layer(l);
+    open_.clear();
+}
+
 void CanonicalWriter::sessionHead(const SessionData& s) {
     begin('{');
     boolean(key("dirty"), s.dirty);
@@ -402,6 +408,17 @@ std::optional<std::string> writeLayer(const LayerContent& layer, std::size_t siz
     w.layerInProject(layer);
     if (!w.ok) return std::nullopt;
     return std::move(w.out);
+}
+
+bool isCanonicalLayerText(const LayerData& layer, std::string_view text, std::string& scratch) {
+    CanonicalWriter w(JsonStyle::pretty);
+    w.out = std::move(scratch);
+    w.out.clear();
+    w.out.reserve(text.size());
+    w.layerInProject(layer);
+    const bool same = w.ok && w.out == text;
+    scratch = std::move(w.out);
+    return same;
 }
 
 std::string compactFromPretty(std::string_view pretty) {

@@ -37,6 +37,7 @@ public:
     void projectTail(const ProjectData& p);
     // One layer as an element of a project's list of layers (opening to closing brace).
     void layerInProject(const LayerContent& l);
+    void layerInProject(const LayerData& l);
     // A session's text around its project, as head and tail around a project.
     void sessionHead(const SessionData& s);
     void sessionTail(const SessionData& s);
@@ -81,6 +82,10 @@ private:
 bool writeProjectFields(const ProjectData& fields, std::string& head, std::string& tail);
 // `sizeHint`: about how long the text will be (the layer's text before a change).
 std::optional<std::string> writeLayer(const LayerContent& layer, std::size_t sizeHint = 0);
+
+// Whether `text` is byte for byte the canonical text of `layer` as an element of a
+// project's list of layers. `scratch` holds the written text (reused between calls).
+bool isCanonicalLayerText(const LayerData& layer, std::string_view text, std::string& scratch);
 
 // The compact form of a canonical pretty text or of a piece of one: the white space
 // outside strings left out.

@@ -269,27 +269,6 @@ std::string cleanParseMessage(const char* what) {
 
 } // namespace
 
-JsonParsed parseJson(std::string_view text, std::size_t maxBytes) {
-    JsonParsed out;
-    if (text.size() > maxBytes) {
-        out.error = "the text is too large (" + megabytesText(text.size()) + "; the limit is " +
-                    megabytesText(maxBytes) + ")";
-        return out;
-    }
-    if (nestingDepth(text, kMaxJsonDepth) > kMaxJsonDepth) {
-        out.error = "the text nests lists and objects more than " + std::to_string(kMaxJsonDepth) +
-                    " levels deep";
-        return out;
-    }
-    try {
-        out.value = JsonValue::parse(text.begin(), text.end(), nullptr, true, false);
-    } catch (const JsonValue::exception& e) {
-        out.value = nullptr;
-        out.error = "not valid JSON: " + boundedText(cleanParseMessage(e.what()), kReasonTextMax);
-    }
-    return out;
-}
-
 namespace {
 // Takes every event and keeps nothing; a syntax error keeps the parser's exception text.
 struct Validator {
@@ -318,18 +297,23 @@ std::string validateJson(std::string_view text, std::size_t maxBytes) {
         return "the text is too large (" + megabytesText(text.size()) + "; the limit is " + megabytesText(maxBytes) + ")";
     if (nestingDepth(text, kMaxJsonDepth) > kMaxJsonDepth)
         return "the text nests lists and objects more than " + std::to_string(kMaxJsonDepth) + " levels deep";
+    // nlohmann-json takes a NUL byte for the end of the text, so it would accept a value
+    // followed by a NUL and anything at all. JSON allows no NUL byte anywhere: the text
+    // before it is checked, and when that is one whole value, the NUL is the fault.
+    const std::size_t nul = text.find('\0');
+    const std::string_view checked = text.substr(0, nul);
     Validator v;
-    if (!JsonValue::sax_parse(text.begin(), text.end(), &v, JsonValue::input_format_t::json, true, false) && v.error.empty())
+    if (!JsonValue::sax_parse(checked.begin(), checked.end(), &v, JsonValue::input_format_t::json, true, false) &&
+        v.error.empty())
         v.error = "not valid JSON";
+    if (v.error.empty() && nul != std::string_view::npos) {
+        const std::size_t lineStart = checked.rfind('\n');
+        const std::size_t line = 1 + static_cast<std::size_t>(std::count(checked.begin(), checked.end(), '\n'));
+        const std::size_t column = lineStart == std::string_view::npos ? nul + 1 : nul - lineStart;
+        v.error = "not valid JSON: parse error at line " + std::to_string(line) + ", column " + std::to_string(column) +
+                  ": a NUL byte after the value";
+    }
     return v.error;
-}
-
-JsonParsed readJsonFile(const QString& path, std::size_t maxBytes) {
-    QByteArray bytes;
-    std::string error;
-    if (!readFileBounded(path, maxBytes, bytes, &error)) return {nullptr, error};
-    return parseJson(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
-                     maxBytes);
 }
 
 // ---------------------------------------------------------------------------------
@@ -367,7 +351,7 @@ QString textFromUtf8(std::string_view utf8) {
 }
 
 // ---------------------------------------------------------------------------------
-// Typed mapper
+// Errors of form
 
 JsonDecodeError::JsonDecodeError(std::string path, std::string problem)
     : std::runtime_error(path.empty() ? problem : path + ": " + problem),
@@ -391,19 +375,6 @@ bool isPlainName(std::string_view key) {
     return true;
 }
 
-const char* describe(const JsonValue& v) {
-    switch (v.type()) {
-    case JsonValue::value_t::null: return "null";
-    case JsonValue::value_t::boolean: return "a boolean";
-    case JsonValue::value_t::number_integer:
-    case JsonValue::value_t::number_unsigned:
-    case JsonValue::value_t::number_float: return "a number";
-    case JsonValue::value_t::string: return "a string";
-    case JsonValue::value_t::array: return "a list";
-    case JsonValue::value_t::object: return "an object";
-    default: return "an unknown value";
-    }
-}
 } // namespace
 
 std::string jsonChildPath(const std::string& parent, std::string_view key) {
@@ -415,101 +386,6 @@ std::string jsonChildPath(const std::string& parent, std::string_view key) {
 
 std::string jsonIndexPath(const std::string& parent, std::size_t index) {
     return parent + "[" + std::to_string(index) + "]";
-}
-
-void JsonNode::fail(const std::string& problem) const { throw JsonDecodeError(path_, problem); }
-
-double JsonNode::number() const {
-    if (!value_->is_number()) fail(std::string("expected a number, found ") + describe(*value_));
-    return value_->get<double>();
-}
-
-std::int64_t JsonNode::integer() const {
-    if (value_->is_number_integer() && !value_->is_number_unsigned()) return value_->get<std::int64_t>();
-    if (value_->is_number_unsigned()) {
-        const auto u = value_->get<std::uint64_t>();
-        if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-            fail("whole number out of range");
-        return static_cast<std::int64_t>(u);
-    }
-    if (value_->is_number_float()) {
-        const double x = value_->get<double>();
-        if (x != std::trunc(x)) fail("expected a whole number, found a fraction");
-        // [-2^63, 2^63): every whole double in it converts exactly.
-        if (!(x >= -9223372036854775808.0 && x < 9223372036854775808.0)) fail("whole number out of range");
-        return static_cast<std::int64_t>(x);
-    }
-    fail(std::string("expected a whole number, found ") + describe(*value_));
-}
-
-bool JsonNode::boolean() const {
-    if (!value_->is_boolean()) fail(std::string("expected true or false, found ") + describe(*value_));
-    return value_->get<bool>();
-}
-
-std::string JsonNode::string() const {
-    if (!value_->is_string()) fail(std::string("expected a string, found ") + describe(*value_));
-    return value_->get<std::string>();
-}
-
-QUuid JsonNode::identifier() const {
-    if (!value_->is_string()) fail(std::string("expected an identifier, found ") + describe(*value_));
-    const auto& s = value_->get_ref<const std::string&>();
-    if (auto id = uuidFromText(s)) return *id;
-    fail("expected an identifier (UUID), found \"" + boundedText(s) + "\"");
-}
-
-Point JsonNode::point() const {
-    if (!value_->is_array() || value_->size() != 2 || !(*value_)[0].is_number() ||
-        !(*value_)[1].is_number())
-        fail(std::string("expected a point (a list of two numbers), found ") +
-             (value_->is_array() ? "a list of " + std::to_string(value_->size()) + " values"
-                                 : std::string(describe(*value_))));
-    return {(*value_)[0].get<double>(), (*value_)[1].get<double>()};
-}
-
-std::vector<JsonNode> JsonNode::list(std::size_t maxCount) const {
-    if (!value_->is_array()) fail(std::string("expected a list, found ") + describe(*value_));
-    if (value_->size() > maxCount)
-        fail("too many entries (" + std::to_string(value_->size()) + "; at most " +
-             std::to_string(maxCount) + ")");
-    std::vector<JsonNode> out;
-    out.reserve(value_->size());
-    std::size_t i = 0;
-    for (const JsonValue& e : *value_) out.emplace_back(e, jsonIndexPath(path_, i++));
-    return out;
-}
-
-std::vector<std::pair<std::string, JsonNode>> JsonNode::members(std::size_t maxCount) const {
-    requireObject();
-    if (value_->size() > maxCount)
-        fail("too many entries (" + std::to_string(value_->size()) + "; at most " +
-             std::to_string(maxCount) + ")");
-    std::vector<std::pair<std::string, JsonNode>> out;
-    out.reserve(value_->size());
-    for (auto it = value_->begin(); it != value_->end(); ++it)
-        out.emplace_back(it.key(), JsonNode(it.value(), jsonChildPath(path_, it.key())));
-    return out;
-}
-
-void JsonNode::requireObject() const {
-    if (!value_->is_object()) fail(std::string("expected an object, found ") + describe(*value_));
-}
-
-JsonNode JsonNode::required(std::string_view key) const {
-    requireObject();
-    const auto it = value_->find(key);
-    std::string childPath = jsonChildPath(path_, key);
-    if (it == value_->end()) throw JsonDecodeError(std::move(childPath), "required key is missing");
-    if (it->is_null()) throw JsonDecodeError(std::move(childPath), "required key is null");
-    return JsonNode(*it, std::move(childPath));
-}
-
-std::optional<JsonNode> JsonNode::optional(std::string_view key) const {
-    requireObject();
-    const auto it = value_->find(key);
-    if (it == value_->end() || it->is_null()) return std::nullopt;
-    return JsonNode(*it, jsonChildPath(path_, key));
 }
 
 } // namespace orvane

@@ -1,5 +1,7 @@
 #pragma once
-// Canonical JSON writing and strict, bounded JSON reading.
+// The general canonical JSON writer, the strict checker that words the message of a text
+// that is not JSON, and what the readers of records share: identifiers, key paths and the
+// errors of form.
 //
 // The writer is our own so that the bytes are fully determined by the value: keys in
 // byte order at every depth, a fixed pretty-printed layout, doubles as their shortest
@@ -8,9 +10,10 @@
 // (a non-finite number, a string that is not UTF-8) makes encoding fail instead of
 // writing something unreadable.
 //
-// The reader parses with nlohmann-json after checking size and nesting depth, and the
-// typed mapper (JsonNode) turns every form error into one message naming the faulty
-// key path, for example "layers[2].tracks.posX[0].time: expected a number, found a string".
+// Texts are read by the pull reader (JsonReader). When it finds a fault in the text, the
+// checker here (nlohmann-json's parser, keeping nothing) says what and where. A fault of
+// form is one message naming the faulty key path, for example
+// "layers[2].tracks.posX[0].time: expected a number, found a string".
 
 #include "model/Enums.h"
 #include "model/Geometry.h"
@@ -64,23 +67,11 @@ std::optional<std::string> jsonNumberText(double x);
 inline constexpr std::size_t kMaxJsonBytes = std::size_t{256} << 20; // 256 MB
 inline constexpr int kMaxJsonDepth = 64; // nested arrays and objects
 
-struct JsonParsed {
-    JsonValue value;
-    std::string error; // empty on success
-    bool ok() const { return error.empty(); }
-};
-
-// Strict RFC 8259 parse (no comments, no trailing text), refusing texts above
-// `maxBytes` and nesting deeper than kMaxJsonDepth before anything is built.
-JsonParsed parseJson(std::string_view text, std::size_t maxBytes = kMaxJsonBytes);
-
-// Checks what parseJson checks, with the same messages, without building anything: the
-// empty string when `text` is one valid value within the bounds.
+// The empty string when `text` is one valid value (RFC 8259: no comments, no trailing
+// text) within the bounds: at most `maxBytes` long, nested at most kMaxJsonDepth deep.
+// Otherwise the reason, worded for the user ("not valid JSON: parse error at line 3, …").
+// Nothing is built.
 std::string validateJson(std::string_view text, std::size_t maxBytes = kMaxJsonBytes);
-
-// Reads a whole regular file (refusing more than `maxBytes`) and parses it.
-JsonParsed readJsonFile(const QString& path, std::size_t maxBytes = kMaxJsonBytes);
-
 // ---------------------------------------------------------------------------------
 // Identifiers
 
@@ -97,7 +88,7 @@ std::optional<QUuid> uuidFromText(std::string_view text);
 QString textFromUtf8(std::string_view utf8);
 
 // ---------------------------------------------------------------------------------
-// Typed mapper
+// Errors of form
 
 // One form error of a decoded value: where (a key path such as "layers[0].name", empty
 // for the top-level value) and what.
@@ -129,52 +120,8 @@ std::string enumerationProblem(const std::string& found) {
     return expected + ", found \"" + found + "\"";
 }
 
-// A read-only view of one value and its path. Every accessor either returns the value in
-// the asked form or throws JsonDecodeError naming this node's path.
-class JsonNode {
-public:
-    explicit JsonNode(const JsonValue& value, std::string path = {})
-        : value_(&value), path_(std::move(path)) {}
-
-    const JsonValue& raw() const { return *value_; }
-    const std::string& path() const { return path_; }
-    bool isNull() const { return value_->is_null(); }
-
-    double number() const;       // any JSON number
-    std::int64_t integer() const; // a number with a whole value that fits 64 bits
-    bool boolean() const;
-    std::string string() const;
-    QUuid identifier() const;    // a UUID string, either letter case
-    Point point() const;         // an array of exactly two numbers
-
-    template <class E>
-    E enumeration() const {
-        const std::string s = string();
-        if (auto e = enumFromString<E>(s)) return *e;
-        fail(enumerationProblem<E>(s));
-    }
-
-    // The elements of an array; more than `maxCount` of them is an error.
-    std::vector<JsonNode> list(std::size_t maxCount = std::numeric_limits<std::size_t>::max()) const;
-    // The members of an object in key byte order; more than `maxCount` is an error.
-    std::vector<std::pair<std::string, JsonNode>> members(
-        std::size_t maxCount = std::numeric_limits<std::size_t>::max()) const;
-
-    // A key of this object that must be present and not null.
-    JsonNode required(std::string_view key) const;
-    // A key of this object that may be absent; null reads as absent.
-    std::optional<JsonNode> optional(std::string_view key) const;
-
-    void requireObject() const;
-    [[noreturn]] void fail(const std::string& problem) const;
-
-private:
-    const JsonValue* value_;
-    std::string path_;
-};
-
-// A whole decode: the mapped record, or the message of the first error (parse errors
-// and form errors alike, the latter as "path: problem").
+// A whole decode: the mapped record, or the message of the first error (faults of the
+// text and of form alike, the latter as "path: problem").
 template <class T>
 struct JsonDecoded {
     std::optional<T> value;
@@ -184,26 +131,5 @@ struct JsonDecoded {
 
 // The message of a form error as shown to the user.
 std::string jsonErrorText(const JsonDecodeError& e);
-
-// Maps an already parsed value with `map(const JsonNode&) -> T`, catching form errors.
-template <class T, class Map>
-JsonDecoded<T> mapJson(const JsonValue& value, Map&& map) {
-    JsonDecoded<T> out;
-    try {
-        out.value.emplace(map(JsonNode(value)));
-    } catch (const JsonDecodeError& e) {
-        out.value.reset();
-        out.error = jsonErrorText(e);
-    }
-    return out;
-}
-
-// Parses `text` (bounded) and maps it; nothing of a partial result escapes.
-template <class T, class Map>
-JsonDecoded<T> decodeJson(std::string_view text, Map&& map) {
-    JsonParsed parsed = parseJson(text);
-    if (!parsed.ok()) return {std::nullopt, std::move(parsed.error)};
-    return mapJson<T>(parsed.value, std::forward<Map>(map));
-}
 
 } // namespace orvane

@@ -66,9 +66,9 @@ std::size_t utf8Length(const unsigned char* p, const unsigned char* end) {
     return len;
 }
 
-// A JSON number's value as the tree parser gives it as a double; the text is a
-// well-formed number. Beyond the double's range: +-0 below it, none above it (the tree
-// parser refuses numbers it cannot hold).
+// A JSON number's value as a double (the nearest one); the text is a well-formed number.
+// Beyond the double's range: +-0 below it, none above it (validateJson refuses numbers a
+// double cannot hold, and so does the reader).
 std::optional<double> numberValue(std::string_view token) {
     double d = 0;
     const auto r = std::from_chars(token.data(), token.data() + token.size(), d);
@@ -100,15 +100,7 @@ std::optional<double> numberValue(std::string_view token) {
     return std::nullopt;
 }
 
-std::size_t indentLength(int level) { return 1 + 2 * static_cast<std::size_t>(level); }
-
 } // namespace
-
-JsonReader::JsonReader(std::string_view text, bool checkLayout) : s_(text), checkLayout_(checkLayout) {
-    // Keys handed to member readers live in the path: it never moves.
-    path_.reserve(kMaxJsonDepth + 1);
-    if (space() != 0) canonical_ = false;
-}
 
 const char* JsonReader::describe() const {
     switch (peek()) {
@@ -137,115 +129,56 @@ void JsonReader::failAt(std::string_view key, const std::string& problem) const 
     throw JsonDecodeError(childPath(key), problem);
 }
 
-// --- White space and layout ------------------------------------------------------------
+// --- White space ------------------------------------------------------------------------
 
-std::size_t JsonReader::space() {
-    const std::size_t from = i_;
+void JsonReader::space() {
     while (i_ < s_.size() && isSpace(s_[i_])) ++i_;
-    return i_ - from;
-}
-
-void JsonReader::expectSpace(std::size_t from, std::string_view expected) {
-    if (canonical_ && s_.substr(from, i_ - from) != expected) canonical_ = false;
-}
-
-void JsonReader::expectIndent(std::size_t from, int level) {
-    if (!canonical_) return;
-    const std::size_t n = i_ - from;
-    if (n != indentLength(level) || s_[from] != '\n') {
-        canonical_ = false;
-        return;
-    }
-    // The run holds only white space: it is canonical when no byte after the newline is
-    // another newline, tab or return.
-    for (std::size_t k = from + 1; k < i_; ++k)
-        if (s_[k] != ' ') {
-            canonical_ = false;
-            return;
-        }
 }
 
 // --- Containers ----------------------------------------------------------------------------
 
 JsonReader::Mark JsonReader::enter(char open, const char* problem) {
     if (peek() != open) fail(std::string(problem) + describe());
-    const Mark mark{i_, depth_, path_.size(), kinds_.size()};
+    const Mark mark{i_, depth_, path_.size()};
     if (++depth_ > kMaxJsonDepth) syntax();
     ++i_;
-    kinds_.push_back(open == '{' ? 'o' : 'n');
     return mark;
 }
 
 bool JsonReader::closes(char close) {
-    const std::size_t from = i_;
     space();
-    if (peek() == close) {
-        if (checkLayout_) expectSpace(from, {});
-        return true;
-    }
-    if (close == ']' && startsNumber(peek())) kinds_.back() = 'r';
-    if (checkLayout_) {
-        if (kinds_.back() == 'r') expectSpace(from, {});
-        else expectIndent(from, depth_);
-    }
-    return false;
-}
-
-void JsonReader::elementStart() {
-    // A list laid out as numbers on one line holds nothing else.
-    if (checkLayout_ && kinds_.back() == 'r' && !startsNumber(peek())) canonical_ = false;
+    return peek() == close;
 }
 
 bool JsonReader::nextElement(char close) {
-    std::size_t from = i_;
     space();
-    const bool row = kinds_.back() == 'r';
     if (peek() == ',') {
-        if (checkLayout_) expectSpace(from, {});
         ++i_;
-        from = i_;
         space();
-        if (checkLayout_) {
-            if (row) expectSpace(from, " ");
-            else expectIndent(from, depth_);
-        }
         if (close == '}' && peek() != '"') syntax();
         return true;
     }
     if (peek() != close) syntax();
-    if (checkLayout_) {
-        if (row) expectSpace(from, {});
-        else expectIndent(from, depth_ - 1);
-    }
     return false;
 }
 
 std::size_t JsonReader::leave() {
     ++i_; // the closing bracket, found by closes() or nextElement()
     --depth_;
-    kinds_.pop_back();
     return i_;
 }
 
-std::string_view JsonReader::memberKey(std::size_t index) {
+std::string_view JsonReader::memberKey() {
     if (peek() != '"') syntax();
     Segment& seg = path_.back();
     std::string_view raw;
     std::string unescaped;
     const bool plain = scanString(&unescaped, &raw);
-    const std::string_view key = plain ? raw : std::string_view(unescaped);
-    // Keys in strictly ascending byte order, as the writer puts them; a key written with
-    // escapes is compared no further.
-    if (checkLayout_ && canonical_ && (!plain || (index > 0 && !(std::string_view(seg.key) < key)))) canonical_ = false;
-    seg.key.assign(key);
-    std::size_t from = i_;
+    seg.key.assign(plain ? raw : std::string_view(unescaped));
     space();
-    if (checkLayout_) expectSpace(from, " ");
     if (peek() != ':') syntax();
     ++i_;
-    from = i_;
     space();
-    if (checkLayout_) expectSpace(from, " ");
     return seg.key;
 }
 
@@ -257,7 +190,6 @@ std::size_t JsonReader::countEntries(std::size_t open, int level) {
 void JsonReader::tooMany(const Mark& mark, std::size_t maxCount) {
     depth_ = mark.depth;
     path_.resize(mark.path);
-    kinds_.resize(mark.kinds);
     const std::size_t count = countEntries(mark.at, mark.depth + 1);
     fail("too many entries (" + std::to_string(count) + "; at most " + std::to_string(maxCount) + ")");
 }
@@ -267,7 +199,6 @@ void JsonReader::overflowFirst(const Mark& mark, std::size_t maxCount) {
     const std::size_t at = i_;
     depth_ = mark.depth;
     path_.resize(mark.path);
-    kinds_.resize(mark.kinds);
     if (countEntries(mark.at, mark.depth + 1) > maxCount) tooMany(mark, maxCount);
     i_ = at;
 }
@@ -341,7 +272,7 @@ bool JsonReader::scanString(std::string* out, std::string_view* raw) {
         switch (e) {
         case '"': simple = '"'; break;
         case '\\': simple = '\\'; break;
-        case '/': simple = '/'; canonical_ = false; break;
+        case '/': simple = '/'; break;
         case 'b': simple = '\b'; break;
         case 'f': simple = '\f'; break;
         case 'n': simple = '\n'; break;
@@ -355,32 +286,26 @@ bool JsonReader::scanString(std::string* out, std::string_view* raw) {
             run = i_;
             continue;
         }
-        const auto hex4 = [&](std::size_t at, bool* lower) {
+        const auto hex4 = [&](std::size_t at) {
             if (at + 4 > s_.size()) syntax();
             std::uint32_t v = 0;
             for (std::size_t k = at; k < at + 4; ++k) {
                 const int d = hexDigit(s_[k]);
                 if (d < 0) syntax();
-                if (s_[k] >= 'A' && s_[k] <= 'F') *lower = false;
                 v = v * 16 + static_cast<std::uint32_t>(d);
             }
             return v;
         };
-        bool lower = true;
-        std::uint32_t cp = hex4(i_, &lower);
+        std::uint32_t cp = hex4(i_);
         i_ += 4;
         if (cp >= 0xDC00 && cp <= 0xDFFF) syntax();
         if (cp >= 0xD800 && cp <= 0xDBFF) {
             if (s_.substr(i_, 2) != "\\u") syntax();
-            const std::uint32_t low = hex4(i_ + 2, &lower);
+            const std::uint32_t low = hex4(i_ + 2);
             if (low < 0xDC00 || low > 0xDFFF) syntax();
             i_ += 6;
             cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
         }
-        // The writer escapes with \u only the control characters that have no short form,
-        // in lower-case hexadecimal.
-        if (cp >= 0x20 || cp == '\b' || cp == '\f' || cp == '\n' || cp == '\r' || cp == '\t' || !lower)
-            canonical_ = false;
         if (out) appendUtf8(*out, cp);
         run = i_;
     }
@@ -454,12 +379,6 @@ double JsonReader::number() {
     const std::string_view token = numberToken();
     const auto value = numberValue(token);
     if (!value) syntax();
-    if (checkLayout_ && canonical_) {
-        // The writer's form: the shortest text that reads back, -0 as 0.
-        char buf[32];
-        const auto r = std::to_chars(buf, buf + sizeof buf, *value == 0 ? 0.0 : *value);
-        if (std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)) != token) canonical_ = false;
-    }
     return *value;
 }
 
@@ -470,13 +389,10 @@ std::int64_t JsonReader::integer() {
     const char* b = token.data();
     const char* e = b + token.size();
     if (whole) {
-        // A whole number that fits 64 bits is held exactly, as the tree parser holds it.
+        // A whole number that fits 64 bits is held exactly.
         if (token.front() == '-') {
             std::int64_t v = 0;
-            if (std::from_chars(b, e, v).ec == std::errc()) {
-                if (checkLayout_ && v == 0 && token != "0") canonical_ = false;
-                return v;
-            }
+            if (std::from_chars(b, e, v).ec == std::errc()) return v;
         } else {
             std::uint64_t u = 0;
             if (std::from_chars(b, e, u).ec == std::errc()) {
@@ -488,7 +404,6 @@ std::int64_t JsonReader::integer() {
     }
     const auto value = numberValue(token);
     if (!value) syntax();
-    if (checkLayout_) canonical_ = false;
     const double x = *value;
     if (x != std::trunc(x)) fail("expected a whole number, found a fraction");
     if (!(x >= -9223372036854775808.0 && x < 9223372036854775808.0)) fail("whole number out of range");
@@ -518,11 +433,7 @@ std::string JsonReader::string() {
 QUuid JsonReader::identifier() {
     if (peek() != '"') fail(std::string("expected an identifier, found ") + describe());
     const std::string s = string();
-    if (auto id = uuidFromText(s)) {
-        // The writer's form is upper case.
-        if (checkLayout_ && s.find_first_of("abcdef") != std::string::npos) canonical_ = false;
-        return *id;
-    }
+    if (auto id = uuidFromText(s)) return *id;
     fail("expected an identifier (UUID), found \"" + boundedText(s) + "\"");
 }
 
@@ -531,27 +442,18 @@ Point JsonReader::point() {
     if (peek() != '[') fail(problem + describe());
     // The fast way: "[x, y]" with numbers; anything else is counted for the message.
     const std::size_t at = i_;
-    const bool layout = canonical_;
     if (depth_ + 1 > kMaxJsonDepth) syntax();
     ++i_;
-    std::size_t from = i_;
     space();
-    if (checkLayout_) expectSpace(from, {});
     if (startsNumber(peek())) {
         const double x = number();
-        from = i_;
         space();
-        if (checkLayout_) expectSpace(from, {});
         if (peek() == ',') {
             ++i_;
-            from = i_;
             space();
-            if (checkLayout_) expectSpace(from, " ");
             if (startsNumber(peek())) {
                 const double y = number();
-                from = i_;
                 space();
-                if (checkLayout_) expectSpace(from, {});
                 if (peek() == ']') {
                     ++i_;
                     return {x, y};
@@ -559,7 +461,6 @@ Point JsonReader::point() {
             }
         }
     }
-    canonical_ = layout;
     const std::size_t count = countEntries(at, depth_ + 1);
     i_ = at;
     fail(problem + "a list of " + std::to_string(count) + " values");

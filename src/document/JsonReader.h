@@ -6,17 +6,12 @@
 // through one could take gigabytes. This reader holds its position and the key path of
 // the value at the cursor, nothing else: values are read where they stand, unknown keys
 // are skipped (and checked) without being kept, and the records are the only memory that
-// grows. The text is checked as it is read, strictly as RFC 8259 says (the same texts are
-// refused as by the tree parser); a fault in the text throws JsonSyntaxError, and the
-// caller asks the tree parser's checker for its message.
+// grows. The text is checked as it is read, strictly as RFC 8259 says (it refuses exactly
+// the texts validateJson refuses); a fault in the text throws JsonSyntaxError, and the
+// caller asks validateJson for its message.
 //
 // Every accessor reads the value at the cursor in the asked form or throws
-// JsonDecodeError naming the value's key path, with the same texts as JsonNode.
-//
-// The reader can also tell whether a stretch of the text is laid out exactly as the
-// canonical pretty writer lays it out (whitespace, key order, number and string forms):
-// such text can be taken as the canonical encoding of what it holds without writing it
-// again.
+// JsonDecodeError naming the value's key path.
 
 #include "document/Json.h"
 #include "model/Enums.h"
@@ -40,9 +35,11 @@ class JsonReader {
 public:
     static constexpr std::size_t kAny = std::numeric_limits<std::size_t>::max();
 
-    // With `checkLayout`, canonical() follows whether the text read so far is laid out
-    // canonically.
-    explicit JsonReader(std::string_view text, bool checkLayout = false);
+    explicit JsonReader(std::string_view text) : s_(text) {
+        // Keys handed to member readers live in the path: it never moves.
+        path_.reserve(kMaxJsonDepth + 1);
+        space();
+    }
 
     bool atNull(); // true (and the null consumed) when the value is null
     void skip();   // the whole value at the cursor, checked
@@ -76,7 +73,6 @@ public:
                         break;
                     }
                     path_.back().index = k;
-                    elementStart();
                     element(k);
                     if (!nextElement(']')) break;
                 }
@@ -106,7 +102,7 @@ public:
                         over = true;
                         break;
                     }
-                    member(memberKey(k));
+                    member(memberKey());
                     if (!nextElement('}')) break;
                 }
             } catch (const JsonDecodeError&) {
@@ -129,10 +125,6 @@ public:
     [[noreturn]] void fail(const std::string& problem) const;
     [[noreturn]] void failAt(std::string_view key, const std::string& problem) const;
 
-    // Whether the text read since the last setCanonical(true) is laid out canonically.
-    bool canonical() const { return canonical_; }
-    void setCanonical(bool on) { canonical_ = on; }
-    void notCanonical() { canonical_ = false; }
     // Nesting depth of the value at the cursor (the top-level value is at 0).
     int depth() const { return depth_; }
 
@@ -146,21 +138,14 @@ private:
     std::string_view s_;
     std::size_t i_ = 0;
     int depth_ = 0;
-    bool checkLayout_;
-    bool canonical_ = true;
     std::vector<Segment> path_;
-    // Each open container and its layout: 'o' an object, 'n' a list with one element a
-    // line, 'r' a list of numbers on one line.
-    std::vector<char> kinds_;
 
     char peek() const { return i_ < s_.size() ? s_[i_] : '\0'; }
     const char* describe() const;
     [[noreturn]] static void syntax() { throw JsonSyntaxError{}; }
 
-    // White space from the cursor; its extent.
-    std::size_t space();
-    void expectSpace(std::size_t from, std::string_view expected);
-    void expectIndent(std::size_t from, int level);
+    // Steps over white space.
+    void space();
 
     // Where a container opens, and the reader's state there, to come back to after an
     // error inside it.
@@ -168,14 +153,12 @@ private:
         std::size_t at;
         int depth;
         std::size_t path;
-        std::size_t kinds;
     };
     Mark enter(char open, const char* problem);
     bool closes(char close);
-    void elementStart();
     bool nextElement(char close);
     std::size_t leave();
-    std::string_view memberKey(std::size_t index);
+    std::string_view memberKey();
     // Counts the container opened at `mark` (from the text) and throws "too many entries".
     [[noreturn]] void tooMany(const Mark& mark, std::size_t maxCount);
     // After an error inside the container: when it holds more than `maxCount` entries,
@@ -191,7 +174,8 @@ private:
     std::size_t skipContainer(int level);
     std::string_view numberToken();
     // The string at the cursor: its text unescaped into `out` (when given), the cursor
-    // after the closing quote. Returns false when it held escapes.
+    // after the closing quote. Returns false when it held escapes; otherwise `raw` (when
+    // given) is its text, a view into the text read.
     bool scanString(std::string* out, std::string_view* raw);
     void literal(std::string_view word);
 };

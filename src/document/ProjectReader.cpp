@@ -1,10 +1,11 @@
 // Decoding of project and session texts in one pass (JsonReader): the text is checked as
 // it is read straight into the records. So the memory a file takes is that of its
 // records, not that of a tree of its text, whatever it holds. A fault of the text is
-// described by the tree parser's checker, and wins over a fault of form, as if the text
-// had been checked first.
+// worded by validateJson, and wins over a fault of form, as if the text had been checked
+// first.
 #include "document/Document.h"
 
+#include "document/CanonicalWriter.h"
 #include "document/FileIO.h"
 #include "document/JsonReader.h"
 
@@ -40,13 +41,11 @@ std::pair<std::size_t, std::size_t> record(JsonReader& in, const Keys<N>& keys, 
     const auto span = in.object([&](std::string_view key) {
         const std::size_t i = keys.find(key);
         if (i == N) {
-            in.notCanonical();
             in.skip();
             return;
         }
         if (in.atNull()) {
             if (keys.required[i]) in.fail("required key is null");
-            in.notCanonical();
             seen.reset(i);
             clear(i);
             return;
@@ -234,7 +233,6 @@ LayerData layerFrom(JsonReader& in, LayerTextSpan* span) {
                                all<25>()};
     LayerData l;
     const bool depthFits = in.depth() == kLayerDepth;
-    in.setCanonical(true);
     const auto [begin, end] = record(in, keys, [&](std::size_t i) {
         switch (i) {
         case 0: l.id = in.identifier(); break;
@@ -278,7 +276,9 @@ LayerData layerFrom(JsonReader& in, LayerTextSpan* span) {
         default: l.outEnd = in.number(); break;
         }
     });
-    if (span) *span = {begin, end, depthFits && in.canonical() && appliesUnchanged(l)};
+    // Whether the text is laid out as the writer lays it out is asked once the whole file
+    // has read (canonicalLayers).
+    if (span) *span = {begin, end, depthFits && appliesUnchanged(l)};
     return l;
 }
 
@@ -368,7 +368,7 @@ SessionData sessionFrom(JsonReader& in) {
 std::size_t byteOrderMark(std::string_view text) { return text.starts_with("\xEF\xBB\xBF") ? 3 : 0; }
 
 template <class T, class Map>
-JsonDecoded<T> decodeText(std::string_view text, bool checkLayout, Map&& map) {
+JsonDecoded<T> decodeText(std::string_view text, Map&& map) {
     text.remove_prefix(byteOrderMark(text));
     JsonDecoded<T> out;
     if (text.size() > projectTextLimit()) {
@@ -376,7 +376,7 @@ JsonDecoded<T> decodeText(std::string_view text, bool checkLayout, Map&& map) {
         return out;
     }
     try {
-        JsonReader in(text, checkLayout);
+        JsonReader in(text);
         out.value.emplace(map(in));
         in.finish();
     } catch (const JsonSyntaxError&) {
@@ -397,7 +397,7 @@ JsonDecoded<T> readFile(const QString& path, Map&& map) {
     QByteArray bytes;
     std::string error;
     if (!readFileBounded(path, projectTextLimit(), bytes, &error)) return {std::nullopt, error};
-    return decodeText<T>(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), false,
+    return decodeText<T>(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
                          std::forward<Map>(map));
 }
 
@@ -413,11 +413,11 @@ std::size_t projectTextLimit() { return textLimitSlot(); }
 void setProjectTextLimit(std::size_t bytes) { textLimitSlot() = bytes == 0 ? kMaxProjectFileBytes : bytes; }
 
 JsonDecoded<ProjectData> decodeProject(std::string_view text) {
-    return decodeText<ProjectData>(text, false, [](JsonReader& in) { return projectFrom(in, nullptr); });
+    return decodeText<ProjectData>(text, [](JsonReader& in) { return projectFrom(in, nullptr); });
 }
 
 JsonDecoded<SessionData> decodeSession(std::string_view text) {
-    return decodeText<SessionData>(text, false, sessionFrom);
+    return decodeText<SessionData>(text, sessionFrom);
 }
 
 JsonDecoded<ProjectData> readProjectFile(const QString& path) {
@@ -432,16 +432,21 @@ JsonDecoded<ProjectFileText> readProjectFileText(const QString& path) {
     if (!readFileBounded(path, projectTextLimit(), bytes, &out.error)) return out;
     const std::string_view text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
     std::vector<LayerTextSpan> spans;
-    auto decoded = decodeText<ProjectData>(text, true, [&](JsonReader& in) { return projectFrom(in, &spans); });
+    auto decoded = decodeText<ProjectData>(text, [&](JsonReader& in) { return projectFrom(in, &spans); });
     if (!decoded.ok()) {
         out.error = std::move(decoded.error);
         return out;
     }
-    // Spans into the whole text, the mark included.
+    // Spans into the whole text, the mark included. A layer's own text stands for it only
+    // when it is exactly what the writer writes.
     const std::size_t mark = byteOrderMark(text);
-    for (LayerTextSpan& s : spans) {
+    std::string scratch;
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+        LayerTextSpan& s = spans[i];
         s.begin += mark;
         s.end += mark;
+        if (s.canonical)
+            s.canonical = isCanonicalLayerText(decoded.value->layers[i], text.substr(s.begin, s.end - s.begin), scratch);
     }
     out.value.emplace(ProjectFileText{std::move(*decoded.value), std::make_shared<const QByteArray>(std::move(bytes)),
                                       std::move(spans)});

@@ -98,7 +98,8 @@ bool machineBusy() {
 // processor lately, or the system took this thread's processor from it in the last
 // 100 ms) a spin takes time from the programs that wanted the processor and counts
 // against this thread when its work comes, so it spins only for loops that follow each
-// other at once: for up to 20 microseconds, when most of its last waits ended within that.
+// other at once: for up to 20 microseconds, when at least four of its last eight waits
+// ended within that.
 // A loop's caller keeps the quiet machine's rule on a busy one too: a caller that sleeps
 // there waits, once its loop is done, for the system to give it a processor back, often
 // far longer than the loop it waited on, and the frame waits with it; one thread spinning
@@ -403,6 +404,11 @@ int parallelThreads(int threads) { return std::clamp(threads > 0 ? threads : cor
 
 bool parallelLoopsInline(int threads) { return parallelThreads(threads) <= 1 || tInWorker || cores() <= 1; }
 
+// This holds for Qt 6.4, whose picture code (QImage conversions and smooth scaling, the
+// raster engine's large fills) hands its bands of rows to this global pool. A Qt that
+// gives that work a pool of its own is not reached here, and the cap then only limits
+// what else runs on the global pool, which in this program is nothing. The test main
+// applies the same cap, so the tests draw as the program does.
 void keepQtImageWorkOnOneThread() { QThreadPool::globalInstance()->setMaxThreadCount(1); }
 
 void parallelFor(int count, int threads, const std::function<void(int)>& f) {

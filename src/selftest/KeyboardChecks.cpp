@@ -5,7 +5,7 @@
 #include "Groups.h"
 
 #include "app/KeyHandling.h"
-#include "app/KeyRules.h"
+#include "app/rules/KeyRules.h"
 #include "editor/NumberField.h"
 #include "editor/Typing.h"
 #include "model/Numeric.h"

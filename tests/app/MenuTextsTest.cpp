@@ -1,6 +1,7 @@
 // What every menu of the window shows, read off the real menus as the style draws them
-// (an item's text without its shortcut marks, a heading as it is written), against the
-// texts the program's description gives: "&" shows as "&", never as a shortcut mark.
+// (an item's text without its shortcut marks, a heading as it is written): each menu's
+// lines, dividers and check marks exactly as listed in each case, in that order, and
+// every "&" shown as "&" ("Canvas & Look", "Kits & Machines"), never taken as a shortcut mark.
 #include "app/CommandLine.h"
 #include "app/Menus.h"
 #include "app/Shell.h"

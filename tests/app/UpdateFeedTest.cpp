@@ -1,7 +1,6 @@
 // The update check's rules without a network: versions, the feed body, the answer as a
 // whole, and the alert texts.
 #include "app/AppInfo.h"
-#include "app/HttpAnswer.h"
 #include "app/UpdateFeed.h"
 #include "app/Updater.h"
 
@@ -174,84 +173,4 @@ TEST(AppInfoAddresses, SiteFeedAndOverrides) {
     EXPECT_EQ(AppInfo::updateURL(), QUrl(QStringLiteral("http://127.0.0.1:10/f.json")));
     AppInfo::setUpdateURLForTesting({});
     EXPECT_EQ(AppInfo::updateURL(), AppInfo::defaultUpdateURL());
-}
-
-TEST(HttpStatusLine, OnlyTheStrictFormCounts) {
-    const struct {
-        const char* line;
-        int status; // 0: not a status line
-    } cases[] = {
-        {"HTTP/1.1 200 OK", 200},
-        {"HTTP/1.0 404 Not Found", 404},
-        {"HTTP/1.1 200", 200},
-        {"HTTP/1.1 200 ", 200},
-        {"HTTP/1.1 503 \xC3\xA9" "chec", 503},
-        {"HTTP/1.1 0200 OK", 0},
-        {"HTTP/1.1 2000", 0},
-        {"HTTP/1.1  200 OK", 0},
-        {"HTTP/1.1 +200 OK", 0},
-        {"HTTP/1.1 20 OK", 0},
-        {"HTTP/1.1 200OK", 0},
-        {"HTTP/1.1 099 Low", 0},
-        {"HTTP/1.11 200 OK", 0},
-        {"HTTP/2 200", 0},
-        {"http/1.1 200 OK", 0},
-        {" HTTP/1.1 200 OK", 0},
-        {"HTTP/1.1 200 O\x01K", 0},
-        {"", 0},
-    };
-    for (const auto& c : cases) {
-        const auto status = httpStatusOf(QByteArrayView(c.line));
-        EXPECT_EQ(status.value_or(0), c.status) << c.line;
-    }
-}
-
-TEST(HttpAnswerReader, FramingBoundsAndBytesInAnyPieces) {
-    const struct {
-        const char* name;
-        QByteArray bytes;
-        bool closes; // the connection closes after the bytes
-        HttpAnswer::State state;
-        int status;
-        QByteArray body;
-    } cases[] = {
-        {"length", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello", false, HttpAnswer::State::done, 200, "hello"},
-        {"length then more", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nhello", false, HttpAnswer::State::done, 200, "he"},
-        {"length cut short", "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nhello", true, HttpAnswer::State::failed, 200, "hello"},
-        {"to the close", "HTTP/1.1 200 OK\r\nServer: x\r\n\r\nhello", true, HttpAnswer::State::done, 200, "hello"},
-        {"chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3;x=y\r\nhel\r\n2\r\nlo\r\n0\r\nT: 1\r\n\r\n",
-         false, HttpAnswer::State::done, 200, "hello"},
-        {"chunk size in 0x", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n0x5\r\nhello\r\n0\r\n\r\n", false,
-         HttpAnswer::State::failed, 200, ""},
-        {"chunk without its line end", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nhello\r\n0\r\n\r\n",
-         false, HttpAnswer::State::failed, 200, "he"},
-        {"gzip", "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n", false, HttpAnswer::State::failed, 0, ""},
-        {"two lengths", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: 6\r\n\r\nhello", false,
-         HttpAnswer::State::failed, 0, ""},
-        {"signed length", "HTTP/1.1 200 OK\r\nContent-Length: +5\r\n\r\nhello", false, HttpAnswer::State::failed, 0, ""},
-        {"length over the bound", "HTTP/1.1 200 OK\r\nContent-Length: 17\r\n\r\n", false, HttpAnswer::State::failed, 0, ""},
-        {"body over the bound", "HTTP/1.1 200 OK\r\n\r\n" + QByteArray(17, 'x'), true, HttpAnswer::State::failed, 200, ""},
-        {"folded field", "HTTP/1.1 200 OK\r\nX: a\r\n b\r\nContent-Length: 0\r\n\r\n", false, HttpAnswer::State::failed, 0, ""},
-        {"bare line feed", "HTTP/1.1 200 OK\nContent-Length: 0\r\n\r\n", false, HttpAnswer::State::failed, 0, ""},
-        {"interim first", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", false,
-         HttpAnswer::State::done, 200, "ok"},
-        {"no content", "HTTP/1.1 204 No Content\r\n\r\n", false, HttpAnswer::State::done, 204, ""},
-        {"loose status", "HTTP/1.1 0200 OK\r\nContent-Length: 2\r\n\r\nok", false, HttpAnswer::State::failed, 0, ""},
-        {"head never ends", "HTTP/1.1 200 OK\r\nX: " + QByteArray(HttpAnswer::kMaxHead, 'x'), false, HttpAnswer::State::failed, 0, ""},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        // Whole, and a byte at a time: the same answer.
-        for (const qsizetype piece : {c.bytes.size(), qsizetype(1)}) {
-            HttpAnswer answer(16);
-            for (qsizetype i = 0; i < c.bytes.size() && answer.state() == HttpAnswer::State::reading; i += piece)
-                answer.feed(QByteArrayView(c.bytes).sliced(i, std::min(piece, c.bytes.size() - i)));
-            if (c.closes) answer.closed();
-            EXPECT_EQ(answer.state(), c.state) << "pieces of " << piece;
-            if (c.state == HttpAnswer::State::done) {
-                EXPECT_EQ(answer.status(), c.status);
-                EXPECT_EQ(answer.body(), c.body);
-            }
-        }
-    }
 }

@@ -2,7 +2,6 @@
 #include "FeedServer.h"
 
 #include "app/AppInfo.h"
-#include "app/FeedFetch.h"
 #include "app/Updater.h"
 
 #include <gtest/gtest.h>
@@ -82,7 +81,7 @@ TEST_F(UpdaterCheck, ResultsOfCraftedAnswers) {
     }
 }
 
-TEST_F(UpdaterCheck, TheStatusLineIsReadStrictlyAndTheBodyByItsFraming) {
+TEST_F(UpdaterCheck, TheBodyIsReadByItsFraming) {
     const QByteArray newer = R"({"version":"1.2.0"})";
     const QByteArray length = "Content-Length: " + QByteArray::number(newer.size()) + "\r\n\r\n" + newer;
     const QByteArray nines = R"({"version":")" + QByteArray(60'001, '9') + R"("})";
@@ -92,14 +91,12 @@ TEST_F(UpdaterCheck, TheStatusLineIsReadStrictlyAndTheBodyByItsFraming) {
         UpdateResult::Kind kind;
     } cases[] = {
         {"plain", "HTTP/1.1 200 OK\r\n" + length, UpdateResult::Kind::newer},
-        {"status with a leading zero", "HTTP/1.1 0200 OK\r\n" + length, UpdateResult::Kind::unreachable},
-        {"status of four digits", "HTTP/1.1 2000 OK\r\n" + length, UpdateResult::Kind::unreachable},
-        {"two spaces", "HTTP/1.1  200 OK\r\n" + length, UpdateResult::Kind::unreachable},
         {"chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\n" + newer.left(5) + "\r\n" +
                         QByteArray::number(newer.size() - 5, 16) + "\r\n" + newer.mid(5) + "\r\n0\r\n\r\n",
          UpdateResult::Kind::newer},
         {"to the close", "HTTP/1.0 200 OK\r\n\r\n" + newer, UpdateResult::Kind::newer},
         {"cut short", "HTTP/1.1 200 OK\r\nContent-Length: 400\r\n\r\n" + newer, UpdateResult::Kind::unreachable},
+        {"over the bound to the close", "HTTP/1.0 200 OK\r\n\r\n" + oversized(), UpdateResult::Kind::unreachable},
         {"sixty thousand nines", "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(nines.size()) + "\r\n\r\n" + nines,
          UpdateResult::Kind::newer},
     };
@@ -128,7 +125,7 @@ TEST_F(UpdaterCheck, FollowsAFewRedirectionsToWebAddressesOnly) {
     result = fetch();
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->kind, UpdateResult::Kind::unreachable);
-    EXPECT_EQ(server.requests.size(), FeedFetch::kMaxRedirects + 1);
+    EXPECT_EQ(server.requests.size(), Updater::kMaxRedirects + 1);
 
     // Another kind of address is never fetched.
     server.raw["/updates/orvane.json"] = redirect("file:///etc/passwd");
@@ -137,22 +134,20 @@ TEST_F(UpdaterCheck, FollowsAFewRedirectionsToWebAddressesOnly) {
     EXPECT_EQ(result->kind, UpdateResult::Kind::unreachable);
 }
 
-TEST(FeedRedirects, NeverFromHttpsToPlainHttp) {
-    const struct {
-        const char* from;
-        const char* to;
-        bool follows;
-    } cases[] = {
-        {"https://orvane.app/a", "https://cdn.orvane.app/b", true},
-        {"https://orvane.app/a", "http://orvane.app/b", false},
-        {"http://127.0.0.1:9/a", "http://127.0.0.1:9/b", true},
-        {"http://127.0.0.1:9/a", "https://orvane.app/b", true},
-        {"https://orvane.app/a", "file:///etc/passwd", false},
-        {"https://orvane.app/a", "ftp://orvane.app/b", false},
-        {"https://orvane.app/a", "https:///nohost", false},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(FeedFetch::mayRedirect(QUrl(c.from), QUrl(c.to)), c.follows) << c.from << " to " << c.to;
+TEST_F(UpdaterCheck, GoesThroughTheProxyTheEnvironmentNames) {
+    // The feed's host does not exist; only the proxy (the loopback server) can answer.
+    const QUrl feed(QStringLiteral("http://feed.orvane.invalid/updates/orvane.json"));
+    AppInfo::setUpdateURLForTesting(feed);
+    const QByteArray proxy = "http://127.0.0.1:" + QByteArray::number(server.url().port());
+    qputenv("http_proxy", proxy);
+    server.serve(200, R"({"version":"1.2.0"})");
+    const auto result = fetch();
+    qunsetenv("http_proxy");
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->kind, UpdateResult::Kind::newer);
+    ASSERT_EQ(server.requests.size(), 1);
+    EXPECT_TRUE(server.requests.front().startsWith("GET " + feed.toEncoded() + " HTTP/1.1\r\n"))
+        << server.requests.front().constData();
 }
 
 TEST_F(UpdaterCheck, OnePlainGetPerCheckWithoutCacheHeaders) {

@@ -47,18 +47,4 @@ inline std::string bytesOf(const ProjectModel& p) { return encodeProject(snapsho
 // A new project with `bytes` applied.
 std::unique_ptr<ProjectModel> projectFrom(const std::string& bytes, const SoundLoader& loader);
 
-// Spins the event loop until `done` holds or `ms` pass.
-template <class F>
-bool spinUntil(F done, int ms) {
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done()) loop.quit();
-    });
-    poll.start(10);
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    if (!done()) loop.exec();
-    return done();
-}
-
 } // namespace orvane::testing

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
@@ -397,10 +398,10 @@ TEST_F(HistoryTest, TimerRecordsOnlyOnceTheButtonIsReleased) {
     first().setR0(42);
     int ticks = 0;
     QObject::connect(history->houseTimer(), &QTimer::timeout, [&] { ++ticks; });
-    spinUntil([&] { return ticks >= 2; }, 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ticks >= 2; }, 5000));
     EXPECT_GE(ticks, 2);
     EXPECT_FALSE(project->canUndo());
     held = false;
-    EXPECT_TRUE(spinUntil([&] { return project->canUndo(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return project->canUndo(); }, 5000));
     EXPECT_EQ(history->undoStack().size(), 1u);
 }

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
 #include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
@@ -388,7 +389,7 @@ TEST(HousekeepingTimer, RestsWhileNothingIsPendingAndWakesOnAChange) {
     history.setMouseProbe([&] { return held; });
     history.startHousekeeping();
     EXPECT_TRUE(history.houseTimer()->isActive());
-    EXPECT_TRUE(spinUntil([&] { return !history.houseTimer()->isActive(); }, 5000)) << "rests when idle";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !history.houseTimer()->isActive(); }, 5000)) << "rests when idle";
 
     // A change that is not encoded (the playhead) does not wake it.
     project->setTime(1.5);
@@ -397,18 +398,18 @@ TEST(HousekeepingTimer, RestsWhileNothingIsPendingAndWakesOnAChange) {
     // A held button keeps it ticking until the change can be committed.
     held = true;
     project->layers()[0]->setR0(33);
-    EXPECT_TRUE(spinUntil([&] { return history.houseTimer()->isActive(); }, 5000)) << "a change wakes it";
-    EXPECT_FALSE(spinUntil([&] { return project->canUndo() || !history.houseTimer()->isActive(); }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return history.houseTimer()->isActive(); }, 5000)) << "a change wakes it";
+    EXPECT_FALSE(QTest::qWaitFor([&] { return project->canUndo() || !history.houseTimer()->isActive(); }, 1000));
     held = false;
-    EXPECT_TRUE(spinUntil([&] { return project->canUndo(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return project->canUndo(); }, 5000));
     EXPECT_EQ(history.undoStack().size(), 1u);
-    EXPECT_TRUE(spinUntil([&] { return !history.houseTimer()->isActive(); }, 5000)) << "rests again";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !history.houseTimer()->isActive(); }, 5000)) << "rests again";
     EXPECT_FALSE(history.needsAutosave());
 
     // Undo wakes it too (a session write is pending), and it rests once that is done.
     history.undo();
     EXPECT_TRUE(history.needsAutosave());
-    EXPECT_TRUE(spinUntil([&] { return !history.needsAutosave() && !history.houseTimer()->isActive(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !history.needsAutosave() && !history.houseTimer()->isActive(); }, 5000));
     EXPECT_EQ(project->layers()[0]->R0(), ProjectModel::demo()->layers()[0]->R0());
 }
 

@@ -1,3 +1,6 @@
+#include "FuzzEntries.h"
+
+#include "document/Document.h"
 #include "document/FileIO.h"
 #include "document/Json.h"
 
@@ -19,6 +22,16 @@ std::string encoded(const JsonValue& v, JsonStyle style = JsonStyle::pretty) {
     const JsonEncoded e = encodeJson(v, style);
     EXPECT_TRUE(e.ok()) << e.error;
     return e.text;
+}
+
+// What a text holds, to compare what the writer wrote with what it was given.
+JsonValue parsed(std::string_view text) { return JsonValue::parse(text.begin(), text.end(), nullptr, true, false); }
+
+// A text both readers refuse, and validateJson's reason.
+std::string refusal(std::string_view text) {
+    const std::string reason = validateJson(text);
+    EXPECT_FALSE(fuzz::pullReaderAccepts(text)) << text;
+    return reason;
 }
 
 } // namespace
@@ -77,10 +90,9 @@ TEST(JsonWriter, NumberForms) {
     for (const Case& c : cases) {
         EXPECT_EQ(encoded(c.value), c.text);
         // What we write reads back as the same number.
-        const JsonParsed p = parseJson(c.text);
-        ASSERT_TRUE(p.ok()) << c.text;
+        ASSERT_TRUE(validateJson(c.text).empty()) << c.text;
         if (c.value.is_number_float()) {
-            EXPECT_EQ(p.value.get<double>(), c.value.get<double>()) << c.text;
+            EXPECT_EQ(parsed(c.text).get<double>(), c.value.get<double>()) << c.text;
         }
     }
 }
@@ -102,9 +114,8 @@ TEST(JsonWriter, StringEscapes) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(encoded(JsonValue(c.in)), c.out);
-        const JsonParsed p = parseJson(c.out);
-        ASSERT_TRUE(p.ok()) << p.error;
-        EXPECT_EQ(p.value.get<std::string>(), c.in);
+        ASSERT_TRUE(validateJson(c.out).empty()) << c.out;
+        EXPECT_EQ(parsed(c.out).get<std::string>(), c.in);
     }
 }
 
@@ -137,42 +148,40 @@ TEST(JsonWriter, UnencodableValuesFailWithTheirPath) {
 TEST(JsonWriter, OwnOutputRoundTripsByteForByte) {
     const char* text = R"({"z":[1,2.5,-0.0,1e300,"x\/y",{"q":null,"p":[[]]}],"A":{"k":false,"j":"\u00e9\n"},
                            "m":0.1,"n":-12,"big":18446744073709551615})";
-    const JsonParsed p = parseJson(text);
-    ASSERT_TRUE(p.ok()) << p.error;
+    const JsonValue value = parsed(text);
     for (const JsonStyle style : {JsonStyle::pretty, JsonStyle::compact}) {
-        const std::string once = encoded(p.value, style);
-        const JsonParsed again = parseJson(once);
-        ASSERT_TRUE(again.ok()) << again.error;
-        EXPECT_EQ(again.value, p.value);
-        EXPECT_EQ(encoded(again.value, style), once);
+        const std::string once = encoded(value, style);
+        ASSERT_TRUE(validateJson(once).empty()) << once;
+        EXPECT_TRUE(fuzz::pullReaderAccepts(once)) << once;
+        const JsonValue again = parsed(once);
+        EXPECT_EQ(again, value);
+        EXPECT_EQ(encoded(again, style), once);
     }
 }
 
 // --- Reader -----------------------------------------------------------------------
 
 TEST(JsonReader, RefusesTextsAboveTheSizeBound) {
-    EXPECT_TRUE(parseJson("[1,2]", 5).ok());
-    const JsonParsed p = parseJson("[1,2] ", 5);
-    EXPECT_FALSE(p.ok());
-    EXPECT_NE(p.error.find("too large"), std::string::npos) << p.error;
+    EXPECT_TRUE(validateJson("[1,2]", 5).empty());
+    EXPECT_NE(validateJson("[1,2] ", 5).find("too large"), std::string::npos);
     EXPECT_EQ(kMaxJsonBytes, std::size_t{256} * 1024 * 1024);
-    const JsonParsed big = parseJson(std::string(kMaxJsonBytes + 1, ' '));
-    EXPECT_EQ(big.error, "the text is too large (257 MB; the limit is 256 MB)");
+    EXPECT_EQ(validateJson(std::string(kMaxJsonBytes + 1, ' ')), "the text is too large (257 MB; the limit is 256 MB)");
 }
 
 TEST(JsonReader, BoundsNestingDepth) {
     const auto nested = [](int depth, char open, char close) {
         return std::string(static_cast<std::size_t>(depth), open) + std::string(static_cast<std::size_t>(depth), close);
     };
-    EXPECT_TRUE(parseJson(nested(kMaxJsonDepth, '[', ']')).ok());
-    const JsonParsed deep = parseJson(nested(kMaxJsonDepth + 1, '[', ']'));
-    EXPECT_FALSE(deep.ok());
-    EXPECT_NE(deep.error.find("64 levels"), std::string::npos) << deep.error;
+    EXPECT_TRUE(validateJson(nested(kMaxJsonDepth, '[', ']')).empty());
+    EXPECT_TRUE(fuzz::pullReaderAccepts(nested(kMaxJsonDepth, '[', ']')));
+    EXPECT_NE(refusal(nested(kMaxJsonDepth + 1, '[', ']')).find("64 levels"), std::string::npos);
     // Brackets inside strings are text, not nesting.
-    EXPECT_TRUE(parseJson("[\"" + nested(1000, '[', '{') + "\\\"[[[\"]").ok());
+    const std::string inString = "[\"" + nested(1000, '[', '{') + "\\\"[[[\"]";
+    EXPECT_TRUE(validateJson(inString).empty());
+    EXPECT_TRUE(fuzz::pullReaderAccepts(inString));
     // A million unclosed brackets are refused quickly instead of built.
-    EXPECT_FALSE(parseJson(std::string(1'000'000, '[')).ok());
-    EXPECT_FALSE(parseJson(std::string(1'000'000, '{')).ok());
+    EXPECT_FALSE(refusal(std::string(1'000'000, '[')).empty());
+    EXPECT_FALSE(refusal(std::string(1'000'000, '{')).empty());
 }
 
 TEST(JsonReader, StrictSyntax) {
@@ -182,157 +191,15 @@ TEST(JsonReader, StrictSyntax) {
         "[.5]",    "[+1]",       "{\"a\" 1}",
     };
     for (const char* text : bad) {
-        const JsonParsed p = parseJson(text);
-        EXPECT_FALSE(p.ok()) << text;
-        EXPECT_EQ(p.error.rfind("not valid JSON: ", 0), 0u) << p.error;
-        EXPECT_EQ(p.error.find("[json.exception"), std::string::npos) << p.error;
+        const std::string reason = refusal(text);
+        EXPECT_EQ(reason.rfind("not valid JSON: ", 0), 0u) << reason;
+        EXPECT_EQ(reason.find("[json.exception"), std::string::npos) << reason;
     }
-    EXPECT_TRUE(parseJson(" \n{\"a\" : [1, -2.5e3, true, null]}\n").ok());
-}
-
-TEST(JsonReader, ReadsFilesWithTheSameBounds) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString path = dir.filePath("p.orvane");
-    ASSERT_TRUE(writeFileAtomically(path, QByteArrayView("{\"a\":[1]}"), nullptr));
-    const JsonParsed p = readJsonFile(path);
-    ASSERT_TRUE(p.ok()) << p.error;
-    EXPECT_EQ(p.value["a"][0], 1);
-
-    EXPECT_FALSE(readJsonFile(dir.filePath("missing.orvane")).ok());
-    EXPECT_FALSE(readJsonFile(dir.path()).ok()); // a folder
-    const JsonParsed tooBig = readJsonFile(path, 4);
-    EXPECT_FALSE(tooBig.ok());
-    EXPECT_NE(tooBig.error.find("too large"), std::string::npos) << tooBig.error;
-}
-
-// --- Typed mapper -------------------------------------------------------------------
-
-namespace {
-
-// A miniature project mapping: enough nesting to check every path form.
-struct MiniKey {
-    QUuid id;
-    double time = 0;
-    std::optional<double> extra;
-};
-struct MiniLayer {
-    std::string name;
-    std::vector<std::pair<std::string, std::vector<MiniKey>>> tracks;
-    LoopMode loop = LoopMode::off;
-    std::vector<Point> path;
-};
-struct Mini {
-    std::int64_t version = 0;
-    std::vector<MiniLayer> layers;
-    std::optional<std::string> audioPath;
-};
-
-Mini mapMini(const JsonNode& root) {
-    Mini m;
-    m.version = root.required("version").integer();
-    if (auto a = root.optional("audioPath")) m.audioPath = a->string();
-    for (const JsonNode& l : root.required("layers").list(3)) {
-        MiniLayer layer;
-        layer.name = l.required("name").string();
-        layer.loop = l.required("loop").enumeration<LoopMode>();
-        for (const auto& [param, track] : l.required("tracks").members()) {
-            std::vector<MiniKey> keys;
-            for (const JsonNode& k : track.list()) {
-                MiniKey key;
-                key.id = k.required("id").identifier();
-                key.time = k.required("time").number();
-                if (auto e = k.optional("extra")) key.extra = e->number();
-                keys.push_back(key);
-            }
-            layer.tracks.emplace_back(param, std::move(keys));
-        }
-        for (const JsonNode& p : l.required("path").list()) layer.path.push_back(p.point());
-        m.layers.push_back(std::move(layer));
-    }
-    return m;
-}
-
-const char* kKey = R"({"id":"6ba7b810-9dad-11d1-80b4-00c04fd430c8","time":1})";
-
-std::string layerText(const std::string& tracks = std::string("{\"posX\":[") + kKey + "]}",
-                      const std::string& extra = "") {
-    return R"({"name":"L","loop":"pingPong","path":[[0,1]],"tracks":)" + tracks + extra + "}";
-}
-
-std::string miniText(const std::string& thirdLayer, const std::string& top = "") {
-    return R"({"version":2,"layers":[)" + layerText() + "," + layerText() + "," + thirdLayer + "]" + top + "}";
-}
-
-} // namespace
-
-TEST(JsonMapper, ReadsAWellFormedRecord) {
-    const auto d = decodeJson<Mini>(miniText(layerText(), R"(,"audioPath":null,"unknown":{"x":[1]})"), mapMini);
-    ASSERT_TRUE(d.ok()) << d.error;
-    EXPECT_EQ(d.value->version, 2);
-    EXPECT_FALSE(d.value->audioPath.has_value()); // null reads as absent
-    ASSERT_EQ(d.value->layers.size(), 3u);
-    const MiniLayer& l = d.value->layers[2];
-    EXPECT_EQ(l.loop, LoopMode::pingPong);
-    ASSERT_EQ(l.tracks.size(), 1u);
-    EXPECT_EQ(l.tracks[0].first, "posX");
-    EXPECT_EQ(l.tracks[0].second[0].id, QUuid("{6BA7B810-9DAD-11D1-80B4-00C04FD430C8}"));
-    EXPECT_EQ(l.path, std::vector<Point>{(Point{0, 1})});
-}
-
-TEST(JsonMapper, ErrorsNameTheFaultyPath) {
-    const std::string key = R"("id":"6ba7b810-9dad-11d1-80b4-00c04fd430c8")";
-    struct Case {
-        std::string text;
-        const char* error;
-    };
-    const Case cases[] = {
-        {miniText(layerText(R"({"posX":[{)" + key + R"(,"time":"1"}]})")),
-         "layers[2].tracks.posX[0].time: expected a number, found a string"},
-        {miniText(layerText(R"({"posX":[{)" + key + R"(}]})")),
-         "layers[2].tracks.posX[0].time: required key is missing"},
-        {miniText(layerText(R"({"posX":[{)" + key + R"(,"time":null}]})")),
-         "layers[2].tracks.posX[0].time: required key is null"},
-        {miniText(layerText(R"({"pos X":[{)" + key + R"(,"time":1,"extra":"no"}]})")),
-         "layers[2].tracks[\"pos X\"][0].extra: expected a number, found a string"},
-        {miniText(layerText(R"({"posX":[{"id":"6ba7b810-9dad-11d1-80b4-00c04fd430c","time":1}]})")),
-         "layers[2].tracks.posX[0].id: expected an identifier (UUID), found \"6ba7b810-9dad-11d1-80b4-00c04fd430c\""},
-        {miniText(layerText(R"({"posX":{}})")), "layers[2].tracks.posX: expected a list, found an object"},
-        {miniText(R"({"name":"L","loop":"PingPong","path":[],"tracks":{}})"),
-         "layers[2].loop: expected one of \"off\", \"loop\", \"pingPong\", \"continue\", found \"PingPong\""},
-        {miniText(R"({"name":"L","loop":"off","path":[[1,2,3]],"tracks":{}})"),
-         "layers[2].path[0]: expected a point (a list of two numbers), found a list of 3 values"},
-        {miniText(R"({"name":7,"loop":"off","path":[],"tracks":{}})"), "layers[2].name: expected a string, found a number"},
-        {miniText("[]"), "layers[2]: expected an object, found a list"},
-        {miniText(layerText(), R"(,"audioPath":false)"), "audioPath: expected a string, found a boolean"},
-        {R"({"version":2.5,"layers":[]})", "version: expected a whole number, found a fraction"},
-        {R"({"version":"2","layers":[]})", "version: expected a whole number, found a string"},
-        {R"({"version":9223372036854775808,"layers":[]})", "version: whole number out of range"},
-        {R"({"version":1e19,"layers":[]})", "version: whole number out of range"},
-        {R"({"version":2,"layers":[{},{},{},{}]})", "layers: too many entries (4; at most 3)"},
-        {"[]", "top-level value: expected an object, found a list"},
-    };
-    for (const Case& c : cases) {
-        const auto d = decodeJson<Mini>(c.text, mapMini);
-        EXPECT_FALSE(d.ok()) << c.text;
-        EXPECT_EQ(d.error, c.error) << c.text;
-    }
-    // Parse errors come through the same channel.
-    EXPECT_EQ(decodeJson<Mini>("{", mapMini).error.rfind("not valid JSON", 0), 0u);
-}
-
-TEST(JsonMapper, WholeNumberForms) {
-    struct Case {
-        const char* text;
-        std::int64_t value;
-    };
-    for (const Case c : {Case{"10", 10}, Case{"10.0", 10}, Case{"1e2", 100}, Case{"-0", 0},
-                         Case{"-9223372036854775808", std::numeric_limits<std::int64_t>::min()},
-                         Case{"9223372036854775807", std::numeric_limits<std::int64_t>::max()}}) {
-        const JsonParsed p = parseJson(c.text);
-        ASSERT_TRUE(p.ok()) << c.text;
-        EXPECT_EQ(JsonNode(p.value).integer(), c.value) << c.text;
-    }
+    // A NUL byte is no end of the text: a value followed by one is refused, saying where.
+    EXPECT_EQ(refusal(std::string("[1]\n \0 x", 7)), "not valid JSON: parse error at line 2, column 2: a NUL byte after the value");
+    EXPECT_EQ(refusal(std::string("[1\0]", 4)).rfind("not valid JSON: parse error at line 1, column 3", 0), 0u);
+    EXPECT_TRUE(validateJson(" \n{\"a\" : [1, -2.5e3, true, null]}\n").empty());
+    EXPECT_TRUE(fuzz::pullReaderAccepts(" \n{\"a\" : [1, -2.5e3, true, null]}\n"));
 }
 
 // --- Identifiers ---------------------------------------------------------------------

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
 #include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -50,7 +51,7 @@ protected:
     }
     // Spins the event loop until no sound loads (at most 20 s).
     bool settle() {
-        return spinUntil([this] { return !sounds().isBusy(); }, 20000);
+        return QTest::qWaitFor([this] { return !sounds().isBusy(); }, 20000);
     }
     SoundInstaller counting() {
         return [this](ProjectModel& p, std::shared_ptr<AudioTrack> t) {
@@ -115,13 +116,13 @@ TEST_F(SoundLoadingTest, TheHistoryCommitsWhatARecordedSoundHoldsAtEveryTurn) {
     committedIsTheProject("a recorded sound on its way");
     applyProject(p, record(a, 0.75));
     committedIsTheProject("the same sound at another offset");
-    ASSERT_TRUE(spinUntil([&] { return !SoundLoading::of(p).isBusy(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !SoundLoading::of(p).isBusy(); }, 20000));
     committedIsTheProject("the sound arrived");
     applyProject(p, record(b, 0.75));
     committedIsTheProject("another sound on its way");
     applyProject(p, record(gone, 0.75));
     committedIsTheProject("a sound that will not load, on its way");
-    ASSERT_TRUE(spinUntil([&] { return !SoundLoading::of(p).isBusy(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !SoundLoading::of(p).isBusy(); }, 20000));
     EXPECT_EQ(snapshotProject(p).audioPath, gone) << "the project goes on naming it";
     committedIsTheProject("the sound did not load");
     applyProject(p, record(a, 0.25));

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QTest>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -61,7 +62,7 @@ protected:
     }
     // Spins the event loop until no sound loads.
     bool settle(ProjectModel& p) {
-        return spinUntil([&p] { return !SoundLoading::of(p).isBusy(); }, 20000);
+        return QTest::qWaitFor([&p] { return !SoundLoading::of(p).isBusy(); }, 20000);
     }
 
     QTemporaryDir dir;

@@ -4,7 +4,6 @@
 #include "editor/ExportCommands.h"
 
 #include "EditorTestUtil.h"
-#include "EventLoopWait.h"
 #include "TestApp.h"
 #include "document/FilePanels.h"
 #include "document/Snapshot.h"
@@ -14,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
 #include <QEventLoop>
 #include <QFile>
 #include <QTimer>
@@ -53,7 +53,7 @@ struct ExportWhileLoading : ::testing::Test {
         ASSERT_TRUE(SoundLoading::of(*project).isBusy());
     }
     void waitForExportEnd() {
-        EXPECT_TRUE(spinUntil([this] { return !project->isExporting() && !MovieExport::running(); }, 30000));
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !project->isExporting() && !MovieExport::running(); }, 30000));
         settle();
     }
 };

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QThreadPool>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -32,6 +34,9 @@ std::uint64_t busyWork(int i) {
     for (int k = 0; k < 2000; ++k) x = x * 6364136223846793005ULL + 1442695040888963407ULL;
     return x;
 }
+
+// The tests draw with Qt's global pool capped as the program caps it at start.
+TEST(QtImageThreads, TheTestsRunWithTheProgramsCap) { EXPECT_EQ(QThreadPool::globalInstance()->maxThreadCount(), 1); }
 
 TEST(ParallelFor, EveryIndexRunsOnceWhateverTheThreads) {
     for (int count : {0, 1, 2, 3, 8, 63, 1000}) {

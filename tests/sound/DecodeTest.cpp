@@ -4,8 +4,8 @@
 
 #include "model/ShownText.h"
 #include "sound/BackgroundSoundLoad.h"
-#include "EventLoopWait.h"
 
+#include <QTest>
 #include <QDir>
 #include <QFile>
 
@@ -252,7 +252,7 @@ TEST_F(Decode, EveryMessageQuotesTheFileNameBoundedAndNoMore) {
     messages.emplace_back(sound, analyseSoundFile(sound, 10, true, {}, &cancel).error);
     // As the window hears it, from a load on a thread of its own.
     const auto load = BackgroundSoundLoad::start(missing, 10, PlayerOutput::none);
-    ASSERT_TRUE(orvane::testing::spinUntil([&] { return load->isFinished(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return load->isFinished(); }, 20000));
     messages.emplace_back(missing, load->error());
     for (const auto& [f, message] : messages) {
         SCOPED_TRACE(message.toStdString());

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -10,21 +11,6 @@
 
 namespace orvane {
 namespace {
-
-// Spins the event loop until `done` holds or the guard runs out; true when it holds.
-bool spinUntil(const std::function<bool()>& done, int guardMs = 5000) {
-    QEventLoop loop;
-    QTimer poll, guard;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done()) loop.quit();
-    });
-    QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
-    poll.start(5);
-    guard.setSingleShot(true);
-    guard.start(guardMs);
-    if (!done()) loop.exec();
-    return done();
-}
 
 void spinFor(int ms) {
     QEventLoop loop;
@@ -48,7 +34,7 @@ TEST(SilentClock, PlaysStopsAndKeepsItsPlace) {
     EXPECT_TRUE(p->isPlaying());
     EXPECT_GE(p->currentTime(), 4);
     EXPECT_LE(p->currentTime(), 10);
-    ASSERT_TRUE(spinUntil([&] { return p->currentTime() > 4; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p->currentTime() > 4; }));
     p->stop();
     EXPECT_FALSE(p->isPlaying());
     const double at = p->currentTime();
@@ -70,7 +56,7 @@ TEST(SilentClock, DelayedStartBeginsAtZeroAfterTheDelay) {
     p->playAfter(0.03);
     EXPECT_TRUE(p->isStartPending());
     EXPECT_FALSE(p->isPlaying());
-    ASSERT_TRUE(spinUntil([&] { return p->isPlaying(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p->isPlaying(); }));
     EXPECT_FALSE(p->isStartPending());
     EXPECT_LT(p->currentTime(), 3);
 }
@@ -92,7 +78,7 @@ TEST(SilentClock, StopCancelsAPendingStart) {
 TEST(SilentClock, RunsOutAtTheEnd) {
     auto p = silentPlayer(0.05);
     p->playAt(0);
-    ASSERT_TRUE(spinUntil([&] { return !p->isPlaying(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !p->isPlaying(); }));
     EXPECT_DOUBLE_EQ(p->currentTime(), p->duration());
 }
 

@@ -2,8 +2,10 @@
 //
 // Before anything else runs it points HOME and the XDG folders at a fresh temporary
 // folder (removed at exit) and selects the offscreen platform, so no test can touch a
-// user's files or need a display, however the binary is started. It then creates the
-// Qt application object the binary asks for (see TestApp.h) and runs every test.
+// user's files or need a display, however the binary is started. Qt's global thread pool
+// gets the program's cap (one thread) in every binary that links the render library, so
+// pictures are made as the program makes them. It then creates the Qt application object
+// the binary asks for (see TestApp.h) and runs every test.
 #include "TestApp.h"
 
 #include <gtest/gtest.h>
@@ -55,9 +57,16 @@ __attribute__((weak)) std::unique_ptr<QCoreApplication> orvaneMakeTestApp(int& a
 
 std::filesystem::path orvaneTestRoot() { return g_root; }
 
+// The program's cap on Qt's global thread pool (render/Parallel.h), where the binary links
+// the render library; absent from the binaries of the layers below it.
+namespace orvane {
+__attribute__((weak)) void keepQtImageWorkOnOneThread();
+}
+
 int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     if (!isolateHome()) return 2;
+    if (orvane::keepQtImageWorkOnOneThread) orvane::keepQtImageWorkOnOneThread();
     ::testing::InitGoogleTest(&argc, argv);
     auto app = orvaneMakeTestApp(argc, argv);
     return RUN_ALL_TESTS();

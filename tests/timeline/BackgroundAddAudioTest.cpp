@@ -6,7 +6,6 @@
 #include "timeline/TimelinePanel.h"
 #include "timeline/TransportBar.h"
 
-#include "EventLoopWait.h"
 #include "WidgetTestUtil.h"
 
 #include "document/FilePanels.h"
@@ -16,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
 #include <QCursor>
 #include <QEventLoop>
 #include <QFile>
@@ -80,7 +80,7 @@ struct BackgroundAdd : ::testing::Test {
     }
     // Spins the event loop until no sound loads (at most 60 s).
     void waitForTheSound() {
-        EXPECT_TRUE(orvane::testing::spinUntil([this] { return !sounds().isBusy(); }, 60000));
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !sounds().isBusy(); }, 60000));
         QApplication::processEvents();
     }
     static bool busyCursorShows() {

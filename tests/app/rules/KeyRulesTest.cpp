@@ -1,6 +1,6 @@
 // The key rules as pure decisions: the Space rule on typed text, and what each key with
 // each modifier set means while typing and while not.
-#include "app/KeyRules.h"
+#include "app/rules/KeyRules.h"
 
 #include <gtest/gtest.h>
 
