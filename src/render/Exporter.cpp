@@ -266,10 +266,11 @@ private:
             else fail(kFailed + QStringLiteral("Cannot write \u201C%1\u201D.").arg(shownFileName(path_)));
             return end();
         }
-        const AudioResult<DecodedSound> sound = decodeListeningSamples(audio->path);
+        AudioResult<MovieSound> sound = decodeMovieSound(audio->path);
         if (!sound.ok()) return muxFailed(sound.error);
         muxer_ = std::make_unique<SoundMuxer>();
-        if (QString e = muxer_->open(temp_, partial_, sound.value, project_->audioOffset(), frames_, fps_, path_); !e.isEmpty())
+        if (QString e = muxer_->open(temp_, partial_, std::move(sound.value), project_->audioOffset(), frames_, fps_, path_);
+            !e.isEmpty())
             return muxFailed(e);
         next(&ExportJob::mux);
     }

@@ -144,7 +144,43 @@ void settleLayout(AVFrame* f) {
     av_channel_layout_default(&f->ch_layout, channels);
 }
 
+// The converter's output format of listening samples at a depth (interleaved).
+AVSampleFormat listeningFormat(PcmDepth depth) {
+    switch (depth) {
+    case PcmDepth::int16: return AV_SAMPLE_FMT_S16;
+    case PcmDepth::int24:
+    case PcmDepth::int32: return AV_SAMPLE_FMT_S32;
+    case PcmDepth::float32: return AV_SAMPLE_FMT_FLT;
+    case PcmDepth::float64: return AV_SAMPLE_FMT_DBL;
+    }
+    return AV_SAMPLE_FMT_S16;
+}
+
 } // namespace
+
+int pcmBytes(PcmDepth depth) {
+    switch (depth) {
+    case PcmDepth::int16: return 2;
+    case PcmDepth::int24: return 3;
+    case PcmDepth::int32:
+    case PcmDepth::float32: return 4;
+    case PcmDepth::float64: return 8;
+    }
+    return 2;
+}
+
+PcmDepth pcmDepthOf(int sampleFormat, int bitsPerRawSample) {
+    switch (av_get_packed_sample_fmt(static_cast<AVSampleFormat>(sampleFormat))) {
+    case AV_SAMPLE_FMT_U8:
+    case AV_SAMPLE_FMT_S16: return PcmDepth::int16;
+    case AV_SAMPLE_FMT_S32: return bitsPerRawSample > 0 && bitsPerRawSample <= 24 ? PcmDepth::int24 : PcmDepth::int32;
+    case AV_SAMPLE_FMT_FLT: return PcmDepth::float32;
+    // 64-bit integers hold more than any movie's sound format: a double keeps 53 of them.
+    case AV_SAMPLE_FMT_S64:
+    case AV_SAMPLE_FMT_DBL: return PcmDepth::float64;
+    default: return PcmDepth::float32;
+    }
+}
 
 void adviseLargePages(void* data, std::size_t bytes) {
 #ifdef MADV_HUGEPAGE
@@ -291,14 +327,18 @@ DecodeOutcome decodeSound(const QString& path, const DecodeRequest& request, Dec
         if (request.playback) {
             shape.playbackRate = request.maxPlaybackRate > 0 ? std::min(shape.sampleRate, request.maxPlaybackRate) : shape.sampleRate;
             shape.playbackChannels = shape.channels >= 2 ? 2 : 1;
+            const int rawBits = dec->bits_per_raw_sample > 0 ? dec->bits_per_raw_sample : stream->codecpar->bits_per_raw_sample;
+            shape.playbackDepth = request.sourceDepth ? pcmDepthOf(first->format, rawBits) : PcmDepth::int16;
             maxPlaybackFrames = saturatingTrunc<std::int64_t>(kMaxSoundSeconds * shape.playbackRate);
             AVChannelLayout listen{};
             av_channel_layout_default(&listen, shape.playbackChannels);
             SwrContext* p = nullptr;
-            playbackOn = swr_alloc_set_opts2(&p, &listen, AV_SAMPLE_FMT_S16, shape.playbackRate,
+            playbackOn = swr_alloc_set_opts2(&p, &listen, listeningFormat(shape.playbackDepth), shape.playbackRate,
                                              const_cast<AVChannelLayout*>(&first->ch_layout),
                                              static_cast<AVSampleFormat>(first->format), first->sample_rate, 0, nullptr) >= 0 &&
-                         swr_init(p) >= 0;
+                         // A mix down keeps the level the integer samples get at every
+                         // depth: the converter scales a mix into float only when asked.
+                         av_opt_set_double(p, "rematrix_maxval", 1.0, 0) >= 0 && swr_init(p) >= 0;
             toPlayback.reset(p);
             av_channel_layout_uninit(&listen);
             result.playbackOk = playbackOn;
@@ -326,7 +366,7 @@ DecodeOutcome decodeSound(const QString& path, const DecodeRequest& request, Dec
         analysis->sample_rate = shape.sampleRate;
         av_channel_layout_copy(&analysis->ch_layout, &reference);
         av_frame_unref(listening.get());
-        listening->format = AV_SAMPLE_FMT_S16;
+        listening->format = listeningFormat(shape.playbackDepth);
         listening->sample_rate = shape.playbackRate;
         av_channel_layout_default(&listening->ch_layout, std::max(shape.playbackChannels, 1));
     };
@@ -357,7 +397,8 @@ DecodeOutcome decodeSound(const QString& path, const DecodeRequest& request, Dec
             if (av_frame_get_buffer(listening.get(), 0) >= 0 && convert(toPlayback.get(), listening.get(), in)) {
                 const std::int64_t pm = std::min<std::int64_t>(listening->nb_samples, maxPlaybackFrames - playbackFrames);
                 if (pm > 0) {
-                    sink.playback(reinterpret_cast<const std::int16_t*>(listening->data[0]), pm);
+                    if (request.sourceDepth) sink.deepPlayback(listening->data[0], pm);
+                    else sink.playback(reinterpret_cast<const std::int16_t*>(listening->data[0]), pm);
                     playbackFrames += pm;
                 }
             } else {

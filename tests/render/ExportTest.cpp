@@ -216,9 +216,10 @@ TEST_F(MovieExport, EarlySoundIsCutToTheSample) {
     ASSERT_TRUE(s.ok()) << s.error.toStdString();
     EXPECT_EQ(s.firstTime, 0);
     ASSERT_EQ(s.samples.size(), static_cast<std::size_t>(kRate));
-    const auto& pcm = *source.value.playback;
+    // The file's own float samples, from a quarter second on.
+    const std::vector<float>& file = source.value.mono;
     for (std::size_t k : {std::size_t{0}, std::size_t{1}, std::size_t{7}, std::size_t{1000}, std::size_t{kRate - 1}})
-        EXPECT_EQ(s.samples[k], pcm[kRate / 4 + k] / 32768.0f) << k;
+        EXPECT_EQ(s.samples[k], file[kRate / 4 + k]) << k;
 
     // The self test's measure: the opening falls into the tone's quiet part.
     p_->setAudioOffset(0);
