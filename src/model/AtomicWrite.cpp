@@ -63,6 +63,34 @@ bool resolveLinks(const QString& path, QString& resolved, std::string* error) {
     return true;
 }
 
+// The process's file-creation mask, read from the system without changing it: setting a
+// mask to learn the old one would, for that moment, give every file another thread makes
+// the permissions of the mask set. Where it cannot be read, new files are the user's alone.
+mode_t currentUmask() {
+    const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 077;
+    char text[4096];
+    std::size_t size = 0;
+    for (;;) {
+        const ssize_t n = ::read(fd, text + size, sizeof text - 1 - size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        size += static_cast<std::size_t>(n);
+        if (size == sizeof text - 1) break;
+    }
+    ::close(fd);
+    text[size] = '\0';
+    const char* line = std::strstr(text, "\nUmask:");
+    if (line == nullptr) return 077;
+    line += std::strlen("\nUmask:");
+    while (*line == ' ' || *line == '\t') ++line;
+    mode_t mask = 0;
+    int digits = 0;
+    for (; *line >= '0' && *line <= '7' && digits < 4; ++line, ++digits)
+        mask = static_cast<mode_t>(mask * 8 + static_cast<mode_t>(*line - '0'));
+    return digits > 0 && (*line == '\n' || *line == '\0') ? (mask & 0777) : 077;
+}
+
 } // namespace
 
 bool replaceFileAtomically(const QString& path, QByteArrayView bytes, std::string* error) {
@@ -98,9 +126,7 @@ bool replaceFileAtomically(const QString& path, QByteArrayView bytes, std::strin
     if (::stat(target.constData(), &old) == 0) {
         mode = old.st_mode & 07777;
     } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
+        mode = 0666 & ~currentUmask();
     }
     if (::fchmod(fd, mode) != 0) return abandon(errno);
     if (const int err = writeAll(fd, bytes.data(), static_cast<std::size_t>(bytes.size())); err != 0) return abandon(err);
