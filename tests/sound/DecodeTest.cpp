@@ -229,6 +229,47 @@ TEST_F(Decode, AMoviesSoundTrackKeepsTheFilesOwnSamples) {
     EXPECT_TRUE(decodeMovieSound(path("missing.wav")).error.contains("does not exist"));
 }
 
+TEST_F(Decode, AMoviesSoundTrackOfACompressedFileKeepsItsDepth) {
+    if (!haveFfmpeg()) GTEST_SKIP() << "no ffmpeg command";
+    // A 24-bit FLAC keeps its 24 bits, an MP3 (decoded as floats) its floats: the movie's
+    // samples are the decoder's own, which the mix of a single channel holds exactly.
+    const QString wav = writeWav("tone.wav", sines({440.0}, 0.5, 48000, 48000 + 321), 1, 48000);
+    const struct Case {
+        const char* name;
+        QStringList extra;
+        PcmDepth depth;
+    } cases[] = {
+        {"t24.flac", {"-c:a", "flac", "-sample_fmt", "s32", "-compression_level", "0"}, PcmDepth::int24},
+        {"t.mp3", {}, PcmDepth::float32},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = encode(wav, QString::fromLatin1(c.name), c.extra);
+        ASSERT_FALSE(file.isEmpty());
+        const auto whole = decodeSoundFile(file);
+        const auto movie = decodeMovieSound(file);
+        ASSERT_TRUE(whole.ok() && movie.ok()) << movie.error.toStdString();
+        const MovieSound& m = movie.value;
+        ASSERT_EQ(m.depth, c.depth);
+        ASSERT_EQ(m.channels, 1);
+        ASSERT_EQ(m.frames(), whole.value.frames());
+        std::size_t differ = 0;
+        for (std::size_t k = 0; k < static_cast<std::size_t>(m.frames()); ++k) {
+            float v = 0;
+            if (m.depth == PcmDepth::int24) {
+                const std::uint8_t* b = m.pcm.data() + 3 * k;
+                const auto bits = static_cast<std::uint32_t>(b[0]) << 8 | static_cast<std::uint32_t>(b[1]) << 16 |
+                                  static_cast<std::uint32_t>(b[2]) << 24;
+                v = static_cast<float>(static_cast<std::int32_t>(bits)) / 2147483648.0f;
+            } else {
+                std::memcpy(&v, m.pcm.data() + 4 * k, 4);
+            }
+            differ += v != whole.value.mono[k];
+        }
+        EXPECT_EQ(differ, 0u);
+    }
+}
+
 TEST_F(Decode, EveryMessageQuotesTheFileNameBoundedAndNoMore) {
     // Files of 184-character names (244 bytes) deep in a folder of a long path: a message
     // quotes the name cut to a bounded length, never the folders.
