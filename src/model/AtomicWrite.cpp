@@ -63,7 +63,95 @@ bool resolveLinks(const QString& path, QString& resolved, std::string* error) {
     return true;
 }
 
+// The process's file-creation mask, read from the system without changing it: setting a
+// mask to learn the old one would, for that moment, give every file another thread makes
+// the permissions of the mask set. Where it cannot be read, new files are the user's alone.
+mode_t currentUmask() {
+    const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 077;
+    char text[4096];
+    std::size_t size = 0;
+    for (;;) {
+        const ssize_t n = ::read(fd, text + size, sizeof text - 1 - size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        size += static_cast<std::size_t>(n);
+        if (size == sizeof text - 1) break;
+    }
+    ::close(fd);
+    text[size] = '\0';
+    const char* line = std::strstr(text, "\nUmask:");
+    if (line == nullptr) return 077;
+    line += std::strlen("\nUmask:");
+    while (*line == ' ' || *line == '\t') ++line;
+    mode_t mask = 0;
+    int digits = 0;
+    for (; *line >= '0' && *line <= '7' && digits < 4; ++line, ++digits)
+        mask = static_cast<mode_t>(mask * 8 + static_cast<mode_t>(*line - '0'));
+    return digits > 0 && (*line == '\n' || *line == '\0') ? (mask & 0777) : 077;
+}
+
+// The one way a finished temporary file `temp` (open as `fd`, in the folder of `target`)
+// takes the place of `target`: the permissions of the file it replaces, or those the
+// user's mask gives a new file; its bytes on the disk; one rename; the folder synced, so
+// that a power cut cannot bring the old file back after the write was reported done. The
+// descriptor is closed, and on failure the temporary file removed.
+bool installReplacement(int fd, const QByteArray& temp, const QString& target, std::string* error) {
+    const auto fail = [&](const QString& message) {
+        if (error) *error = message.toStdString();
+        return false;
+    };
+    const auto abandon = [&](int err) {
+        ::close(fd);
+        ::unlink(temp.constData());
+        return fail(systemReason(err));
+    };
+    const QByteArray to = QFile::encodeName(target);
+    struct stat old {};
+    const mode_t mode = ::stat(to.constData(), &old) == 0 ? (old.st_mode & 07777) : (0666 & ~currentUmask());
+    if (::fchmod(fd, mode) != 0) return abandon(errno);
+    if (::fsync(fd) != 0) return abandon(errno);
+    if (::close(fd) != 0) {
+        const int err = errno;
+        ::unlink(temp.constData());
+        return fail(systemReason(err));
+    }
+    if (::rename(temp.constData(), to.constData()) != 0) {
+        const int err = errno;
+        ::unlink(temp.constData());
+        return fail(systemReason(err));
+    }
+    const QString folder = QFileInfo(target).absolutePath();
+    const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return fail(QStringLiteral("the file was replaced but its folder cannot be synced: ") + systemReason(errno));
+    // Some file systems cannot sync a folder (EINVAL); there is nothing more to do there.
+    if (::fsync(dir) != 0 && errno != EINVAL) {
+        const int err = errno;
+        ::close(dir);
+        return fail(QStringLiteral("the file was replaced but its folder cannot be synced: ") + systemReason(err));
+    }
+    ::close(dir);
+    return true;
+}
+
 } // namespace
+
+bool fileToReplace(const QString& path, QString& target, std::string* error) {
+    if (!resolveLinks(path, target, error)) return false;
+    target = QFileInfo(target).absoluteFilePath();
+    return true;
+}
+
+bool commitReplacement(const QString& temporary, const QString& target, std::string* error) {
+    const QByteArray temp = QFile::encodeName(temporary);
+    const int fd = ::open(temp.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        if (error) *error = systemReason(errno).toStdString();
+        ::unlink(temp.constData());
+        return false;
+    }
+    return installReplacement(fd, temp, target, error);
+}
 
 bool replaceFileAtomically(const QString& path, QByteArrayView bytes, std::string* error) {
     const auto fail = [&](const QString& message) {
@@ -79,52 +167,17 @@ bool replaceFileAtomically(const QString& path, QByteArrayView bytes, std::strin
     if (!QFileInfo(folder).isDir()) return fail(QStringLiteral("the folder ") + folder + QStringLiteral(" does not exist"));
     if (info.isDir()) return fail(QStringLiteral("it is a folder"));
 
-    // The new bytes go to a temporary file beside the target, reach the disk, and only
-    // then replace it; the folder is synced after the rename so that a power cut cannot
-    // bring the old file back after a save was reported done. Each failure gives the
-    // system's own reason ("No space left on device").
-    const QByteArray target = QFile::encodeName(info.absoluteFilePath());
+    // The new bytes go to a temporary file beside the target, and only then replace it.
+    // Each failure gives the system's own reason ("No space left on device").
     QByteArray temp = QFile::encodeName(folder + QLatin1Char('/') + QLatin1Char('.') + info.fileName()) + ".XXXXXX";
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return fail(systemReason(errno));
-    const auto abandon = [&](int err) {
+    if (const int err = writeAll(fd, bytes.data(), static_cast<std::size_t>(bytes.size())); err != 0) {
         ::close(fd);
         ::unlink(temp.constData());
         return fail(systemReason(err));
-    };
-    // The permissions of the file it replaces, or those a new file gets.
-    struct stat old {};
-    mode_t mode = 0;
-    if (::stat(target.constData(), &old) == 0) {
-        mode = old.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
     }
-    if (::fchmod(fd, mode) != 0) return abandon(errno);
-    if (const int err = writeAll(fd, bytes.data(), static_cast<std::size_t>(bytes.size())); err != 0) return abandon(err);
-    if (::fsync(fd) != 0) return abandon(errno);
-    if (::close(fd) != 0) {
-        const int err = errno;
-        ::unlink(temp.constData());
-        return fail(systemReason(err));
-    }
-    if (::rename(temp.constData(), target.constData()) != 0) {
-        const int err = errno;
-        ::unlink(temp.constData());
-        return fail(systemReason(err));
-    }
-    const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) return fail(QStringLiteral("the file was replaced but its folder cannot be synced: ") + systemReason(errno));
-    // Some file systems cannot sync a folder (EINVAL); there is nothing more to do there.
-    if (::fsync(dir) != 0 && errno != EINVAL) {
-        const int err = errno;
-        ::close(dir);
-        return fail(QStringLiteral("the file was replaced but its folder cannot be synced: ") + systemReason(err));
-    }
-    ::close(dir);
-    return true;
+    return installReplacement(fd, temp, info.absoluteFilePath(), error);
 }
 
 } // namespace orvane

@@ -4,6 +4,7 @@
 #include "ExportPipeline.h"
 #include "MovieWriters.h"
 #include "Png.h"
+#include "model/AtomicWrite.h"
 #include "model/Numeric.h"
 #include "model/ShownText.h"
 #include "model/ProjectModel.h"
@@ -58,8 +59,6 @@ bool isExportId(QStringView id) {
     return id.size() == 36 && !QUuid::fromString(id).isNull() && id.toString().toUpper() == id;
 }
 
-QString systemError(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
-
 // The claim of a running export on the files it may leave behind when it is killed: a
 // file in the private folder naming its partial movie, locked while the export runs.
 // The lock goes with the process, so the next start can tell a dead export's leftovers
@@ -107,30 +106,6 @@ private:
     int fd_ = -1;
     QByteArray path_;
 };
-
-// Puts the finished partial movie in the destination's place: its bytes on the disk
-// first, then one rename, so the destination is either the old file or the whole new
-// movie. An error text, empty on success.
-QString commitMovie(const QString& partial, const QString& destination) {
-    const QByteArray from = QFile::encodeName(partial);
-    const QByteArray to = QFile::encodeName(destination);
-    const int fd = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 || ::fsync(fd) != 0) {
-        const int e = errno;
-        if (fd >= 0) ::close(fd);
-        return QStringLiteral("Cannot write \u201C%1\u201D: %2.").arg(shownFileName(destination), systemError(e));
-    }
-    ::close(fd);
-    if (::rename(from.constData(), to.constData()) != 0)
-        return QStringLiteral("Cannot write \u201C%1\u201D: %2.").arg(shownFileName(destination), systemError(errno));
-    // The rename itself on the disk too; a folder that cannot be synced keeps the movie.
-    const int dir = ::open(QFile::encodeName(QFileInfo(destination).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return {};
-}
 
 // One movie export, stepped by the event loop. The movie is written to a partial file
 // beside the destination (with a sound, first to a temporary movie in the private
@@ -194,8 +169,16 @@ private:
             fail(kFailed + QStringLiteral("The folder for temporary movies cannot be made."));
             return end();
         }
+        // The movie replaces what the destination names as every written file does: a
+        // symbolic link is written through, the partial movie beside the file it leads to.
+        std::string why;
+        if (!fileToReplace(path_, target_, &why)) {
+            fail(kFailed + QStringLiteral("Cannot write \u201C%1\u201D: %2.")
+                               .arg(shownFileName(path_), boundedText(QString::fromStdString(why), kReasonTextMax)));
+            return end();
+        }
         const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-        partial_ = QFileInfo(path_).absolutePath() + QLatin1Char('/') + partialName(id);
+        partial_ = QFileInfo(target_).absolutePath() + QLatin1Char('/') + partialName(id);
         // Without the private folder a silent export still runs; only a kill would then
         // leave its partial movie behind.
         if (!folder.isEmpty()) claim_.make(folder, id, partial_);
@@ -268,10 +251,11 @@ private:
             else fail(kFailed + QStringLiteral("Cannot write \u201C%1\u201D.").arg(shownFileName(path_)));
             return end();
         }
-        const AudioResult<DecodedSound> sound = decodeListeningSamples(audio->path);
+        AudioResult<MovieSound> sound = decodeMovieSound(audio->path);
         if (!sound.ok()) return muxFailed(sound.error);
         muxer_ = std::make_unique<SoundMuxer>();
-        if (QString e = muxer_->open(temp_, partial_, sound.value, project_->audioOffset(), frames_, fps_, path_); !e.isEmpty())
+        if (QString e = muxer_->open(temp_, partial_, std::move(sound.value), project_->audioOffset(), frames_, fps_, path_);
+            !e.isEmpty())
             return muxFailed(e);
         next(&ExportJob::mux);
     }
@@ -308,9 +292,11 @@ private:
 
     // The complete movie replaces the destination; a failure says so and leaves it as it was.
     bool commit() {
-        const QString e = commitMovie(partial_, path_);
-        if (!e.isEmpty()) fail(kFailed + e);
-        return e.isEmpty();
+        std::string why;
+        if (commitReplacement(partial_, target_, &why)) return true;
+        fail(kFailed + QStringLiteral("Cannot write \u201C%1\u201D: %2.")
+                           .arg(shownFileName(path_), boundedText(QString::fromStdString(why), kReasonTextMax)));
+        return false;
     }
 
     void removeLeftovers() {
@@ -331,6 +317,7 @@ private:
 
     QPointer<ProjectModel> project_;
     QString path_;
+    QString target_; // the file the movie replaces: path_, or the file a link there leads to
     std::function<void()> done_;
     QString temp_;    // the silent movie before the sound is added, in the private folder
     QString partial_; // the movie being written beside the destination

@@ -20,7 +20,9 @@
 //
 // The movie is written to a partial file beside the destination and renamed over it only
 // once complete and on the disk, so a failed or cancelled export (a full disk, a cancel)
-// leaves the destination as it was. A running export claims its temporary and partial
+// leaves the destination as it was. It replaces the destination as every written file
+// does (model/AtomicWrite): a symbolic link is written through, and the replaced file's
+// permissions stay. A running export claims its temporary and partial
 // files with a locked file in the private folder; the next start removes the files of
 // claims nobody holds any more.
 

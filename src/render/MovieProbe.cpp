@@ -439,6 +439,74 @@ SoundSamples readSound(const QString& path, double start, double duration, int r
     return out;
 }
 
+StoredSound readStoredSound(const QString& path) {
+    StoredSound out;
+    InputPtr input = openMovie(path, out.error);
+    if (!input) return out;
+    int index = -1;
+    for (unsigned i = 0; i < input->nb_streams && index < 0; ++i)
+        if (input->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) index = static_cast<int>(i);
+    if (index < 0) {
+        out.error = QStringLiteral("The movie has no sound.");
+        return out;
+    }
+    for (unsigned i = 0; i < input->nb_streams; ++i)
+        if (static_cast<int>(i) != index) input->streams[i]->discard = AVDISCARD_ALL;
+    const AVCodecParameters* par = input->streams[index]->codecpar;
+    const AVCodec* codec = avcodec_find_decoder(par->codec_id);
+    CodecPtr dec(codec ? avcodec_alloc_context3(codec) : nullptr);
+    if (!dec || avcodec_parameters_to_context(dec.get(), par) < 0 || avcodec_open2(dec.get(), codec, nullptr) < 0) {
+        out.error = QStringLiteral("The movie's sound cannot be decoded.");
+        return out;
+    }
+    out.sampleRate = par->sample_rate;
+    out.channels = par->ch_layout.nb_channels;
+    const std::int64_t cap = std::int64_t{600} * std::max(out.sampleRate, 0) * std::max(out.channels, 0);
+    // Integers and floats to doubles at the same rate and layout: the converter only
+    // scales, and exactly.
+    SwrPtr swr;
+    FramePtr frame(av_frame_alloc()), wide(av_frame_alloc());
+    PacketPtr packet(av_packet_alloc());
+    const auto take = [&](const AVFrame* in) -> bool {
+        if (!swr) {
+            SwrContext* s = nullptr;
+            const int r = swr_alloc_set_opts2(&s, const_cast<AVChannelLayout*>(&in->ch_layout), AV_SAMPLE_FMT_DBL, in->sample_rate,
+                                              const_cast<AVChannelLayout*>(&in->ch_layout),
+                                              static_cast<AVSampleFormat>(in->format), in->sample_rate, 0, nullptr);
+            swr.reset(s);
+            if (r < 0 || swr_init(s) < 0) return false;
+        }
+        av_frame_unref(wide.get());
+        wide->format = AV_SAMPLE_FMT_DBL;
+        wide->sample_rate = in->sample_rate;
+        av_channel_layout_copy(&wide->ch_layout, &in->ch_layout);
+        if (swr_convert_frame(swr.get(), wide.get(), in) < 0) return false;
+        const auto* v = reinterpret_cast<const double*>(wide->data[0]);
+        const std::int64_t n = std::min<std::int64_t>(std::int64_t{wide->nb_samples} * wide->ch_layout.nb_channels,
+                                                      cap - static_cast<std::int64_t>(out.samples.size()));
+        out.samples.insert(out.samples.end(), v, v + std::max<std::int64_t>(n, 0));
+        return static_cast<std::int64_t>(out.samples.size()) < cap;
+    };
+    bool going = true;
+    while (going && av_read_frame(input.get(), packet.get()) >= 0) {
+        if (packet->stream_index == index && avcodec_send_packet(dec.get(), packet.get()) >= 0) {
+            while (going && avcodec_receive_frame(dec.get(), frame.get()) >= 0) {
+                going = take(frame.get());
+                av_frame_unref(frame.get());
+            }
+        }
+        av_packet_unref(packet.get());
+    }
+    if (going) {
+        avcodec_send_packet(dec.get(), nullptr);
+        while (going && avcodec_receive_frame(dec.get(), frame.get()) >= 0) {
+            going = take(frame.get());
+            av_frame_unref(frame.get());
+        }
+    }
+    return out;
+}
+
 double openingLevel(const QString& path, double seconds) {
     const SoundSamples s = readSound(path, 0, seconds, 44100);
     if (!s.ok() || s.samples.empty()) return 0;

@@ -79,6 +79,20 @@ struct SoundSamples {
 // after start. At most 600 s of samples are read.
 SoundSamples readSound(const QString& path, double start, double duration, int rate);
 
+// The samples of the movie's first sound track as stored, without its edit list applied:
+// interleaved, each at full scale +-1 in double precision, which holds every bit of 16-,
+// 24- and 32-bit integers and of floats. At most 600 s of them are read.
+struct StoredSound {
+    QString error;              // empty on success
+    int sampleRate = 0;
+    int channels = 0;
+    std::vector<double> samples;
+
+    bool ok() const { return error.isEmpty(); }
+};
+
+StoredSound readStoredSound(const QString& path);
+
 // The root-mean-square level of the first `seconds` of the movie's sound at 44.1 kHz
 // mono; 0 when it has no sound or cannot be read.
 double openingLevel(const QString& path, double seconds = 0.2);

@@ -63,6 +63,22 @@ constexpr std::int64_t kSoundChunk = 4096;
 // Time one turn of the loop may spend copying packets into the movie with sound.
 constexpr qint64 kCopyBudgetMs = 15;
 
+// The stored sound's codec at a depth: little-endian PCM, signed or float.
+struct PcmCodec {
+    AVCodecID id;
+    AVSampleFormat format;
+};
+PcmCodec pcmCodec(PcmDepth depth) {
+    switch (depth) {
+    case PcmDepth::int16: return {AV_CODEC_ID_PCM_S16LE, AV_SAMPLE_FMT_S16};
+    case PcmDepth::int24: return {AV_CODEC_ID_PCM_S24LE, AV_SAMPLE_FMT_S32};
+    case PcmDepth::int32: return {AV_CODEC_ID_PCM_S32LE, AV_SAMPLE_FMT_S32};
+    case PcmDepth::float32: return {AV_CODEC_ID_PCM_F32LE, AV_SAMPLE_FMT_FLT};
+    case PcmDepth::float64: return {AV_CODEC_ID_PCM_F64LE, AV_SAMPLE_FMT_DBL};
+    }
+    return {AV_CODEC_ID_PCM_S16LE, AV_SAMPLE_FMT_S16};
+}
+
 } // namespace
 
 // The movie header's time unit: a multiple of the frame rate (and of the sound's rate
@@ -269,8 +285,8 @@ SoundPlacement placeSound(double offset, std::int64_t soundFrames, int rate, std
     return p;
 }
 
-QString SoundMuxer::open(const QString& silent, const QString& path, const DecodedSound& sound, double offset, std::int64_t videoFrames,
-             int fps, const QString& shownAs) {
+QString SoundMuxer::open(const QString& silent, const QString& path, MovieSound sound, double offset, std::int64_t videoFrames, int fps,
+                         const QString& shownAs) {
     shown_ = shownFileName(shownAs.isEmpty() ? path : shownAs);
     QString error;
     in_ = openMovie(silent, error);
@@ -281,11 +297,10 @@ QString SoundMuxer::open(const QString& silent, const QString& path, const Decod
     }
     if (videoIn_ < 0) return QStringLiteral("The rendered movie has no video track.");
 
-    pcm_ = sound.playback;
-    channels_ = sound.playbackChannels;
-    rate_ = sound.sampleRate;
-    const std::int64_t frames = pcm_ && channels_ > 0 ? static_cast<std::int64_t>(pcm_->size()) / channels_ : 0;
-    place_ = placeSound(offset, frames, rate_, videoFrames, fps);
+    sound_ = std::move(sound);
+    rate_ = sound_.sampleRate;
+    frameBytes_ = sound_.channels * pcmBytes(sound_.depth);
+    place_ = placeSound(offset, sound_.frames(), rate_, videoFrames, fps);
 
     QFile::remove(path);
     if (QString e = openOutput(out_, path, shown_); !e.isEmpty()) return e;
@@ -299,13 +314,15 @@ QString SoundMuxer::open(const QString& silent, const QString& path, const Decod
         if (!soundOut_) return QStringLiteral("Out of memory.");
         AVCodecParameters* par = soundOut_->codecpar;
         par->codec_type = AVMEDIA_TYPE_AUDIO;
-        par->codec_id = AV_CODEC_ID_PCM_S16LE;
-        par->format = AV_SAMPLE_FMT_S16;
+        const PcmCodec pcm = pcmCodec(sound_.depth);
+        par->codec_id = pcm.id;
+        par->format = pcm.format;
         par->sample_rate = rate_;
-        av_channel_layout_default(&par->ch_layout, channels_);
-        par->bits_per_coded_sample = 16;
-        par->block_align = 2 * channels_;
-        par->bit_rate = static_cast<std::int64_t>(rate_) * 16 * channels_;
+        av_channel_layout_default(&par->ch_layout, sound_.channels);
+        par->bits_per_coded_sample = 8 * pcmBytes(sound_.depth);
+        par->bits_per_raw_sample = par->bits_per_coded_sample;
+        par->block_align = frameBytes_;
+        par->bit_rate = static_cast<std::int64_t>(rate_) * 8 * frameBytes_;
         soundOut_->time_base = AVRational{1, rate_};
     }
     if (QString e = writeHeader(out_.get(), movieTimescale(fps, place_.count > 0 ? rate_ : 0), shown_); !e.isEmpty())
@@ -368,13 +385,12 @@ QString SoundMuxer::writeSoundUntil(std::int64_t upTo) {
     if (!soundOut_) return {};
     while (written_ < place_.count && place_.at + written_ <= upTo) {
         const std::int64_t n = std::min(kSoundChunk, place_.count - written_);
-        const std::size_t bytes = static_cast<std::size_t>(n) * static_cast<std::size_t>(channels_) * 2;
+        const std::size_t bytes = static_cast<std::size_t>(n) * static_cast<std::size_t>(frameBytes_);
         PacketPtr chunk(av_packet_alloc());
         if (!chunk || av_new_packet(chunk.get(), static_cast<int>(bytes)) < 0) return QStringLiteral("Out of memory.");
-        const std::int16_t* src = pcm_->data() + (place_.from + written_) * channels_;
-        // 16-bit little-endian in the file.
-        auto* dst = chunk->data;
-        for (std::int64_t k = 0; k < n * channels_; ++k) qToLittleEndian<std::int16_t>(src[k], dst + 2 * k);
+        // The samples are already little-endian, as the file stores them.
+        std::memcpy(chunk->data, sound_.pcm.data() + static_cast<std::size_t>(place_.from + written_) * static_cast<std::size_t>(frameBytes_),
+                    bytes);
         chunk->pts = chunk->dts = place_.at + written_;
         chunk->duration = n;
         chunk->stream_index = soundOut_->index;

@@ -7,6 +7,7 @@
 #include "model/CanvasPresets.h"
 #include "sound/Audio.h"
 #include "sound/MediaFiles.h"
+#include "sound/MovieSound.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -129,12 +130,13 @@ struct SoundPlacement {
 // a movie of videoFrames at fps.
 SoundPlacement placeSound(double offset, std::int64_t soundFrames, int rate, std::int64_t videoFrames, int fps);
 
-// Copies the video packets of a finished movie into a new movie and adds 16-bit PCM
-// sound at its place. Works in steps so the event loop keeps turning.
+// Copies the video packets of a finished movie into a new movie and adds the sound at its
+// place, as PCM of the sound's own rate and depth. Works in steps so the event loop keeps
+// turning.
 class SoundMuxer {
 public:
-    QString open(const QString& silent, const QString& path, const DecodedSound& sound, double offset, std::int64_t videoFrames,
-                 int fps, const QString& shownAs = {});
+    QString open(const QString& silent, const QString& path, MovieSound sound, double offset, std::int64_t videoFrames, int fps,
+                 const QString& shownAs = {});
 
     // Copies packets for a short while; `finished` when everything is written.
     QString step(bool& finished);
@@ -155,8 +157,8 @@ private:
     AVStream* videoOut_ = nullptr;
     AVStream* soundOut_ = nullptr;
     PacketPtr packet_;
-    std::shared_ptr<const std::vector<std::int16_t>> pcm_;
-    int channels_ = 0;
+    MovieSound sound_;
+    int frameBytes_ = 0; // of one sample frame of the sound
     int rate_ = 0;
     SoundPlacement place_;
     std::int64_t written_ = 0;

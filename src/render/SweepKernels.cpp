@@ -62,8 +62,10 @@ namespace {
 // into sweepRow, at any optimisation level, so no call between differently built code
 // passes them. (A lambda is neither: unoptimised, it is a call to code built for the
 // plain processor, which expects such vectors elsewhere than the caller puts them; so
-// none takes a vector.) The compiler's note on passing them comes at the end of the
-// file, so it stays off from here on.
+// none takes a vector.) The compiler's warning about passing such vectors concerns real
+// calls, so it is off for these helpers alone, up to the row functions: anywhere else a
+// function that takes or gives such a vector is still reported where it is written.
+#pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 // Two pixels' channels side by side, in memory order.
@@ -472,6 +474,9 @@ ORVANE_WIDE [[gnu::always_inline]] inline void sweepSixteenAny(const SweepRow& r
 }
 #endif
 
+// The always-inlined helpers end here.
+#pragma GCC diagnostic pop
+
 // The whole row, two or four pixels at a time; built for the wider vector units too
 // where the processor has them, with the same operations lane by lane, so every build
 // gives the same pixels.
@@ -506,3 +511,8 @@ void sweepRow(const SweepRow& r) {
 }
 
 } // namespace orvane
+
+// The compiler checks the inlined helpers' vectors once more after reading the whole
+// file, and reports what it finds there at the file's end rather than at a helper: those
+// are the helpers above, already shown to pass nothing in a real call.
+#pragma GCC diagnostic ignored "-Wpsabi"

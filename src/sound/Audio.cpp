@@ -85,41 +85,6 @@ private:
     std::vector<std::int16_t> playback_;
 };
 
-// Keeps the listening samples alone (a movie's sound track): the converter's, or, where it
-// cannot mix the layout down, the mono mix made into samples as it comes.
-class ListeningOnly final : public DecodeSink {
-public:
-    ListeningOnly(DecodedSound& out, bool fromMix) : out_(out), fromMix_(fromMix) {}
-
-    void begin(const DecodedShape& shape) override {
-        out_.sampleRate = shape.sampleRate;
-        out_.channels = shape.channels;
-        fromMix_ = fromMix_ || !shape.playbackConverted;
-        out_.playbackChannels = fromMix_ ? 1 : shape.playbackChannels;
-        pcm_.reserve(static_cast<std::size_t>(shape.reserveFrames * out_.playbackChannels));
-    }
-    void analysis(const float* const* planes, int channels, std::int64_t frames) override {
-        if (!fromMix_) return;
-        float mono[kMixBlock], peak[kMixBlock];
-        for (std::int64_t at = 0; at < frames; at += kMixBlock) {
-            const std::int64_t n = std::min(kMixBlock, frames - at);
-            mixBlock(planes, channels, at, n, mono, peak);
-            std::transform(mono, mono + n, std::back_inserter(pcm_), toPcm16);
-        }
-    }
-    void playback(const std::int16_t* samples, std::int64_t frames) override {
-        if (!fromMix_) pcm_.insert(pcm_.end(), samples, samples + frames * out_.playbackChannels);
-    }
-
-    std::vector<std::int16_t>& pcm() { return pcm_; }
-    bool fromMix() const { return fromMix_; }
-
-private:
-    DecodedSound& out_;
-    bool fromMix_;
-    std::vector<std::int16_t> pcm_;
-};
-
 // The one pass of loading a track: each block of frames is mixed, its peaks go into the
 // waveform's buckets and its mix into the spectrum, at the file's own rate, and the
 // listening copy is written once (to a file when it is long: ListeningCopy). Nothing of the
@@ -261,28 +226,6 @@ AudioResult<DecodedSound> decodeSoundFile(const QString& path, const SoundLimits
             std::transform(out.mono.begin(), out.mono.end(), pcm.begin(), toPcm16);
         }
         out.playback = std::make_shared<const std::vector<std::int16_t>>(std::move(pcm));
-        return result;
-    });
-}
-
-AudioResult<DecodedSound> decodeListeningSamples(const QString& path, const SoundLimits& limits) {
-    return refusingOutOfMemory<DecodedSound>(path, [&] {
-        AudioResult<DecodedSound> result;
-        DecodeRequest request;
-        request.limits = limits;
-        for (const bool fromMix : {false, true}) {
-            DecodedSound out;
-            ListeningOnly sink(out, fromMix);
-            request.playback = !fromMix;
-            const DecodeOutcome outcome = decodeSound(path, request, sink);
-            // A converter that gave up midway: once more, from the mix throughout.
-            if (outcome.error.isEmpty() && !outcome.playbackOk && !sink.fromMix()) continue;
-            out.cut = outcome.cut;
-            out.playback = std::make_shared<const std::vector<std::int16_t>>(std::move(sink.pcm()));
-            result.value = std::move(out);
-            result.error = outcome.error;
-            break;
-        }
         return result;
     });
 }

@@ -75,11 +75,6 @@ struct AudioResult {
 // read, out of memory, undecodable, or without any sound in it.
 AudioResult<DecodedSound> decodeSoundFile(const QString& path, const SoundLimits& limits = {});
 
-// What decodeSoundFile gives as the listening samples (and rate, channels, cut), without
-// the mix and the peaks beside them: a movie's sound track needs no more, and a long sound
-// at a high rate needs three times the memory for all three.
-AudioResult<DecodedSound> decodeListeningSamples(const QString& path, const SoundLimits& limits = {});
-
 // Waveform peaks of decoded frames: bucket k holds the largest value of the frames u
 // with u * buckets / n == k (integer quotient), then every bucket is divided by the
 // loudest (taken as at least 0.0001) and capped at 1. `buckets` below 0 reads as 0.
@@ -96,7 +91,7 @@ enum class PlayerOutput { defaultDevice, none };
 // The highest rate a loaded track is heard at. Above it lies nothing anyone hears, and a
 // listening copy at a studio rate would be four times the memory for nothing: a file at a
 // higher rate is resampled to it for listening only. Its spectrum and waveform are the
-// file's own, at its own rate, and a movie's sound is decoded afresh from the file.
+// file's own, at its own rate, and a movie's sound is decoded afresh from the file (decodeMovieSound).
 inline constexpr int kMaxListeningRate = 48000;
 
 // Everything of a loaded track but its player: what a load gives back from any thread.

@@ -4,12 +4,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/vfs.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -19,6 +23,19 @@ namespace {
 
 // Samples gathered before they are written to the file: 256 KiB.
 constexpr std::int64_t kWriteSamples = std::int64_t{1} << 17;
+
+// Whether the file system holding `path` (or, while it does not exist, its nearest folder
+// that does) keeps its files in memory; a place that cannot be looked at counts as such.
+bool heldInMemory(const QString& path) {
+    QString at = QFileInfo(path).absoluteFilePath();
+    struct statfs fs {};
+    while (::statfs(QFile::encodeName(at).constData(), &fs) != 0) {
+        const QString up = QFileInfo(at).absolutePath();
+        if (errno != ENOENT || up == at) return true;
+        at = up;
+    }
+    return fs.f_type == TMPFS_MAGIC || fs.f_type == RAMFS_MAGIC;
+}
 
 // A file in `folder` that has no name, open for reading and writing; -1 when none can be made.
 int namelessFile(const QString& folder) {
@@ -92,7 +109,7 @@ std::int64_t ListeningCopy::read(std::int64_t at, std::int16_t* out, std::int64_
 // ---- ListeningCopyWriter
 
 ListeningCopyWriter::ListeningCopyWriter(std::int64_t expectedSamples, std::int64_t memorySamples, const QString& folder)
-    : memorySamples_(std::max<std::int64_t>(memorySamples, 0)), folder_(folder.isEmpty() ? defaultFolder() : folder) {
+    : memorySamples_(std::max<std::int64_t>(memorySamples, 0)), folder_(folder.isEmpty() ? defaultFolder() : diskFolder({folder})) {
     if (expectedSamples > 0) memory_.reserve(static_cast<std::size_t>(std::min(expectedSamples, memorySamples_)));
 }
 
@@ -101,7 +118,21 @@ ListeningCopyWriter::~ListeningCopyWriter() {
 }
 
 QString ListeningCopyWriter::defaultFolder() {
-    return QDir::tempPath() + QStringLiteral("/orvane-sound-") + QString::number(::getuid());
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    const QString own = QStringLiteral("/orvane-sound-") + QString::number(::getuid());
+    return diskFolder({cache.isEmpty() ? QString() : cache + QStringLiteral("/Orvane"), QDir::tempPath() + own,
+                       QStringLiteral("/var/tmp") + own});
+}
+
+QString ListeningCopyWriter::diskFolder(const QStringList& candidates) {
+    for (const QString& folder : candidates) {
+        if (folder.isEmpty() || heldInMemory(folder)) continue;
+        // The folders above it are the user's own (the cache folder) or there already.
+        const QString parent = QFileInfo(folder).absolutePath();
+        if (!QDir().mkpath(parent) || !media::makePrivateDir(folder) || heldInMemory(folder)) continue;
+        return folder;
+    }
+    return {};
 }
 
 void ListeningCopyWriter::append(const std::int16_t* samples, std::int64_t count) {

@@ -6,10 +6,13 @@
 // is gone with its last descriptor, however the program ends): ten minutes of stereo are a
 // hundred megabytes the player reads a few kilobytes at a time, and in a file they are
 // pages the system caches while memory allows and can drop under pressure, not memory the
-// program holds. When no such file can be made or written (no temporary folder, a full
-// disk), the copy stays in memory as a whole.
+// program holds. The file lies on a disk: in the user's cache folder, else in a temporary
+// folder that is not itself kept in memory (as the usual one often is), since a file there
+// would be the same memory under another name. When there is no such folder, or no file
+// can be made or written there (a full disk), the copy stays in memory as a whole.
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <memory>
@@ -49,7 +52,7 @@ public:
     static constexpr std::int64_t kMemorySamples = std::int64_t{2} << 20;
 
     // `expectedSamples` sizes the memory reserved (0: unknown). `folder` is where the file
-    // is made (empty: the user's private folder under the temporary folder).
+    // is made when it lies on a disk (empty: defaultFolder()).
     explicit ListeningCopyWriter(std::int64_t expectedSamples = 0, std::int64_t memorySamples = kMemorySamples,
                                  const QString& folder = {});
     ~ListeningCopyWriter();
@@ -63,8 +66,13 @@ public:
     // could not be read back either (the sound then keeps time silently). Once only.
     std::shared_ptr<const ListeningCopy> finish();
 
-    // The folder the files go to by default.
+    // The folder the files go to by default: of the user's cache folder, the temporary
+    // folder and /var/tmp, the first that lies on a disk (a private folder of this program's
+    // in it); empty when none does.
     static QString defaultFolder();
+    // The first of `candidates` that lies on a disk, not in memory (tmpfs, ramfs), made
+    // private to the user when missing; empty when none can be.
+    static QString diskFolder(const QStringList& candidates);
 
 private:
     void moveToFile();

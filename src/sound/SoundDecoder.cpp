@@ -144,7 +144,43 @@ void settleLayout(AVFrame* f) {
     av_channel_layout_default(&f->ch_layout, channels);
 }
 
+// The converter's output format of listening samples at a depth (interleaved).
+AVSampleFormat listeningFormat(PcmDepth depth) {
+    switch (depth) {
+    case PcmDepth::int16: return AV_SAMPLE_FMT_S16;
+    case PcmDepth::int24:
+    case PcmDepth::int32: return AV_SAMPLE_FMT_S32;
+    case PcmDepth::float32: return AV_SAMPLE_FMT_FLT;
+    case PcmDepth::float64: return AV_SAMPLE_FMT_DBL;
+    }
+    return AV_SAMPLE_FMT_S16;
+}
+
 } // namespace
+
+int pcmBytes(PcmDepth depth) {
+    switch (depth) {
+    case PcmDepth::int16: return 2;
+    case PcmDepth::int24: return 3;
+    case PcmDepth::int32:
+    case PcmDepth::float32: return 4;
+    case PcmDepth::float64: return 8;
+    }
+    return 2;
+}
+
+PcmDepth pcmDepthOf(int sampleFormat, int bitsPerRawSample) {
+    switch (av_get_packed_sample_fmt(static_cast<AVSampleFormat>(sampleFormat))) {
+    case AV_SAMPLE_FMT_U8:
+    case AV_SAMPLE_FMT_S16: return PcmDepth::int16;
+    case AV_SAMPLE_FMT_S32: return bitsPerRawSample > 0 && bitsPerRawSample <= 24 ? PcmDepth::int24 : PcmDepth::int32;
+    case AV_SAMPLE_FMT_FLT: return PcmDepth::float32;
+    // 64-bit integers hold more than any movie's sound format: a double keeps 53 of them.
+    case AV_SAMPLE_FMT_S64:
+    case AV_SAMPLE_FMT_DBL: return PcmDepth::float64;
+    default: return PcmDepth::float32;
+    }
+}
 
 void adviseLargePages(void* data, std::size_t bytes) {
 #ifdef MADV_HUGEPAGE
@@ -157,275 +193,317 @@ void adviseLargePages(void* data, std::size_t bytes) {
 
 QString outOfMemory(const QString& path) { return failure(path, "there is not enough memory to load it"); }
 
-DecodeOutcome decodeSound(const QString& path, const DecodeRequest& request, DecodeSink& sink) {
-    DecodeOutcome result;
-    const SoundLimits& limits = request.limits;
-    const QByteArray local = QFile::encodeName(path);
-    struct stat st {};
-    if (path.isEmpty() || ::stat(local.constData(), &st) != 0) {
-        result.error = failure(path, errno == EACCES ? "it cannot be read" : "the file does not exist");
-        return result;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        result.error = failure(path, "it is not a regular file");
-        return result;
-    }
-    if (::access(local.constData(), R_OK) != 0) {
-        result.error = failure(path, "it cannot be read");
-        return result;
-    }
-    if (st.st_size == 0) {
-        result.error = failure(path, "the file is empty");
-        return result;
-    }
-    const std::int64_t fileBytes = st.st_size;
-    if (fileBytes > limits.maxFileBytes) {
-        result.error = failure(path, QStringLiteral("the file is too large (%1; the limit is %2)")
-                                         .arg(megabytes(fileBytes), megabytes(limits.maxFileBytes)));
-        return result;
+namespace {
+
+// One decode of a sound file, stage by stage: open the file, choose its sound stream,
+// decode its packets, convert each decoded frame and hand it to the sink (setting the
+// converters up at the first), and finish with the verdict. A stage that fails sets the
+// outcome's error and ends the decode.
+class Decoding {
+public:
+    Decoding(const QString& path, const DecodeRequest& request, DecodeSink& sink)
+        : path_(path), request_(request), sink_(sink), guard_(request.cancel) {}
+    ~Decoding() { av_channel_layout_uninit(&reference_); }
+    Decoding(const Decoding&) = delete;
+    Decoding& operator=(const Decoding&) = delete;
+
+    DecodeOutcome run() {
+        if (open() && chooseStream() && decode()) finish();
+        return std::move(result_);
     }
 
-    // Every read FFmpeg makes asks the guard first, so neither probing nor a file of
-    // endless garbage can hold the program or fill its memory.
-    ReadGuard guard(request.cancel);
-    guard.start(limits.openSeconds);
-    AVFormatContext* rawFmt = avformat_alloc_context();
-    if (rawFmt == nullptr) {
-        result.error = outOfMemory(path);
-        return result;
-    }
-    guard.watch(rawFmt, limits.maxBytesWithoutSound);
-    rawFmt->interrupt_callback.callback = &ReadGuard::interrupt;
-    rawFmt->interrupt_callback.opaque = &guard;
+private:
+    // The file: a regular, readable, non-empty local file within the size bound, opened by
+    // the demuxers of sound files alone through the file protocol, its streams found.
+    bool open() {
+        const SoundLimits& limits = request_.limits;
+        const QByteArray local = QFile::encodeName(path_);
+        struct stat st {};
+        if (path_.isEmpty() || ::stat(local.constData(), &st) != 0)
+            return refuse(failure(path_, errno == EACCES ? "it cannot be read" : "the file does not exist"));
+        if (!S_ISREG(st.st_mode)) return refuse(failure(path_, "it is not a regular file"));
+        if (::access(local.constData(), R_OK) != 0) return refuse(failure(path_, "it cannot be read"));
+        if (st.st_size == 0) return refuse(failure(path_, "the file is empty"));
+        fileBytes_ = st.st_size;
+        if (fileBytes_ > limits.maxFileBytes)
+            return refuse(failure(path_, QStringLiteral("the file is too large (%1; the limit is %2)")
+                                             .arg(megabytes(fileBytes_), megabytes(limits.maxFileBytes))));
 
-    // Only the file protocol, only the demuxers of sound files, and a bounded probe.
-    AVDictionary* opts = nullptr;
-    av_dict_set(&opts, "protocol_whitelist", "file", 0);
-    av_dict_set(&opts, "format_whitelist", kAllowedDemuxers, 0);
-    av_dict_set(&opts, "probesize", std::to_string(std::max<std::int64_t>(limits.probeBytes, 32)).c_str(), 0);
-    av_dict_set(&opts, "analyzeduration", "5000000", 0); // microseconds
-    const QByteArray url = media::fileURL(path);
-    const int opened = avformat_open_input(&rawFmt, url.constData(), nullptr, &opts); // frees rawFmt on failure
-    av_dict_free(&opts);
-    if (opened < 0) {
-        guard.forget();
-        result.error = guard.stopped() ? stoppedReading(path, guard)
-                       : opened == AVERROR(ENOMEM) ? outOfMemory(path)
-                                                   : failure(path, "it is not a sound file");
-        return result;
-    }
-    InputPtr fmt(rawFmt);
-    if (avformat_find_stream_info(fmt.get(), nullptr) < 0 || guard.stopped()) {
-        result.error = guard.stopped() ? stoppedReading(path, guard) : failure(path, "it is not a sound file");
-        return result;
-    }
-    const AVCodec* codec = nullptr;
-    const int streamIndex = av_find_best_stream(fmt.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
-    if (streamIndex < 0 || codec == nullptr) {
-        result.error = failure(path, "it is not a sound file");
-        return result;
-    }
-    for (unsigned i = 0; i < fmt->nb_streams; ++i)
-        if (static_cast<int>(i) != streamIndex) fmt->streams[i]->discard = AVDISCARD_ALL;
-    AVStream* stream = fmt->streams[streamIndex];
-    // What the header claims is checked before anything is sized from it.
-    if (const QString bad = badShape(stream->codecpar->sample_rate, stream->codecpar->ch_layout.nb_channels); !bad.isEmpty()) {
-        result.error = failure(path, bad);
-        return result;
-    }
-    CodecPtr dec(avcodec_alloc_context3(codec));
-    if (!dec || avcodec_parameters_to_context(dec.get(), stream->codecpar) < 0 ||
-        avcodec_open2(dec.get(), codec, nullptr) < 0) {
-        result.error = failure(path, "its sound cannot be decoded");
-        return result;
+        // Every read FFmpeg makes asks the guard first, so neither probing nor a file of
+        // endless garbage can hold the program or fill its memory.
+        guard_.start(limits.openSeconds);
+        AVFormatContext* rawFmt = avformat_alloc_context();
+        if (rawFmt == nullptr) return refuse(outOfMemory(path_));
+        guard_.watch(rawFmt, limits.maxBytesWithoutSound);
+        rawFmt->interrupt_callback.callback = &ReadGuard::interrupt;
+        rawFmt->interrupt_callback.opaque = &guard_;
+
+        // Only the file protocol, only the demuxers of sound files, and a bounded probe.
+        AVDictionary* opts = nullptr;
+        av_dict_set(&opts, "protocol_whitelist", "file", 0);
+        av_dict_set(&opts, "format_whitelist", kAllowedDemuxers, 0);
+        av_dict_set(&opts, "probesize", std::to_string(std::max<std::int64_t>(limits.probeBytes, 32)).c_str(), 0);
+        av_dict_set(&opts, "analyzeduration", "5000000", 0); // microseconds
+        const QByteArray url = media::fileURL(path_);
+        const int opened = avformat_open_input(&rawFmt, url.constData(), nullptr, &opts); // frees rawFmt on failure
+        av_dict_free(&opts);
+        if (opened < 0) {
+            guard_.forget();
+            return refuse(guard_.stopped()             ? stoppedReading(path_, guard_)
+                          : opened == AVERROR(ENOMEM) ? outOfMemory(path_)
+                                                      : failure(path_, "it is not a sound file"));
+        }
+        fmt_.reset(rawFmt);
+        if (avformat_find_stream_info(fmt_.get(), nullptr) < 0 || guard_.stopped())
+            return refuse(guard_.stopped() ? stoppedReading(path_, guard_) : failure(path_, "it is not a sound file"));
+        return true;
     }
 
-    // The length the container claims, capped; it sizes the time decoding may take and
-    // the sink's first reservations, never more than the cap allows.
-    double claimedSeconds = kMaxSoundSeconds;
-    if (stream->duration > 0 && stream->time_base.num > 0 && stream->time_base.den > 0)
-        claimedSeconds = static_cast<double>(stream->duration) * av_q2d(stream->time_base);
-    else if (fmt->duration > 0)
-        claimedSeconds = static_cast<double>(fmt->duration) / AV_TIME_BASE;
-    if (!(claimedSeconds >= 0) || claimedSeconds > kMaxSoundSeconds) claimedSeconds = kMaxSoundSeconds;
-    const bool lengthKnown = stream->duration > 0 || fmt->duration > 0;
-    guard.start(limits.decodeBaseSeconds + limits.decodeSecondsPerSecond * (lengthKnown ? claimedSeconds : kMaxSoundSeconds));
-    // The claim in frames at a rate, exactly as the container gives it, capped at `cap`.
-    const auto claimedFramesAt = [&](int rate, std::int64_t cap) -> std::int64_t {
-        std::int64_t n = 0;
-        if (stream->duration > 0 && stream->time_base.num > 0 && stream->time_base.den > 0)
-            n = av_rescale_q_rnd(stream->duration, stream->time_base, AVRational{1, rate}, AV_ROUND_NEAR_INF);
-        else if (fmt->duration > 0)
-            n = av_rescale_q_rnd(fmt->duration, AV_TIME_BASE_Q, AVRational{1, rate}, AV_ROUND_NEAR_INF);
-        return std::clamp<std::int64_t>(n, 0, cap);
-    };
+    // The best sound stream alone, its header's shape checked before anything is sized
+    // from it, its decoder open, and the time decoding may take set from its length.
+    bool chooseStream() {
+        const AVCodec* codec = nullptr;
+        streamIndex_ = av_find_best_stream(fmt_.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+        if (streamIndex_ < 0 || codec == nullptr) return refuse(failure(path_, "it is not a sound file"));
+        for (unsigned i = 0; i < fmt_->nb_streams; ++i)
+            if (static_cast<int>(i) != streamIndex_) fmt_->streams[i]->discard = AVDISCARD_ALL;
+        stream_ = fmt_->streams[streamIndex_];
+        if (const QString bad = badShape(stream_->codecpar->sample_rate, stream_->codecpar->ch_layout.nb_channels); !bad.isEmpty())
+            return refuse(failure(path_, bad));
+        dec_.reset(avcodec_alloc_context3(codec));
+        if (!dec_ || avcodec_parameters_to_context(dec_.get(), stream_->codecpar) < 0 || avcodec_open2(dec_.get(), codec, nullptr) < 0)
+            return refuse(failure(path_, "its sound cannot be decoded"));
 
-    DecodedShape& shape = result.shape;
-    std::int64_t maxPlaybackFrames = 0, playbackFrames = 0;
-    bool started = false;
-    SwrPtr toAnalysis, toPlayback;
-    AVChannelLayout reference{};
-    bool playbackOn = false;
-    FramePtr decoded(av_frame_alloc()), analysis(av_frame_alloc()), listening(av_frame_alloc());
-    PacketPtr packet(av_packet_alloc());
-    if (!decoded || !analysis || !listening || !packet) {
-        result.error = outOfMemory(path);
-        return result;
+        // The length the container claims, capped; it sizes the time decoding may take and
+        // the sink's first reservations, never more than the cap allows.
+        claimedSeconds_ = kMaxSoundSeconds;
+        if (stream_->duration > 0 && stream_->time_base.num > 0 && stream_->time_base.den > 0)
+            claimedSeconds_ = static_cast<double>(stream_->duration) * av_q2d(stream_->time_base);
+        else if (fmt_->duration > 0)
+            claimedSeconds_ = static_cast<double>(fmt_->duration) / AV_TIME_BASE;
+        if (!(claimedSeconds_ >= 0) || claimedSeconds_ > kMaxSoundSeconds) claimedSeconds_ = kMaxSoundSeconds;
+        lengthKnown_ = stream_->duration > 0 || fmt_->duration > 0;
+        const SoundLimits& limits = request_.limits;
+        guard_.start(limits.decodeBaseSeconds + limits.decodeSecondsPerSecond * (lengthKnown_ ? claimedSeconds_ : kMaxSoundSeconds));
+
+        decoded_.reset(av_frame_alloc());
+        analysis_.reset(av_frame_alloc());
+        listening_.reset(av_frame_alloc());
+        packet_.reset(av_packet_alloc());
+        if (!decoded_ || !analysis_ || !listening_ || !packet_) return refuse(outOfMemory(path_));
+        return true;
     }
 
-    QString refusal;
-    const auto setUp = [&](const AVFrame* first) -> bool {
-        refusal = badShape(first->sample_rate, first->ch_layout.nb_channels);
-        if (!refusal.isEmpty()) return false;
+    // The packets of the stream through the decoder, each decoded frame taken as it comes,
+    // until the file ends, the sound cannot go on or the limit of frames is reached. False
+    // when reading was stopped (too late, or given up).
+    bool decode() {
+        bool late = false;
+        while (!failed_ && !full()) {
+            if (guard_.stopped()) {
+                late = true;
+                break;
+            }
+            const int r = av_read_frame(fmt_.get(), packet_.get());
+            if (r < 0) { // end of file or a read error: keep what was decoded
+                late = guard_.stopped();
+                break;
+            }
+            if (packet_->stream_index == streamIndex_) {
+                // A packet the decoder rejects (corrupt data) is skipped; frames already
+                // inside the decoder are taken either way.
+                avcodec_send_packet(dec_.get(), packet_.get());
+                drain();
+            }
+            av_packet_unref(packet_.get());
+        }
+        if (late) return refuse(stoppedReading(path_, guard_));
+        if (!failed_ && !full()) {
+            avcodec_send_packet(dec_.get(), nullptr);
+            drain();
+        }
+        if (started_ && !failed_ && !full()) take(nullptr);
+        return true;
+    }
+
+    void drain() {
+        while (!failed_) {
+            const int r = avcodec_receive_frame(dec_.get(), decoded_.get());
+            if (r < 0) break; // EAGAIN, end of stream, or a broken frame: move on
+            settleLayout(decoded_.get());
+            if (!take(decoded_.get())) failed_ = true;
+            av_frame_unref(decoded_.get());
+            if (full()) break;
+        }
+    }
+
+    // The shape of the sound from its first decoded frame, and the converters to the
+    // analysis samples and (when asked for) the listening samples; the sink begins.
+    bool setUp(const AVFrame* first) {
+        refusal_ = badShape(first->sample_rate, first->ch_layout.nb_channels);
+        if (!refusal_.isEmpty()) return false;
+        DecodedShape& shape = result_.shape;
         shape.sampleRate = first->sample_rate;
         shape.channels = first->ch_layout.nb_channels;
-        if (av_channel_layout_copy(&reference, &first->ch_layout) < 0) return false;
+        if (av_channel_layout_copy(&reference_, &first->ch_layout) < 0) return false;
         shape.maxFrames = saturatingTrunc<std::int64_t>(kMaxSoundSeconds * shape.sampleRate);
         shape.claimedFrames = claimedFramesAt(shape.sampleRate, shape.maxFrames);
         SwrContext* a = nullptr;
-        if (swr_alloc_set_opts2(&a, &reference, AV_SAMPLE_FMT_FLTP, shape.sampleRate, const_cast<AVChannelLayout*>(&first->ch_layout),
+        if (swr_alloc_set_opts2(&a, &reference_, AV_SAMPLE_FMT_FLTP, shape.sampleRate, const_cast<AVChannelLayout*>(&first->ch_layout),
                                 static_cast<AVSampleFormat>(first->format), first->sample_rate, 0, nullptr) < 0)
             return false;
-        toAnalysis.reset(a);
+        toAnalysis_.reset(a);
         if (swr_init(a) < 0) return false;
-        if (request.playback) {
-            shape.playbackRate = request.maxPlaybackRate > 0 ? std::min(shape.sampleRate, request.maxPlaybackRate) : shape.sampleRate;
+        if (request_.playback) {
+            shape.playbackRate = request_.maxPlaybackRate > 0 ? std::min(shape.sampleRate, request_.maxPlaybackRate) : shape.sampleRate;
             shape.playbackChannels = shape.channels >= 2 ? 2 : 1;
-            maxPlaybackFrames = saturatingTrunc<std::int64_t>(kMaxSoundSeconds * shape.playbackRate);
+            const int rawBits = dec_->bits_per_raw_sample > 0 ? dec_->bits_per_raw_sample : stream_->codecpar->bits_per_raw_sample;
+            shape.playbackDepth = request_.sourceDepth ? pcmDepthOf(first->format, rawBits) : PcmDepth::int16;
+            maxPlaybackFrames_ = saturatingTrunc<std::int64_t>(kMaxSoundSeconds * shape.playbackRate);
             AVChannelLayout listen{};
             av_channel_layout_default(&listen, shape.playbackChannels);
             SwrContext* p = nullptr;
-            playbackOn = swr_alloc_set_opts2(&p, &listen, AV_SAMPLE_FMT_S16, shape.playbackRate,
-                                             const_cast<AVChannelLayout*>(&first->ch_layout),
-                                             static_cast<AVSampleFormat>(first->format), first->sample_rate, 0, nullptr) >= 0 &&
-                         swr_init(p) >= 0;
-            toPlayback.reset(p);
+            playbackOn_ = swr_alloc_set_opts2(&p, &listen, listeningFormat(shape.playbackDepth), shape.playbackRate,
+                                              const_cast<AVChannelLayout*>(&first->ch_layout),
+                                              static_cast<AVSampleFormat>(first->format), first->sample_rate, 0, nullptr) >= 0 &&
+                          // A mix down keeps the level the integer samples get at every
+                          // depth: the converter scales a mix into float only when asked.
+                          av_opt_set_double(p, "rematrix_maxval", 1.0, 0) >= 0 && swr_init(p) >= 0;
+            toPlayback_.reset(p);
             av_channel_layout_uninit(&listen);
-            result.playbackOk = playbackOn;
-            shape.playbackConverted = playbackOn;
+            result_.playbackOk = playbackOn_;
+            shape.playbackConverted = playbackOn_;
         }
         // The first reservations are bounded by the file size too: uncompressed samples
         // cannot outnumber the bytes that hold them, and a compressed file is taken to
         // hold at most 64 frames per byte (Opus at its lowest rate); a file that holds
         // more grows its buffers as it decodes.
-        if (lengthKnown) {
-            const int bits = av_get_bits_per_sample(stream->codecpar->codec_id);
+        if (lengthKnown_) {
+            const int bits = av_get_bits_per_sample(stream_->codecpar->codec_id);
             const std::int64_t fileFrameLimit =
-                bits > 0 ? fileBytes * 8 / (static_cast<std::int64_t>(bits) * shape.channels) + 1 : fileBytes * 64 + 65536;
+                bits > 0 ? fileBytes_ * 8 / (static_cast<std::int64_t>(bits) * shape.channels) + 1 : fileBytes_ * 64 + 65536;
             shape.reserveFrames = std::max<std::int64_t>(
-                std::min({saturatingTrunc<std::int64_t>(claimedSeconds * shape.sampleRate) + 1, shape.maxFrames, fileFrameLimit}), 0);
+                std::min({saturatingTrunc<std::int64_t>(claimedSeconds_ * shape.sampleRate) + 1, shape.maxFrames, fileFrameLimit}), 0);
         }
-        started = true;
-        sink.begin(shape);
+        started_ = true;
+        sink_.begin(shape);
         return true;
-    };
+    }
 
-    const auto prepareOutputs = [&] {
-        av_frame_unref(analysis.get());
-        analysis->format = AV_SAMPLE_FMT_FLTP;
-        analysis->sample_rate = shape.sampleRate;
-        av_channel_layout_copy(&analysis->ch_layout, &reference);
-        av_frame_unref(listening.get());
-        listening->format = AV_SAMPLE_FMT_S16;
-        listening->sample_rate = shape.playbackRate;
-        av_channel_layout_default(&listening->ch_layout, std::max(shape.playbackChannels, 1));
-    };
+    // The claim in frames at a rate, exactly as the container gives it, capped at `cap`.
+    std::int64_t claimedFramesAt(int rate, std::int64_t cap) const {
+        std::int64_t n = 0;
+        if (stream_->duration > 0 && stream_->time_base.num > 0 && stream_->time_base.den > 0)
+            n = av_rescale_q_rnd(stream_->duration, stream_->time_base, AVRational{1, rate}, AV_ROUND_NEAR_INF);
+        else if (fmt_->duration > 0)
+            n = av_rescale_q_rnd(fmt_->duration, AV_TIME_BASE_Q, AVRational{1, rate}, AV_ROUND_NEAR_INF);
+        return std::clamp<std::int64_t>(n, 0, cap);
+    }
 
-    const auto full = [&] { return started && result.frames >= shape.maxFrames; };
+    void prepareOutputs() {
+        const DecodedShape& shape = result_.shape;
+        av_frame_unref(analysis_.get());
+        analysis_->format = AV_SAMPLE_FMT_FLTP;
+        analysis_->sample_rate = shape.sampleRate;
+        av_channel_layout_copy(&analysis_->ch_layout, &reference_);
+        av_frame_unref(listening_.get());
+        listening_->format = listeningFormat(shape.playbackDepth);
+        listening_->sample_rate = shape.playbackRate;
+        av_channel_layout_default(&listening_->ch_layout, std::max(shape.playbackChannels, 1));
+    }
 
-    // Converts one decoded frame (null flushes); false when the sound cannot go on.
-    const auto take = [&](const AVFrame* in) -> bool {
-        if (in != nullptr && !started && !setUp(in)) return false;
-        if (!started) return true;
+    bool full() const { return started_ && result_.frames >= result_.shape.maxFrames; }
+
+    // Converts one decoded frame (null flushes) into the analysis and listening samples and
+    // hands them to the sink; false when the sound cannot go on.
+    bool take(const AVFrame* in) {
+        if (in != nullptr && !started_ && !setUp(in)) return false;
+        if (!started_) return true;
         prepareOutputs();
-        if (!convert(toAnalysis.get(), analysis.get(), in)) return in == nullptr;
-        std::int64_t m = analysis->nb_samples;
-        const std::int64_t room = shape.maxFrames - result.frames;
+        if (!convert(toAnalysis_.get(), analysis_.get(), in)) return in == nullptr;
+        const DecodedShape& shape = result_.shape;
+        std::int64_t m = analysis_->nb_samples;
+        const std::int64_t room = shape.maxFrames - result_.frames;
         if (m > room) {
             m = room;
-            result.cut = true;
+            result_.cut = true;
         }
         if (m > 0) {
-            sink.analysis(reinterpret_cast<const float* const*>(analysis->extended_data), shape.channels, m);
-            result.frames += m;
+            sink_.analysis(reinterpret_cast<const float* const*>(analysis_->extended_data), shape.channels, m);
+            result_.frames += m;
         }
-        if (analysis->nb_samples > 0) guard.progress();
-        if (playbackOn) {
+        if (analysis_->nb_samples > 0) guard_.progress();
+        if (playbackOn_) {
             // Room for all the converter can give now: left to itself it sizes its output
             // from the input alone, and a resampler's backlog then grows with every frame.
-            listening->nb_samples = std::max(swr_get_out_samples(toPlayback.get(), in != nullptr ? in->nb_samples : 0), 1);
-            if (av_frame_get_buffer(listening.get(), 0) >= 0 && convert(toPlayback.get(), listening.get(), in)) {
-                const std::int64_t pm = std::min<std::int64_t>(listening->nb_samples, maxPlaybackFrames - playbackFrames);
+            listening_->nb_samples = std::max(swr_get_out_samples(toPlayback_.get(), in != nullptr ? in->nb_samples : 0), 1);
+            if (av_frame_get_buffer(listening_.get(), 0) >= 0 && convert(toPlayback_.get(), listening_.get(), in)) {
+                const std::int64_t pm = std::min<std::int64_t>(listening_->nb_samples, maxPlaybackFrames_ - playbackFrames_);
                 if (pm > 0) {
-                    sink.playback(reinterpret_cast<const std::int16_t*>(listening->data[0]), pm);
-                    playbackFrames += pm;
+                    if (request_.sourceDepth) sink_.deepPlayback(listening_->data[0], pm);
+                    else sink_.playback(reinterpret_cast<const std::int16_t*>(listening_->data[0]), pm);
+                    playbackFrames_ += pm;
                 }
             } else {
-                playbackOn = false;
-                result.playbackOk = false;
+                playbackOn_ = false;
+                result_.playbackOk = false;
             }
         }
         return true;
-    };
-
-    bool failed = false;
-    bool late = false;
-    const auto drain = [&]() {
-        while (!failed) {
-            const int r = avcodec_receive_frame(dec.get(), decoded.get());
-            if (r < 0) break; // EAGAIN, end of stream, or a broken frame: move on
-            settleLayout(decoded.get());
-            if (!take(decoded.get())) failed = true;
-            av_frame_unref(decoded.get());
-            if (full()) break;
-        }
-    };
-
-    while (!failed && !full()) {
-        if (guard.stopped()) {
-            late = true;
-            break;
-        }
-        const int r = av_read_frame(fmt.get(), packet.get());
-        if (r < 0) { // end of file or a read error: keep what was decoded
-            late = guard.stopped();
-            break;
-        }
-        if (packet->stream_index == streamIndex) {
-            // A packet the decoder rejects (corrupt data) is skipped; frames already
-            // inside the decoder are taken either way.
-            avcodec_send_packet(dec.get(), packet.get());
-            drain();
-        }
-        av_packet_unref(packet.get());
-    }
-    if (late) {
-        av_channel_layout_uninit(&reference);
-        result.error = stoppedReading(path, guard);
-        return result;
-    }
-    if (!failed && !full()) {
-        avcodec_send_packet(dec.get(), nullptr);
-        drain();
-    }
-    if (started && !failed && !full()) take(nullptr);
-    if (full() && !result.cut) {
-        // The limit was reached exactly: any packet left means the sound was longer.
-        if (av_read_frame(fmt.get(), packet.get()) >= 0) {
-            result.cut = true;
-            av_packet_unref(packet.get());
-        }
-    }
-    av_channel_layout_uninit(&reference);
-    if (guard.stop() == ReadGuard::Stop::cancelled) {
-        result.error = stoppedReading(path, guard);
-        return result;
     }
 
-    if (result.frames == 0)
-        result.error = !failed ? failure(path, "it holds no sound")
-                               : failure(path, refusal.isEmpty() ? QStringLiteral("its sound cannot be decoded") : refusal);
-    return result;
+    // The verdict once decoding has ended: a sound cut at the limit, a load given up, or
+    // a file that gave no sound at all.
+    void finish() {
+        if (full() && !result_.cut) {
+            // The limit was reached exactly: any packet left means the sound was longer.
+            if (av_read_frame(fmt_.get(), packet_.get()) >= 0) {
+                result_.cut = true;
+                av_packet_unref(packet_.get());
+            }
+        }
+        if (guard_.stop() == ReadGuard::Stop::cancelled) {
+            refuse(stoppedReading(path_, guard_));
+            return;
+        }
+        if (result_.frames == 0)
+            result_.error = !failed_ ? failure(path_, "it holds no sound")
+                                     : failure(path_, refusal_.isEmpty() ? QStringLiteral("its sound cannot be decoded") : refusal_);
+    }
+
+    bool refuse(const QString& error) {
+        result_.error = error;
+        return false;
+    }
+
+    const QString& path_;
+    const DecodeRequest& request_;
+    DecodeSink& sink_;
+    DecodeOutcome result_;
+    std::int64_t fileBytes_ = 0;
+    ReadGuard guard_; // outlives the input, whose reads ask it
+    InputPtr fmt_;
+    int streamIndex_ = -1;
+    AVStream* stream_ = nullptr;
+    CodecPtr dec_;
+    double claimedSeconds_ = kMaxSoundSeconds;
+    bool lengthKnown_ = false;
+    FramePtr decoded_, analysis_, listening_;
+    PacketPtr packet_;
+    // Set up at the first decoded frame.
+    bool started_ = false;
+    AVChannelLayout reference_{}; // of the analysis samples
+    SwrPtr toAnalysis_, toPlayback_;
+    bool playbackOn_ = false;
+    std::int64_t maxPlaybackFrames_ = 0, playbackFrames_ = 0;
+    QString refusal_; // why the first frame was refused
+    bool failed_ = false;
+};
+
+} // namespace
+
+DecodeOutcome decodeSound(const QString& path, const DecodeRequest& request, DecodeSink& sink) {
+    return Decoding(path, request, sink).run();
 }
 
 } // namespace orvane

@@ -2,8 +2,9 @@
 // The streaming decoder beneath every way of reading a sound file: it opens the file under
 // the untrusted-input rules, decodes it packet by packet and hands each decoded block to a
 // sink, once as planar float samples at the file's own rate (for analysis) and once as
-// interleaved 16-bit samples (for listening). What is kept of them is the sink's business,
-// so a caller that needs only a summary never holds the whole sound.
+// interleaved listening samples: 16-bit for the player, or as deep as the file's own for a
+// movie's sound. What is kept of them is the sink's business, so a caller that needs only
+// a summary never holds the whole sound.
 
 #include "Audio.h"
 
@@ -16,6 +17,19 @@
 #include <cstdint>
 
 namespace orvane {
+
+// How deep listening samples are: 16-bit for the player; for a movie's sound, at least as
+// deep as the file's own (pcmDepthOf).
+enum class PcmDepth { int16, int24, int32, float32, float64 };
+
+// Bytes of one sample stored at a depth: 2, 3, 4, 4, 8.
+int pcmBytes(PcmDepth depth);
+
+// The depth that keeps every bit a decoder gives in `sampleFormat` (an AVSampleFormat)
+// with `bitsPerRawSample` significant bits (0: unknown): 8- and 16-bit samples as
+// int16, 32-bit integers of at most 24 significant bits as int24 and others as int32,
+// floats as float32, doubles as float64.
+PcmDepth pcmDepthOf(int sampleFormat, int bitsPerRawSample);
 
 // The shape of the decoded stream, known once the first frame is decoded.
 struct DecodedShape {
@@ -30,6 +44,7 @@ struct DecodedShape {
     std::int64_t reserveFrames = 0;
     int playbackRate = 0;          // of the listening samples; 0 when there are none
     int playbackChannels = 0;      // 1 or 2; 0 when there are none
+    PcmDepth playbackDepth = PcmDepth::int16;
     // False when no converter could be made for the listening samples (a layout it cannot
     // mix down): the sink gets none and may make its own from the mix.
     bool playbackConverted = false;
@@ -45,6 +60,13 @@ public:
     virtual void analysis(const float* const* planes, int channels, std::int64_t frames) = 0;
     // `frames` frames of interleaved 16-bit listening samples.
     virtual void playback(const std::int16_t* samples, std::int64_t frames) = 0;
+    // With DecodeRequest::sourceDepth, the listening samples come here instead, at the
+    // shape's playbackDepth: int16_t for int16, int32_t for int24 and int32 (the
+    // significant bits at the top), float for float32, double for float64.
+    virtual void deepPlayback(const void* samples, std::int64_t frames) {
+        (void)samples;
+        (void)frames;
+    }
 };
 
 struct DecodeRequest {
@@ -53,6 +75,8 @@ struct DecodeRequest {
     // maxPlaybackRate (0: no cap).
     bool playback = true;
     int maxPlaybackRate = 0;
+    // Listening samples as deep as the file's own (a movie's sound), through deepPlayback.
+    bool sourceDepth = false;
     // Set from elsewhere to stop decoding early; the outcome is then an error.
     const std::atomic<bool>* cancel = nullptr;
 };

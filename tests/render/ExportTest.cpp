@@ -19,6 +19,9 @@
 #include <cmath>
 #include <numbers>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace orvane;
 
 namespace {
@@ -216,9 +219,10 @@ TEST_F(MovieExport, EarlySoundIsCutToTheSample) {
     ASSERT_TRUE(s.ok()) << s.error.toStdString();
     EXPECT_EQ(s.firstTime, 0);
     ASSERT_EQ(s.samples.size(), static_cast<std::size_t>(kRate));
-    const auto& pcm = *source.value.playback;
+    // The file's own float samples, from a quarter second on.
+    const std::vector<float>& file = source.value.mono;
     for (std::size_t k : {std::size_t{0}, std::size_t{1}, std::size_t{7}, std::size_t{1000}, std::size_t{kRate - 1}})
-        EXPECT_EQ(s.samples[k], pcm[kRate / 4 + k] / 32768.0f) << k;
+        EXPECT_EQ(s.samples[k], file[kRate / 4 + k]) << k;
 
     // The self test's measure: the opening falls into the tone's quiet part.
     p_->setAudioOffset(0);
@@ -314,6 +318,55 @@ TEST_F(MovieExport, UnwritableDestinationReportsTheFailure) {
         EXPECT_FALSE(p_->isExporting());
         EXPECT_TRUE(temporaryMovies().isEmpty());
     }
+}
+
+// A movie exported onto a symbolic link is written through it, as a saved project is: the
+// file the chain of links leads to is replaced (keeping its permissions, its partial movie
+// beside it), and the link stays a link. A link that leads nowhere is refused.
+TEST_F(MovieExport, WritesThroughSymbolicLinks) {
+    const QString realFolder = path(QStringLiteral("real"));
+    const QString linkFolder = path(QStringLiteral("links"));
+    ASSERT_TRUE(QDir().mkpath(realFolder));
+    ASSERT_TRUE(QDir().mkpath(linkFolder));
+    const QString target = realFolder + QStringLiteral("/movie.mov");
+    const QString direct = linkFolder + QStringLiteral("/direct.mov");
+    const QString chained = linkFolder + QStringLiteral("/chained.mov");
+    ASSERT_TRUE(QFile::link(target, direct));
+    ASSERT_EQ(::symlink("direct.mov", QFile::encodeName(chained).constData()), 0);
+    const auto hidden = QDir::Files | QDir::Hidden | QDir::System;
+    for (bool sound : {false, true}) {
+        SCOPED_TRACE(sound);
+        if (sound) addTone();
+        QFile old(target);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        old.write("old movie");
+        old.close();
+        ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0640), 0);
+
+        Exporter::shared().exportVideoAndWait(*p_, chained);
+        ASSERT_FALSE(p_->exportError().has_value()) << p_->exportError()->toStdString();
+        EXPECT_TRUE(QFileInfo(chained).isSymLink());
+        EXPECT_TRUE(QFileInfo(direct).isSymLink());
+        const MovieInfo m = probeMovie(target);
+        ASSERT_TRUE(m.ok()) << m.error.toStdString();
+        EXPECT_EQ(m.count(TrackKind::audio), sound ? 1 : 0);
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0640u);
+        EXPECT_EQ(QDir(realFolder).entryList(hidden), QStringList{QStringLiteral("movie.mov")});
+        EXPECT_EQ(QDir(linkFolder).entryList(hidden), (QStringList{QStringLiteral("chained.mov"), QStringLiteral("direct.mov")}));
+    }
+
+    const QString dangling = linkFolder + QStringLiteral("/dangling.mov");
+    ASSERT_TRUE(QFile::link(realFolder + QStringLiteral("/gone/x.mov"), dangling));
+    Exporter::shared().exportVideoAndWait(*p_, dangling);
+    ASSERT_TRUE(p_->exportError().has_value());
+    EXPECT_EQ(*p_->exportError(), QStringLiteral("Export failed: Cannot write \u201Cdangling.mov\u201D: it is a link that leads to no "
+                                                 "file (it points to ") +
+                                      realFolder + QStringLiteral("/gone/x.mov)."));
+    EXPECT_TRUE(QFileInfo(dangling).isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(realFolder + QStringLiteral("/gone")));
+    EXPECT_TRUE(temporaryMovies().isEmpty());
 }
 
 TEST_F(MovieExport, SoundThatCannotBeReadLeavesTheSilentMovie) {

@@ -104,7 +104,7 @@ TEST_F(MovieProbing, ReadsTracksAndTheSoundsPlace) {
     ASSERT_TRUE(m.ok()) << m.error.toStdString();
     ASSERT_EQ(m.count(TrackKind::audio), 1);
     const ProbeTrack* a = m.first(TrackKind::audio);
-    EXPECT_EQ(a->codec, "pcm_s16le");
+    EXPECT_EQ(a->codec, "pcm_f32le"); // the float WAV's own samples
     EXPECT_EQ(a->channels, 2);
     EXPECT_EQ(a->sampleRate, kRate);
     ASSERT_EQ(a->segments.size(), 2u);

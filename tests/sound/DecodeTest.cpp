@@ -4,12 +4,14 @@
 
 #include "model/ShownText.h"
 #include "sound/BackgroundSoundLoad.h"
+#include "sound/MovieSound.h"
 
 #include <QTest>
 #include <QDir>
 #include <QFile>
 
 #include <algorithm>
+#include <cstring>
 #include <sys/stat.h>
 
 namespace orvane::test {
@@ -190,8 +192,9 @@ TEST_F(Decode, BadInputFailsWithAMessage) {
     }
 }
 
-TEST_F(Decode, AMoviesSoundTrackIsTheListeningSamplesAlone) {
-    // What an export muxes: decodeSoundFile's listening samples, and nothing else kept.
+TEST_F(Decode, AMoviesSoundTrackKeepsTheFilesOwnSamples) {
+    // What an export muxes: the file's own samples at its own rate and depth (floats here),
+    // mixed down to the listening copy's two channels when it has more.
     const struct Case {
         int channels, rate;
     } cases[] = {{1, 8000}, {2, 44100}, {6, 48000}, {8, 96000}};
@@ -199,22 +202,72 @@ TEST_F(Decode, AMoviesSoundTrackIsTheListeningSamplesAlone) {
         SCOPED_TRACE(::testing::Message() << c.channels << " x " << c.rate);
         std::vector<double> freqs;
         for (int ch = 0; ch < c.channels; ++ch) freqs.push_back(200.0 + 90 * ch);
-        const QString file = writeWav(QStringLiteral("m%1.wav").arg(c.channels), sines(freqs, 0.3, c.rate, c.rate / 2 + 17), c.channels, c.rate);
+        const std::vector<float> samples = sines(freqs, 0.3, c.rate, c.rate / 2 + 17);
+        const QString file = writeWav(QStringLiteral("m%1.wav").arg(c.channels), samples, c.channels, c.rate);
         const auto whole = decodeSoundFile(file);
-        const auto listened = decodeListeningSamples(file);
-        ASSERT_TRUE(whole.ok() && listened.ok()) << listened.error.toStdString();
+        const auto movie = decodeMovieSound(file);
+        ASSERT_TRUE(whole.ok() && movie.ok()) << movie.error.toStdString();
         const DecodedSound& w = whole.value;
-        const DecodedSound& l = listened.value;
-        EXPECT_EQ(l.sampleRate, w.sampleRate);
-        EXPECT_EQ(l.channels, w.channels);
-        EXPECT_EQ(l.playbackChannels, w.playbackChannels);
-        EXPECT_EQ(l.cut, w.cut);
-        ASSERT_TRUE(l.playback && w.playback);
-        EXPECT_TRUE(*l.playback == *w.playback);
-        EXPECT_TRUE(l.mono.empty());
-        EXPECT_TRUE(l.framePeaks.empty());
+        const MovieSound& m = movie.value;
+        EXPECT_EQ(m.sampleRate, w.sampleRate);
+        EXPECT_EQ(m.channels, w.playbackChannels);
+        EXPECT_EQ(m.depth, PcmDepth::float32);
+        EXPECT_EQ(m.cut, w.cut);
+        ASSERT_EQ(m.frames(), w.frames());
+        std::vector<float> stored(m.pcm.size() / 4);
+        std::memcpy(stored.data(), m.pcm.data(), m.pcm.size());
+        ASSERT_TRUE(w.playback);
+        ASSERT_EQ(stored.size(), w.playback->size());
+        std::size_t differ = 0;
+        for (std::size_t k = 0; k < stored.size(); ++k) {
+            if (c.channels <= 2) differ += stored[k] != samples[k];
+            // A mix down: the listening copy's mix, before it was cut to 16 bits.
+            else differ += std::abs(std::lrint(stored[k] * 32768.0f) - (*w.playback)[k]) > 1;
+        }
+        EXPECT_EQ(differ, 0u);
     }
-    EXPECT_TRUE(decodeListeningSamples(path("missing.wav")).error.contains("does not exist"));
+    EXPECT_TRUE(decodeMovieSound(path("missing.wav")).error.contains("does not exist"));
+}
+
+TEST_F(Decode, AMoviesSoundTrackOfACompressedFileKeepsItsDepth) {
+    if (!haveFfmpeg()) GTEST_SKIP() << "no ffmpeg command";
+    // A 24-bit FLAC keeps its 24 bits, an MP3 (decoded as floats) its floats: the movie's
+    // samples are the decoder's own, which the mix of a single channel holds exactly.
+    const QString wav = writeWav("tone.wav", sines({440.0}, 0.5, 48000, 48000 + 321), 1, 48000);
+    const struct Case {
+        const char* name;
+        QStringList extra;
+        PcmDepth depth;
+    } cases[] = {
+        {"t24.flac", {"-c:a", "flac", "-sample_fmt", "s32", "-compression_level", "0"}, PcmDepth::int24},
+        {"t.mp3", {}, PcmDepth::float32},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = encode(wav, QString::fromLatin1(c.name), c.extra);
+        ASSERT_FALSE(file.isEmpty());
+        const auto whole = decodeSoundFile(file);
+        const auto movie = decodeMovieSound(file);
+        ASSERT_TRUE(whole.ok() && movie.ok()) << movie.error.toStdString();
+        const MovieSound& m = movie.value;
+        ASSERT_EQ(m.depth, c.depth);
+        ASSERT_EQ(m.channels, 1);
+        ASSERT_EQ(m.frames(), whole.value.frames());
+        std::size_t differ = 0;
+        for (std::size_t k = 0; k < static_cast<std::size_t>(m.frames()); ++k) {
+            float v = 0;
+            if (m.depth == PcmDepth::int24) {
+                const std::uint8_t* b = m.pcm.data() + 3 * k;
+                const auto bits = static_cast<std::uint32_t>(b[0]) << 8 | static_cast<std::uint32_t>(b[1]) << 16 |
+                                  static_cast<std::uint32_t>(b[2]) << 24;
+                v = static_cast<float>(static_cast<std::int32_t>(bits)) / 2147483648.0f;
+            } else {
+                std::memcpy(&v, m.pcm.data() + 4 * k, 4);
+            }
+            differ += v != whole.value.mono[k];
+        }
+        EXPECT_EQ(differ, 0u);
+    }
 }
 
 TEST_F(Decode, EveryMessageQuotesTheFileNameBoundedAndNoMore) {

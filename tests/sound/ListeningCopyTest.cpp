@@ -1,6 +1,6 @@
-// The listening copy: a short one in memory, a long one in a nameless file, read back the
-// same from any position; without a usable folder, or when the disk fills up midway, the
-// copy stays whole in memory.
+// The listening copy: a short one in memory, a long one in a nameless file on a disk, read
+// back the same from any position; without a usable folder on a disk, or when the disk
+// fills up midway, the copy stays whole in memory.
 #include "sound/ListeningCopy.h"
 #include "sound/Player.h"
 
@@ -8,12 +8,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <csignal>
 #include <numeric>
 
+#include <linux/magic.h>
 #include <sys/resource.h>
+#include <sys/vfs.h>
+#include <unistd.h>
 
 namespace orvane {
 namespace {
@@ -92,6 +96,40 @@ TEST_F(ListeningCopyTest, WithoutAUsableFolderTheCopyStaysInMemory) {
     ASSERT_TRUE(copy);
     EXPECT_FALSE(copy->inFile());
     expectHolds(*copy, samples);
+}
+
+// A long copy's file lies on a disk: in the user's cache folder, else in a temporary folder
+// that is not kept in memory. A folder in memory (tmpfs) is passed over, not even made, and
+// with no other the copy stays in memory.
+TEST_F(ListeningCopyTest, TheFileLiesOnADiskNeverInMemory) {
+    struct statfs fs {};
+    if (::statfs("/dev/shm", &fs) != 0 || fs.f_type != TMPFS_MAGIC) GTEST_SKIP() << "no /dev/shm in memory";
+    ASSERT_EQ(::statfs(QFile::encodeName(dir.path()).constData(), &fs), 0);
+    if (fs.f_type == TMPFS_MAGIC) GTEST_SKIP() << "the temporary folder is in memory";
+    const QString inMemory = QStringLiteral("/dev/shm/orvane-listening-test-%1").arg(::getpid());
+    const QString onDisk = folder();
+    EXPECT_EQ(ListeningCopyWriter::diskFolder({inMemory, onDisk}), onDisk);
+    EXPECT_EQ(ListeningCopyWriter::diskFolder({inMemory}), QString());
+    EXPECT_FALSE(QFileInfo::exists(inMemory));
+
+    const auto samples = ramp(50000);
+    const auto copy = written(samples, 1000, inMemory);
+    ASSERT_TRUE(copy);
+    EXPECT_FALSE(copy->inFile());
+    expectHolds(*copy, samples);
+    EXPECT_FALSE(QFileInfo::exists(inMemory));
+
+    // By default the user's cache folder; when that is in memory, a temporary folder on a disk.
+    const QByteArray cache = qgetenv("XDG_CACHE_HOME");
+    ASSERT_FALSE(cache.isEmpty());
+    EXPECT_EQ(ListeningCopyWriter::defaultFolder(), QFile::decodeName(cache) + QStringLiteral("/Orvane"));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(inMemory));
+    const QString fallback = ListeningCopyWriter::defaultFolder();
+    qputenv("XDG_CACHE_HOME", cache);
+    EXPECT_FALSE(QFileInfo::exists(inMemory));
+    ASSERT_FALSE(fallback.isEmpty());
+    ASSERT_EQ(::statfs(QFile::encodeName(fallback).constData(), &fs), 0);
+    EXPECT_NE(fs.f_type, TMPFS_MAGIC) << fallback.toStdString();
 }
 
 TEST_F(ListeningCopyTest, ADiskThatFillsUpMidwayBringsTheCopyBackToMemoryWhole) {
