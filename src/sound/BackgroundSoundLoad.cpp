@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -17,13 +18,16 @@ namespace orvane {
 
 // What a load and its worker share. The worker holds it to its end, so a load that is
 // given up can go at once; the worker looks at `owner` under the lock before it hands its
-// result over, and finds none once the load is gone.
+// result over, and finds none once the load is gone. The result itself passes through
+// here, under the lock, and the event that tells the load carries nothing: everything
+// the worker made reaches the window's thread through this one lock.
 struct BackgroundSoundLoad::Shared {
     std::atomic<bool> cancel{false};
     std::mutex mutex;
     std::condition_variable ended;
     BackgroundSoundLoad* owner = nullptr;
-    bool done = false; // the worker has nothing left to do
+    std::optional<AudioResult<AnalysedSound>> result; // handed over, not yet taken
+    bool done = false;                                // the worker has nothing left to do
 };
 
 namespace {
@@ -82,24 +86,22 @@ std::shared_ptr<BackgroundSoundLoad> BackgroundSoundLoad::start(const QString& p
                 // first (the spectrum's thread, started from this one, inherits it).
                 ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
 #endif
-                std::shared_ptr<AudioResult<AnalysedSound>> result;
+                AudioResult<AnalysedSound> result;
                 try {
-                    result = std::make_shared<AudioResult<AnalysedSound>>(own->work(own->shared->cancel));
+                    result = own->work(own->shared->cancel);
                 } catch (const std::exception& e) {
-                    result = std::make_shared<AudioResult<AnalysedSound>>();
-                    result->error = loadingFailed(own->path, e);
+                    result.error = loadingFailed(own->path, e);
                 } catch (...) {
-                    result = std::make_shared<AudioResult<AnalysedSound>>();
-                    result->error = loadingFailed(own->path, std::runtime_error("an unknown failure"));
+                    result.error = loadingFailed(own->path, std::runtime_error("an unknown failure"));
                 }
                 own->work = nullptr; // what it held goes before the worker says it is done
                 Shared& s = *own->shared;
                 const std::lock_guard lock(s.mutex);
-                // Handed over as an event to the load: when the load goes first, the event
-                // goes with it.
+                // The load hears of it through its event loop: when the load goes first,
+                // the event goes with it.
                 if (s.owner != nullptr && !s.cancel.load()) {
-                    BackgroundSoundLoad* owner = s.owner;
-                    QMetaObject::invokeMethod(owner, [owner, result] { owner->deliver(*result); }, Qt::QueuedConnection);
+                    s.result = std::move(result);
+                    QMetaObject::invokeMethod(s.owner, "take", Qt::QueuedConnection);
                 }
                 s.done = true;
                 s.ended.notify_all();
@@ -109,12 +111,10 @@ std::shared_ptr<BackgroundSoundLoad> BackgroundSoundLoad::start(const QString& p
     } catch (const std::system_error& e) {
         // No thread: the load fails as a load does, through the event loop.
         leave(&shared->cancel);
-        auto result = std::make_shared<AudioResult<AnalysedSound>>();
-        result->error = loadingFailed(path, e);
-        BackgroundSoundLoad* owner = load.get();
-        QMetaObject::invokeMethod(owner, [owner, result] { owner->deliver(*result); }, Qt::QueuedConnection);
         const std::lock_guard lock(shared->mutex);
+        shared->result.emplace().error = loadingFailed(path, e);
         shared->done = true;
+        QMetaObject::invokeMethod(load.get(), "take", Qt::QueuedConnection);
     }
     return load;
 }
@@ -138,6 +138,17 @@ void BackgroundSoundLoad::stopEveryWorker() {
     std::unique_lock lock(all.mutex);
     for (const auto& cancel : all.running) cancel->store(true);
     all.none.wait(lock, [&all] { return all.running.empty(); });
+}
+
+void BackgroundSoundLoad::take() {
+    AudioResult<AnalysedSound> result;
+    {
+        const std::lock_guard lock(shared_->mutex);
+        if (!shared_->result) return;
+        result = std::move(*shared_->result);
+        shared_->result.reset();
+    }
+    deliver(result);
 }
 
 void BackgroundSoundLoad::deliver(AudioResult<AnalysedSound>& result) {

@@ -57,6 +57,8 @@ private:
     struct Shared;
 
     BackgroundSoundLoad(const QString& path, PlayerOutput output);
+    // Takes the result the worker left in the shared state (called through the event loop).
+    Q_INVOKABLE void take();
     void deliver(AudioResult<AnalysedSound>& result);
 
     QString path_;
