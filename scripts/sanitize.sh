@@ -2,7 +2,9 @@
 # The sanitizer job. Builds Orvane again in folders of its own and runs, under
 #  - the address and undefined-behaviour sanitizers (build-asan, unoptimised): the render
 #    and export, document and sound tests, which guard the threads, buffers and files;
-#  - the thread sanitizer (build-tsan, -O1): the render and export tests;
+#  - the thread sanitizer (build-tsan, -O1): the render and export, document and sound
+#    tests (the frame's pool, the background load, the spectrum's thread and the hand-offs
+#    to the window's thread);
 #  - both: the frame check against the release build's frames, byte for byte (every look
 #    at three sizes and runs of consecutive frames, on one thread, the pool, three render
 #    threads at once and fresh threads).
@@ -99,8 +101,9 @@ unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
 echo "== thread sanitizer (build-tsan)"
 configure build-tsan -O1 "-fsanitize=thread"
 export TSAN_OPTIONS="suppressions=$root/scripts/sanitizer-threads.supp:halt_on_error=1:second_deadlock_stack=1"
-cmake --build build-tsan -j "$jobs" --target orvane_render_tests orvane_framecheck $([ "$scope" != all ] || echo orvane)
-ctest --test-dir build-tsan --output-on-failure -j "$jobs" --timeout 900 -L '^render$'
+cmake --build build-tsan -j "$jobs" --target orvane_render_tests orvane_document_tests orvane_sound_tests \
+  orvane_framecheck $([ "$scope" != all ] || echo orvane)
+ctest --test-dir build-tsan --output-on-failure -j "$jobs" --timeout 900 -L '^(render|document|sound)$'
 build-tsan/tests/render/framecheck/orvane_framecheck --against "$release_check"
 [ "$scope" != all ] || same_pictures build-tsan
 echo "sanitizer job: every check passed"

@@ -22,6 +22,7 @@
 #include "render/Exporter.h"
 #include "render/Png.h"
 #include "sound/Audio.h"
+#include "sound/BackgroundSoundLoad.h"
 #include "timeline/AddAudio.h"
 
 #include <QApplication>
@@ -57,6 +58,8 @@ void shutDown(ProjectModel& project) {
     history.housekeeping(false);
     history.saveSession(); // a sound still loading keeps its path in it
     SoundLoading::of(project).stop();
+    // Loads given up end in their own time; none may run on into what quitting takes down.
+    BackgroundSoundLoad::stopEveryWorker();
 }
 
 namespace {

@@ -167,7 +167,7 @@ void SoundLoading::addedArrived(BackgroundSoundLoad* load) {
 void SoundLoading::dropRecorded(bool quietly) {
     if (!recorded_) return;
     disconnect(recorded_->arrival);
-    recorded_.reset(); // the last holder stops the worker and waits for it
+    recorded_.reset(); // the last holder tells the worker to stop, without waiting for it
     if (!quietly) emit recordedChanged();
 }
 

@@ -92,7 +92,8 @@ public:
     std::optional<Recorded> recorded() const;
     // Whether any sound is loading.
     bool isBusy() const { return recorded_.has_value() || added_.has_value(); }
-    // Gives every load up (quitting): the workers stop and are waited for.
+    // Gives every load up (quitting): the workers are told to stop, and nothing waits for
+    // them here (BackgroundSoundLoad::stopEveryWorker does).
     void stop();
     // Waits until no worker decodes for this project, without installing anything: what
     // they made still arrives with the event loop (and is installed if still wanted).

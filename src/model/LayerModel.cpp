@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
+#include <numeric>
+#include <vector>
 
 namespace orvane {
 
@@ -311,14 +314,59 @@ void LayerModel::pasteKeys(Param p, std::span<const Keyframe> pasted, double t) 
     if (pasted.empty()) return;
     double t0 = pasted.front().time;
     for (const Keyframe& k : pasted) t0 = std::min(t0, k.time);
-    KeyTrack keys = tracks_.find(p) ? *tracks_.find(p) : KeyTrack{};
-    for (const Keyframe& k : pasted) {
-        const double nt = nonNegativeTime(k.time - t0 + t);
-        std::erase_if(keys, [&](const Keyframe& old) { return std::fabs(old.time - nt) <= kKeyTolerance; });
-        Keyframe copy = k;
+    // Pasted one after another, each key takes the place of every key near its time, those
+    // pasted before it included. So a key of the track stays when no pasted key lands near
+    // it, and a pasted key when no key pasted after it does: both are settled in one pass
+    // over the pasted times in time order, never by erasing from the track key by key
+    // (which held the window for seconds for a clipboard of many keys).
+    const std::size_t n = pasted.size();
+    std::vector<double> at(n);
+    for (std::size_t i = 0; i < n; ++i) at[i] = nonNegativeTime(pasted[i].time - t0 + t);
+    std::vector<std::size_t> order(n); // paste indices by time
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&at](std::size_t a, std::size_t b) { return at[a] < at[b]; });
+    // An infinite time is near nothing, not even itself; such keys sort last and all stay.
+    const std::size_t finite =
+        static_cast<std::size_t>(std::partition_point(order.begin(), order.end(), [&at](std::size_t i) { return std::isfinite(at[i]); }) -
+                                 order.begin());
+    const auto near = [](double a, double b) { return std::fabs(a - b) <= kKeyTolerance; };
+
+    // The times near one time are a run of the order (the rounded distance grows with the
+    // difference), and the runs move on with the time: a window slides along the order,
+    // keeping its latest-pasted key at the front.
+    std::vector<char> stays(n, 1);
+    std::deque<std::size_t> latest; // positions in the window, their paste indices falling
+    std::size_t lo = 0, hi = 0;
+    for (std::size_t q = 0; q < finite; ++q) {
+        const double a = at[order[q]];
+        for (; hi < finite && near(at[order[hi]], a); ++hi) {
+            while (!latest.empty() && order[latest.back()] < order[hi]) latest.pop_back();
+            latest.push_back(hi);
+        }
+        while (!near(at[order[lo]], a)) ++lo;
+        while (latest.front() < lo) latest.pop_front();
+        stays[order[q]] = order[latest.front()] == order[q];
+    }
+    // A key of the track: the first pasted time not too far below it is the only one that
+    // can be near it.
+    const auto replaced = [&](double time) {
+        const auto first = std::partition_point(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(finite),
+                                                [&](std::size_t i) { return at[i] < time && !near(at[i], time); });
+        return first != order.begin() + static_cast<std::ptrdiff_t>(finite) && near(at[*first], time);
+    };
+
+    const KeyTrack* old = tracks_.find(p);
+    KeyTrack keys;
+    keys.reserve((old ? old->size() : 0) + n);
+    if (old)
+        for (const Keyframe& k : *old)
+            if (!replaced(k.time)) keys.push_back(k);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!stays[i]) continue;
+        Keyframe copy = pasted[i];
         copy.id = QUuid::createUuid();
-        copy.time = nt;
-        copy.value = clampToLimit(p, k.value);
+        copy.time = at[i];
+        copy.value = clampToLimit(p, pasted[i].value);
         keys.push_back(std::move(copy));
     }
     sortTrack(keys);

@@ -6,6 +6,8 @@
 #include "SpectrumBuilder.h"
 #include "WaveformBuckets.h"
 
+#include "model/ShownText.h"
+
 extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/log.h>
@@ -22,6 +24,13 @@ extern "C" {
 namespace orvane {
 
 void silenceMediaLogs() { av_log_set_level(AV_LOG_QUIET); }
+
+QString loadingFailed(const QString& path, const std::exception& e) {
+    if (dynamic_cast<const std::bad_alloc*>(&e) != nullptr || dynamic_cast<const std::length_error*>(&e) != nullptr)
+        return outOfMemory(path);
+    return QStringLiteral("Cannot load the sound file \u201C%1\u201D: loading it failed (%2).")
+        .arg(shownFileName(path), boundedText(QString::fromLocal8Bit(e.what())));
+}
 
 namespace {
 
@@ -190,23 +199,23 @@ private:
 };
 
 template <class T, class F>
-AudioResult<T> refusingOutOfMemory(const QString& path, F&& work) {
+AudioResult<T> refusingFailures(const QString& path, F&& work) {
     // A header can still claim more than memory holds (a long sound at a high rate on a
-    // small machine): an allocation failure is a refusal like any other.
+    // small machine), and the system can refuse the spectrum a thread: such a failure is a
+    // refusal like any other.
+    AudioResult<T> result;
     try {
         return work();
-    } catch (const std::bad_alloc&) {
-    } catch (const std::length_error&) {
+    } catch (const std::exception& e) {
+        result.error = loadingFailed(path, e);
     }
-    AudioResult<T> result;
-    result.error = outOfMemory(path);
     return result;
 }
 
 } // namespace
 
 AudioResult<DecodedSound> decodeSoundFile(const QString& path, const SoundLimits& limits) {
-    return refusingOutOfMemory<DecodedSound>(path, [&] {
+    return refusingFailures<DecodedSound>(path, [&] {
         AudioResult<DecodedSound> result;
         DecodedSound& out = result.value;
         WholeSound sink(out);
@@ -232,7 +241,7 @@ AudioResult<DecodedSound> decodeSoundFile(const QString& path, const SoundLimits
 
 AudioResult<AnalysedSound> analyseSoundFile(const QString& path, int buckets, bool withPlayback,
                                             const SoundLimits& limits, const std::atomic<bool>* cancel) {
-    return refusingOutOfMemory<AnalysedSound>(path, [&] {
+    return refusingFailures<AnalysedSound>(path, [&] {
         AudioResult<AnalysedSound> result;
         TrackAnalysis sink(buckets);
         DecodeRequest request;
@@ -266,7 +275,7 @@ std::unique_ptr<AudioTrack> makeAudioTrack(AnalysedSound&& sound, PlayerOutput o
 
 AudioResult<std::unique_ptr<AudioTrack>> loadAudioTrack(const QString& path, int buckets, PlayerOutput output,
                                                         const SoundLimits& limits) {
-    return refusingOutOfMemory<std::unique_ptr<AudioTrack>>(path, [&] {
+    return refusingFailures<std::unique_ptr<AudioTrack>>(path, [&] {
         AudioResult<std::unique_ptr<AudioTrack>> result;
         auto analysed = analyseSoundFile(path, buckets, output == PlayerOutput::defaultDevice, limits);
         if (!analysed.ok())

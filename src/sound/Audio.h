@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <span>
 #include <vector>
@@ -28,14 +29,13 @@ inline constexpr int kMaxSoundSampleRate = 192000;
 inline constexpr int kMaxSoundChannels = 64;
 inline constexpr std::int64_t kMaxSoundFileBytes = std::int64_t{4} << 30; // 4 GiB
 
-// Bounds on size and time of one decode. Opening and probing get a fixed time; decoding
-// gets a base plus a share of the length to decode (the container's claim, capped at
-// kMaxSoundSeconds; the cap itself when the container says nothing).
+// Bounds on what one decode may read and keep. Time is not among them: a long sound on a
+// slow disk or a busy machine takes what it takes, and only whoever asked gives it up. What
+// a regular local file can make the decoder do is bounded by its bytes instead: its size,
+// the bytes read without any sound, and kMaxSoundSeconds of sound (a file that keeps
+// growing while it is read ends at one of these).
 struct SoundLimits {
     std::int64_t maxFileBytes = kMaxSoundFileBytes;
-    double openSeconds = 5;
-    double decodeBaseSeconds = 10;
-    double decodeSecondsPerSecond = 0.25;
     std::int64_t probeBytes = 1 << 20; // bytes FFmpeg may read to find the streams
     // Bytes read without any sound decoded (opening included) before the file is refused.
     std::int64_t maxBytesWithoutSound = std::int64_t{64} << 20;
@@ -43,6 +43,10 @@ struct SoundLimits {
 
 // Turns FFmpeg's own log off for the whole process (headless runs and tests call it).
 void silenceMediaLogs();
+
+// The message of a load of `path` that failed by an exception: out of memory, or the
+// system's reason (a thread it would not start).
+QString loadingFailed(const QString& path, const std::exception& e);
 
 // A whole sound file, decoded.
 struct DecodedSound {
@@ -71,8 +75,8 @@ struct AudioResult {
 // there. Buffers grow with what is really decoded; what a header claims only sizes a
 // first reservation, itself bounded by kMaxSoundSeconds at kMaxSoundSampleRate. Errors
 // name the file and say which refusal it was: missing, not a regular file, unreadable,
-// empty, too large, not a sound, a rate or channel count out of range, too slow to
-// read, out of memory, undecodable, or without any sound in it.
+// empty, too large, not a sound, a rate or channel count out of range, no sound in the
+// bytes read so far, out of memory, undecodable, or without any sound in it.
 AudioResult<DecodedSound> decodeSoundFile(const QString& path, const SoundLimits& limits = {});
 
 // Waveform peaks of decoded frames: bucket k holds the largest value of the frames u
@@ -125,7 +129,8 @@ std::unique_ptr<AudioTrack> makeAudioTrack(AnalysedSound&& sound, PlayerOutput o
 
 // Loads a sound file into a track: analyseSoundFile, then makeAudioTrack, on the calling
 // thread. `output` none gives a player that is a silent clock, and keeps no listening
-// samples. An allocation failure anywhere on the way is an error, never an exception.
+// samples. A failure anywhere on the way (memory, a thread refused) is an error, never an
+// exception.
 AudioResult<std::unique_ptr<AudioTrack>> loadAudioTrack(const QString& path,
                                                         int buckets = kWaveformBuckets,
                                                         PlayerOutput output = PlayerOutput::defaultDevice,

@@ -3,9 +3,10 @@
 // the thread that asked (the window's) goes on while a long sound is decoded. The worker takes only the path and the limits and
 // gives back an AnalysedSound; the track and its player are made on the asking thread,
 // which hears `finished` there, on a later turn of its event loop. Whoever holds the load
-// can give it up at any moment: dropping the last reference stops the worker (it looks
-// between packets, so within milliseconds) and waits for it, and a result that was already
-// on its way is never delivered.
+// can give it up at any moment: dropping the last reference tells the worker to stop (it
+// looks between packets) and returns at once, without waiting for it; a result that was
+// already on its way is never delivered. The worker owns everything it uses, so it ends in
+// its own time; quitting stops and waits for every worker (stopEveryWorker).
 
 #include "Audio.h"
 
@@ -13,18 +14,24 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <memory>
-#include <thread>
 
 namespace orvane {
 
 class BackgroundSoundLoad : public QObject, public std::enable_shared_from_this<BackgroundSoundLoad> {
     Q_OBJECT
 public:
+    // What the worker does: decode and analyse, looking at `cancel` as it goes. Whatever it
+    // throws becomes the load's error.
+    using Work = std::function<AudioResult<AnalysedSound>(const std::atomic<bool>& cancel)>;
+
     // Starts loading at once; `buckets` waveform peaks, the player on `output`.
     static std::shared_ptr<BackgroundSoundLoad> start(const QString& path, int buckets, PlayerOutput output,
                                                       const SoundLimits& limits = {});
-    // Stops the worker and waits for it.
+    // Starts `work` for the sound at `path` (tests give a work of their own).
+    static std::shared_ptr<BackgroundSoundLoad> start(const QString& path, PlayerOutput output, Work work);
+    // Tells the worker to stop; does not wait for it.
     ~BackgroundSoundLoad() override;
     BackgroundSoundLoad(const BackgroundSoundLoad&) = delete;
     BackgroundSoundLoad& operator=(const BackgroundSoundLoad&) = delete;
@@ -37,20 +44,26 @@ public:
     const QString& error() const { return error_; }
 
     // Waits until the worker is done, without delivering its result: it still comes with
-    // the event loop. For callers that must know no decoding goes on (tests, quitting).
+    // the event loop. For callers that must know no decoding goes on (tests).
     void waitForWorker();
+    // Tells every worker of the process to stop, loads given up included, and waits until
+    // none runs (quitting: nothing may run on into what the program takes down).
+    static void stopEveryWorker();
 
 signals:
     void finished();
 
 private:
+    struct Shared;
+
     BackgroundSoundLoad(const QString& path, PlayerOutput output);
+    // Takes the result the worker left in the shared state (called through the event loop).
+    Q_INVOKABLE void take();
     void deliver(AudioResult<AnalysedSound>& result);
 
     QString path_;
     PlayerOutput output_;
-    std::atomic<bool> cancel_{false};
-    std::thread worker_;
+    std::shared_ptr<Shared> shared_; // with the worker
     bool finished_ = false;
     std::shared_ptr<AudioTrack> track_;
     QString error_;

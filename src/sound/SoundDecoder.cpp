@@ -19,7 +19,6 @@ extern "C" {
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -50,22 +49,16 @@ QString megabytes(std::int64_t bytes) {
     return QString::number(bytes / mb + (bytes % mb != 0 ? 1 : 0)) + QStringLiteral(" MB");
 }
 
-// Guards FFmpeg's reads: every read asks it first. It stops a read past a deadline, a read
-// that brings the bytes taken without any decoded sound past a bound (a parser looking for
-// a frame in gigabytes of garbage would otherwise keep them all), and every read once the
-// caller has given the load up.
+// Guards FFmpeg's reads: every read asks it first. It stops a read that brings the bytes
+// taken without any decoded sound past a bound (a parser looking for a frame in gigabytes
+// of garbage would otherwise keep them all), and every read once the caller has given the
+// load up. It keeps no time: a slow read is the disk's or the machine's, not the file's.
 class ReadGuard {
 public:
-    using Clock = std::chrono::steady_clock;
-    enum class Stop { none, late, noSound, cancelled };
+    enum class Stop { none, noSound, cancelled };
 
     explicit ReadGuard(const std::atomic<bool>* cancel) : cancel_(cancel) {}
 
-    void start(double seconds) {
-        const double s = std::isfinite(seconds) ? std::clamp(seconds, 0.0, 1.0e6) : 1.0e6;
-        until_ = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s));
-        seconds_ = s;
-    }
     void watch(AVFormatContext* fmt, std::int64_t maxBytesWithoutSound) {
         fmt_ = fmt;
         maxBytes_ = maxBytesWithoutSound;
@@ -77,20 +70,16 @@ public:
     bool stopped() {
         if (stop_ != Stop::none) return true;
         if (cancel_ != nullptr && cancel_->load(std::memory_order_relaxed)) stop_ = Stop::cancelled;
-        else if (Clock::now() >= until_) stop_ = Stop::late;
         else if (bytesRead() - mark_ > maxBytes_) stop_ = Stop::noSound;
         return stop_ != Stop::none;
     }
     Stop stop() const { return stop_; }
-    double seconds() const { return seconds_; }
     std::int64_t maxBytes() const { return maxBytes_; }
     static int interrupt(void* self) { return static_cast<ReadGuard*>(self)->stopped() ? 1 : 0; }
 
 private:
     std::int64_t bytesRead() const { return fmt_ != nullptr && fmt_->pb != nullptr ? fmt_->pb->bytes_read : 0; }
     const std::atomic<bool>* cancel_;
-    Clock::time_point until_{};
-    double seconds_ = 0;
     AVFormatContext* fmt_ = nullptr;
     std::int64_t maxBytes_ = std::numeric_limits<std::int64_t>::max();
     std::int64_t mark_ = 0;
@@ -99,9 +88,7 @@ private:
 
 QString stoppedReading(const QString& path, const ReadGuard& g) {
     if (g.stop() == ReadGuard::Stop::cancelled) return failure(path, "loading it was given up");
-    if (g.stop() == ReadGuard::Stop::noSound)
-        return failure(path, QStringLiteral("no sound was found in %1 of it").arg(megabytes(g.maxBytes())));
-    return failure(path, QStringLiteral("reading it took too long (more than %1 s)").arg(std::lround(g.seconds())));
+    return failure(path, QStringLiteral("no sound was found in %1 of it").arg(megabytes(g.maxBytes())));
 }
 
 // The rate and channel count a header (or a decoded frame) claims, checked before any
@@ -231,7 +218,6 @@ private:
 
         // Every read FFmpeg makes asks the guard first, so neither probing nor a file of
         // endless garbage can hold the program or fill its memory.
-        guard_.start(limits.openSeconds);
         AVFormatContext* rawFmt = avformat_alloc_context();
         if (rawFmt == nullptr) return refuse(outOfMemory(path_));
         guard_.watch(rawFmt, limits.maxBytesWithoutSound);
@@ -274,8 +260,8 @@ private:
         if (!dec_ || avcodec_parameters_to_context(dec_.get(), stream_->codecpar) < 0 || avcodec_open2(dec_.get(), codec, nullptr) < 0)
             return refuse(failure(path_, "its sound cannot be decoded"));
 
-        // The length the container claims, capped; it sizes the time decoding may take and
-        // the sink's first reservations, never more than the cap allows.
+        // The length the container claims, capped; it sizes the sink's first reservations,
+        // never more than the cap allows.
         claimedSeconds_ = kMaxSoundSeconds;
         if (stream_->duration > 0 && stream_->time_base.num > 0 && stream_->time_base.den > 0)
             claimedSeconds_ = static_cast<double>(stream_->duration) * av_q2d(stream_->time_base);
@@ -283,8 +269,6 @@ private:
             claimedSeconds_ = static_cast<double>(fmt_->duration) / AV_TIME_BASE;
         if (!(claimedSeconds_ >= 0) || claimedSeconds_ > kMaxSoundSeconds) claimedSeconds_ = kMaxSoundSeconds;
         lengthKnown_ = stream_->duration > 0 || fmt_->duration > 0;
-        const SoundLimits& limits = request_.limits;
-        guard_.start(limits.decodeBaseSeconds + limits.decodeSecondsPerSecond * (lengthKnown_ ? claimedSeconds_ : kMaxSoundSeconds));
 
         decoded_.reset(av_frame_alloc());
         analysis_.reset(av_frame_alloc());
@@ -296,7 +280,7 @@ private:
 
     // The packets of the stream through the decoder, each decoded frame taken as it comes,
     // until the file ends, the sound cannot go on or the limit of frames is reached. False
-    // when reading was stopped (too late, or given up).
+    // when reading was stopped (given up, or no sound in too many bytes).
     bool decode() {
         bool late = false;
         while (!failed_ && !full()) {

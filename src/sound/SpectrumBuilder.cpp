@@ -66,19 +66,18 @@ struct SpectrumBuilder::Scratch {
 // when it waits for what the other just did (a job, room for one, the end of all).
 class SpectrumBuilder::Pool {
 public:
+    // Throws when the system gives no thread; the threads already started end first.
     Pool(SpectrumBuilder& builder, int threads) : builder_(builder) {
-        for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
+        threads_.reserve(static_cast<std::size_t>(threads));
+        try {
+            for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
+        } catch (...) {
+            stop();
+            throw;
+        }
     }
     // Gives up what still waits.
-    ~Pool() {
-        {
-            const std::lock_guard lock(mutex_);
-            stopping_ = true;
-            waiting_.clear();
-        }
-        jobs_.notify_all();
-        for (std::thread& t : threads_) t.join();
-    }
+    ~Pool() { stop(); }
 
     // A vector for the samples of the next job: one given back when there is one.
     std::vector<float> spare() {
@@ -102,6 +101,16 @@ public:
     }
 
 private:
+    void stop() {
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+            waiting_.clear();
+        }
+        jobs_.notify_all();
+        for (std::thread& t : threads_) t.join();
+    }
+
     void work() {
         std::unique_ptr<Scratch> scratch;
         std::vector<float> rows;
@@ -174,7 +183,19 @@ SpectrumBuilder::SpectrumBuilder(double sampleRate, std::int64_t expectedSamples
         plan_ = fftwf_plan_dft_r2c_1d(N, scratch_->in, scratch_->out, FFTW_ESTIMATE);
     }
     if (plan_ == nullptr) return;
+    try {
+        prepare(expectedSamples, worker, threads);
+    } catch (...) {
+        // No destructor runs for a builder that was never made (out of memory, or the
+        // system gave no thread).
+        const std::lock_guard lock(plannerLock());
+        fftwf_destroy_plan(plan_);
+        throw;
+    }
+}
 
+void SpectrumBuilder::prepare(std::int64_t expectedSamples, Worker worker, int threads) {
+    const double sampleRate = sampleRate_;
     fMax_ = std::min(0.5 * sampleRate, 20000.0);
     // FFT bin k -> spectrum bin, or -1 outside 20 Hz...fMax (k = 0 never counts). The
     // spectrum bin rises with k, so each is a run of consecutive k.

@@ -58,6 +58,8 @@ private:
     class Pool;
     struct Scratch;
 
+    // The bin map, the window, the first reservation and the threads, once the plan is made.
+    void prepare(std::int64_t expectedSamples, Worker worker, int threads);
     // Sends the job gathered: the last takes every frame left.
     void send(bool last);
     void run(Job& job, Scratch& scratch, std::vector<float>& rows) const;

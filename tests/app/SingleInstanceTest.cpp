@@ -5,10 +5,11 @@
 #include "app/InstancePlaces.h"
 #include "app/SingleInstance.h"
 
-#include "EventLoopWait.h"
 #include "TestApp.h"
 
 #include <gtest/gtest.h>
+
+#include <QTest>
 
 #include <QDir>
 #include <QFile>
@@ -21,7 +22,6 @@
 #include <unistd.h>
 
 using namespace orvane;
-using orvane::testing::spinUntil;
 
 namespace {
 
@@ -65,7 +65,7 @@ TEST_F(InstanceLock, ALaterStartReachesTheInstanceWhereverItListens) {
     EXPECT_EQ(instance.socketPath(), place);
 
     auto later = startLater({"/a.orvane", "/b.orvane"});
-    ASSERT_TRUE(spinUntil([&] { return ready(later); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ready(later); }, 10000));
     EXPECT_EQ(later.get(), SingleInstance::Start::handedOver);
     EXPECT_EQ(received, HandedFiles({"/a.orvane", "/b.orvane"}));
 }
@@ -78,7 +78,7 @@ TEST_F(InstanceLock, ALaterStartHearsAtOnceThatTheInstanceCannotBeReached) {
 
     QString reason;
     auto later = startLater({"/a.orvane"}, &reason, 1);
-    ASSERT_TRUE(spinUntil([&] { return ready(later); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ready(later); }, 10000));
     EXPECT_EQ(later.get(), SingleInstance::Start::unreachable);
     EXPECT_TRUE(reason.contains("/no/such/folder/x.sock")) << reason.toStdString();
 }
@@ -93,7 +93,7 @@ TEST_F(InstanceLock, ASocketThatNeverAnswersIsToldNotWaitedForForever) {
 
     QString reason;
     auto later = startLater({"/a.orvane"}, &reason);
-    ASSERT_TRUE(spinUntil([&] { return ready(later); }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ready(later); }, 15000));
     EXPECT_EQ(later.get(), SingleInstance::Start::unreachable);
     EXPECT_TRUE(reason.contains(instance.socketPath())) << reason.toStdString();
 }
@@ -116,7 +116,7 @@ TEST_F(InstanceLock, AnInstanceOnAnotherComputerSharingTheHomeCannotBeReached) {
 
     QString reason;
     auto later = startLater({"/a.orvane"}, &reason, 1);
-    ASSERT_TRUE(spinUntil([&] { return ready(later); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ready(later); }, 10000));
     EXPECT_EQ(later.get(), SingleInstance::Start::unreachable);
     EXPECT_TRUE(reason.contains("another computer")) << reason.toStdString();
 }
@@ -127,7 +127,7 @@ TEST_F(InstanceLock, TheLockIsFreeOnceItsHolderIsGoneAndAWaitCanBeGivenUp) {
         ASSERT_EQ(holder->start({}, {}, lock), SingleInstance::Start::instance);
         // Held and not listening yet: a later start waits, and gives up when told to.
         auto later = startLater({}, nullptr, 1);
-        ASSERT_TRUE(spinUntil([&] { return ready(later); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ready(later); }, 10000));
         EXPECT_EQ(later.get(), SingleInstance::Start::gaveUp);
         ASSERT_TRUE(holder->listen({}));
         holder.reset();

@@ -2,7 +2,6 @@
 // project while it loads, the latest request wins, a result nobody wants any more is
 // never installed, and a sound that turns out not to load leaves no step and no edit.
 #include "DocTestUtil.h"
-#include "EventLoopWait.h"
 
 #include "document/History.h"
 #include "document/ProjectFiles.h"

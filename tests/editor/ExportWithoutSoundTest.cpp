@@ -3,7 +3,6 @@
 #include "editor/ExportCommands.h"
 
 #include "EditorTestUtil.h"
-#include "EventLoopWait.h"
 #include "TestApp.h"
 #include "document/FilePanels.h"
 #include "document/Snapshot.h"
@@ -12,6 +11,8 @@
 #include "sound/Audio.h"
 
 #include <gtest/gtest.h>
+
+#include <QTest>
 
 #include <QFile>
 
@@ -44,7 +45,7 @@ TEST(ExportWithoutSound, AMovieMadeWhileTheSoundCannotBePlayedSaysSo) {
         ScriptedFilePanels panels;
         panels.moviePaths.push_back(movie);
         exportVideo(*project, panels);
-        ASSERT_TRUE(spinUntil([&] { return !project->isExporting() && !MovieExport::running(); }, 30000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !project->isExporting() && !MovieExport::running(); }, 30000));
         settle();
         EXPECT_EQ(project->exportError().value_or(QString()),
                   QStringLiteral("The movie was saved without sound: Cannot load the sound file "

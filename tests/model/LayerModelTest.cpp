@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
-
+#include <algorithm>
+#include <cmath>
 #include <limits>
+#include <random>
+#include <span>
 
 using namespace orvane;
 using Field = LayerModel::Field;
@@ -253,6 +256,105 @@ TEST_F(KeyEditing, PasteReplacesKeysWithinToleranceAndClamps) {
     EXPECT_EQ(t[1].value, 2); // the key at 6 s stays
     EXPECT_EQ(t[2].time, 7);
     EXPECT_EQ(t[2].value, 100);
+}
+
+// Pasting as it was first defined, key by key: each pasted key removes every key near its
+// time from the track as it stands (keys pasted before it included), then joins it.
+KeyTrack pastedOneByOne(KeyTrack keys, std::span<const Keyframe> pasted, double t, double lo, double hi) {
+    if (pasted.empty()) return keys;
+    double t0 = pasted.front().time;
+    for (const Keyframe& k : pasted) t0 = std::min(t0, k.time);
+    for (const Keyframe& k : pasted) {
+        const double nt = k.time - t0 + t >= 0 ? k.time - t0 + t : 0.0;
+        std::erase_if(keys, [&](const Keyframe& old) { return std::fabs(old.time - nt) <= LayerModel::kKeyTolerance; });
+        Keyframe copy = k;
+        copy.time = nt;
+        copy.value = std::min(std::max(k.value, lo), hi);
+        keys.push_back(copy);
+    }
+    sortTrack(keys);
+    return keys;
+}
+
+// A track as (time, value) pairs, the ids aside (pasted keys get fresh ones).
+std::vector<std::pair<double, double>> timesAndValues(const KeyTrack& keys) {
+    std::vector<std::pair<double, double>> out;
+    for (const Keyframe& k : keys) out.emplace_back(k.time, k.value);
+    return out;
+}
+
+TEST_F(KeyEditing, PasteLeavesWhatPastingKeyByKeyLeaves) {
+    using TV = std::vector<std::pair<double, double>>;
+    constexpr double tol = LayerModel::kKeyTolerance;
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* name;
+        TV track;  // (time, value) of the keys there
+        TV clip;   // (time, value) of the pasted keys, in clipboard order
+        double at; // the playhead
+        TV result; // on opacity (0...100)
+    };
+    const std::vector<Case> cases{
+        {"into an empty track", {}, {{2, 1}, {3, 2}}, 1, {{1, 1}, {2, 2}}},
+        {"a key at an equal time is replaced", {{1, 5}, {2, 6}}, {{0, 9}}, 2, {{1, 5}, {2, 9}}},
+        {"at the tolerance it is replaced", {{1 + tol, 5}}, {{0, 9}}, 1, {{1, 9}}},
+        {"past the tolerance it stays", {{1.0085, 5}}, {{0, 9}}, 1, {{1, 9}, {1.0085, 5}}},
+        {"every key near a pasted one goes", {{0.995, 1}, {1, 2}, {1.005, 3}, {1.5, 4}}, {{0, 9}}, 1, {{1, 9}, {1.5, 4}}},
+        {"keys between the pasted ones stay", {{1.5, 4}, {2.5, 5}}, {{0, 1}, {1, 2}, {2, 3}}, 1, {{1, 1}, {1.5, 4}, {2, 2}, {2.5, 5}, {3, 3}}},
+        {"of pasted keys near each other the later stays", {}, {{0, 1}, {0.004, 2}, {0.002, 3}}, 1, {{1.002, 3}}},
+        {"a chain of near keys keeps the later of each pair", {}, {{0, 1}, {0.005, 2}, {0.01, 3}}, 0, {{0.01, 3}}},
+        {"a later key far enough keeps the earlier", {}, {{0.01, 3}, {0, 1}}, 0, {{0, 1}, {0.01, 3}}},
+        {"an earlier-pasted key is replaced by a later one at its time", {{5, 7}}, {{1, 1}, {0, 2}, {1, 3}}, 4, {{4, 2}, {5, 3}}},
+        {"below zero every time is raised to zero and the last wins", {{0, 8}}, {{0, 1}, {0.5, 2}, {1, 3}}, -2, {{0, 3}}},
+        {"equal times in the track all go", {{2, 1}, {2, 2}, {2, 3}}, {{7, 9}}, 2, {{2, 9}}},
+        {"values are clamped", {}, {{0, -5}, {1, 500}}, 0, {{0, 0}, {1, 100}}},
+        {"a key at an infinite time stays, near nothing", {{inf, 1}}, {{0, 2}, {inf, 3}}, 0, {{0, 2}, {inf, 1}, {inf, 3}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeyTrack track, clip;
+        for (const auto& [time, value] : c.track) track.push_back(key(time, value));
+        for (const auto& [time, value] : c.clip) clip.push_back(key(time, value));
+        layer.setTrack(Param::opacity, track);
+        layer.pasteKeys(Param::opacity, clip, c.at);
+        EXPECT_EQ(timesAndValues(this->track(Param::opacity)), c.result);
+        EXPECT_EQ(timesAndValues(this->track(Param::opacity)), timesAndValues(pastedOneByOne(track, clip, c.at, 0, 100)));
+    }
+}
+
+TEST_F(KeyEditing, PasteMatchesPastingKeyByKeyOnCrowdedTracks) {
+    // Times on a grid finer than the tolerance, so that many keys lie near each other,
+    // with eases and colours that must travel with the right key.
+    std::mt19937 random(7);
+    const auto grid = [&](int steps) { return static_cast<double>(std::uniform_int_distribution<int>(0, steps)(random)) * 0.003; };
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        KeyTrack track, clip;
+        const int n = std::uniform_int_distribution<int>(0, 12)(random);
+        const int m = std::uniform_int_distribution<int>(1, 12)(random);
+        for (int i = 0; i < n; ++i) track.push_back(key(grid(400), i, static_cast<Ease>(i % 3)));
+        sortTrack(track);
+        for (int i = 0; i < m; ++i) {
+            Keyframe k = key(grid(40), 1000 + i, static_cast<Ease>((i + 1) % 3));
+            k.rgba = RGBA{static_cast<double>(i) / 16, 0, 0, 1};
+            clip.push_back(k);
+        }
+        const double at = grid(400) - 0.3;
+        layer.setTrack(Param::R0, track);
+        layer.pasteKeys(Param::R0, clip, at);
+        const KeyTrack& got = this->track(Param::R0);
+        const KeyTrack want = pastedOneByOne(track, clip, at, paramLimit(Param::R0).lo, paramLimit(Param::R0).hi);
+        ASSERT_EQ(got.size(), want.size());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].time, want[i].time);
+            EXPECT_EQ(got[i].value, want[i].value);
+            EXPECT_EQ(got[i].ease, want[i].ease);
+            EXPECT_EQ(got[i].rgba, want[i].rgba);
+            // Keys of the track keep their ids; pasted ones get fresh ones.
+            if (want[i].value < 1000) EXPECT_EQ(got[i].id, want[i].id);
+            else EXPECT_NE(got[i].id, want[i].id);
+        }
+    }
 }
 
 TEST_F(KeyEditing, ClearLookAnimationKeepsTransforms) {

@@ -1,14 +1,23 @@
 // Loading on a thread of its own: the result arrives on the asking thread through its
-// event loop; a load given up stops its worker and never delivers.
+// event loop; a load given up returns at once, stops its worker and never delivers; any
+// failure inside the worker is the load's error.
 #include "SoundTestUtil.h"
 
-#include "EventLoopWait.h"
 #include "sound/BackgroundSoundLoad.h"
 
 #include <QEventLoop>
 #include <QFile>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <new>
+#include <stdexcept>
+#include <system_error>
 
 namespace orvane::test {
 namespace {
@@ -21,7 +30,7 @@ TEST_F(BackgroundLoad, TheTrackArrivesOnTheAskingThread) {
     EXPECT_FALSE(load->isFinished()); // never before the event loop turns
     QThread* arrivedOn = nullptr;
     QObject::connect(load.get(), &BackgroundSoundLoad::finished, [&] { arrivedOn = QThread::currentThread(); });
-    ASSERT_TRUE(orvane::testing::spinUntil([&] { return load->isFinished(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return load->isFinished(); }, 20000));
     EXPECT_EQ(arrivedOn, QThread::currentThread());
     ASSERT_TRUE(load->track());
     EXPECT_TRUE(load->error().isEmpty());
@@ -36,7 +45,7 @@ TEST_F(BackgroundLoad, TheTrackArrivesOnTheAskingThread) {
 
 TEST_F(BackgroundLoad, AFileThatDoesNotLoadArrivesAsItsReason) {
     const auto load = BackgroundSoundLoad::start(path("missing.wav"), 100, PlayerOutput::none);
-    ASSERT_TRUE(orvane::testing::spinUntil([&] { return load->isFinished(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return load->isFinished(); }, 20000));
     EXPECT_FALSE(load->track());
     EXPECT_TRUE(load->error().contains("does not exist")) << load->error().toStdString();
 }
@@ -53,6 +62,109 @@ TEST_F(BackgroundLoad, AResultOnItsWayIsNeverDeliveredOnceGivenUp) {
     QTimer::singleShot(50, &loop, &QEventLoop::quit);
     loop.exec();
     EXPECT_FALSE(delivered);
+}
+
+// A work that stops until the test lets it go, as a decoder held by a slow read does.
+struct Gate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool entered = false, released = false, left = false;
+
+    // Holds until released or told to stop (looking every few milliseconds, as the decoder
+    // looks between packets).
+    AudioResult<AnalysedSound> hold(const std::atomic<bool>& cancel) {
+        std::unique_lock lock(mutex);
+        entered = true;
+        changed.notify_all();
+        // Let go at last anyway, so that a load that does wait for it shows as a failure
+        // rather than a test that never ends.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!released && !cancel.load() && std::chrono::steady_clock::now() < end)
+            changed.wait_for(lock, std::chrono::milliseconds(5));
+        left = true;
+        AudioResult<AnalysedSound> r;
+        r.error = QStringLiteral("held");
+        return r;
+    }
+    void waitUntilEntered() {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [this] { return entered; });
+    }
+    bool hasLeft() {
+        const std::lock_guard lock(mutex);
+        return left;
+    }
+    void release() {
+        const std::lock_guard lock(mutex);
+        released = true;
+        changed.notify_all();
+    }
+};
+
+TEST_F(BackgroundLoad, GivingUpReturnsAtOnceAndTheWorkerEndsInItsOwnTime) {
+    const auto gate = std::make_shared<Gate>();
+    bool delivered = false;
+    auto load = BackgroundSoundLoad::start(path("held.wav"), PlayerOutput::none,
+                                           [gate](const std::atomic<bool>&) {
+                                               const std::atomic<bool> never{false};
+                                               return gate->hold(never); // deaf to giving up, as a read that hangs
+                                           });
+    QObject::connect(load.get(), &BackgroundSoundLoad::finished, [&] { delivered = true; });
+    gate->waitUntilEntered();
+    load.reset(); // as the window gives a load up: another sound, undo, redo, open
+    // Given up while the worker is still held: the asking thread did not wait for it.
+    EXPECT_FALSE(gate->hasLeft());
+    gate->release();
+    BackgroundSoundLoad::stopEveryWorker();
+    EXPECT_TRUE(gate->hasLeft());
+    QEventLoop loop;
+    QTimer::singleShot(50, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_FALSE(delivered);
+}
+
+TEST_F(BackgroundLoad, QuittingStopsEveryWorkerAndWaitsForThem) {
+    // Loads given up and one still wanted, each held until told to stop.
+    std::vector<std::shared_ptr<Gate>> gates;
+    std::shared_ptr<BackgroundSoundLoad> wanted;
+    for (int i = 0; i < 4; ++i) {
+        const auto gate = gates.emplace_back(std::make_shared<Gate>());
+        auto load = BackgroundSoundLoad::start(path("q.wav"), PlayerOutput::none,
+                                               [gate](const std::atomic<bool>& cancel) { return gate->hold(cancel); });
+        gate->waitUntilEntered();
+        if (i == 0) wanted = std::move(load);
+    }
+    BackgroundSoundLoad::stopEveryWorker();
+    for (const auto& gate : gates) EXPECT_TRUE(gate->hasLeft());
+    wanted->waitForWorker(); // done already
+}
+
+TEST_F(BackgroundLoad, AFailureInsideTheWorkerIsTheLoadsError) {
+    struct Case {
+        const char* name;
+        std::function<void()> fail;
+        const char* message;
+    };
+    const std::vector<Case> cases{
+        {"no thread for the spectrum", [] { throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again)); },
+         "loading it failed ("},
+        {"any other failure", [] { throw std::runtime_error("a stage broke"); }, "loading it failed (a stage broke)"},
+        {"out of memory", [] { throw std::bad_alloc(); }, "not enough memory"},
+        {"a size beyond any vector", [] { throw std::length_error("vector"); }, "not enough memory"},
+        {"not even an exception", [] { throw 42; }, "loading it failed (an unknown failure)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto load = BackgroundSoundLoad::start(path("x.wav"), PlayerOutput::none, [&c](const std::atomic<bool>&) {
+            c.fail();
+            return AudioResult<AnalysedSound>{};
+        });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return load->isFinished(); }, 20000));
+        EXPECT_FALSE(load->track());
+        EXPECT_TRUE(load->error().startsWith(QStringLiteral("Cannot load the sound file \u201Cx.wav\u201D: ")))
+            << load->error().toStdString();
+        EXPECT_TRUE(load->error().contains(QString::fromUtf8(c.message))) << load->error().toStdString();
+    }
 }
 
 TEST_F(BackgroundLoad, GivingUpALongLoadStopsItsWorkerAtOnce) {
@@ -88,9 +200,11 @@ TEST_F(BackgroundLoad, GivingUpALongLoadStopsItsWorkerAtOnce) {
     for (int i = 0; i < 5; ++i) {
         auto load = BackgroundSoundLoad::start(file, kWaveformBuckets, PlayerOutput::defaultDevice);
         QThread::msleep(static_cast<unsigned long>(i * 7)); // at several stages of the work
-        load.reset(); // stops and waits; the sanitizers see any thread or memory left behind
+        load.reset(); // tells it to stop
     }
-    // Every worker stopped where it was: together they read less than one whole file.
+    // Every worker has ended (the sanitizers see any thread or memory left behind), each
+    // stopped where it was: together they read less than one whole file.
+    BackgroundSoundLoad::stopEveryWorker();
     EXPECT_LT(bytesRead() - before, qint64{kFrames} * 4);
 }
 

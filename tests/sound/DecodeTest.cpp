@@ -5,13 +5,16 @@
 #include "model/ShownText.h"
 #include "sound/BackgroundSoundLoad.h"
 #include "sound/MovieSound.h"
+#include "sound/SoundDecoder.h"
 
 #include <QTest>
 #include <QDir>
 #include <QFile>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <sys/stat.h>
 
 namespace orvane::test {
@@ -270,6 +273,32 @@ TEST_F(Decode, AMoviesSoundTrackOfACompressedFileKeepsItsDepth) {
     }
 }
 
+// Takes what the decoder gives, the first block only after a long wait, as a decoder on a
+// busy machine or behind a slow disk takes long over a sound.
+class SlowSink final : public DecodeSink {
+public:
+    void begin(const DecodedShape&) override {}
+    void analysis(const float* const*, int, std::int64_t frames) override {
+        if (taken == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10500));
+        taken += frames;
+    }
+    void playback(const std::int16_t*, std::int64_t) override {}
+    std::int64_t taken = 0;
+};
+
+TEST_F(Decode, ASlowDecodeIsNoFailure) {
+    // A tenth of a second of sound that takes over ten seconds to decode: more than the
+    // decoder once allowed it (10 s and a quarter second per second of sound).
+    const QString file = writeWav("slow.wav", sines({440.0}, 0.5, 8000, 800), 1, 8000);
+    SlowSink sink;
+    DecodeRequest request;
+    request.playback = false;
+    const DecodeOutcome outcome = decodeSound(file, request, sink);
+    EXPECT_TRUE(outcome.error.isEmpty()) << outcome.error.toStdString();
+    EXPECT_EQ(outcome.frames, 800);
+    EXPECT_EQ(sink.taken, 800);
+}
+
 TEST_F(Decode, EveryMessageQuotesTheFileNameBoundedAndNoMore) {
     // Files of 184-character names (244 bytes) deep in a folder of a long path: a message
     // quotes the name cut to a bounded length, never the folders.
@@ -294,13 +323,9 @@ TEST_F(Decode, EveryMessageQuotesTheFileNameBoundedAndNoMore) {
     }
     SoundLimits tiny;
     tiny.maxFileBytes = 10;
-    SoundLimits hurried;
-    hurried.decodeBaseSeconds = 0;
-    hurried.decodeSecondsPerSecond = 0;
     std::vector<std::pair<QString, QString>> messages; // file, message
     for (const QString& f : {missing, empty, noise}) messages.emplace_back(f, loadAudioTrack(f, 10, PlayerOutput::none).error);
     messages.emplace_back(sound, loadAudioTrack(sound, 10, PlayerOutput::none, tiny).error);
-    messages.emplace_back(sound, analyseSoundFile(sound, 10, true, hurried).error);
     const std::atomic<bool> cancel{true};
     messages.emplace_back(sound, analyseSoundFile(sound, 10, true, {}, &cancel).error);
     // As the window hears it, from a load on a thread of its own.

@@ -132,18 +132,18 @@ TEST_F(HostileSound, EveryRefusalSaysWhich) {
     ASSERT_FALSE(big.ok());
     EXPECT_TRUE(big.error.contains(QStringLiteral("the file is too large"))) << big.error.toStdString();
 
-    SoundLimits hurried;
-    hurried.decodeBaseSeconds = 0;
-    hurried.decodeSecondsPerSecond = 0;
-    const auto slow = decodeSoundFile(tooLarge, hurried);
-    ASSERT_FALSE(slow.ok());
-    EXPECT_TRUE(slow.error.contains(QStringLiteral("took too long"))) << slow.error.toStdString();
-
-    SoundLimits noTimeToOpen;
-    noTimeToOpen.openSeconds = 0;
-    const auto unopened = decodeSoundFile(tooLarge, noTimeToOpen);
-    ASSERT_FALSE(unopened.ok());
-    EXPECT_TRUE(unopened.error.contains(QStringLiteral("took too long"))) << unopened.error.toStdString();
+    const QString garbage = [&] {
+        const QString p = path(QStringLiteral("garbage.mp3"));
+        QFile f(p);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(1 << 20, '\x5a'));
+        return p;
+    }();
+    SoundLimits little;
+    little.maxBytesWithoutSound = 64 << 10;
+    const auto noSound = decodeSoundFile(garbage, little);
+    ASSERT_FALSE(noSound.ok());
+    EXPECT_TRUE(noSound.error.contains(QStringLiteral("no sound was found in 1 MB of it"))) << noSound.error.toStdString();
 
     EXPECT_TRUE(decodeSoundFile(tooLarge).ok());
 }

@@ -7,13 +7,19 @@
 
 #include <gtest/gtest.h>
 
-#include <QProcess>
+#include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <cmath>
 #include <numbers>
 #include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace orvane::test {
 
@@ -42,16 +48,31 @@ protected:
     static bool haveFfmpeg() { return !QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty(); }
 
     // Encodes `input` into `name` with the ffmpeg command and extra arguments; an empty
-    // string when that fails.
+    // string when that fails. Started with posix_spawn rather than QProcess: after Qt has
+    // started a process, the thread sanitizer no longer sees the calling thread's locks,
+    // and every later hand-off of that thread looks like a race.
     QString encode(const QString& input, const QString& name, const QStringList& extra) const {
         const QString out = path(name);
-        QProcess p;
-        p.setProcessChannelMode(QProcess::MergedChannels);
-        QStringList args{QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-                         QStringLiteral("-y"), QStringLiteral("-i"), input};
+        QStringList args{QStringLiteral("ffmpeg"), QStringLiteral("-nostdin"), QStringLiteral("-loglevel"),
+                         QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-i"), input};
         args << extra << out;
-        p.start(QStringLiteral("ffmpeg"), args);
-        if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) return {};
+        std::vector<QByteArray> bytes;
+        for (const QString& a : args) bytes.push_back(QFile::encodeName(a));
+        std::vector<char*> argv;
+        for (QByteArray& b : bytes) argv.push_back(b.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t quiet;
+        posix_spawn_file_actions_init(&quiet);
+        posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_adddup2(&quiet, STDOUT_FILENO, STDERR_FILENO);
+        pid_t pid = 0;
+        const int started = posix_spawnp(&pid, "ffmpeg", &quiet, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&quiet);
+        if (started != 0) return {};
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0)
+            if (errno != EINTR) return {};
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
         return out;
     }
 
