@@ -11,6 +11,7 @@
 
 #include "document/History.h"
 #include "document/ProjectFiles.h"
+#include "document/SessionStart.h"
 #include "document/SoundLoading.h"
 #include "editor/ExportCommands.h"
 #include "editor/Icons.h"
@@ -45,7 +46,9 @@ void startUp(ProjectModel& project) {
     History& history = History::of(project);
     history.setSessionEnabled();
     loadSoundsInBackground(project); // the session's sound too
-    history.restoreSession(History::sessionURL());
+    const QString session = History::sessionURL();
+    const SessionStart restored = restoreSessionAtStart(history, session);
+    if (const QString message = restored.message(session); !message.isEmpty()) project.setExportError(message);
     history.startHousekeeping();
     KeyHandling::install(project);
 }

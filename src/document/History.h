@@ -57,6 +57,9 @@ public:
     static constexpr std::size_t kMaxUndoSteps = 200;
     static constexpr int kHousekeepingIntervalMs = 300;
     static constexpr double kAutosaveInterval = 2.0; // seconds, strictly more between writes
+    // After a failed write of the session to its default place the write is tried again,
+    // this long after the failure (a full disk is not rewritten every 2 s).
+    static constexpr double kSessionRetryInterval = 10.0;
 
     // The history of `project`, made on first use and owned by the project.
     static History& of(ProjectModel& project);
@@ -124,7 +127,10 @@ public:
     const std::string& encodeError() const { return encodeError_; }
     // Why the last session write that got as far as writing did not happen (a session too
     // large to be read again, a failed write); empty when it was written.
+    // sessionProblemChanged() tells when it changes.
     const std::string& sessionError() const { return sessionError_; }
+    // The folder of the session file that last failed to be written (empty when none did).
+    const QString& sessionFolder() const { return sessionFolder_; }
 
     // --- Injection (tests, headless runs) ---
     void setClock(Clock clock);
@@ -137,7 +143,13 @@ public:
 
     double now() const { return clock_(); }
 
+signals:
+    // sessionError() or sessionFolder() changed: a write failed, or succeeded after one failed.
+    void sessionProblemChanged();
+
 private:
+    // Records the outcome of a session write for sessionError().
+    void setSessionProblem(std::string reason, const QString& folder);
     // Replaces the project's content with a step's and commits what it then holds.
     void applyEntry(ProjectText entry);
     // A timer tick: one housekeeping step, then a rest when nothing is pending.
@@ -161,6 +173,7 @@ private:
     bool sessionEnabled_ = false;
     std::string encodeError_;
     std::string sessionError_;
+    QString sessionFolder_;
     Clock clock_;
     MouseProbe mouseProbe_;
     std::optional<QString> sessionPath_;

@@ -42,6 +42,10 @@ QRectF fitCanvas(const QRectF& column, int canvasW, int canvasH);
 // The window title: the display name, with " (edited)" while dirty.
 QString windowTitle(const QString& displayName, bool dirty);
 
+// The notice the window shows while the session file cannot be written: the folder and
+// the system's reason (each cut to a bounded length), and that the write is tried again.
+QString sessionNoticeText(const QString& reason, const QString& folder);
+
 // "Rendering… P%" with P the progress in per cent, truncated.
 QString progressText(double progress);
 
