@@ -68,6 +68,9 @@ MainWindow::MainWindow(ProjectModel& project, FilePanels& panels, const BottomPa
     connect(exportMenu_, &QMenu::aboutToShow, this, [this] { rebuildExportMenu(); });
     rebuildExportMenu();
 
+    // What the desktop could not open is said in this window's alert.
+    setOpenFailureReport(this, [this](const QString& message) { project_.setExportError(message); });
+
     using F = ProjectModel::Field;
     watch(this, project_, {F::fileURL, F::dirty}, [this] { refreshTitle(); });
     watch(this, project_, {F::isExporting}, [this] { exportButton_->setEnabled(!project_.isExporting()); });
