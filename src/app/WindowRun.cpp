@@ -19,6 +19,7 @@
 #include "editor/QtFilePanels.h"
 #include "editor/Theme.h"
 #include "model/ProjectModel.h"
+#include "model/ShownText.h"
 #include "render/Exporter.h"
 #include "render/Png.h"
 #include "sound/Audio.h"
@@ -53,11 +54,20 @@ void startUp(ProjectModel& project) {
     KeyHandling::install(project);
 }
 
+namespace {
+void printError(const std::string& line);
+} // namespace
+
 void shutDown(ProjectModel& project) {
     if (MovieExport* job = MovieExport::running()) job->cancelAndWait();
     History& history = History::of(project);
     history.housekeeping(false);
-    history.saveSession(); // a sound still loading keeps its path in it
+    // The last session write (a sound still loading keeps its path in it).
+    if (!history.saveSession() && !history.sessionError().empty()) {
+        // The window that showed the notice is gone: the last word goes to the terminal.
+        printError("The session could not be written in \u201C" + boundedText(history.sessionFolder().toStdString()) +
+                   "\u201D (" + boundedText(history.sessionError()) + "): the work of this window is not kept.");
+    }
     SoundLoading::of(project).stop();
 }
 

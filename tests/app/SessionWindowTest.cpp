@@ -1,6 +1,6 @@
 // The session file seen from the window, with the real program on a private X server:
 // while the session cannot be written (a read-only data folder) the window shows a notice
-// until a write succeeds; a damaged session is kept aside and the start says where; the
+// until a write succeeds, and a quit meanwhile says so on the terminal; a damaged session is kept aside and the start says where; the
 // start removes what killed writes of the session left, and nothing else.
 #include "ChildHome.h"
 #include "XServer.h"
@@ -163,6 +163,23 @@ TEST_F(SessionWindow, AReadOnlyDataFolderShowsTheNoticeUntilAWriteSucceeds) {
     EXPECT_TRUE(readSessionFile(home.sessionFile()).ok());
     program->terminate();
     EXPECT_TRUE(program->exitedCleanly()) << program->errors().toStdString();
+}
+
+// Quitting while the session still cannot be written says so on standard error, the one
+// place left to say it.
+TEST_F(SessionWindow, QuittingWhileTheSessionCannotBeWrittenSaysSoOnTheTerminal) {
+    ReadOnlyFolder folder(sessionFolder);
+    if (!folder.makeReadOnly()) GTEST_SKIP() << "cannot make a folder read-only here";
+    auto program = start();
+    ASSERT_NE(windowOf(*program), 0u) << program->errors().toStdString();
+    program->terminate();
+    EXPECT_TRUE(program->exitedCleanly());
+    const QString errors = program->errors();
+    EXPECT_TRUE(errors.contains(QStringLiteral("The session could not be written in \u201C") + sessionFolder +
+                                QStringLiteral("\u201D (")))
+        << errors.toStdString();
+    EXPECT_TRUE(errors.contains("the work of this window is not kept.")) << errors.toStdString();
+    EXPECT_FALSE(QFile::exists(home.sessionFile()));
 }
 
 TEST_F(SessionWindow, ADamagedSessionIsKeptAsideAndTheStartSaysSo) {
