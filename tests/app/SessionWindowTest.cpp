@@ -1,6 +1,7 @@
 // The session file seen from the window, with the real program on a private X server:
 // while the session cannot be written (a read-only data folder) the window shows a notice
-// until a write succeeds, and a quit meanwhile says so on the terminal; a damaged session is kept aside and the start says where; the
+// until a write succeeds (and so does a full disk until room is made), and a quit
+// meanwhile says so on the terminal; a damaged session is kept aside and the start says where; the
 // start removes what killed writes of the session left, and nothing else.
 #include "ChildHome.h"
 #include "XServer.h"
@@ -157,6 +158,46 @@ TEST_F(SessionWindow, AReadOnlyDataFolderShowsTheNoticeUntilAWriteSucceeds) {
 
     // Writable again: the program's next try writes the session and the notice goes.
     ASSERT_TRUE(folder.makeWritable());
+    EXPECT_TRUE(waitUntil([&] { return QFile::exists(home.sessionFile()); }, 20000));
+    EXPECT_TRUE(waitUntil([&] { return noticePixels(shot = x->grab(window)) == 0; }, 5000))
+        << "the notice stayed: " << noticePixels(shot) << " pixels";
+    EXPECT_TRUE(readSessionFile(home.sessionFile()).ok());
+    program->terminate();
+    EXPECT_TRUE(program->exitedCleanly()) << program->errors().toStdString();
+}
+
+// A full disk: the folder takes the (empty) files a start makes but not the session's
+// bytes; once room is made the next try writes it and the notice goes.
+TEST_F(SessionWindow, AFullDiskShowsTheNoticeUntilRoomIsMade) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
+    const QByteArray mountPoint = QFile::encodeName(sessionFolder);
+    if (::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=64k") != 0) GTEST_SKIP() << "cannot mount a tmpfs here";
+    struct Unmount {
+        QByteArray at;
+        ~Unmount() { ::umount2(at.constData(), MNT_DETACH); }
+    } unmount{mountPoint};
+    const QString filler = sessionFolder + "/filler";
+    {
+        QFile f(filler);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(4096, 'x');
+        while (f.write(block) == block.size()) {
+        }
+    }
+    {
+        auto project = ProjectModel::demo();
+        QString error;
+        ASSERT_TRUE(writeProject(*project, dir.filePath("Spiral.orvane"), &error)) << error.toStdString();
+    }
+    auto program = start({"Spiral.orvane"});
+    const std::uint32_t window = windowOf(*program);
+    ASSERT_NE(window, 0u) << program->errors().toStdString();
+    QImage shot;
+    EXPECT_TRUE(waitUntil([&] { return noticePixels(shot = x->grab(window)) > 5000; }, 10000))
+        << "no notice: " << noticePixels(shot) << " pixels";
+    EXPECT_FALSE(QFile::exists(home.sessionFile()));
+
+    ASSERT_TRUE(QFile::remove(filler));
     EXPECT_TRUE(waitUntil([&] { return QFile::exists(home.sessionFile()); }, 20000));
     EXPECT_TRUE(waitUntil([&] { return noticePixels(shot = x->grab(window)) == 0; }, 5000))
         << "the notice stayed: " << noticePixels(shot) << " pixels";
