@@ -62,9 +62,10 @@ void shutDown(ProjectModel& project) {
     if (MovieExport* job = MovieExport::running()) job->cancelAndWait();
     History& history = History::of(project);
     history.housekeeping(false);
-    // The last session write (a sound still loading keeps its path in it).
-    if (!history.saveSession() && !history.sessionError().empty()) {
-        // The window that showed the notice is gone: the last word goes to the terminal.
+    // The last session write (a sound still loading keeps its path in it). When it fails,
+    // the window that showed the notice is gone: the last word goes to the terminal. (A
+    // window that leaves the session file alone said why at its start and names no folder.)
+    if (!history.saveSession() && !history.sessionFolder().isEmpty()) {
         printError("The session could not be written in \u201C" + boundedText(history.sessionFolder().toStdString()) +
                    "\u201D (" + boundedText(history.sessionError()) + "): the work of this window is not kept.");
     }

@@ -42,6 +42,7 @@ QString windowTitle(const QString& displayName, bool dirty) {
 }
 
 QString sessionNoticeText(const QString& reason, const QString& folder) {
+    if (folder.isEmpty()) return boundedText(reason, kMessageTextMax);
     return QStringLiteral("Your work is not being kept for the next start: the session cannot be written in \u201C") +
            boundedText(folder) + QStringLiteral("\u201D (") + boundedText(reason) +
            QStringLiteral("). Orvane keeps trying.");
