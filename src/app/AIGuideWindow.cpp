@@ -3,10 +3,10 @@
 #include "KeyHandling.h"
 
 #include "document/FileIO.h"
+#include "editor/SafeOpen.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -68,7 +68,7 @@ std::optional<QString> chooseWithDialog(const QString& proposedPath) {
 // Shows the folder that holds the copy (the user just chose it); desktops offer no common
 // way to select the file itself.
 void revealInFolder(const QString& path) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+    openLocalFolder(QFileInfo(path).absolutePath());
 }
 
 } // namespace

@@ -36,6 +36,10 @@ void quitOnTerminationSignals() {
     sa.sa_flags = SA_RESTART;
     ::sigaction(SIGTERM, &sa, nullptr);
     ::sigaction(SIGINT, &sa, nullptr);
+    // The terminal that started the program closing: the same end, unless the program was
+    // started to outlive it (nohup ignores the signal before it starts).
+    struct sigaction hup = {};
+    if (::sigaction(SIGHUP, nullptr, &hup) == 0 && hup.sa_handler != SIG_IGN) ::sigaction(SIGHUP, &sa, nullptr);
 }
 
 } // namespace orvane

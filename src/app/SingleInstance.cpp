@@ -168,6 +168,28 @@ SingleInstance::Start SingleInstance::start(const HandedFiles& files, const std:
     }
 }
 
+bool SingleInstance::takeLockNow() {
+    if (fd_ < 0) {
+        fd_ = ::open(QFile::encodeName(lock_).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd_ < 0) {
+            reason_ = QStringLiteral("the session file's lock cannot be opened (%1)").arg(errnoText(errno));
+            return false;
+        }
+    }
+    int locked;
+    do locked = ::flock(fd_, LOCK_EX | LOCK_NB);
+    while (locked != 0 && errno == EINTR);
+    if (locked == 0) {
+        writeRecord({});
+        return true;
+    }
+    reason_ = errno == EWOULDBLOCK ? QStringLiteral("another window holds the session file's lock")
+                                   : QStringLiteral("the session file's lock cannot be taken (%1)").arg(errnoText(errno));
+    ::close(fd_);
+    fd_ = -1;
+    return false;
+}
+
 void SingleInstance::writeRecord(const QByteArray& line) {
     if (fd_ < 0) return;
     // Written in place, not replaced: the lock belongs to this file, and a start that

@@ -42,6 +42,10 @@ public:
     // returns false to give the wait up.
     Start start(const HandedFiles& files, const std::function<bool(const QString&)>& waiting = {},
                 const QString& lock = lockPath());
+    // After start() gave `unlocked`: tries once more to take the lock without waiting (the
+    // folder may have become writable); true once this process holds it and is the
+    // instance. False, with reason(), while it cannot be opened or another process holds it.
+    bool takeLockNow();
     // Why the start gave `unreachable` or `unlocked`, or why listen() failed.
     const QString& reason() const { return reason_; }
 

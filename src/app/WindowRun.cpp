@@ -12,6 +12,7 @@
 
 #include "document/History.h"
 #include "document/ProjectFiles.h"
+#include "document/SessionStart.h"
 #include "document/SoundLoading.h"
 #include "editor/ExportCommands.h"
 #include "editor/Icons.h"
@@ -19,6 +20,7 @@
 #include "editor/QtFilePanels.h"
 #include "editor/Theme.h"
 #include "model/ProjectModel.h"
+#include "model/ShownText.h"
 #include "render/Exporter.h"
 #include "render/Png.h"
 #include "sound/Audio.h"
@@ -47,16 +49,28 @@ void startUp(ProjectModel& project) {
     History& history = History::of(project);
     history.setSessionEnabled();
     loadSoundsInBackground(project); // the session's sound too
-    history.restoreSession(History::sessionURL());
+    const QString session = History::sessionURL();
+    const SessionStart restored = restoreSessionAtStart(history, session);
+    if (const QString message = restored.message(session); !message.isEmpty()) project.setExportError(message);
     history.startHousekeeping();
     KeyHandling::install(project);
 }
+
+namespace {
+void printError(const std::string& line);
+} // namespace
 
 void shutDown(ProjectModel& project) {
     if (MovieExport* job = MovieExport::running()) job->cancelAndWait();
     History& history = History::of(project);
     history.housekeeping(false);
-    history.saveSession(); // a sound still loading keeps its path in it
+    // The last session write (a sound still loading keeps its path in it). When it fails,
+    // the window that showed the notice is gone: the last word goes to the terminal. (A
+    // window that leaves the session file alone said why at its start and names no folder.)
+    if (!history.saveSession() && !history.sessionFolder().isEmpty()) {
+        printError("The session could not be written in \u201C" + boundedText(history.sessionFolder().toStdString()) +
+                   "\u201D (" + boundedText(history.sessionError()) + "): the work of this window is not kept.");
+    }
     SoundLoading::of(project).stop();
     // Loads given up end in their own time; none may run on into what quitting takes down.
     BackgroundSoundLoad::stopEveryWorker();
@@ -120,7 +134,7 @@ int runWindow(int argc, char** argv, const Args& args) {
     // all once start-up has restored the session.
     HandOverQueue handOvers(project, panels);
     handOvers.add(files);
-    if (started == SingleInstance::Start::instance) {
+    const auto listenForLaterStarts = [&] {
         const bool listening = instance.listen([&](const HandedFiles& handed) {
             window->show();
             window->raise();
@@ -129,13 +143,21 @@ int runWindow(int argc, char** argv, const Args& args) {
         });
         // The lock stays: later starts read why they cannot reach this window, and say so.
         if (!listening) printError("Orvane takes no files from other starts: " + instance.reason().toStdString());
+    };
+    if (started == SingleInstance::Start::instance) {
+        listenForLaterStarts();
     } else {
         // Without the lock another window may write the session file too: this one leaves it
-        // alone rather than overwrite that window's work, and says so.
+        // alone rather than overwrite that window's work, and says so. It tries the lock
+        // again with every session write, and once it holds it, it is the instance.
         const QString why = QStringLiteral("This window does not write the session file, because ") + instance.reason() +
                             QStringLiteral("; its work is kept only when saved to a project file.");
         printError(why.toStdString());
-        History::of(project).keepSessionUnwritten(why.toStdString());
+        History::of(project).keepSessionUnwritten(why.toStdString(), [&instance, listenForLaterStarts] {
+            if (!instance.takeLockNow()) return false;
+            listenForLaterStarts();
+            return true;
+        });
     }
 
     window->show();

@@ -134,7 +134,8 @@ void History::housekeeping(bool mouseDown) {
         project_.setCanUndo(true);
         project_.setCanRedo(false);
     }
-    if (needsAutosave_ && now() - lastAutosave_ > kAutosaveInterval) saveSession();
+    const double wait = sessionError_.empty() ? kAutosaveInterval : kSessionRetryInterval;
+    if (needsAutosave_ && now() - lastAutosave_ > wait) saveSession();
 }
 
 void History::applyEntry(ProjectText entry) {
@@ -204,8 +205,13 @@ bool History::saveSession(const std::optional<QString>& path) {
     lastAutosave_ = now();
     if (!path && !sessionEnabled_) return false;
     if (!path && !unwrittenReason_.empty()) {
-        sessionError_ = unwrittenReason_;
-        return false;
+        if (!mayWriteAgain_ || !mayWriteAgain_()) {
+            setSessionProblem(unwrittenReason_, {});
+            if (mayWriteAgain_) autosaveLater();
+            return false;
+        }
+        unwrittenReason_.clear();
+        mayWriteAgain_ = {};
     }
     const QString target = path ? *path : (sessionPath_ ? *sessionPath_ : sessionURL());
 
@@ -222,13 +228,36 @@ bool History::saveSession(const std::optional<QString>& path) {
     }
     // A session that could not be read back would be lost at the next start: keep the
     // last one that can. The next change asks again.
+    const QString folder = QFileInfo(target).absolutePath();
     if (const std::string problem = readBackProblem(text, bytes->size()); !problem.empty()) {
-        sessionError_ = "the session is too large to be read again (" + problem + ")";
+        setSessionProblem("the session is too large to be read again (" + problem + ")", folder);
         return false;
     }
-    sessionError_.clear();
-    return writeFileAtomically(target, QByteArrayView(bytes->data(), static_cast<qsizetype>(bytes->size())),
-                               &sessionError_);
+    std::string error;
+    if (!writeFileAtomically(target, QByteArrayView(bytes->data(), static_cast<qsizetype>(bytes->size())), &error)) {
+        // The work of this window would be lost with it: the window says so while it
+        // lasts, and the write is tried again until it succeeds.
+        if (error.empty()) error = "the file could not be written";
+        setSessionProblem(std::move(error), folder);
+        if (!path) autosaveLater();
+        return false;
+    }
+    // A copy written elsewhere says nothing of the session file this window leaves alone.
+    if (!path || unwrittenReason_.empty()) setSessionProblem({}, {});
+    return true;
+}
+
+void History::keepSessionUnwritten(const std::string& reason, std::function<bool()> mayWriteAgain) {
+    unwrittenReason_ = reason;
+    mayWriteAgain_ = std::move(mayWriteAgain);
+    setSessionProblem(reason, {});
+}
+
+void History::setSessionProblem(std::string reason, const QString& folder) {
+    if (reason == sessionError_ && folder == sessionFolder_) return;
+    sessionError_ = std::move(reason);
+    sessionFolder_ = folder;
+    emit sessionProblemChanged();
 }
 
 bool History::restoreSession(const QString& path) {

@@ -58,6 +58,9 @@ public:
     static constexpr std::size_t kMaxUndoSteps = 200;
     static constexpr int kHousekeepingIntervalMs = 300;
     static constexpr double kAutosaveInterval = 2.0; // seconds, strictly more between writes
+    // After a failed write of the session to its default place the write is tried again,
+    // this long after the failure (a full disk is not rewritten every 2 s).
+    static constexpr double kSessionRetryInterval = 10.0;
 
     // The history of `project`, made on first use and owned by the project.
     static History& of(ProjectModel& project);
@@ -129,13 +132,18 @@ public:
     void setSessionEnabled() { sessionEnabled_ = true; }
     // This window leaves the session file at its default place alone, for `reason` (it
     // could not make sure that no other window writes it): saveSession() without a path
-    // writes nothing there, and sessionError() says why.
-    void keepSessionUnwritten(const std::string& reason) { sessionError_ = unwrittenReason_ = reason; }
+    // writes nothing there, and sessionError() says why. Each later write asks
+    // `mayWriteAgain` first (when given), and keeps trying until it says yes (the lock
+    // could be taken after all); from then on the session is written as usual.
+    void keepSessionUnwritten(const std::string& reason, std::function<bool()> mayWriteAgain = {});
     // Why the project could not be encoded at the last attempt; empty when it could.
     const std::string& encodeError() const { return encodeError_; }
     // Why the last session write that got as far as writing did not happen (a session too
     // large to be read again, a failed write); empty when it was written.
+    // sessionProblemChanged() tells when it changes.
     const std::string& sessionError() const { return sessionError_; }
+    // The folder of the session file that last failed to be written (empty when none did).
+    const QString& sessionFolder() const { return sessionFolder_; }
 
     // --- Injection (tests, headless runs) ---
     void setClock(Clock clock);
@@ -148,7 +156,13 @@ public:
 
     double now() const { return clock_(); }
 
+signals:
+    // sessionError() or sessionFolder() changed: a write failed, or succeeded after one failed.
+    void sessionProblemChanged();
+
 private:
+    // Records the outcome of a session write for sessionError().
+    void setSessionProblem(std::string reason, const QString& folder);
     // Replaces the project's content with a step's and commits what it then holds.
     void applyEntry(ProjectText entry);
     // A timer tick: one housekeeping step, then a rest when nothing is pending.
@@ -173,6 +187,8 @@ private:
     std::string encodeError_;
     std::string sessionError_;
     std::string unwrittenReason_;
+    std::function<bool()> mayWriteAgain_;
+    QString sessionFolder_;
     Clock clock_;
     MouseProbe mouseProbe_;
     std::optional<QString> sessionPath_;

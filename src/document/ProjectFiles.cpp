@@ -5,6 +5,7 @@
 #include "document/History.h"
 #include "document/Snapshot.h"
 #include "model/ShownText.h"
+#include "model/WriteLeftovers.h"
 
 #include <QFileInfo>
 
@@ -38,6 +39,8 @@ bool writeProject(ProjectModel& project, const QString& path, QString* error) {
         if (error) *error = QString::fromStdString(writeError);
         return false;
     }
+    // What killed writes of this file left beside it goes now (see WriteLeftovers).
+    removeWriteLeftovers(path, processStartNanoseconds());
     project.setFileURL(path);
     project.setDirty(false);
     history.commitCurrent();

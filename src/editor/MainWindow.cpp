@@ -5,8 +5,10 @@
 #include "editor/rules/MainWindowRules.h"
 #include "MenuBuilder.h"
 #include "SafeOpen.h"
+#include "SessionNotice.h"
 #include "Watch.h"
 
+#include "document/History.h"
 #include "document/ProjectFiles.h"
 #include "model/ProjectModel.h"
 #include "model/ShownText.h"
@@ -16,14 +18,23 @@
 #include <QMessageBox>
 #include <QToolBar>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace orvane {
 
 MainWindow::MainWindow(ProjectModel& project, FilePanels& panels, const BottomPanelFactory& bottom, SidePanels side,
                        QWidget* parent)
     : QMainWindow(parent), project_(project), panels_(panels) {
-    content_ = new ContentView(project_, bottom, std::move(side), this);
-    setCentralWidget(content_);
+    // The session notice above the content, taking room only while it shows.
+    auto* central = new QWidget(this);
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    sessionNotice_ = new SessionNotice(History::of(project_), central);
+    content_ = new ContentView(project_, bottom, std::move(side), central);
+    column->addWidget(sessionNotice_);
+    column->addWidget(content_, 1);
+    setCentralWidget(central);
     resize(1320, 900);
 
     auto* toolbar = new QToolBar(this);
@@ -56,6 +67,9 @@ MainWindow::MainWindow(ProjectModel& project, FilePanels& panels, const BottomPa
     addToolBar(Qt::TopToolBarArea, toolbar);
     connect(exportMenu_, &QMenu::aboutToShow, this, [this] { rebuildExportMenu(); });
     rebuildExportMenu();
+
+    // What the desktop could not open is said in this window's alert.
+    setOpenFailureReport(this, [this](const QString& message) { project_.setExportError(message); });
 
     using F = ProjectModel::Field;
     watch(this, project_, {F::fileURL, F::dirty}, [this] { refreshTitle(); });

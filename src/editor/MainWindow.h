@@ -1,7 +1,8 @@
 #pragma once
 // The editor window: its content, the title (the project's name, " (edited)" while
-// dirty), the toolbar with the update badge and the Export menu, and the "Export" alert
-// that shows whatever lands in the project's `exportError`.
+// dirty), the toolbar with the update badge and the Export menu, the notice that the
+// session cannot be written (SessionNotice), and the "Export" alert that shows whatever
+// lands in the project's `exportError`.
 
 #include "ContentView.h"
 
@@ -21,6 +22,7 @@ namespace orvane {
 
 class FilePanels;
 class ProjectModel;
+class SessionNotice;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -33,6 +35,8 @@ public:
     QMenu* exportMenu() const { return exportMenu_; }
     QToolButton* updateBadge() const { return badge_; }
     QMessageBox* alert() const { return alert_; }
+    // The strip that shows while the session file cannot be written.
+    SessionNotice* sessionNotice() const { return sessionNotice_; }
 
     // Shows the update badge for a newer version's page, or hides it.
     void setUpdateURL(const std::optional<QUrl>& url);
@@ -49,6 +53,7 @@ private:
 
     ProjectModel& project_;
     FilePanels& panels_;
+    SessionNotice* sessionNotice_;
     ContentView* content_;
     QToolButton* exportButton_;
     QMenu* exportMenu_;

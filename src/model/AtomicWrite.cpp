@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -172,6 +173,17 @@ bool replaceFileAtomically(const QString& path, QByteArrayView bytes, std::strin
     QByteArray temp = QFile::encodeName(folder + QLatin1Char('/') + QLatin1Char('.') + info.fileName()) + ".XXXXXX";
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return fail(systemReason(errno));
+    // Locked until it has been renamed, on a description of its own (closing `fd` before the
+    // rename must not unlock it): the sweep of a killed write's leftovers (WriteLeftovers)
+    // leaves a locked temporary file alone.
+    const int lock = ::open(temp.constData(), O_RDONLY | O_CLOEXEC);
+    if (lock >= 0) ::flock(lock, LOCK_EX);
+    const struct Unlock {
+        int fd;
+        ~Unlock() {
+            if (fd >= 0) ::close(fd);
+        }
+    } unlock{lock};
     if (const int err = writeAll(fd, bytes.data(), static_cast<std::size_t>(bytes.size())); err != 0) {
         ::close(fd);
         ::unlink(temp.constData());

@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -130,19 +129,34 @@ TEST(HelpMenu, DocumentItemsOnlyWhenTheirFilesAreFound) {
 
 namespace {
 
-// Catches what would be handed to the desktop, so nothing is launched.
-class OpenedUrls : public QObject {
-    Q_OBJECT
+// Stands in for the desktop's opener on the path, so nothing is launched: it notes each
+// file or address it is handed, one a line.
+class OpenedUrls {
 public:
-    QList<QUrl> urls;
-    OpenedUrls() {
-        for (const char* scheme : {"https", "http", "file"}) QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "take");
+    OpenedUrls() : savedPath_(qgetenv("PATH")) {
+        QFile script(bin_.filePath("xdg-open"));
+        if (!script.open(QIODevice::WriteOnly)) return;
+        script.write("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + QFile::encodeName(bin_.filePath("opened")) + "'\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("PATH", QFile::encodeName(bin_.path()));
     }
-    ~OpenedUrls() override {
-        for (const char* scheme : {"https", "http", "file"}) QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    ~OpenedUrls() { qputenv("PATH", savedPath_); }
+    // What it was handed so far, once it has been handed `count` things (or 5 s passed).
+    QStringList urls(int count) {
+        QStringList lines;
+        [[maybe_unused]] const bool all = QTest::qWaitFor([&] {
+            QFile f(bin_.filePath("opened"));
+            lines = f.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(f.readAll()).split('\n', Qt::SkipEmptyParts)
+                                                : QStringList();
+            return lines.size() >= count;
+        }, 5000);
+        return lines;
     }
-public slots:
-    void take(const QUrl& url) { urls.append(url); }
+
+private:
+    QTemporaryDir bin_;
+    QByteArray savedPath_;
 };
 
 } // namespace
@@ -166,10 +180,12 @@ TEST(HelpMenu, EachEntryDoesItsJob) {
     AppInfo::setUpdateURLForTesting(QUrl(QStringLiteral("http://127.0.0.1:%1/updates/orvane.json").arg(port)));
 
     runHelpEntry(entries[0], updater); // the manual, as a local file
+    ASSERT_EQ(opened.urls(1).size(), 1);
     runHelpEntry(entries[4], updater); // the product page
-    ASSERT_EQ(opened.urls.size(), 2);
-    EXPECT_EQ(opened.urls[0], QUrl::fromLocalFile(dir.filePath("Orvane Manual.html")));
-    EXPECT_EQ(opened.urls[1], QUrl(QStringLiteral("https://orvane.app/apps/orvane/")));
+    const QStringList urls = opened.urls(2);
+    ASSERT_EQ(urls.size(), 2);
+    EXPECT_EQ(urls[0], dir.filePath("Orvane Manual.html"));
+    EXPECT_EQ(urls[1], QStringLiteral("https://orvane.app/apps/orvane/"));
 
     AIGuideWindow::discardForTesting();
     runHelpEntry(entries[1], updater);
@@ -190,4 +206,3 @@ TEST(About, PlainTextWithVersionAndSite) {
                                           "Part of the Brammel suite\norvane.app"));
 }
 
-#include "DocsTest.moc"

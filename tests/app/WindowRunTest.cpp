@@ -1,8 +1,8 @@
 // The windowed program started for real on a private X server: it shows its window,
 // opens the project named on its command line, quits when the window is closed or on
-// SIGTERM, writes the session file, restores it at the next start, and a second start
-// hands its file to the running one, however busy it is and however many files it is
-// given. Each test runs in a home of its own.
+// SIGTERM, SIGINT or SIGHUP, writes the session file, restores it at the next start, and
+// a second start hands its file to the running one, however busy it is and however many
+// files it is given. Each test runs in a home of its own.
 #include "ChildHome.h"
 #include "WindowPicture.h"
 #include "XServer.h"
@@ -23,6 +23,7 @@
 #include <csignal>
 #include <unistd.h>
 #include <memory>
+#include <vector>
 
 using namespace orvane;
 
@@ -168,9 +169,15 @@ TEST_F(WindowedProgram, OpensItsFileQuitsOnCloseAndTheNextStartRestoresIt) {
     EXPECT_EQ(sessionLayers(), kLayerNames);
 }
 
-TEST_F(WindowedProgram, QuitsOnSigtermOrSigintAndWritesTheSession) {
-    for (const int signal : {SIGTERM, SIGINT}) {
-        SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
+TEST_F(WindowedProgram, QuitsOnSigtermSigintOrSighupAndWritesTheSession) {
+    // SIGHUP: the terminal that started it closed (unless this run ignores it, as under
+    // nohup, which the program then keeps).
+    struct sigaction hup = {};
+    ::sigaction(SIGHUP, nullptr, &hup);
+    std::vector<int> stops{SIGTERM, SIGINT};
+    if (hup.sa_handler != SIG_IGN) stops.push_back(SIGHUP);
+    for (const int signal : stops) {
+        SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : signal == SIGINT ? "SIGINT" : "SIGHUP");
         QFile::remove(home.sessionFile());
         auto program = start();
         const std::uint32_t window = windowOf(*program);

@@ -329,6 +329,38 @@ TEST_F(HistoryTest, AWindowThatKeepsTheSessionUnwrittenLeavesItAloneAndSaysWhy) 
     const QString elsewhere = sessionFile + ".copy";
     EXPECT_TRUE(history->saveSession(elsewhere));
     EXPECT_TRUE(QFile::exists(elsewhere));
+    EXPECT_EQ(history->sessionError(), "another window may write it");
+}
+
+TEST_F(HistoryTest, AWindowThatLeavesTheSessionAloneTriesAgainAndWritesOnceItMay) {
+    history->setSessionPath(sessionFile);
+    history->setSessionEnabled();
+    bool may = false;
+    int asked = 0;
+    history->keepSessionUnwritten("the lock cannot be opened", [&] {
+        ++asked;
+        return may;
+    });
+    start();
+    first().setR0(7);
+    history->housekeeping(false);
+    const int before = asked;
+    EXPECT_FALSE(history->saveSession());
+    EXPECT_EQ(asked, before + 1);
+    EXPECT_FALSE(QFile::exists(sessionFile));
+    EXPECT_EQ(history->sessionError(), "the lock cannot be opened");
+    EXPECT_TRUE(history->needsAutosave()) << "it gave up trying";
+
+    may = true;
+    EXPECT_TRUE(history->saveSession());
+    const int granted = asked;
+    EXPECT_TRUE(readSessionFile(sessionFile).ok());
+    EXPECT_EQ(history->sessionError(), "");
+    // From then on the session is written as usual, without asking again.
+    first().setR0(8);
+    history->housekeeping(false);
+    EXPECT_TRUE(history->saveSession());
+    EXPECT_EQ(asked, granted);
 }
 
 TEST_F(HistoryTest, SessionRestoresProjectFileDirtyFlagAndPlayhead) {
@@ -404,4 +436,61 @@ TEST_F(HistoryTest, TimerRecordsOnlyOnceTheButtonIsReleased) {
     held = false;
     EXPECT_TRUE(QTest::qWaitFor([&] { return project->canUndo(); }, 5000));
     EXPECT_EQ(history->undoStack().size(), 1u);
+}
+
+// A session that cannot be written is reported (the reason and the folder) and tried again
+// until a write succeeds, which clears the report; a full disk is not rewritten every tick.
+TEST_F(HistoryTest, AFailedSessionWriteIsReportedAndTriedAgainUntilOneSucceeds) {
+    const QString blocked = dir.filePath(QStringLiteral("Orvane"));
+    {
+        QFile file(blocked); // a file where the session's folder should be
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const QString session = blocked + QStringLiteral("/session.json");
+    history->setSessionPath(session);
+    history->setSessionEnabled();
+    int reports = 0;
+    QObject::connect(history, &History::sessionProblemChanged, [&] { ++reports; });
+    start();
+    first().setR0(5);
+    history->housekeeping(false);
+    EXPECT_EQ(history->sessionError(), "cannot create the folder " + blocked.toStdString());
+    EXPECT_EQ(history->sessionFolder(), blocked);
+    EXPECT_EQ(reports, 1);
+    EXPECT_TRUE(history->needsAutosave()) << "the write stays pending";
+
+    // Tried again only after the retry interval, then with success once the way is clear.
+    ASSERT_TRUE(QFile::remove(blocked));
+    const double failedAt = clock;
+    clock = failedAt + History::kAutosaveInterval + 0.1;
+    history->housekeeping(false);
+    EXPECT_FALSE(QFile::exists(session));
+    EXPECT_FALSE(history->sessionError().empty());
+    clock = failedAt + History::kSessionRetryInterval + 0.1;
+    history->housekeeping(false);
+    ASSERT_TRUE(readSessionFile(session).ok());
+    EXPECT_EQ(readSessionFile(session).value->project.layers[0].base.at("R0"), 5);
+    EXPECT_TRUE(history->sessionError().empty());
+    EXPECT_TRUE(history->sessionFolder().isEmpty());
+    EXPECT_FALSE(history->needsAutosave());
+    EXPECT_EQ(reports, 2);
+}
+
+// The real timer keeps trying while the write fails: it does not rest.
+TEST_F(HistoryTest, TheTimerDoesNotRestWhileTheSessionCannotBeWritten) {
+    const QString blocked = dir.filePath(QStringLiteral("blocked"));
+    {
+        QFile file(blocked);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    history->setSessionPath(blocked + QStringLiteral("/session.json"));
+    history->setSessionEnabled();
+    history->setMouseProbe([] { return false; });
+    history->startHousekeeping();
+    first().setR0(5);
+    QEventLoop loop;
+    QTimer::singleShot(4 * History::kHousekeepingIntervalMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_FALSE(history->sessionError().empty());
+    EXPECT_TRUE(history->houseTimer()->isActive()) << "a write that failed is tried again";
 }

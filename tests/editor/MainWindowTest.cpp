@@ -5,10 +5,12 @@
 #include "editor/ExportCommands.h"
 #include "editor/MainWindow.h"
 #include "editor/Prefs.h"
+#include "editor/SessionNotice.h"
 
 #include "EditorTestUtil.h"
 #include "TestApp.h"
 #include "document/FilePanels.h"
+#include "document/History.h"
 #include "document/ProjectFiles.h"
 #include "model/ShownText.h"
 #include "render/Exporter.h"
@@ -142,6 +144,54 @@ TEST_F(Window, TheExportAlertShowsTheErrorAndOKClearsIt) {
     alert->button(QMessageBox::Ok)->click();
     settle();
     EXPECT_FALSE(project->exportError());
+}
+
+// While the session file cannot be written the window says so above its content, with
+// the folder and the system's reason, and the strip goes once a write succeeds.
+TEST_F(Window, TheSessionNoticeShowsWhileTheSessionCannotBeWritten) {
+    const QString blocked = tempPath("notice-blocked");
+    QFile::remove(blocked);
+    {
+        QFile file(blocked); // a file where the session's folder should be
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    History& history = History::of(*project);
+    double clock = 100;
+    history.setClock([&] { return clock; });
+    history.setSessionPath(blocked + QStringLiteral("/session.json"));
+    history.setSessionEnabled();
+    history.startHousekeeping();
+    history.houseTimer()->stop();
+    SessionNotice* notice = window->sessionNotice();
+    ASSERT_TRUE(notice);
+    EXPECT_FALSE(notice->isVisible());
+    const int contentTop = window->content()->mapTo(window.get(), QPoint(0, 0)).y();
+
+    project->setFPS(12);
+    history.housekeeping(false);
+    settle();
+    ASSERT_TRUE(notice->isVisible());
+    const QString text = notice->label()->text();
+    EXPECT_TRUE(text.startsWith("Your work is not being kept for the next start")) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("\u201C") + blocked + QStringLiteral("\u201D"))) << text.toStdString();
+    EXPECT_TRUE(text.contains("cannot create the folder")) << text.toStdString();
+    EXPECT_TRUE(text.endsWith("Orvane keeps trying.")) << text.toStdString();
+    // It sits above the content, which moves down to make room, and is painted.
+    const QRect strip(notice->mapTo(window.get(), QPoint(0, 0)), notice->size());
+    EXPECT_EQ(window->content()->mapTo(window.get(), QPoint(0, 0)).y(), contentTop + strip.height());
+    EXPECT_GE(strip.width(), window->width() - 1);
+    const QImage shot = window->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(strip.left() + 4, strip.top() + 2).rgb(), QColor(122, 74, 18).rgb());
+
+    // The way clear again, the next try writes the session and the strip goes.
+    ASSERT_TRUE(QFile::remove(blocked));
+    clock += History::kSessionRetryInterval + 1;
+    history.housekeeping(false);
+    settle();
+    EXPECT_FALSE(notice->isVisible());
+    EXPECT_EQ(window->content()->mapTo(window.get(), QPoint(0, 0)).y(), contentTop);
+    EXPECT_TRUE(QFile::exists(blocked + QStringLiteral("/session.json")));
+    QDir(blocked).removeRecursively();
 }
 
 TEST_F(Window, AnAlertQuotingFiveMillionDigitsIsCutAndTheWindowPaints) {

@@ -1,6 +1,7 @@
 #include "MainWindowRules.h"
 
 #include "model/Numeric.h"
+#include "model/ShownText.h"
 #include "model/ProjectModel.h"
 
 #include <QPointer>
@@ -44,6 +45,13 @@ QRectF fitCanvas(const QRectF& column, int canvasW, int canvasH) {
 
 QString windowTitle(const QString& displayName, bool dirty) {
     return dirty ? displayName + QStringLiteral(" (edited)") : displayName;
+}
+
+QString sessionNoticeText(const QString& reason, const QString& folder) {
+    if (folder.isEmpty()) return boundedText(reason, kMessageTextMax);
+    return QStringLiteral("Your work is not being kept for the next start: the session cannot be written in \u201C") +
+           boundedText(folder) + QStringLiteral("\u201D (") + boundedText(reason) +
+           QStringLiteral("). Orvane keeps trying.");
 }
 
 QString progressText(double progress) {

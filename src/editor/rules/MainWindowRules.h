@@ -47,6 +47,12 @@ QRectF fitCanvas(const QRectF& column, int canvasW, int canvasH);
 // The window title: the display name, with " (edited)" while dirty.
 QString windowTitle(const QString& displayName, bool dirty);
 
+// The notice the window shows while the session file cannot be written: the folder and
+// the system's reason (each cut to a bounded length), and that the write is tried again.
+// Without a folder (no write was tried: the window leaves the session file alone) the
+// reason is a sentence of its own and is shown as it is, cut to a message's length.
+QString sessionNoticeText(const QString& reason, const QString& folder);
+
 // "Rendering… P%" with P the progress in per cent, truncated.
 QString progressText(double progress);
 

@@ -83,6 +83,18 @@ TEST(WindowTitle, EditedSuffixWhileDirty) {
     EXPECT_EQ(windowTitle("Spiral", false), "Spiral");
 }
 
+TEST(SessionNotice, FolderAndReasonOrAReasonOfItsOwn) {
+    EXPECT_EQ(sessionNoticeText("Read-only file system", "/home/ann/.local/share/Orvane"),
+              QStringLiteral("Your work is not being kept for the next start: the session cannot be written in "
+                             "\u201C/home/ann/.local/share/Orvane\u201D (Read-only file system). Orvane keeps trying."));
+    const QString sentence = "This window does not write the session file, because another window holds its lock.";
+    EXPECT_EQ(sessionNoticeText(sentence, {}), sentence);
+    // Text from outside is cut: a folder name of a million letters does not make the notice.
+    const QString notice = sessionNoticeText("No space left on device", QString(1000000, 'a'));
+    EXPECT_LT(notice.size(), 1000);
+    EXPECT_TRUE(notice.endsWith("(No space left on device). Orvane keeps trying.")) << notice.size();
+}
+
 TEST(ProgressText, TruncatesToWholePercent) {
     EXPECT_EQ(progressText(0.999), QStringLiteral("Rendering\u2026 99%"));
     EXPECT_EQ(progressText(1.0), QStringLiteral("Rendering\u2026 100%"));

@@ -1,0 +1,29 @@
+#pragma once
+// The strip at the top of the main window that says the session file cannot be written:
+// while it cannot, the window's work would be gone after a crash. It shows the folder and
+// the system's reason, stays while the failure lasts (the history keeps trying) and goes
+// once a write succeeds. Hidden otherwise, it takes no room.
+
+#include <QFrame>
+
+class QLabel;
+
+namespace orvane {
+
+class History;
+
+class SessionNotice : public QFrame {
+    Q_OBJECT
+public:
+    explicit SessionNotice(History& history, QWidget* parent = nullptr);
+
+    QLabel* label() const { return label_; }
+
+private:
+    void refresh();
+
+    History& history_;
+    QLabel* label_;
+};
+
+} // namespace orvane

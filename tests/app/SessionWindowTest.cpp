@@ -1,0 +1,292 @@
+// The session file seen from the window, with the real program on a private X server:
+// while the session cannot be written (a read-only data folder) the window shows a notice
+// until a write succeeds (and so does a full disk until room is made), and a quit
+// meanwhile says so on the terminal; a damaged session is kept aside and the start says where; the
+// start removes what killed writes of the session left, and nothing else.
+#include "ChildHome.h"
+#include "XServer.h"
+
+#include "document/Document.h"
+#include "document/History.h"
+#include "document/ProjectFiles.h"
+#include "model/ProjectModel.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+
+using namespace orvane;
+
+namespace {
+
+// The windowed program in `home` on `display`, started in `dir` with `args`.
+class Program {
+public:
+    Program(const ChildHome& home, const QString& display, const QString& dir, const QStringList& args) {
+        QProcessEnvironment env = home.environment();
+        env.insert("DISPLAY", display);
+        env.remove("QT_QPA_PLATFORM");
+        env.remove("WAYLAND_DISPLAY");
+        process_.setProcessEnvironment(env);
+        process_.setWorkingDirectory(dir);
+        dieWithParent(process_);
+        process_.start(QStringLiteral(ORVANE_EXE), args);
+        process_.waitForStarted(5000);
+    }
+    ~Program() {
+        if (process_.state() == QProcess::NotRunning) return;
+        process_.kill();
+        process_.waitForFinished(3000);
+    }
+    qint64 pid() const { return process_.processId(); }
+    bool running() const { return process_.state() != QProcess::NotRunning; }
+    void terminate() { process_.terminate(); }
+    bool exitedCleanly(int ms = 10000) {
+        if (running() && !waitUntil([this] { return !running(); }, ms)) return false;
+        return process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
+    }
+    QString errors() { return QString::fromLocal8Bit(process_.readAllStandardError()); }
+
+private:
+    QProcess process_;
+};
+
+// A folder this test makes read-only and writable again: a read-only tmpfs mounted on it
+// when the test runs as root (permissions do not stop root), else its permissions.
+// A full disk under a folder: a small file system mounted on it and filled up, so it takes
+// the (empty) files a start makes but not a session's bytes.
+class FullFolder {
+public:
+    explicit FullFolder(const QString& path) : path_(QFile::encodeName(path)), filler_(path + "/filler") {}
+    ~FullFolder() {
+        if (mounted_) ::umount2(path_.constData(), MNT_DETACH);
+    }
+    FullFolder(const FullFolder&) = delete;
+    FullFolder& operator=(const FullFolder&) = delete;
+    bool fill() {
+        if (::geteuid() != 0 || ::mount("tmpfs", path_.constData(), "tmpfs", 0, "size=64k") != 0) return false;
+        mounted_ = true;
+        QFile f(filler_);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return false;
+        const QByteArray block(4096, 'x');
+        while (f.write(block) == block.size()) {
+        }
+        return true;
+    }
+    bool makeRoom() { return QFile::remove(filler_); }
+
+private:
+    QByteArray path_;
+    QString filler_;
+    bool mounted_ = false;
+};
+
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(const QString& path) : path_(QFile::encodeName(path)) { QDir().mkpath(path); }
+    ~ReadOnlyFolder() {
+        if (mounted_) ::umount2(path_.constData(), MNT_DETACH);
+        else ::chmod(path_.constData(), 0755);
+    }
+    bool makeReadOnly() {
+        if (::geteuid() == 0) return mounted_ = ::mount("tmpfs", path_.constData(), "tmpfs", MS_RDONLY, "size=4m") == 0;
+        return ::chmod(path_.constData(), 0555) == 0;
+    }
+    bool makeWritable() {
+        if (mounted_) return ::mount("tmpfs", path_.constData(), "tmpfs", MS_REMOUNT, "size=4m") == 0;
+        return ::chmod(path_.constData(), 0755) == 0;
+    }
+
+private:
+    QByteArray path_;
+    bool mounted_ = false;
+};
+
+// The pixels of the session notice's background in a grab of the window.
+int noticePixels(const QImage& shot) {
+    const QRgb amber = qRgb(122, 74, 18);
+    int n = 0;
+    for (int y = 0; y < std::min(shot.height(), 200); ++y)
+        for (int x = 0; x < shot.width(); ++x) n += (shot.pixel(x, y) & 0xffffff) == (amber & 0xffffff);
+    return n;
+}
+
+class SessionWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!Xvfb::installed()) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps.sh installs it)";
+        QString error;
+        ASSERT_TRUE(xvfb.start(&error)) << error.toStdString();
+        x = std::make_unique<XClient>(xvfb.display());
+        ASSERT_TRUE(x->connected());
+        sessionFolder = QFileInfo(home.sessionFile()).absolutePath();
+        ASSERT_TRUE(QDir().mkpath(sessionFolder));
+    }
+    std::unique_ptr<Program> start(const QStringList& args = {}) {
+        return std::make_unique<Program>(home, xvfb.display(), dir.path(), args);
+    }
+    std::uint32_t windowOf(const Program& p, int ms = 10000) {
+        std::uint32_t w = 0;
+        waitUntil([&] { return p.running() && (w = x->viewableWindowOf(p.pid())) != 0; }, ms);
+        return w;
+    }
+    bool showsAlert(const Program& p, int ms = 5000) {
+        return waitUntil([&] {
+            for (const std::uint32_t w : x->viewableWindowsOf(p.pid()))
+                if (x->title(w) == "Export") return true;
+            return false;
+        }, ms);
+    }
+    static QByteArray contents(const QString& file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    static void write(const QString& file, const QByteArray& bytes) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+
+    QTemporaryDir dir;
+    ChildHome home{dir.filePath("child")};
+    QString sessionFolder;
+    Xvfb xvfb;
+    std::unique_ptr<XClient> x;
+};
+
+} // namespace
+
+TEST_F(SessionWindow, AReadOnlyDataFolderShowsTheNoticeUntilAWriteSucceeds) {
+    {
+        auto project = ProjectModel::demo();
+        QString error;
+        ASSERT_TRUE(writeProject(*project, dir.filePath("Spiral.orvane"), &error)) << error.toStdString();
+    }
+    ReadOnlyFolder folder(sessionFolder);
+    if (!folder.makeReadOnly()) GTEST_SKIP() << "cannot make a folder read-only here";
+    // Opening the file writes the session, which the folder refuses.
+    auto program = start({"Spiral.orvane"});
+    const std::uint32_t window = windowOf(*program);
+    ASSERT_NE(window, 0u) << program->errors().toStdString();
+    QImage shot;
+    EXPECT_TRUE(waitUntil([&] { return noticePixels(shot = x->grab(window)) > 5000; }, 10000))
+        << "no notice: " << noticePixels(shot) << " pixels";
+    EXPECT_FALSE(QFile::exists(home.sessionFile()));
+
+    // Writable again: the program's next try writes the session and the notice goes.
+    ASSERT_TRUE(folder.makeWritable());
+    EXPECT_TRUE(waitUntil([&] { return QFile::exists(home.sessionFile()); }, 20000));
+    EXPECT_TRUE(waitUntil([&] { return noticePixels(shot = x->grab(window)) == 0; }, 5000))
+        << "the notice stayed: " << noticePixels(shot) << " pixels";
+    EXPECT_TRUE(readSessionFile(home.sessionFile()).ok());
+    program->terminate();
+    EXPECT_TRUE(program->exitedCleanly()) << program->errors().toStdString();
+}
+
+// A full disk: the folder takes the (empty) files a start makes but not the session's
+// bytes; once room is made the next try writes it and the notice goes.
+TEST_F(SessionWindow, AFullDiskShowsTheNoticeUntilRoomIsMade) {
+    FullFolder full(sessionFolder);
+    if (!full.fill()) GTEST_SKIP() << "cannot mount a small file system here (it needs root)";
+    {
+        auto project = ProjectModel::demo();
+        QString error;
+        ASSERT_TRUE(writeProject(*project, dir.filePath("Spiral.orvane"), &error)) << error.toStdString();
+    }
+    auto program = start({"Spiral.orvane"});
+    const std::uint32_t window = windowOf(*program);
+    ASSERT_NE(window, 0u) << program->errors().toStdString();
+    QImage shot;
+    EXPECT_TRUE(waitUntil([&] { return noticePixels(shot = x->grab(window)) > 5000; }, 10000))
+        << "no notice: " << noticePixels(shot) << " pixels";
+    EXPECT_FALSE(QFile::exists(home.sessionFile()));
+
+    ASSERT_TRUE(full.makeRoom());
+    EXPECT_TRUE(waitUntil([&] { return QFile::exists(home.sessionFile()); }, 20000));
+    EXPECT_TRUE(waitUntil([&] { return noticePixels(shot = x->grab(window)) == 0; }, 5000))
+        << "the notice stayed: " << noticePixels(shot) << " pixels";
+    EXPECT_TRUE(readSessionFile(home.sessionFile()).ok());
+    program->terminate();
+    EXPECT_TRUE(program->exitedCleanly()) << program->errors().toStdString();
+}
+
+// Quitting while the session still cannot be written says so on standard error, the one
+// place left to say it.
+TEST_F(SessionWindow, QuittingWhileTheSessionCannotBeWrittenSaysSoOnTheTerminal) {
+    FullFolder full(sessionFolder);
+    if (!full.fill()) GTEST_SKIP() << "cannot mount a small file system here (it needs root)";
+    auto program = start();
+    ASSERT_NE(windowOf(*program), 0u) << program->errors().toStdString();
+    program->terminate();
+    EXPECT_TRUE(program->exitedCleanly());
+    const QString errors = program->errors();
+    EXPECT_TRUE(errors.contains(QStringLiteral("The session could not be written in \u201C") + sessionFolder +
+                                QStringLiteral("\u201D (")))
+        << errors.toStdString();
+    EXPECT_TRUE(errors.contains("the work of this window is not kept.")) << errors.toStdString();
+    EXPECT_FALSE(QFile::exists(home.sessionFile()));
+}
+
+TEST_F(SessionWindow, ADamagedSessionIsKeptAsideAndTheStartSaysSo) {
+    // A session cut short, as a crash of a plain write leaves it.
+    {
+        auto project = ProjectModel::demo();
+        ASSERT_TRUE(History::of(*project).saveSession(home.sessionFile()));
+    }
+    const QByteArray whole = contents(home.sessionFile());
+    const QByteArray damaged = whole.left(whole.size() / 2);
+    write(home.sessionFile(), damaged);
+
+    auto program = start();
+    const std::uint32_t window = windowOf(*program);
+    ASSERT_NE(window, 0u) << program->errors().toStdString();
+    EXPECT_TRUE(showsAlert(*program)) << "the start did not say the session could not be restored";
+    EXPECT_EQ(x->title(window), "Untitled");
+    const QStringList kept = QDir(sessionFolder).entryList({"session.damaged-*.json"}, QDir::Files);
+    ASSERT_EQ(kept.size(), 1) << kept.join(", ").toStdString();
+    EXPECT_EQ(contents(sessionFolder + "/" + kept.front()), damaged);
+
+    program->terminate();
+    EXPECT_TRUE(program->exitedCleanly()) << program->errors().toStdString();
+    // The session written at the end is a new file; the kept one is as it was.
+    EXPECT_TRUE(readSessionFile(home.sessionFile()).ok());
+    EXPECT_EQ(contents(sessionFolder + "/" + kept.front()), damaged);
+}
+
+TEST_F(SessionWindow, TheStartRemovesWhatKilledSessionWritesLeftAndNothingElse) {
+    const QString leftover = sessionFolder + "/.session.json.AbC123";
+    const QString locked = sessionFolder + "/.session.json.Lock12";
+    const QStringList others{sessionFolder + "/.session.json.keep", sessionFolder + "/notes.txt",
+                             sessionFolder + "/.Spiral.orvane.AbC123"};
+    for (const QString& file : QStringList{leftover, locked} + others) write(file, "partial");
+    // Last written an hour ago, before the program started.
+    for (const QString& file : QStringList{leftover, locked} + others) {
+        const timespec hourAgo{::time(nullptr) - 3600, 0};
+        const timespec times[2] = {hourAgo, hourAgo};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0), 0);
+    }
+    // A write still in progress (another instance's) holds the lock of its file.
+    const int held = ::open(QFile::encodeName(locked).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    auto program = start();
+    ASSERT_NE(windowOf(*program), 0u) << program->errors().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return !QFile::exists(leftover); }, 5000));
+    for (const QString& file : others) EXPECT_TRUE(QFile::exists(file)) << file.toStdString();
+    EXPECT_TRUE(QFile::exists(locked));
+    ::close(held);
+    program->terminate();
+    EXPECT_TRUE(program->exitedCleanly()) << program->errors().toStdString();
+}
