@@ -386,8 +386,13 @@ std::optional<std::string> writeLayer(const LayerContent& layer, std::size_t siz
     // Room for what the layer will most likely take, so the text grows at most once: a
     // line of two numbers a point, a few lines a key.
     if (sizeHint == 0) {
-        sizeHint = 4096 + layer.path->size() * 48;
-        layer.tracks.forEach([&](Param, const KeyTrack& keys) { sizeHint += keys.size() * 320; });
+        sizeHint = 4096;
+        forEachLayerField([&](const auto& f) {
+            using T = std::remove_cvref_t<decltype(f.of(layer))>;
+            if constexpr (std::is_same_v<T, SharedPoints>) sizeHint += f.of(layer)->size() * 48;
+            else if constexpr (std::is_same_v<T, ParamMap<KeyTrack>>)
+                f.of(layer).forEach([&](Param, const KeyTrack& keys) { sizeHint += keys.size() * 320; });
+        });
     }
     w.out.reserve(sizeHint + sizeHint / 8);
     w.layerInProject(layer);
