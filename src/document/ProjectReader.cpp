@@ -7,6 +7,7 @@
 
 #include "document/FileIO.h"
 #include "document/JsonReader.h"
+#include "document/LayerContent.h"
 #include "document/LayerFields.h"
 
 #include <array>
@@ -240,10 +241,10 @@ void readLayerField(JsonReader& in, const Field& f, LayerData& l) {
     }
 }
 
-// The model a new layer is: what applying a record fills in where the record has nothing.
-const LayerModel& newLayer() {
-    static const LayerModel layer{QUuid()};
-    return layer;
+// What a new layer holds: what applying a record fills in where the record has nothing.
+const LayerContent& newLayer() {
+    static const LayerContent content = LayerContent::of(LayerModel(QUuid()));
+    return content;
 }
 
 // True when applying the layer record makes a layer whose record is this one again: in
@@ -261,7 +262,7 @@ bool appliesUnchanged(const LayerData& l) {
                 const auto p = enumFromString<Param>(key);
                 if (!p || !f.keep(*p, v)) unchanged = false;
             }
-            modelValue(f, newLayer()).forEach([&](Param p, const auto&) {
+            f.of(newLayer()).forEach([&](Param p, const auto&) {
                 if (!entries.contains(std::string(toString(p)))) unchanged = false;
             });
         } else if constexpr (Field::kind == LayerFieldKind::path) {
