@@ -12,6 +12,7 @@
 
 namespace orvane {
 
+// The layer's fields as the model holds them (LayerRecord.h).
 struct LayerContent : LayerRecord<ParamMap, SharedPoints> {
     // The content of a layer, each -0 held as 0 (as the canonical text of the layer
     // would read back).

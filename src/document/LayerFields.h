@@ -61,6 +61,7 @@ constexpr auto keepAll = [](Param, const auto&) { return true; };
 
 } // namespace layer_fields
 
+// A field's key in the file is its name in the record.
 #define ORVANE_LAYER_FIELD(kind, member, getter, setter)                                                     \
     layer_fields::field<LayerFieldKind::kind>(                                                               \
         #member, [](auto& r) -> auto& { return r.member; }, &LayerModel::getter, &LayerModel::setter)

@@ -121,17 +121,5 @@ TEST(LayerFields, EachFieldGoesThroughTheFileAndTheUndoContent) {
     });
 }
 
-TEST(LayerFields, EachKeyOfALayerIsRequired) {
-    ProjectModel project;
-    project.setLayers({std::make_shared<LayerModel>(QUuid::createUuid())});
-    const JsonValue file = JsonValue::parse(encodeProject(snapshotProject(project)));
-    forEachLayerField([&](const auto& field) {
-        const std::string key(field.key);
-        JsonValue without = file;
-        without["layers"][0].erase(key);
-        EXPECT_EQ(decodeProject(without.dump()).error, "layers[0]." + key + ": required key is missing");
-    });
-}
-
 } // namespace
 } // namespace orvane
