@@ -1,8 +1,11 @@
 #include "document/CanonicalWriter.h"
 
+#include "document/LayerFields.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <type_traits>
 
 namespace orvane {
 
@@ -19,8 +22,8 @@ const std::vector<Param>& paramsByName() {
     return order;
 }
 
-// The entries of a layer's maps in key order, and its path entry by entry, whether the
-// layer is a record (maps keyed by any text, entries of any length) or a content.
+// The entries of a layer's maps in key order, whether the layer is a record (maps keyed
+// by any text) or a content.
 template <class T, class F>
 void entries(const std::map<std::string, T>& m, F&& f) {
     for (const auto& [k, v] : m) f(std::string_view(k), v);
@@ -31,12 +34,9 @@ void entries(const ParamMap<T>& m, F&& f) {
         if (const T* v = m.find(p)) f(toString(p), *v);
 }
 
-const auto& baseOf(const LayerData& l) { return l.base; }
-const auto& baseOf(const LayerContent& l) { return l.base; }
-const auto& colorsOf(const LayerData& l) { return l.colors; }
-const auto& colorsOf(const LayerContent& l) { return l.colors; }
-const auto& pathOf(const LayerData& l) { return l.path; }
-const auto& pathOf(const LayerContent& l) { return *l.path; }
+// A path entry by entry, whether entries of any length (a record) or points (a content).
+const std::vector<std::vector<double>>& entriesOf(const std::vector<std::vector<double>>& path) { return path; }
+const PointList& entriesOf(const SharedPoints& path) { return *path; }
 
 } // namespace
 
@@ -260,53 +260,44 @@ void CanonicalWriter::keyframe(const Keyframe& k) {
     end('}');
 }
 
+template <class T>
+void CanonicalWriter::value(const T& x) {
+    if constexpr (std::is_same_v<T, bool>) boolean(0, x);
+    else if constexpr (std::is_same_v<T, double>) number(x);
+    else if constexpr (std::is_same_v<T, QString>) text(0, x.toStdString());
+    else if constexpr (std::is_same_v<T, QUuid>) identifier(0, x);
+    else if constexpr (std::is_same_v<T, RGBA>) rgba(0, x);
+    else if constexpr (std::is_same_v<T, KeyTrack>) list(0, x, [this](const Keyframe& k) { keyframe(k); });
+    else if constexpr (std::is_same_v<T, Point>) point(x.x, x.y);
+    else if constexpr (std::is_same_v<T, std::vector<double>>) numbers(x);
+    else name(0, toString(x));
+}
+
 template <class Layer>
 void CanonicalWriter::layer(const Layer& l) {
-    const auto mapOf = [this](const auto& m, auto&& f) {
-        begin('{');
-        entries(m, [&](std::string_view k, const auto& v) {
-            quotedKey(k);
-            f(v);
-        });
-        end('}');
-    };
     begin('{');
-    key("base");
-    mapOf(baseOf(l), [this](double x) { number(x); });
-    name(key("clipEase"), toString(l.clipEase));
-    number(key("clipEnd"), l.clipEnd);
-    number(key("clipStart"), l.clipStart);
-    name(key("colorMode"), toString(l.colorMode));
-    key("colors");
-    mapOf(colorsOf(l), [this](const RGBA& c) { rgba(0, c); });
-    boolean(key("comet"), l.comet);
-    name(key("decayType"), toString(l.decayType));
-    boolean(key("dissolve"), l.dissolve);
-    boolean(key("followTangent"), l.followTangent);
-    name(key("guideType"), toString(l.guideType));
-    identifier(key("id"), l.id);
-    key("loopModes");
-    mapOf(l.loopModes, [this](LoopMode m) { name(0, toString(m)); });
-    name(key("mode"), toString(l.mode));
-    text(key("name"), l.name.toStdString());
-    number(key("outEnd"), l.outEnd);
-    number(key("outStart"), l.outStart);
-    key("path");
-    begin('[');
-    for (const auto& entry : pathOf(l)) {
-        item();
-        if constexpr (std::is_same_v<std::decay_t<decltype(entry)>, Point>) point(entry.x, entry.y);
-        else numbers(entry);
-    }
-    end(']');
-    boolean(key("pathClosed"), l.pathClosed);
-    boolean(key("pathSmooth"), l.pathSmooth);
-    boolean(key("penHead"), l.penHead);
-    number(key("spin"), l.spin);
-    name(key("stampShape"), toString(l.stampShape));
-    key("tracks");
-    mapOf(l.tracks, [this](const KeyTrack& keys) { list(0, keys, [this](const Keyframe& k) { keyframe(k); }); });
-    boolean(key("visible"), l.visible);
+    forEachLayerFieldByKey([&](const auto& f) {
+        using Field = std::remove_cvref_t<decltype(f)>;
+        key(f.key);
+        const auto& v = f.of(l);
+        if constexpr (Field::kind == LayerFieldKind::paramMap) {
+            begin('{');
+            entries(v, [&](std::string_view k, const auto& x) {
+                quotedKey(k);
+                value(x);
+            });
+            end('}');
+        } else if constexpr (Field::kind == LayerFieldKind::path) {
+            begin('[');
+            for (const auto& entry : entriesOf(v)) {
+                item();
+                value(entry);
+            }
+            end(']');
+        } else {
+            value(v);
+        }
+    });
     end('}');
 }
 
@@ -401,8 +392,13 @@ std::optional<std::string> writeLayer(const LayerContent& layer, std::size_t siz
     // Room for what the layer will most likely take, so the text grows at most once: a
     // line of two numbers a point, a few lines a key.
     if (sizeHint == 0) {
-        sizeHint = 4096 + layer.path->size() * 48;
-        layer.tracks.forEach([&](Param, const KeyTrack& keys) { sizeHint += keys.size() * 320; });
+        sizeHint = 4096;
+        forEachLayerField([&](const auto& f) {
+            using T = std::remove_cvref_t<decltype(f.of(layer))>;
+            if constexpr (std::is_same_v<T, SharedPoints>) sizeHint += f.of(layer)->size() * 48;
+            else if constexpr (std::is_same_v<T, ParamMap<KeyTrack>>)
+                f.of(layer).forEach([&](Param, const KeyTrack& keys) { sizeHint += keys.size() * 320; });
+        });
     }
     w.out.reserve(sizeHint + sizeHint / 8);
     w.layerInProject(layer);

@@ -68,6 +68,9 @@ private:
     void band(const AudioBand& b);
     void link(const AudioLink& l);
     void keyframe(const Keyframe& k);
+    // One value of a layer's field, or of an entry of its maps or its path, by its type.
+    template <class T>
+    void value(const T& x);
     template <class Layer>
     void layer(const Layer& l);
     template <class T, class F>

@@ -1,7 +1,9 @@
 #include "document/Document.h"
 
 #include "document/CanonicalWriter.h"
+#include "document/LayerFields.h"
 
+#include <type_traits>
 #include <utility>
 
 namespace orvane {
@@ -94,51 +96,43 @@ JsonValue linkJson(const AudioLink& l) {
     return v;
 }
 
+// One value of a layer's field or of an entry of its maps, by its type.
+template <class T>
+JsonValue valueJson(const T& x) {
+    if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, double>) return x;
+    else if constexpr (std::is_same_v<T, QString>) return utf8(x);
+    else if constexpr (std::is_same_v<T, QUuid>) return idJson(x);
+    else if constexpr (std::is_same_v<T, RGBA>) return rgbaJson(x);
+    else if constexpr (std::is_same_v<T, KeyTrack>) {
+        JsonValue list = JsonValue::array();
+        for (const Keyframe& key : x) list.push_back(keyJson(key));
+        return list;
+    } else if constexpr (std::is_same_v<T, std::vector<double>>) {
+        JsonValue list = JsonValue::array();
+        for (double n : x) list.push_back(n);
+        return list;
+    } else {
+        return enumJson(x);
+    }
+}
+
 JsonValue layerJson(const LayerData& l) {
     JsonValue v = JsonValue::object();
-    v["id"] = idJson(l.id);
-    v["name"] = utf8(l.name);
-    v["visible"] = l.visible;
-    v["mode"] = enumJson(l.mode);
-    v["stampShape"] = enumJson(l.stampShape);
-    JsonValue base = JsonValue::object();
-    for (const auto& [k, x] : l.base) base[k] = x;
-    v["base"] = std::move(base);
-    JsonValue colors = JsonValue::object();
-    for (const auto& [k, c] : l.colors) colors[k] = rgbaJson(c);
-    v["colors"] = std::move(colors);
-    JsonValue tracks = JsonValue::object();
-    for (const auto& [k, keys] : l.tracks) {
-        JsonValue list = JsonValue::array();
-        for (const Keyframe& key : keys) list.push_back(keyJson(key));
-        tracks[k] = std::move(list);
-    }
-    v["tracks"] = std::move(tracks);
-    JsonValue loops = JsonValue::object();
-    for (const auto& [k, m] : l.loopModes) loops[k] = enumJson(m);
-    v["loopModes"] = std::move(loops);
-    v["guideType"] = enumJson(l.guideType);
-    v["spin"] = l.spin;
-    v["followTangent"] = l.followTangent;
-    v["decayType"] = enumJson(l.decayType);
-    JsonValue path = JsonValue::array();
-    for (const auto& entry : l.path) {
-        JsonValue e = JsonValue::array();
-        for (double x : entry) e.push_back(x);
-        path.push_back(std::move(e));
-    }
-    v["path"] = std::move(path);
-    v["pathClosed"] = l.pathClosed;
-    v["pathSmooth"] = l.pathSmooth;
-    v["colorMode"] = enumJson(l.colorMode);
-    v["penHead"] = l.penHead;
-    v["comet"] = l.comet;
-    v["clipStart"] = l.clipStart;
-    v["clipEnd"] = l.clipEnd;
-    v["clipEase"] = enumJson(l.clipEase);
-    v["dissolve"] = l.dissolve;
-    v["outStart"] = l.outStart;
-    v["outEnd"] = l.outEnd;
+    forEachLayerField([&](const auto& f) {
+        using Field = std::remove_cvref_t<decltype(f)>;
+        const auto& x = f.of(l);
+        if constexpr (Field::kind == LayerFieldKind::paramMap) {
+            JsonValue map = JsonValue::object();
+            for (const auto& [k, entry] : x) map[k] = valueJson(entry);
+            v[std::string(f.key)] = std::move(map);
+        } else if constexpr (Field::kind == LayerFieldKind::path) {
+            JsonValue list = JsonValue::array();
+            for (const auto& entry : x) list.push_back(valueJson(entry));
+            v[std::string(f.key)] = std::move(list);
+        } else {
+            v[std::string(f.key)] = valueJson(x);
+        }
+    });
     return v;
 }
 

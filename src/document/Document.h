@@ -15,6 +15,7 @@
 // ProjectText.h).
 
 #include "document/Json.h"
+#include "document/LayerRecord.h"
 #include "model/Animation.h"
 #include "model/AudioRecords.h"
 #include "model/CanvasPresets.h"
@@ -62,37 +63,11 @@ inline constexpr std::size_t kMaxFileParamEntries = 1'000; // entries of one par
 inline constexpr std::size_t kMaxFileHandles = 1'000;      // numbers of one `bez` list
 inline constexpr std::size_t kMaxFilePointNumbers = 64;    // numbers of one path entry
 
-// One layer. Parameter maps are keyed by text: a file may hold keys that are not
-// parameter names; applying the record drops them.
-struct LayerData {
-    QUuid id;
-    QString name;
-    bool visible = true;
-    LayerMode mode = LayerMode::pen;
-    StampShape stampShape = StampShape::ellipse;
-    std::map<std::string, double> base;
-    std::map<std::string, RGBA> colors;
-    std::map<std::string, KeyTrack> tracks;
-    std::map<std::string, LoopMode> loopModes;
-    GuideType guideType = GuideType::circle;
-    double spin = 1;
-    bool followTangent = false;
-    DecayType decayType = DecayType::none;
-    // Each entry should be [x, y]; entries of another length are read and kept here,
-    // and dropped when the record is applied.
-    std::vector<std::vector<double>> path;
-    bool pathClosed = true;
-    bool pathSmooth = true;
-    ColorMode colorMode = ColorMode::solid;
-    bool penHead = true;
-    bool comet = false;
-    double clipStart = 0;
-    double clipEnd = 4;
-    Ease clipEase = Ease::linear;
-    bool dissolve = false;
-    double outStart = 5;
-    double outEnd = 9;
-
+// One layer as a file holds it. Parameter maps are keyed by text: a file may hold keys
+// that are not parameter names; applying the record drops them. Each path entry should be
+// [x, y]; entries of another length are read and kept here, and dropped when the record
+// is applied.
+struct LayerData : LayerRecord<ByName, std::vector<std::vector<double>>> {
     friend bool operator==(const LayerData&, const LayerData&) = default;
 };
 

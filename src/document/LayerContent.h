@@ -12,33 +12,8 @@
 
 namespace orvane {
 
-struct LayerContent {
-    QUuid id;
-    QString name;
-    bool visible = true;
-    LayerMode mode = LayerMode::pen;
-    StampShape stampShape = StampShape::ellipse;
-    ParamMap<double> base;
-    ParamMap<RGBA> colors; // LayerModel::baseColors
-    ParamMap<KeyTrack> tracks;
-    ParamMap<LoopMode> loopModes;
-    GuideType guideType = GuideType::circle;
-    double spin = 1;
-    bool followTangent = false;
-    DecayType decayType = DecayType::none;
-    SharedPoints path = emptyPoints(); // LayerModel::pathPoints
-    bool pathClosed = true;
-    bool pathSmooth = true;
-    ColorMode colorMode = ColorMode::solid;
-    bool penHead = true;
-    bool comet = false;
-    double clipStart = 0;
-    double clipEnd = 4;
-    Ease clipEase = Ease::linear;
-    bool dissolve = false;
-    double outStart = 5;
-    double outEnd = 9;
-
+// The layer's fields as the model holds them (LayerRecord.h).
+struct LayerContent : LayerRecord<ParamMap, SharedPoints> {
     // The content of a layer, each -0 held as 0 (as the canonical text of the layer
     // would read back).
     static LayerContent of(const LayerModel& layer);

@@ -8,9 +8,12 @@
 #include "document/CanonicalWriter.h"
 #include "document/FileIO.h"
 #include "document/JsonReader.h"
+#include "document/LayerContent.h"
+#include "document/LayerFields.h"
 
 #include <array>
 #include <bitset>
+#include <type_traits>
 #include <utility>
 
 namespace orvane {
@@ -199,25 +202,74 @@ std::vector<T> recordsFrom(JsonReader& in, std::size_t maxCount, T (*f)(JsonRead
     return listFrom<T>(in, maxCount, "expected an object, found null", [&] { return f(in); });
 }
 
-bool isParamName(const std::string& key) { return enumFromString<Param>(key).has_value(); }
+// One value of a layer's field or of one entry of its parameter maps, by its type.
+template <class T>
+T valueFrom(JsonReader& in) {
+    if constexpr (std::is_same_v<T, bool>) return in.boolean();
+    else if constexpr (std::is_same_v<T, double>) return in.number();
+    else if constexpr (std::is_same_v<T, QString>) return textFromUtf8(in.string());
+    else if constexpr (std::is_same_v<T, RGBA>) return rgbaFrom(in);
+    else if constexpr (std::is_same_v<T, KeyTrack>) return recordsFrom<Keyframe>(in, kMaxFileKeysPerTrack, keyFrom);
+    else return in.enumeration<T>();
+}
 
-// True when applying the layer record makes a layer whose record is this one again: no
-// key that is not a parameter, every base value there and no colour among them, both
-// colours, no empty track, every path entry a point.
+// What an entry of a parameter map that is null is refused with.
+template <class T>
+const char* nullEntryProblem() {
+    if constexpr (std::is_same_v<T, double>) return "expected a number, found null";
+    else if constexpr (std::is_same_v<T, RGBA>) return "expected an object, found null";
+    else if constexpr (std::is_same_v<T, KeyTrack>) return "expected a list, found null";
+    else return "expected a string, found null";
+}
+
+template <class Field>
+void readLayerField(JsonReader& in, const Field& f, LayerData& l) {
+    auto& out = f.of(l);
+    using T = std::remove_cvref_t<decltype(out)>;
+    if constexpr (Field::kind == LayerFieldKind::identity) {
+        out = in.identifier();
+    } else if constexpr (Field::kind == LayerFieldKind::paramMap) {
+        using V = typename T::mapped_type;
+        out = mapFrom<V>(in, kMaxFileParamEntries, nullEntryProblem<V>(), [&] { return valueFrom<V>(in); });
+    } else if constexpr (Field::kind == LayerFieldKind::path) {
+        // Entries of another length than two are kept here; applying drops them.
+        out = listFrom<std::vector<double>>(in, kMaxFilePathPoints, "expected a list, found null",
+                                            [&] { return numbersFrom(in, kMaxFilePointNumbers); });
+    } else {
+        out = valueFrom<T>(in);
+    }
+}
+
+// What a new layer holds: what applying a record fills in where the record has nothing.
+const LayerContent& newLayer() {
+    static const LayerContent content = LayerContent::of(LayerModel(QUuid()));
+    return content;
+}
+
+// True when applying the layer record makes a layer whose record is this one again: in
+// each parameter map only parameter names, no entry that applying drops (a colour among
+// the base values, an empty track) and every entry a new layer has (every base value,
+// both colours); every path entry a point.
 bool appliesUnchanged(const LayerData& l) {
-    if (l.base.size() != kNumericParamCount) return false;
-    for (const auto& [key, v] : l.base)
-        if (const auto p = enumFromString<Param>(key); !p || isColor(*p)) return false;
-    if (!l.colors.contains("colorA") || !l.colors.contains("colorB")) return false;
-    for (const auto& [key, c] : l.colors)
-        if (!isParamName(key)) return false;
-    for (const auto& [key, keys] : l.tracks)
-        if (!isParamName(key) || keys.empty()) return false;
-    for (const auto& [key, m] : l.loopModes)
-        if (!isParamName(key)) return false;
-    for (const auto& entry : l.path)
-        if (entry.size() != 2) return false;
-    return true;
+    bool unchanged = true;
+    forEachLayerField([&](const auto& f) {
+        using Field = std::remove_cvref_t<decltype(f)>;
+        if (!unchanged) return;
+        if constexpr (Field::kind == LayerFieldKind::paramMap) {
+            const auto& entries = f.of(l);
+            for (const auto& [key, v] : entries) {
+                const auto p = enumFromString<Param>(key);
+                if (!p || !f.keep(*p, v)) unchanged = false;
+            }
+            f.of(newLayer()).forEach([&](Param p, const auto&) {
+                if (!entries.contains(std::string(toString(p)))) unchanged = false;
+            });
+        } else if constexpr (Field::kind == LayerFieldKind::path) {
+            for (const auto& entry : f.of(l))
+                if (entry.size() != 2) unchanged = false;
+        }
+    });
+    return unchanged;
 }
 
 // The layers of a project file stand at this depth (the file's object, its list of
@@ -225,57 +277,11 @@ bool appliesUnchanged(const LayerData& l) {
 constexpr int kLayerDepth = 2;
 
 LayerData layerFrom(JsonReader& in, LayerTextSpan* span) {
-    static const Keys<25> keys{{"id",         "name",       "visible",   "mode",      "stampShape", "base",
-                                "colors",     "tracks",     "loopModes", "guideType", "spin",       "followTangent",
-                                "decayType",  "path",       "pathClosed", "pathSmooth", "colorMode", "penHead",
-                                "comet",      "clipStart",  "clipEnd",   "clipEase",  "dissolve",   "outStart",
-                                "outEnd"},
-                               all<25>()};
+    static const Keys<kLayerFieldCount> keys{kLayerFieldKeys, all<kLayerFieldCount>()};
     LayerData l;
     const bool depthFits = in.depth() == kLayerDepth;
-    const auto [begin, end] = record(in, keys, [&](std::size_t i) {
-        switch (i) {
-        case 0: l.id = in.identifier(); break;
-        case 1: l.name = textFromUtf8(in.string()); break;
-        case 2: l.visible = in.boolean(); break;
-        case 3: l.mode = in.enumeration<LayerMode>(); break;
-        case 4: l.stampShape = in.enumeration<StampShape>(); break;
-        case 5:
-            l.base = mapFrom<double>(in, kMaxFileParamEntries, "expected a number, found null", [&] { return in.number(); });
-            break;
-        case 6:
-            l.colors = mapFrom<RGBA>(in, kMaxFileParamEntries, "expected an object, found null", [&] { return rgbaFrom(in); });
-            break;
-        case 7:
-            l.tracks = mapFrom<KeyTrack>(in, kMaxFileParamEntries, "expected a list, found null",
-                                         [&] { return recordsFrom<Keyframe>(in, kMaxFileKeysPerTrack, keyFrom); });
-            break;
-        case 8:
-            l.loopModes = mapFrom<LoopMode>(in, kMaxFileParamEntries, "expected a string, found null",
-                                            [&] { return in.enumeration<LoopMode>(); });
-            break;
-        case 9: l.guideType = in.enumeration<GuideType>(); break;
-        case 10: l.spin = in.number(); break;
-        case 11: l.followTangent = in.boolean(); break;
-        case 12: l.decayType = in.enumeration<DecayType>(); break;
-        case 13:
-            // Entries of another length than two are kept here; applying drops them.
-            l.path = listFrom<std::vector<double>>(in, kMaxFilePathPoints, "expected a list, found null",
-                                                   [&] { return numbersFrom(in, kMaxFilePointNumbers); });
-            break;
-        case 14: l.pathClosed = in.boolean(); break;
-        case 15: l.pathSmooth = in.boolean(); break;
-        case 16: l.colorMode = in.enumeration<ColorMode>(); break;
-        case 17: l.penHead = in.boolean(); break;
-        case 18: l.comet = in.boolean(); break;
-        case 19: l.clipStart = in.number(); break;
-        case 20: l.clipEnd = in.number(); break;
-        case 21: l.clipEase = in.enumeration<Ease>(); break;
-        case 22: l.dissolve = in.boolean(); break;
-        case 23: l.outStart = in.number(); break;
-        default: l.outEnd = in.number(); break;
-        }
-    });
+    const auto [begin, end] =
+        record(in, keys, [&](std::size_t i) { withLayerField(i, [&](const auto& f) { readLayerField(in, f, l); }); });
     // Whether the text is laid out as the writer lays it out is asked once the whole file
     // has read (canonicalLayers).
     if (span) *span = {begin, end, depthFits && appliesUnchanged(l)};

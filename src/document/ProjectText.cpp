@@ -1,8 +1,10 @@
 #include "document/ProjectText.h"
 
 #include "document/FileIO.h"
+#include "document/LayerFields.h"
 
 #include <ostream>
+#include <type_traits>
 
 namespace orvane {
 
@@ -126,16 +128,27 @@ std::string overlong(const std::string& path, std::size_t count, std::size_t max
     return path + ": " + std::to_string(count) + " entries; at most " + std::to_string(maxCount);
 }
 
+// The first list of the layer that is longer than the reader takes: its path, else a
+// track or a key's handles.
 std::string layerReadBackProblem(const LayerContent& l, const std::string& path) {
-    if (auto s = overlong(jsonChildPath(path, "path"), l.path->size(), kMaxFilePathPoints); !s.empty()) return s;
     std::string problem;
-    l.tracks.forEach([&](Param p, const KeyTrack& keys) {
-        if (!problem.empty()) return;
-        const std::string track = jsonChildPath(jsonChildPath(path, "tracks"), toString(p));
-        problem = overlong(track, keys.size(), kMaxFileKeysPerTrack);
-        for (std::size_t k = 0; k < keys.size() && problem.empty(); ++k)
-            if (keys[k].bez)
-                problem = overlong(jsonChildPath(jsonIndexPath(track, k), "bez"), keys[k].bez->size(), kMaxFileHandles);
+    forEachLayerField([&](const auto& f) {
+        if constexpr (std::is_same_v<std::remove_cvref_t<decltype(f.of(l))>, SharedPoints>)
+            if (problem.empty()) problem = overlong(jsonChildPath(path, f.key), f.of(l)->size(), kMaxFilePathPoints);
+    });
+    forEachLayerField([&](const auto& f) {
+        if constexpr (std::is_same_v<std::remove_cvref_t<decltype(f.of(l))>, ParamMap<KeyTrack>>) {
+            const std::string field = jsonChildPath(path, f.key);
+            f.of(l).forEach([&](Param p, const KeyTrack& keys) {
+                if (!problem.empty()) return;
+                const std::string track = jsonChildPath(field, toString(p));
+                problem = overlong(track, keys.size(), kMaxFileKeysPerTrack);
+                for (std::size_t k = 0; k < keys.size() && problem.empty(); ++k)
+                    if (keys[k].bez)
+                        problem = overlong(jsonChildPath(jsonIndexPath(track, k), "bez"), keys[k].bez->size(),
+                                           kMaxFileHandles);
+            });
+        }
     });
     return problem;
 }

@@ -1,6 +1,7 @@
 #include "document/Snapshot.h"
 
 #include "document/LayerContent.h"
+#include "document/LayerFields.h"
 #include "model/Numeric.h"
 #include "sound/Audio.h"
 
@@ -27,33 +28,19 @@ SoundLoader& soundLoaderSlot() {
 
 LayerData snapshotLayer(const LayerModel& layer) {
     LayerData d;
-    d.id = layer.id();
-    d.name = layer.name();
-    d.visible = layer.visible();
-    d.mode = layer.mode();
-    d.stampShape = layer.stampShape();
-    layer.base().forEach([&](Param p, double v) { d.base.emplace(paramKey(p), v); });
-    layer.baseColors().forEach([&](Param p, const RGBA& c) { d.colors.emplace(paramKey(p), c); });
-    layer.tracks().forEach([&](Param p, const KeyTrack& keys) { d.tracks.emplace(paramKey(p), keys); });
-    layer.loopModes().forEach([&](Param p, LoopMode m) { d.loopModes.emplace(paramKey(p), m); });
-    d.guideType = layer.guideType();
-    d.spin = layer.spin();
-    d.followTangent = layer.followTangent();
-    d.decayType = layer.decayType();
-    const PointList& points = *layer.pathPoints();
-    d.path.reserve(points.size());
-    for (const Point& pt : points) d.path.push_back({pt.x, pt.y});
-    d.pathClosed = layer.pathClosed();
-    d.pathSmooth = layer.pathSmooth();
-    d.colorMode = layer.colorMode();
-    d.penHead = layer.penHead();
-    d.comet = layer.comet();
-    d.clipStart = layer.clipStart();
-    d.clipEnd = layer.clipEnd();
-    d.clipEase = layer.clipEase();
-    d.dissolve = layer.dissolve();
-    d.outStart = layer.outStart();
-    d.outEnd = layer.outEnd();
+    forEachLayerField([&](const auto& f) {
+        constexpr auto kind = std::remove_cvref_t<decltype(f)>::kind;
+        const auto& v = modelValue(f, layer);
+        auto& out = f.of(d);
+        if constexpr (kind == LayerFieldKind::paramMap) {
+            v.forEach([&](Param p, const auto& x) { out.emplace(paramKey(p), x); });
+        } else if constexpr (kind == LayerFieldKind::path) {
+            out.reserve(v->size());
+            for (const Point& pt : *v) out.push_back({pt.x, pt.y});
+        } else {
+            out = v;
+        }
+    });
     return d;
 }
 

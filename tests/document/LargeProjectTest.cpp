@@ -151,6 +151,18 @@ TEST_F(LargeProject, SavesThatCouldNotBeReadBackAreRefusedBeforeAnythingIsReplac
     expectNothingReplaced(QStringLiteral("layers[1].path: 1000001 entries; at most 1000000"));
     points.pop_back();
     project->layers()[1]->setPathPoints(points);
+    // So are a track and a key's handles.
+    const ParamMap<KeyTrack> tracks = project->layers()[0]->tracks();
+    Keyframe key{QUuid::createUuid(), 0, 1, Ease::linear, std::nullopt, std::nullopt};
+    project->layers()[0]->setTrack(Param::posX, KeyTrack(kMaxFileKeysPerTrack + 1, key));
+    EXPECT_FALSE(ProjectFiles::save(*project, panels));
+    expectNothingReplaced(QStringLiteral("layers[0].tracks.posX: 100001 entries; at most 100000"));
+    key.ease = Ease::custom;
+    key.bez = std::vector<double>(kMaxFileHandles + 1, 0.5);
+    project->layers()[0]->setTrack(Param::posX, {key});
+    EXPECT_FALSE(ProjectFiles::save(*project, panels));
+    expectNothingReplaced(QStringLiteral("layers[0].tracks.posX[0].bez: 1001 entries; at most 1000"));
+    project->layers()[0]->setTracks(tracks);
 
     // A text above the size bound (lowered here): Save, Save As, the session file.
     const std::size_t bytes = bytesOf(*project).size();
