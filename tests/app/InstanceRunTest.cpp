@@ -5,6 +5,7 @@
 // alone and says so; and one path too long spoils no hand-over. Each test runs in a home
 // of its own.
 #include "ChildHome.h"
+#include "WindowedChild.h"
 #include "XServer.h"
 
 #include "document/ProjectFiles.h"
@@ -26,39 +27,6 @@
 #include <unistd.h>
 
 namespace {
-
-// The windowed program in `home` on `display`, with the runtime folder `runtime`.
-class ProgramRun {
-public:
-    ProgramRun(const ChildHome& home, const QString& display, const QString& dir, const QString& runtime, const QStringList& args,
-        const QString& program = QStringLiteral(ORVANE_EXE)) {
-        QProcessEnvironment env = home.environment();
-        env.insert("DISPLAY", display);
-        env.insert("XDG_RUNTIME_DIR", runtime);
-        env.remove("QT_QPA_PLATFORM");
-        env.remove("WAYLAND_DISPLAY");
-        process_.setProcessEnvironment(env);
-        process_.setWorkingDirectory(dir);
-        dieWithParent(process_);
-        process_.start(program, args);
-        process_.waitForStarted(5000);
-    }
-    ~ProgramRun() {
-        if (process_.state() == QProcess::NotRunning) return;
-        process_.kill();
-        process_.waitForFinished(3000);
-    }
-    qint64 pid() const { return process_.processId(); }
-    bool running() const { return process_.state() != QProcess::NotRunning; }
-    bool exitedCleanly(int ms = 10000) {
-        if (running() && !waitUntil([this] { return !running(); }, ms)) return false;
-        return process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
-    }
-    QString errors() { return QString::fromLocal8Bit(process_.readAllStandardError()); }
-
-private:
-    QProcess process_;
-};
 
 // Sets a folder's immutable flag while it lives: nothing can be made in it, by root
 // either (a read-only folder that the runtime folder's checks still accept).
@@ -103,12 +71,12 @@ protected:
         return path;
     }
 
-    std::unique_ptr<ProgramRun> start(const QString& runtime, const QStringList& args = {}) {
-        return std::make_unique<ProgramRun>(home, xvfb.display(), dir.path(), runtime, args);
+    std::unique_ptr<WindowedChild> start(const QString& runtime, const QStringList& args = {}) {
+        return std::make_unique<WindowedChild>(home, xvfb.display(), dir.path(), args, QString(), runtime);
     }
 
     // The program's window once it shows `title`, or 0.
-    std::uint32_t windowTitled(const ProgramRun& p, const QString& title, int ms = 10000) {
+    std::uint32_t windowTitled(const WindowedChild& p, const QString& title, int ms = 10000) {
         std::uint32_t w = 0;
         waitUntil([&] { return p.running() && (w = x->viewableWindowOf(p.pid())) != 0 && x->title(w) == title; }, ms);
         return w && x->title(w) == title ? w : 0;
@@ -164,7 +132,7 @@ TEST_F(OneWindowPerSession, AStaleLockWhoseNumberAForeignProcessNamedOrvaneCarri
     const QString foreign = dir.filePath("bin/orvane");
     ASSERT_TRUE(QDir().mkpath(dir.filePath("bin")));
     ASSERT_TRUE(QFile::copy("/bin/sleep", foreign));
-    ProgramRun other(home, xvfb.display(), dir.path(), home.runtime, {"600"}, foreign);
+    WindowedChild other(home, xvfb.display(), dir.path(), {"600"}, {}, home.runtime, foreign);
     ASSERT_TRUE(other.running());
     for (const QString& folder : {home.runtime, home.data}) {
         QDirIterator it(folder, {"*.lock"}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);

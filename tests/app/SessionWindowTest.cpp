@@ -4,6 +4,7 @@
 // meanwhile says so on the terminal; a damaged session is kept aside and the start says where; the
 // start removes what killed writes of the session left, and nothing else.
 #include "ChildHome.h"
+#include "WindowedChild.h"
 #include "XServer.h"
 
 #include "document/Document.h"
@@ -24,46 +25,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <memory>
 
 using namespace orvane;
 
 namespace {
 
-// The windowed program in `home` on `display`, started in `dir` with `args`.
-class Program {
-public:
-    Program(const ChildHome& home, const QString& display, const QString& dir, const QStringList& args) {
-        QProcessEnvironment env = home.environment();
-        env.insert("DISPLAY", display);
-        env.remove("QT_QPA_PLATFORM");
-        env.remove("WAYLAND_DISPLAY");
-        process_.setProcessEnvironment(env);
-        process_.setWorkingDirectory(dir);
-        dieWithParent(process_);
-        process_.start(QStringLiteral(ORVANE_EXE), args);
-        process_.waitForStarted(5000);
-    }
-    ~Program() {
-        if (process_.state() == QProcess::NotRunning) return;
-        process_.kill();
-        process_.waitForFinished(3000);
-    }
-    qint64 pid() const { return process_.processId(); }
-    bool running() const { return process_.state() != QProcess::NotRunning; }
-    void terminate() { process_.terminate(); }
-    bool exitedCleanly(int ms = 10000) {
-        if (running() && !waitUntil([this] { return !running(); }, ms)) return false;
-        return process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
-    }
-    QString errors() { return QString::fromLocal8Bit(process_.readAllStandardError()); }
+using Program = WindowedChild;
 
-private:
-    QProcess process_;
-};
-
-// A folder this test makes read-only and writable again: a read-only tmpfs mounted on it
-// when the test runs as root (permissions do not stop root), else its permissions.
 // A full disk under a folder: a small file system mounted on it and filled up, so it takes
 // the (empty) files a start makes but not a session's bytes.
 class FullFolder {
@@ -92,6 +62,8 @@ private:
     bool mounted_ = false;
 };
 
+// A folder this test makes read-only and writable again: a read-only tmpfs mounted on it
+// when the test runs as root (permissions do not stop root), else its permissions.
 class ReadOnlyFolder {
 public:
     explicit ReadOnlyFolder(const QString& path) : path_(QFile::encodeName(path)) { QDir().mkpath(path); }
@@ -148,6 +120,31 @@ protected:
             return false;
         }, ms);
     }
+    // Opening a project writes the session, which the folder refuses: the window shows the
+    // notice. Once `relieve` has made the folder take it again, the program's next try
+    // writes the session and the notice goes.
+    void expectTheNoticeUntilTheSessionIsWritten(const std::function<bool()>& relieve) {
+        {
+            auto project = ProjectModel::demo();
+            QString error;
+            ASSERT_TRUE(writeProject(*project, dir.filePath("Spiral.orvane"), &error)) << error.toStdString();
+        }
+        auto program = start({"Spiral.orvane"});
+        const std::uint32_t window = windowOf(*program);
+        ASSERT_NE(window, 0u) << program->errors().toStdString();
+        QImage shot;
+        EXPECT_TRUE(waitUntil([&] { return noticePixels(shot = x->grab(window)) > 5000; }, 10000))
+            << "no notice: " << noticePixels(shot) << " pixels";
+        EXPECT_FALSE(QFile::exists(home.sessionFile()));
+
+        ASSERT_TRUE(relieve());
+        EXPECT_TRUE(waitUntil([&] { return QFile::exists(home.sessionFile()); }, 20000));
+        EXPECT_TRUE(waitUntil([&] { return noticePixels(shot = x->grab(window)) == 0; }, 5000))
+            << "the notice stayed: " << noticePixels(shot) << " pixels";
+        EXPECT_TRUE(readSessionFile(home.sessionFile()).ok());
+        program->terminate();
+        EXPECT_TRUE(program->exitedCleanly()) << program->errors().toStdString();
+    }
     static QByteArray contents(const QString& file) {
         QFile f(file);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -168,30 +165,9 @@ protected:
 } // namespace
 
 TEST_F(SessionWindow, AReadOnlyDataFolderShowsTheNoticeUntilAWriteSucceeds) {
-    {
-        auto project = ProjectModel::demo();
-        QString error;
-        ASSERT_TRUE(writeProject(*project, dir.filePath("Spiral.orvane"), &error)) << error.toStdString();
-    }
     ReadOnlyFolder folder(sessionFolder);
     if (!folder.makeReadOnly()) GTEST_SKIP() << "cannot make a folder read-only here";
-    // Opening the file writes the session, which the folder refuses.
-    auto program = start({"Spiral.orvane"});
-    const std::uint32_t window = windowOf(*program);
-    ASSERT_NE(window, 0u) << program->errors().toStdString();
-    QImage shot;
-    EXPECT_TRUE(waitUntil([&] { return noticePixels(shot = x->grab(window)) > 5000; }, 10000))
-        << "no notice: " << noticePixels(shot) << " pixels";
-    EXPECT_FALSE(QFile::exists(home.sessionFile()));
-
-    // Writable again: the program's next try writes the session and the notice goes.
-    ASSERT_TRUE(folder.makeWritable());
-    EXPECT_TRUE(waitUntil([&] { return QFile::exists(home.sessionFile()); }, 20000));
-    EXPECT_TRUE(waitUntil([&] { return noticePixels(shot = x->grab(window)) == 0; }, 5000))
-        << "the notice stayed: " << noticePixels(shot) << " pixels";
-    EXPECT_TRUE(readSessionFile(home.sessionFile()).ok());
-    program->terminate();
-    EXPECT_TRUE(program->exitedCleanly()) << program->errors().toStdString();
+    expectTheNoticeUntilTheSessionIsWritten([&] { return folder.makeWritable(); });
 }
 
 // A full disk: the folder takes the (empty) files a start makes but not the session's
@@ -199,26 +175,7 @@ TEST_F(SessionWindow, AReadOnlyDataFolderShowsTheNoticeUntilAWriteSucceeds) {
 TEST_F(SessionWindow, AFullDiskShowsTheNoticeUntilRoomIsMade) {
     FullFolder full(sessionFolder);
     if (!full.fill()) GTEST_SKIP() << "cannot mount a small file system here (it needs root)";
-    {
-        auto project = ProjectModel::demo();
-        QString error;
-        ASSERT_TRUE(writeProject(*project, dir.filePath("Spiral.orvane"), &error)) << error.toStdString();
-    }
-    auto program = start({"Spiral.orvane"});
-    const std::uint32_t window = windowOf(*program);
-    ASSERT_NE(window, 0u) << program->errors().toStdString();
-    QImage shot;
-    EXPECT_TRUE(waitUntil([&] { return noticePixels(shot = x->grab(window)) > 5000; }, 10000))
-        << "no notice: " << noticePixels(shot) << " pixels";
-    EXPECT_FALSE(QFile::exists(home.sessionFile()));
-
-    ASSERT_TRUE(full.makeRoom());
-    EXPECT_TRUE(waitUntil([&] { return QFile::exists(home.sessionFile()); }, 20000));
-    EXPECT_TRUE(waitUntil([&] { return noticePixels(shot = x->grab(window)) == 0; }, 5000))
-        << "the notice stayed: " << noticePixels(shot) << " pixels";
-    EXPECT_TRUE(readSessionFile(home.sessionFile()).ok());
-    program->terminate();
-    EXPECT_TRUE(program->exitedCleanly()) << program->errors().toStdString();
+    expectTheNoticeUntilTheSessionIsWritten([&] { return full.makeRoom(); });
 }
 
 // Quitting while the session still cannot be written says so on standard error, the one

@@ -4,6 +4,7 @@
 // a second start hands its file to the running one, however busy it is and however many
 // files it is given. Each test runs in a home of its own.
 #include "ChildHome.h"
+#include "WindowedChild.h"
 #include "WindowPicture.h"
 #include "XServer.h"
 
@@ -29,44 +30,9 @@ using namespace orvane;
 
 namespace {
 
+using Program = WindowedChild;
+
 const QStringList kLayerNames{"Comet Ring", "Quiet Star", "Slow Petals"};
-
-// The windowed program in `home` on `display`, started in `dir` with `args`.
-class Program {
-public:
-    Program(const ChildHome& home, const QString& display, const QString& dir, const QStringList& args,
-            const QString& platform = {}) {
-        QProcessEnvironment env = home.environment();
-        env.insert("DISPLAY", display);
-        env.remove("QT_QPA_PLATFORM"); // the real platform of the display, not offscreen
-        if (!platform.isEmpty()) env.insert("QT_QPA_PLATFORM", platform);
-        env.remove("WAYLAND_DISPLAY");
-        process_.setProcessEnvironment(env);
-        process_.setWorkingDirectory(dir);
-        dieWithParent(process_);
-        process_.start(QStringLiteral(ORVANE_EXE), args);
-        process_.waitForStarted(5000);
-    }
-    ~Program() {
-        if (process_.state() == QProcess::NotRunning) return;
-        process_.kill();
-        process_.waitForFinished(3000);
-    }
-
-    qint64 pid() const { return process_.processId(); }
-    bool running() const { return process_.state() != QProcess::NotRunning; }
-    void signal(int number) { ::kill(static_cast<pid_t>(pid()), number); }
-    void terminate() { process_.terminate(); } // SIGTERM
-    // Waits for the end; true when the program exited by itself with status 0.
-    bool exitedCleanly(int ms = 10000) {
-        if (running() && !waitUntil([this] { return !running(); }, ms)) return false;
-        return process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
-    }
-    QString errors() { return QString::fromLocal8Bit(process_.readAllStandardError()); }
-
-private:
-    QProcess process_;
-};
 
 class WindowedProgram : public ::testing::Test {
 protected:
@@ -87,6 +53,18 @@ protected:
         QString error;
         EXPECT_TRUE(writeProject(*project, path, &error)) << error.toStdString();
         return path;
+    }
+
+    // A project file `name` whose sound is `sound` (`seconds` long) at offset 1.5.
+    void writeProjectWithSound(const QString& name, const QString& sound, double seconds) {
+        auto project = ProjectModel::demo();
+        auto track = std::make_shared<AudioTrack>();
+        track->path = sound;
+        track->duration = seconds;
+        project->setAudio(track);
+        project->setAudioOffset(1.5);
+        QString error;
+        ASSERT_TRUE(writeProject(*project, dir.filePath(name), &error)) << error.toStdString();
     }
 
     std::unique_ptr<Program> start(const QStringList& args = {}) {
@@ -305,16 +283,7 @@ TEST_F(WindowedProgram, WhileALongSoundLoadsItPaintsAnswersAndQuitsKeepingTheSou
     // A project whose sound takes the loader far longer than this test runs.
     const QString sound = longSilentSound(dir.filePath("long take.wav"));
     ASSERT_FALSE(sound.isEmpty());
-    {
-        auto project = ProjectModel::demo();
-        auto track = std::make_shared<AudioTrack>();
-        track->path = sound;
-        track->duration = 600;
-        project->setAudio(track);
-        project->setAudioOffset(1.5);
-        QString error;
-        ASSERT_TRUE(writeProject(*project, dir.filePath("Take.orvane"), &error)) << error.toStdString();
-    }
+    writeProjectWithSound("Take.orvane", sound, 600);
     auto program = start({"Take.orvane"});
     const std::uint32_t window = windowOf(*program);
     ASSERT_NE(window, 0u) << program->errors().toStdString();
@@ -346,16 +315,7 @@ TEST_F(WindowedProgram, WhileALongSoundLoadsItPaintsAnswersAndQuitsKeepingTheSou
 TEST_F(WindowedProgram, ASoundFileThatIsGoneStaysInTheProjectAndItsSession) {
     // A project naming a sound on a drive that is not there.
     const QString sound = dir.filePath("not mounted/kick.flac");
-    {
-        auto project = ProjectModel::demo();
-        auto track = std::make_shared<AudioTrack>();
-        track->path = sound;
-        track->duration = 4;
-        project->setAudio(track);
-        project->setAudioOffset(1.5);
-        QString error;
-        ASSERT_TRUE(writeProject(*project, dir.filePath("Gone.orvane"), &error)) << error.toStdString();
-    }
+    writeProjectWithSound("Gone.orvane", sound, 4);
     auto program = start({"Gone.orvane"});
     const std::uint32_t window = windowOf(*program);
     ASSERT_NE(window, 0u) << program->errors().toStdString();
