@@ -50,14 +50,11 @@ private:
     bool on_ = false;
 };
 
-class OneWindowPerSession : public ::testing::Test {
+class OneWindowPerSession : public WindowedTest {
 protected:
     void SetUp() override {
-        if (!Xvfb::installed()) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps.sh installs it)";
-        QString error;
-        ASSERT_TRUE(xvfb.start(&error)) << error.toStdString();
-        x = std::make_unique<XClient>(xvfb.display());
-        ASSERT_TRUE(x->connected());
+        WindowedTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         auto project = orvane::ProjectModel::demo();
         project->layers()[0]->setName("Spiral layer");
         QString writeError;
@@ -72,7 +69,7 @@ protected:
     }
 
     std::unique_ptr<WindowedChild> start(const QString& runtime, const QStringList& args = {}) {
-        return std::make_unique<WindowedChild>(home, xvfb.display(), dir.path(), args, QString(), runtime);
+        return WindowedTest::start(args, runtime);
     }
 
     // The program's window once it shows `title`, or 0.
@@ -95,10 +92,6 @@ protected:
         EXPECT_TRUE(a->exitedCleanly()) << a->errors().toStdString();
     }
 
-    QTemporaryDir dir;
-    ChildHome home{dir.filePath("child")};
-    Xvfb xvfb;
-    std::unique_ptr<XClient> x;
 };
 
 } // namespace

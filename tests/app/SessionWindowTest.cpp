@@ -94,24 +94,13 @@ int noticePixels(const QImage& shot) {
     return n;
 }
 
-class SessionWindow : public ::testing::Test {
+class SessionWindow : public WindowedTest {
 protected:
     void SetUp() override {
-        if (!Xvfb::installed()) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps.sh installs it)";
-        QString error;
-        ASSERT_TRUE(xvfb.start(&error)) << error.toStdString();
-        x = std::make_unique<XClient>(xvfb.display());
-        ASSERT_TRUE(x->connected());
+        WindowedTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         sessionFolder = QFileInfo(home.sessionFile()).absolutePath();
         ASSERT_TRUE(QDir().mkpath(sessionFolder));
-    }
-    std::unique_ptr<Program> start(const QStringList& args = {}) {
-        return std::make_unique<Program>(home, xvfb.display(), dir.path(), args);
-    }
-    std::uint32_t windowOf(const Program& p, int ms = 10000) {
-        std::uint32_t w = 0;
-        waitUntil([&] { return p.running() && (w = x->viewableWindowOf(p.pid())) != 0; }, ms);
-        return w;
     }
     bool showsAlert(const Program& p, int ms = 5000) {
         return waitUntil([&] {
@@ -155,11 +144,7 @@ protected:
         f.write(bytes);
     }
 
-    QTemporaryDir dir;
-    ChildHome home{dir.filePath("child")};
     QString sessionFolder;
-    Xvfb xvfb;
-    std::unique_ptr<XClient> x;
 };
 
 } // namespace

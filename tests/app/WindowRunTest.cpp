@@ -34,16 +34,8 @@ using Program = WindowedChild;
 
 const QStringList kLayerNames{"Comet Ring", "Quiet Star", "Slow Petals"};
 
-class WindowedProgram : public ::testing::Test {
+class WindowedProgram : public WindowedTest {
 protected:
-    void SetUp() override {
-        if (!Xvfb::installed()) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps.sh installs it)";
-        QString error;
-        ASSERT_TRUE(xvfb.start(&error)) << error.toStdString();
-        x = std::make_unique<XClient>(xvfb.display());
-        ASSERT_TRUE(x->connected());
-    }
-
     // A project file with the layers of kLayerNames, as File, Save writes it.
     QString writeSpiral() {
         auto project = ProjectModel::demo();
@@ -67,16 +59,7 @@ protected:
         ASSERT_TRUE(writeProject(*project, dir.filePath(name), &error)) << error.toStdString();
     }
 
-    std::unique_ptr<Program> start(const QStringList& args = {}) {
-        return std::make_unique<Program>(home, xvfb.display(), dir.path(), args);
-    }
 
-    // The program's window once it is shown, or 0.
-    std::uint32_t windowOf(const Program& p, int ms = 10000) {
-        std::uint32_t w = 0;
-        waitUntil([&] { return p.running() && (w = x->viewableWindowOf(p.pid())) != 0; }, ms);
-        return w;
-    }
 
     // A program started without a file, once its window shows the blank project; `window`
     // stays 0 when it does not.
@@ -101,10 +84,6 @@ protected:
         return names;
     }
 
-    QTemporaryDir dir;
-    ChildHome home{dir.filePath("child")};
-    Xvfb xvfb;
-    std::unique_ptr<XClient> x;
 };
 
 TEST_F(WindowedProgram, OpensItsFileQuitsOnCloseAndTheNextStartRestoresIt) {

@@ -5,12 +5,17 @@
 #include "ChildHome.h"
 #include "XServer.h"
 
+#include <gtest/gtest.h>
+
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <csignal>
+#include <cstdint>
+#include <memory>
 #include <sys/types.h>
 
 class WindowedChild {
@@ -53,4 +58,35 @@ public:
 
 private:
     QProcess process_;
+};
+
+// A test of the windowed program: a private X server, a client that looks at it, and a
+// working folder holding the home the program runs in.
+class WindowedTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!Xvfb::installed()) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps.sh installs it)";
+        QString error;
+        ASSERT_TRUE(xvfb.start(&error)) << error.toStdString();
+        x = std::make_unique<XClient>(xvfb.display());
+        ASSERT_TRUE(x->connected());
+    }
+
+    // The program started in the working folder with `args` (and the runtime folder
+    // `runtime`, when given).
+    std::unique_ptr<WindowedChild> start(const QStringList& args = {}, const QString& runtime = {}) {
+        return std::make_unique<WindowedChild>(home, xvfb.display(), dir.path(), args, QString(), runtime);
+    }
+
+    // The program's window once it is shown, or 0.
+    std::uint32_t windowOf(const WindowedChild& p, int ms = 10000) {
+        std::uint32_t w = 0;
+        waitUntil([&] { return p.running() && (w = x->viewableWindowOf(p.pid())) != 0; }, ms);
+        return w;
+    }
+
+    QTemporaryDir dir;
+    ChildHome home{dir.filePath("child")};
+    Xvfb xvfb;
+    std::unique_ptr<XClient> x;
 };
