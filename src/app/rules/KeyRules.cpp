@@ -9,13 +9,14 @@ bool isBlank(QChar c) { return c == u' ' || c == u'\t'; }
 bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 
 // [+-] digits [. digits] or [+-] . digits, then optionally e|E [+-] digits; nothing else.
+// A comma is a decimal mark as a point is: the number fields read both.
 bool isDecimalNumber(QStringView s) {
     qsizetype i = 0;
     const qsizetype n = s.size();
     if (i < n && (s[i] == u'+' || s[i] == u'-')) ++i;
     qsizetype digits = 0;
     while (i < n && isDigit(s[i])) ++i, ++digits;
-    if (i < n && s[i] == u'.') {
+    if (i < n && (s[i] == u'.' || s[i] == u',')) {
         ++i;
         while (i < n && isDigit(s[i])) ++i, ++digits;
     }

@@ -12,8 +12,9 @@ namespace orvane::KeyRules {
 
 // Whether Space should play or pause, given the text being typed (none when nothing is
 // typed). Nothing typed: yes. Otherwise the text trimmed of spaces and tabs at both ends
-// (line breaks are kept) must be a number with a full stop as decimal mark, a sign and an
-// exponent allowed: " 24 " and "-30" and "2.5e1" play; "12a", a word, "" and "inf" type.
+// (line breaks are kept) must be a number with a full stop or a comma as decimal mark, a
+// sign and an exponent allowed: " 24 ", "-30", "2,5" and "2.5e1" play; "12a", a word, ""
+// and "inf" type.
 bool spacePlays(const std::optional<QString>& editing);
 
 enum class Command {

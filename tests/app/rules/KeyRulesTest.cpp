@@ -19,7 +19,8 @@ TEST(KeyRules, SpacePlaysOnlyOnNumbersOrNothingTyped) {
         {"24", true},      {" 24 ", true},    {"\t24\t", true},  {"2.5", true},     {"-30", true},
         {"+4", true},      {".5", true},      {"5.", true},      {"1e3", true},     {"2.5E-2", true},
         {"12a", false},    {"Pattern 1", false}, {"", false},   {"   ", false},    {"24\n", false},
-        {"\n24", false},   {"2,5", false},    {"1 000", false},  {"e3", false},     {"1e", false},
+        {"\n24", false},   {"2,5", true},     {",5", true},      {"2,5,1", false},  {"2.5,1", false},
+        {"1 000", false},  {"e3", false},     {"1e", false},
         {".", false},      {"-", false},      {"inf", false},    {"nan", false},    {"0x10", false},
         {"--1", false},    {"1e+", false},
     };
