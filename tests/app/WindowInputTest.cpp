@@ -55,17 +55,6 @@ struct Twin {
     DoubleSlider* xSlider() const { return inspector->paramRow(QStringLiteral("transform"), Param::posX)->slider(); }
 };
 
-QRect handleOf(const QSlider* slider) {
-    QStyleOptionSlider opt;
-    opt.initFrom(slider);
-    opt.orientation = slider->orientation();
-    opt.minimum = slider->minimum();
-    opt.maximum = slider->maximum();
-    opt.sliderPosition = slider->sliderPosition();
-    opt.sliderValue = slider->value();
-    return slider->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, slider);
-}
-
 void pause(int ms) { waitUntil([] { return false; }, ms); }
 
 } // namespace
@@ -172,9 +161,9 @@ TEST(WindowInput, TabCommitsEachFieldAndAWheelGestureKeepsWhatItBeganAs) {
     // Click the X slider's handle (it keeps its value and takes the focus), then put the
     // pointer a notch of scrolling above it and turn the wheel on past it.
     DoubleSlider* slider = twin.xSlider();
-    const QPoint handle = twin.at(slider, handleOf(slider).center());
+    const QPoint handle = twin.at(slider, orvane::test::sliderHandle(slider).center());
     x.click(window, handle);
-    QTest::mouseClick(slider, Qt::LeftButton, {}, handleOf(slider).center());
+    QTest::mouseClick(slider, Qt::LeftButton, {}, orvane::test::sliderHandle(slider).center());
     ASSERT_TRUE(slider->hasFocus());
     QScrollBar* bar = twin.inspector->verticalScrollBar();
     const int notch = QApplication::styleHints()->wheelScrollLines() * bar->singleStep();

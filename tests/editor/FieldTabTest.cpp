@@ -1,6 +1,7 @@
 // Tab and Shift+Tab in the side panels: they walk the panel's fields in reading order,
 // skipping folded sections and hidden rows, commit the field they leave, and the focused
 // field or control shows its mark. Fields never take the focus on their own.
+#include "InspectorFixture.h"
 #include "WidgetTestUtil.h"
 
 #include "TestApp.h"
@@ -38,26 +39,11 @@ std::string focusName(const std::vector<std::pair<std::string, QWidget*>>& named
     return QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing";
 }
 
-struct InspectorTab : ::testing::Test {
-    ProjectModel project;
-    LayerPtr layer = std::make_shared<LayerModel>();
-    ScriptedFilePanels panels;
-    std::unique_ptr<Inspector> inspector;
-
-    void SetUp() override {
-        theme::apply(*qApp);
-        Prefs::shared().setMemoryOnly(true);
+struct InspectorTab : InspectorFixture {
+    void openSections() override {
         // The defaults: Decay, Resolution and Pen-head folded, the others open.
-        for (const char* id : {"layer", "timing", "transform", "guide", "pen", "stamp", "line"})
-            Prefs::shared().setValue(QStringLiteral("inspector.open.") + id, true);
-        for (const char* id : {"decay", "resolution", "head"})
-            Prefs::shared().setValue(QStringLiteral("inspector.open.") + id, false);
-        project.setLayers({layer});
-        project.setSelectedID(layer->id());
-        inspector = std::make_unique<Inspector>(project, layer->id(), panels);
-        inspector->resize(330, 420);
-        ASSERT_TRUE(showActive(inspector.get()));
-        turns();
+        for (const char* id : {"layer", "timing", "transform", "guide", "pen", "stamp", "line"}) setSectionOpen(id, true);
+        for (const char* id : {"decay", "resolution", "head"}) setSectionOpen(id, false);
     }
     NumberField* field(const char* section, Param p) {
         ParamRow* row = inspector->paramRow(QString::fromLatin1(section), p);

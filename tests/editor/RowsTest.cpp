@@ -3,6 +3,8 @@
 // typing that a refresh never overwrites, and rows that stay bound after undo and open.
 #include "WidgetTestUtil.h"
 
+#include "UiEvents.h"
+
 #include "FieldProbe.h"
 
 #include "document/History.h"
@@ -42,14 +44,7 @@ namespace {
 
 // Drags a slider's handle to x (local coordinates of the slider).
 void dragSliderTo(QSlider* slider, int x) {
-    QStyleOptionSlider opt;
-    opt.initFrom(slider);
-    opt.orientation = slider->orientation();
-    opt.minimum = slider->minimum();
-    opt.maximum = slider->maximum();
-    opt.sliderPosition = slider->sliderPosition();
-    opt.sliderValue = slider->value();
-    const QRect handle = slider->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, slider);
+    const QRect handle = sliderHandle(slider);
     const int y = handle.center().y();
     QTest::mousePress(slider, Qt::LeftButton, {}, handle.center());
     QTest::mouseMove(slider, QPoint((handle.center().x() + x) / 2, y));

@@ -1,5 +1,6 @@
 // The wheel over the side panels' controls: it scrolls the panel and leaves the project
 // alone, until a click has focused the control; then the wheel edits it.
+#include "InspectorFixture.h"
 #include "WidgetTestUtil.h"
 
 #include "TestApp.h"
@@ -83,24 +84,8 @@ void checkWheel(QScrollArea* panel, ProjectModel& project, const WheelCase& c) {
     control->clearFocus();
 }
 
-struct InspectorWheel : ::testing::Test {
-    ProjectModel project;
-    LayerPtr layer = std::make_shared<LayerModel>();
-    ScriptedFilePanels panels;
-    std::unique_ptr<Inspector> inspector;
-
-    void SetUp() override {
-        theme::apply(*qApp);
-        Prefs::shared().setMemoryOnly(true);
-        Prefs::shared().setValue(QStringLiteral("inspector.open.decay"), true);
-        project.setLayers({layer});
-        project.setSelectedID(layer->id());
-        inspector = std::make_unique<Inspector>(project, layer->id(), panels);
-        inspector->resize(330, 420);
-        ASSERT_TRUE(showActive(inspector.get()));
-        turns();
-    }
-    ParamRow* row(const char* section, Param p) { return inspector->paramRow(QString::fromLatin1(section), p); }
+struct InspectorWheel : InspectorFixture {
+    void openSections() override { setSectionOpen("decay", true); }
 };
 
 } // namespace

@@ -4,6 +4,9 @@
 // ignores goes on to its parents as it does on screen.
 
 #include <QApplication>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QSpontaneKeyEvent>
 #include <QWheelEvent>
 #include <QWidget>
@@ -23,6 +26,18 @@ inline QWidget* wheelAt(QWidget* top, QPoint at, int notches) {
     QSpontaneKeyEvent::setSpontaneous(&event);
     qApp->notify(target, &event);
     return target;
+}
+
+// Where `slider` draws its handle now, in its own coordinates.
+inline QRect sliderHandle(const QSlider* slider) {
+    QStyleOptionSlider opt;
+    opt.initFrom(slider);
+    opt.orientation = slider->orientation();
+    opt.minimum = slider->minimum();
+    opt.maximum = slider->maximum();
+    opt.sliderPosition = slider->sliderPosition();
+    opt.sliderValue = slider->value();
+    return slider->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, slider);
 }
 
 // The centre of `w` in `top`'s coordinates.
