@@ -74,6 +74,14 @@ protected:
         return waitUntil([&] { return x->title(window) == title; }, ms);
     }
 
+    // The session file names `sound` at offset 1.5, as writeProjectWithSound placed it.
+    void expectTheSessionNamesTheSound(const QString& sound) {
+        const auto session = readSessionFile(home.sessionFile());
+        ASSERT_TRUE(session.ok()) << session.error;
+        EXPECT_EQ(session.value->project.audioPath, sound);
+        EXPECT_EQ(session.value->project.audioOffset, 1.5);
+    }
+
     // The layer names and file of the session file, read back by the program's own code.
     QStringList sessionLayers(QString* file = nullptr) {
         ProjectModel restored;
@@ -285,10 +293,7 @@ TEST_F(WindowedProgram, WhileALongSoundLoadsItPaintsAnswersAndQuitsKeepingTheSou
     x->requestClose(window);
     EXPECT_TRUE(program->exitedCleanly()) << program->errors().toStdString();
     // The session names the sound at its place, though it never arrived.
-    const auto session = readSessionFile(home.sessionFile());
-    ASSERT_TRUE(session.ok()) << session.error;
-    EXPECT_EQ(session.value->project.audioPath, sound);
-    EXPECT_EQ(session.value->project.audioOffset, 1.5);
+    expectTheSessionNamesTheSound(sound);
 }
 
 TEST_F(WindowedProgram, ASoundFileThatIsGoneStaysInTheProjectAndItsSession) {
@@ -304,10 +309,7 @@ TEST_F(WindowedProgram, ASoundFileThatIsGoneStaysInTheProjectAndItsSession) {
     EXPECT_EQ(x->title(window), QStringLiteral("Gone")) << "finding the sound gone is no edit";
     x->requestClose(window);
     EXPECT_TRUE(program->exitedCleanly()) << program->errors().toStdString();
-    const auto session = readSessionFile(home.sessionFile());
-    ASSERT_TRUE(session.ok()) << session.error;
-    EXPECT_EQ(session.value->project.audioPath, sound);
-    EXPECT_EQ(session.value->project.audioOffset, 1.5);
+    expectTheSessionNamesTheSound(sound);
 }
 
 TEST_F(WindowedProgram, SocketOfAKilledProgramDoesNotStopTheNextStart) {
