@@ -230,6 +230,8 @@ void CanvasPanel::refresh() {
     for (LookRow* row : rows_) row->refresh();
 }
 
+CanvasPanel::~CanvasPanel() { releaseFieldFocus(this); }
+
 bool CanvasPanel::focusNextPrevChild(bool next) { return tabToField(this, next) || QScrollArea::focusNextPrevChild(next); }
 
 } // namespace orvane

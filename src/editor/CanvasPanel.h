@@ -27,6 +27,7 @@ class CanvasPanel : public QScrollArea {
     Q_OBJECT
 public:
     CanvasPanel(ProjectModel& project, QWidget* parent = nullptr);
+    ~CanvasPanel() override;
 
     // The look preset matching the project's look, or "Custom look".
     QString currentLookName() const;

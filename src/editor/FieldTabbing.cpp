@@ -43,4 +43,8 @@ bool tabToField(QScrollArea* panel, bool next) {
     return true;
 }
 
+void releaseFieldFocus(QScrollArea* panel) {
+    if (QWidget* focused = QApplication::focusWidget(); focused && panel->isAncestorOf(focused)) focused->clearFocus();
+}
+
 } // namespace orvane

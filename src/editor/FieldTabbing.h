@@ -19,4 +19,9 @@ namespace orvane {
 // shows no field.
 bool tabToField(QScrollArea* panel, bool next);
 
+// A panel being destroyed takes the focus from its field first, while the field's
+// focus-out (which reads and writes through the panel) can still reach it; otherwise the
+// window's hiding would hand that focus-out a panel already half gone.
+void releaseFieldFocus(QScrollArea* panel);
+
 } // namespace orvane

@@ -387,6 +387,8 @@ void Inspector::refresh() {
     setChecked(comet_, l->comet());
 }
 
+Inspector::~Inspector() { releaseFieldFocus(this); }
+
 bool Inspector::focusNextPrevChild(bool next) { return tabToField(this, next) || QScrollArea::focusNextPrevChild(next); }
 
 } // namespace orvane

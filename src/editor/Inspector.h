@@ -39,6 +39,7 @@ class Inspector : public QScrollArea {
     Q_OBJECT
 public:
     Inspector(ProjectModel& project, QUuid layerId, FilePanels& panels, QWidget* parent = nullptr);
+    ~Inspector() override;
 
     const QUuid& layerId() const { return layerId_; }
     // The preset menu's title: "Pick a look…" until a preset or "Random" is chosen here.
