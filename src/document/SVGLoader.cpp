@@ -8,9 +8,6 @@
 #include "model/ShownText.h"
 
 #include <algorithm>
-#include <array>
-#include <bit>
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <string>
