@@ -338,7 +338,10 @@ void Inspector::importSVG() {
     const std::optional<QString> path = panels_.chooseGuideSVGPath(project_);
     if (!path) return;
     // The panel ran modally: look the layer up now, it may have been replaced meanwhile.
-    if (LayerModel* l = layer()) importGuide(*l, *path);
+    LayerModel* l = layer();
+    if (!l) return;
+    // The user chose this file: a file that gives no guide says why.
+    if (QString reason; !importGuide(*l, *path, &reason)) project_.setExportError(guideNotImportedText(*path, reason));
 }
 
 void Inspector::refresh() {

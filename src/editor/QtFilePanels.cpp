@@ -124,7 +124,7 @@ QFileDialog* QtFilePanels::makeGuideSVGDialog(QWidget* parent, const QString& fo
     startIn(*dialog, folder);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFile);
-    dialog->setNameFilter(QStringLiteral("SVG Image (*.svg)"));
+    dialog->setNameFilter(QStringLiteral("SVG Image (*.svg *.svgz)"));
     // A dialog has no message line of its own: the title carries it, as the open panel's
     // message does.
     dialog->setWindowTitle(QString::fromUtf8(kGuideSVGMessage));

@@ -3,9 +3,11 @@
 // project, cancel cleanly and never leave a partial movie.
 #include "editor/CanvasColumn.h"
 #include "editor/ExportCommands.h"
+#include "editor/Inspector.h"
 #include "editor/MainWindow.h"
 #include "editor/Prefs.h"
 #include "editor/SessionNotice.h"
+#include "editor/SideColumn.h"
 
 #include "EditorTestUtil.h"
 #include "TestApp.h"
@@ -316,4 +318,43 @@ TEST_F(Window, CancelAndWaitLeavesNoMovie) {
     EXPECT_FALSE(project->isExporting());
     EXPECT_FALSE(QFile::exists(tempPath("cancelled.mov")));
     EXPECT_TRUE(QDir(Exporter::temporaryFolder()).entryList(QDir::Files).isEmpty());
+}
+
+// Importing an SVG that gives no guide shows why in the window's alert, with the real
+// inspector in the side column; the layer stays as it was.
+TEST(WindowGuideImport, AFileWithoutAGuideSaysWhyInTheAlert) {
+    Prefs::shared().setMemoryOnly(true);
+    Prefs::shared().setOverlay("sideTab", "layer");
+    auto project = projectWithLayers(1);
+    LayerModel* layer = project->layers().front().get();
+    layer->setGuideType(GuideType::path);
+    ScriptedFilePanels panels;
+    SidePanels side;
+    side.inspector = [&panels](ProjectModel& p, const QUuid& id, QWidget* parent) -> QWidget* {
+        return new Inspector(p, id, panels, parent);
+    };
+    MainWindow window(*project, panels, BottomPanelFactory{}, side);
+    window.show();
+    settle();
+    auto* inspector = window.findChild<Inspector*>();
+    ASSERT_TRUE(inspector);
+
+    const QString glyphs = tempPath("glyphs.svg");
+    {
+        QFile f(glyphs);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<svg xmlns='http://www.w3.org/2000/svg'><defs><font><glyph unicode='a' d='M0 0 L9 0 L9 9 Z'/>"
+                "</font></defs></svg>");
+    }
+    panels.svgPaths = {glyphs};
+    QTest::mouseClick(inspector->importButton(), Qt::LeftButton);
+    settle();
+    QMessageBox* alert = window.alert();
+    ASSERT_TRUE(alert);
+    EXPECT_TRUE(alert->isVisible());
+    EXPECT_EQ(alert->text(), QStringLiteral("Could not import a guide from glyphs.svg: no outline in the file"));
+    EXPECT_TRUE(layer->pathPoints()->empty());
+    alert->button(QMessageBox::Ok)->click();
+    settle();
+    EXPECT_FALSE(project->exportError());
 }
