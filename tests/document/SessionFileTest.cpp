@@ -23,7 +23,6 @@ namespace {
 
 class SessionFileTest : public ::testing::Test {
 public: // the cases' steps reach the fixture
-
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         session = dir.filePath(QStringLiteral("session.json"));

@@ -7,7 +7,6 @@
 #include "model/FileFaults.h"
 
 #include <QFile>
-#include <QProcessEnvironment>
 #include <QSaveFile>
 #include <QString>
 #include <QStringList>
@@ -29,8 +28,8 @@ public:
         qputenv(orvane::fileFaultsVariable, QFile::encodeName(path_));
         here_ = true;
     }
-    // A child started with `env` meets them.
-    void addTo(QProcessEnvironment& env) const { env.insert(QString::fromLatin1(orvane::fileFaultsVariable), path_); }
+    // The table's file, for a child's environment (the variable's value).
+    const QString& path() const { return path_; }
 
     // "read" or "write" of `file` fails with `error` (an errno value) from now on.
     void fail(const char* operation, int error, const QString& file) {
