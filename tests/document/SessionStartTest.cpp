@@ -106,8 +106,8 @@ TEST_F(SessionStartTest, ADamagedSessionIsKeptUnderANameThatSaysSoAndTheNextWrit
 // within one second keep the last three, and copies dated in the future (the clock was
 // set back since) are older all the same.
 TEST_F(SessionStartTest, OnlyTheNewestFewDamagedSessionsAreKeptInTheOrderTheyWereMade) {
-    const QStringList future{"session.damaged-1-2099-01-01-000000.json", "session.damaged-2-2099-01-02-000000.json",
-                             "session.damaged-3-2099-01-03-000000.json"};
+    const QStringList future{"session.damaged-7-2099-01-01-000000.json", "session.damaged-8-2099-01-02-000000.json",
+                             "session.damaged-9-2099-01-03-000000.json"};
     for (const QString& name : future) write(path(name), "from before the clock was set back");
     // Names of another form are not copies to drop, nor is a link with a copy's name.
     const QStringList others{"session.damaged-2020-01-01-000000.json", "session.damaged-notes.txt",
@@ -125,9 +125,9 @@ TEST_F(SessionStartTest, OnlyTheNewestFewDamagedSessionsAreKeptInTheOrderTheyWer
         EXPECT_EQ(contents(*s.keptAs), damaged);
         kept << QFileInfo(*s.keptAs).fileName();
     }
-    // Numbered on from the highest copy there.
-    EXPECT_TRUE(kept[0].startsWith("session.damaged-4-")) << kept[0].toStdString();
-    EXPECT_TRUE(kept[3].startsWith("session.damaged-7-")) << kept[3].toStdString();
+    // Numbered on from the highest copy there (and 10 is newer than 9).
+    EXPECT_TRUE(kept[0].startsWith("session.damaged-10-")) << kept[0].toStdString();
+    EXPECT_TRUE(kept[3].startsWith("session.damaged-13-")) << kept[3].toStdString();
     QStringList expected = others + kept.mid(1) + QStringList{"session.damaged-4-2020-01-01-000000.json"};
     expected.sort();
     EXPECT_EQ(entries(), expected);
