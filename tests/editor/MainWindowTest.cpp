@@ -51,6 +51,20 @@ struct Window : ::testing::Test {
         window->show();
         settle();
     }
+    // The project's history writing its session at `session` on the test's clock, its
+    // timer stopped (steps run only when called); the notice still hidden.
+    History& sessionAt(const QString& session) {
+        History& history = History::of(*project);
+        history.setClock([this] { return clock; });
+        history.setSessionPath(session);
+        history.setSessionEnabled();
+        history.startHousekeeping();
+        history.houseTimer()->stop();
+        const SessionNotice* notice = window->sessionNotice();
+        EXPECT_TRUE(notice && !notice->isVisible());
+        return history;
+    }
+    double clock = 100;
     // A short, small movie: quick to export.
     void makeShort() {
         project->setCanvas(64, 64);
@@ -155,16 +169,9 @@ TEST_F(Window, TheSessionNoticeShowsWhileTheSessionCannotBeWritten) {
         QFile file(blocked); // a file where the session's folder should be
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
-    History& history = History::of(*project);
-    double clock = 100;
-    history.setClock([&] { return clock; });
-    history.setSessionPath(blocked + QStringLiteral("/session.json"));
-    history.setSessionEnabled();
-    history.startHousekeeping();
-    history.houseTimer()->stop();
+    History& history = sessionAt(blocked + QStringLiteral("/session.json"));
     SessionNotice* notice = window->sessionNotice();
     ASSERT_TRUE(notice);
-    EXPECT_FALSE(notice->isVisible());
     const int contentTop = window->content()->mapTo(window.get(), QPoint(0, 0)).y();
 
     project->setFPS(12);
@@ -207,16 +214,9 @@ TEST_F(Window, TheSessionNoticeNamesWhereAnotherWindowsSessionFileWasKept) {
         ASSERT_TRUE(other.open(QIODevice::WriteOnly));
         other.write("another window's session");
     }
-    History& history = History::of(*project);
-    double clock = 100;
-    history.setClock([&] { return clock; });
-    history.setSessionPath(session);
-    history.setSessionEnabled();
-    history.startHousekeeping();
-    history.houseTimer()->stop();
+    History& history = sessionAt(session);
     SessionNotice* notice = window->sessionNotice();
     ASSERT_TRUE(notice);
-    EXPECT_FALSE(notice->isVisible());
 
     project->setFPS(12);
     history.housekeeping(false);
