@@ -53,6 +53,20 @@ struct Window : ::testing::Test {
         window->show();
         settle();
     }
+    // The project's history writing its session at `session` on the test's clock, its
+    // timer stopped (steps run only when called); the notice still hidden.
+    History& sessionAt(const QString& session) {
+        History& history = History::of(*project);
+        history.setClock([this] { return clock; });
+        history.setSessionPath(session);
+        history.setSessionEnabled();
+        history.startHousekeeping();
+        history.houseTimer()->stop();
+        const SessionNotice* notice = window->sessionNotice();
+        EXPECT_TRUE(notice && !notice->isVisible());
+        return history;
+    }
+    double clock = 100;
     // A short, small movie: quick to export.
     void makeShort() {
         project->setCanvas(64, 64);
@@ -157,16 +171,9 @@ TEST_F(Window, TheSessionNoticeShowsWhileTheSessionCannotBeWritten) {
         QFile file(blocked); // a file where the session's folder should be
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
-    History& history = History::of(*project);
-    double clock = 100;
-    history.setClock([&] { return clock; });
-    history.setSessionPath(blocked + QStringLiteral("/session.json"));
-    history.setSessionEnabled();
-    history.startHousekeeping();
-    history.houseTimer()->stop();
+    History& history = sessionAt(blocked + QStringLiteral("/session.json"));
     SessionNotice* notice = window->sessionNotice();
     ASSERT_TRUE(notice);
-    EXPECT_FALSE(notice->isVisible());
     const int contentTop = window->content()->mapTo(window.get(), QPoint(0, 0)).y();
 
     project->setFPS(12);
@@ -194,6 +201,46 @@ TEST_F(Window, TheSessionNoticeShowsWhileTheSessionCannotBeWritten) {
     EXPECT_EQ(window->content()->mapTo(window.get(), QPoint(0, 0)).y(), contentTop);
     EXPECT_TRUE(QFile::exists(blocked + QStringLiteral("/session.json")));
     QDir(blocked).removeRecursively();
+}
+
+// A session file that was not this window's, put aside to make way for its session: the
+// strip names where it went, and stays after later writes (it says where another window's
+// work now is).
+TEST_F(Window, TheSessionNoticeNamesWhereAnotherWindowsSessionFileWasKept) {
+    const QString folder = tempPath("notice-kept");
+    QDir(folder).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString session = folder + QStringLiteral("/session.json");
+    {
+        QFile other(session); // there before this window looked: not its own
+        ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+        other.write("another window's session");
+    }
+    History& history = sessionAt(session);
+    SessionNotice* notice = window->sessionNotice();
+    ASSERT_TRUE(notice);
+
+    project->setFPS(12);
+    history.housekeeping(false);
+    settle();
+    const QStringList kept = QDir(folder).entryList({"session.kept-*.json"}, QDir::Files);
+    ASSERT_EQ(kept.size(), 1);
+    ASSERT_TRUE(notice->isVisible());
+    const QString text = notice->label()->text();
+    EXPECT_TRUE(text.contains(QStringLiteral("\u201C") + folder + "/" + kept.front() + QStringLiteral("\u201D")))
+        << text.toStdString();
+    const QImage shot = window->grab().toImage();
+    const QPoint strip = notice->mapTo(window.get(), QPoint(4, 2));
+    EXPECT_EQ(shot.pixelColor(strip).rgb(), QColor(122, 74, 18).rgb());
+
+    project->setFPS(24);
+    clock += History::kAutosaveInterval + 1;
+    history.housekeeping(false);
+    settle();
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->label()->text(), text);
+    EXPECT_EQ(QDir(folder).entryList({"session.kept-*.json"}, QDir::Files), kept);
+    QDir(folder).removeRecursively();
 }
 
 TEST_F(Window, AnAlertQuotingFiveMillionDigitsIsCutAndTheWindowPaints) {
