@@ -2,6 +2,7 @@
 
 #include "editor/rules/PanelRules.h"
 #include "editor/WheelFilter.h"
+#include "editor/WindowTabbing.h"
 
 #include <QSignalBlocker>
 
@@ -11,8 +12,8 @@ DoubleSlider::DoubleSlider(Range range, QWidget* parent) : QSlider(Qt::Horizonta
     QSlider::setRange(0, panel::kSliderSteps);
     setSingleStep(panel::kSliderSteps / 100);
     setPageStep(panel::kSliderSteps / 10);
-    setFocusPolicy(Qt::NoFocus);
-    wheelOnlyWhenFocused(this);
+    tabFocusOnly(this);
+    wheelOnlyWhenFocused(this); // a click focuses it too, for the wheel
     // Our own setValue runs under a signal blocker, so this hears only the user.
     connect(this, &QSlider::valueChanged, this, [this](int pos) { emit moved(panel::sliderValue(pos, range_)); });
 }

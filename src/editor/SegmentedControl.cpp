@@ -3,8 +3,10 @@
 #include "editor/rules/AsWritten.h"
 #include "editor/Theme.h"
 #include "editor/WheelFilter.h"
+#include "editor/WindowTabbing.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QToolButton>
 
 namespace orvane {
@@ -23,7 +25,8 @@ SegmentedControl::SegmentedControl(const QStringList& options, QWidget* parent) 
         b->setText(asWritten(options[i]));
         b->setCheckable(true);
         wheelOnlyWhenFocused(b);
-        b->setFocusPolicy(Qt::NoFocus); // a segment is chosen by a click alone and never takes keys
+        tabFocusOnly(b);
+        b->installEventFilter(this);
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         group_.addButton(b, i);
         layout->addWidget(b);
@@ -40,6 +43,21 @@ void SegmentedControl::setCurrent(int index) {
     group_.setExclusive(false);
     for (QAbstractButton* b : group_.buttons()) b->setChecked(false);
     group_.setExclusive(true);
+}
+
+bool SegmentedControl::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+    const int step = key->key() == Qt::Key_Up ? -1 : key->key() == Qt::Key_Down ? 1 : 0;
+    const int at = group_.id(qobject_cast<QAbstractButton*>(watched));
+    if (step == 0 || at < 0) return false;
+    // No going round: past either end nothing changes, as in a pop-up list.
+    if (QAbstractButton* to = group_.button(at + step)) {
+        to->setFocus(step < 0 ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+        to->click();
+    }
+    return true;
 }
 
 int SegmentedControl::current() const { return group_.checkedId(); }
