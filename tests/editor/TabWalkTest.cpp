@@ -296,6 +296,32 @@ TEST_F(InspectorTab, ControlsWorkByKeys) {
     EXPECT_TRUE(opened) << "Alt+Down opened no menu";
 }
 
+// A focused slider moves by its row's step on Up and Down, by ten steps on Page Up and Page
+// Down: X by 1, Width by 0.5 (a hundredth of Width's range, 0.115, would round back to
+// where it began).
+TEST_F(InspectorTab, SlidersMoveByTheirRowsStep) {
+    const struct {
+        const char* section;
+        Param p;
+        double start, up, upDown, page;
+    } cases[] = {{"transform", Param::posX, 0, 1, 0, 10}, {"line", Param::strokeWidth, 3, 3.5, 3, 8}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(paramLabel(c.p, LayerMode::pen).data());
+        layer->setBaseValue(c.p, c.start);
+        turns();
+        DoubleSlider* slider = row(c.section, c.p)->slider();
+        slider->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(slider, Qt::Key_Up);
+        EXPECT_DOUBLE_EQ(layer->baseValue(c.p), c.up);
+        turns();
+        QTest::keyClick(slider, Qt::Key_Down);
+        EXPECT_DOUBLE_EQ(layer->baseValue(c.p), c.upDown);
+        turns();
+        QTest::keyClick(slider, Qt::Key_PageUp);
+        EXPECT_DOUBLE_EQ(layer->baseValue(c.p), c.page);
+    }
+}
+
 // The Canvas & Look panel: the size menu, the two size fields, the swap button, the
 // background, the effects box and the look menu, then the look rows, which are no stops
 // while the look is off (they are disabled).
