@@ -55,31 +55,32 @@ void inReadingOrder(std::vector<Node>& nodes) {
     nodes = std::move(sorted);
 }
 
-// The stops and groups below `w`, which lies in `group`.
-void gather(const QWidget* w, const QWidget* group, std::vector<Node>& out) {
+// The stops and groups below `w`, which lies in `group`. `gone`, a stop that went away
+// (hidden or disabled), is placed too, where it was, so that Tab can go on from there.
+void gather(const QWidget* w, const QWidget* group, const QWidget* gone, std::vector<Node>& out) {
     for (QObject* child : w->children()) {
         auto* c = qobject_cast<QWidget*>(child);
-        if (!c || c->isWindow() || c->isHidden()) continue;
+        if (!c || c->isWindow() || (c->isHidden() && c != gone)) continue;
         if (stopKind(c)) {
-            if (c->isEnabled() && !c->size().isEmpty()) out.push_back({c, true, placeIn(c, group), {}});
+            if (c == gone || (c->isEnabled() && !c->size().isEmpty())) out.push_back({c, true, placeIn(c, group), {}});
             continue;
         }
         if (isGroup(c)) {
             Node g{c, false, placeIn(c, group), {}};
-            gather(c, c, g.kids);
+            gather(c, c, gone, g.kids);
             if (g.kids.empty()) continue;
             inReadingOrder(g.kids);
             out.push_back(std::move(g));
             continue;
         }
-        gather(c, group, out);
+        gather(c, group, gone, out);
     }
 }
 
 // The window's regions: its own stops and groups, in reading order.
-std::vector<Node> regionsOf(const QWidget* window) {
+std::vector<Node> regionsOf(const QWidget* window, const QWidget* gone = nullptr) {
     std::vector<Node> regions;
-    gather(window, window, regions);
+    gather(window, window, gone, regions);
     inReadingOrder(regions);
     return regions;
 }
@@ -122,10 +123,9 @@ void remember() {
     (void)connected;
 }
 
-// The remembered stop of `window` when it is one of `stops` now, else -1.
-int rememberedIn(QWidget* window, const QList<QWidget*>& stops) {
+QWidget* remembered(QWidget* window) {
     const TabMemory* m = memoryOf(window, false);
-    return m && m->last ? int(stops.indexOf(m->last.data())) : -1;
+    return m ? m->last.data() : nullptr;
 }
 
 void scrollIntoView(QWidget* stop) {
@@ -175,15 +175,20 @@ bool focusNextStop(QWidget* from, bool next) {
     QWidget* focus = window->focusWidget();
     if (focus && focus != window && (!focus->isVisible() || !focus->isEnabled())) {
         // The focused control is going away: the window keeps the focus rather than hand
-        // it to a control (or a field) nobody chose. Tab goes on from it while it shows.
+        // it to a control (or a field) nobody chose. Tab goes on from its place.
         window->setFocus(Qt::OtherFocusReason);
         return true;
     }
-    const QList<QWidget*> stops = tabStops(window);
+    // With the window holding the focus, Tab goes on from the last stop, also when that one
+    // went away (it is walked in its place, and passed over).
+    QWidget* last = !focus || focus == window ? remembered(window) : nullptr;
+    QList<QWidget*> stops;
+    for (const Node& region : regionsOf(window, last)) flatten(region, stops);
+    const auto usable = [&](int i) { return stops[i] != last || isTabStop(last); };
     const int n = int(stops.size());
     if (n == 0) return false;
     int target = -1;
-    if (const int at = int(stops.indexOf(focus)); at >= 0) {
+    if (const int at = int(stops.indexOf(focus && focus != window ? focus : last)); at >= 0) {
         target = stepInCycle(n, at, next);
     } else if (focus && focus != window) {
         // Something that is no stop (a scroll area, a canvas): its own first stop, or the
@@ -191,10 +196,9 @@ bool focusNextStop(QWidget* from, bool next) {
         for (int i = 0; i < n && target < 0; ++i)
             if (focus->isAncestorOf(stops[i])) target = next ? i : stepInCycle(n, i, false);
     }
-    if (target < 0) {
-        const int at = rememberedIn(window, stops);
-        target = at >= 0 ? stepInCycle(n, at, next) : next ? 0 : n - 1;
-    }
+    if (target < 0) target = next ? 0 : n - 1;
+    for (int tries = 0; tries < n && !usable(target); ++tries) target = stepInCycle(n, target, next);
+    if (!usable(target)) return false;
     focusStop(stops[target], next);
     return true;
 }
@@ -211,10 +215,7 @@ bool focusNextRegion(QWidget* window, bool next) {
     const int n = int(regions.size());
     if (n == 0) return false;
     QWidget* focus = window->focusWidget();
-    if (!focus || focus == window) {
-        const TabMemory* m = memoryOf(window, false);
-        focus = m && m->last ? m->last.data() : nullptr;
-    }
+    if (!focus || focus == window) focus = remembered(window);
     int at = -1;
     for (int i = 0; i < n && at < 0; ++i)
         for (QWidget* s : regions[std::size_t(i)])

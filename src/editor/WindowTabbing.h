@@ -14,7 +14,8 @@
 // focus-out); the field reached has its whole text selected, so typing replaces it.
 //
 // When the window itself holds the focus (typing ended, or the focused control went
-// away), Tab goes on from the last stop that had the focus, while it is shown.
+// away), Tab goes on from the last stop that had the focus, from its place if it is gone
+// (a button hidden once pressed).
 
 #include <QList>
 

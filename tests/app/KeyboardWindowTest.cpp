@@ -84,7 +84,6 @@ TEST_F(KeyboardWindow, TabWalksTheWholeWindowAndTheControlsWorkByKeys) {
     const QSize size(1040, 700);
     startBoth(QStringLiteral("Keys"), size);
     if (HasFatalFailure()) return;
-    ASSERT_TRUE(looksLikeTheProgram(placeOf(inspector))) << "the side panel";
     ASSERT_TRUE(looksLikeTheProgram(placeOf(twin->content()->bottomPanel()))) << "the bottom panel";
     const ScreenLook startLook = project->look();
 

@@ -38,7 +38,6 @@ TEST_F(WindowInput, TabCommitsEachFieldAndAWheelGestureKeepsWhatItBeganAs) {
     const QSize size(1040, 700);
     startBoth(QStringLiteral("Input"), size);
     if (HasFatalFailure()) return;
-    ASSERT_TRUE(looksLikeTheProgram(placeOf(inspector))) << "the side panel";
 
     // From the name, Tab on to X; 10 into X, Tab; Tab on to Y; 20 into Y, Tab. The
     // reached field's text is selected, so typing replaces it; Tab commits the field it

@@ -221,6 +221,30 @@ TEST(WindowKeys, AfterReturnInAFieldTabGoesOnFromIt) {
     EXPECT_EQ(QApplication::focusWidget(), inspector->drawEndRow()->field()) << nameOf(QApplication::focusWidget());
 }
 
+// A control that goes away with its press ("Remove All Markers") leaves the focus with
+// the window, in no other control; Tab goes on from its place.
+TEST(WindowKeys, WhenTheFocusedControlGoesTabGoesOnFromItsPlace) {
+    Editor e(QSize(1320, 900));
+    ASSERT_TRUE(e.show());
+    auto* bar = e.window->findChild<TransportBar*>();
+    ASSERT_TRUE(bar);
+    e.project->addMarker(1);
+    settleEvents();
+    QToolButton* remove = bar->removeMarkersButton();
+    ASSERT_TRUE(remove->isVisible());
+    remove->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(remove, Qt::Key_Return);
+    settleEvents();
+    EXPECT_TRUE(e.project->markers().empty());
+    EXPECT_FALSE(remove->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), e.window.get()) << nameOf(QApplication::focusWidget());
+    QTest::keyClick(e.window.get(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), bar->zoomSlider()) << nameOf(QApplication::focusWidget());
+    // Shift+Tab from the slider passes the place of the button, now hidden.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), bar->addMarkerButton()) << nameOf(QApplication::focusWidget());
+}
+
 // The bottom panel's controls by keys: play and loop, the panel's switch, the curves'
 // easing buttons, and a band's sliders.
 TEST(WindowKeys, TheBottomPanelsControlsWorkByKeys) {

@@ -80,6 +80,7 @@ void WindowTwinTest::startBoth(const QString& name, QSize size) {
     x->focus(window);
     // Past the start-up's delayed end of typing.
     QTest::qWait(1000);
+    ASSERT_TRUE(looksLikeTheProgram(placeOf(inspector))) << "the side panel";
 }
 
 ::testing::AssertionResult WindowTwinTest::looksLikeTheProgram(QRect part) {

@@ -30,7 +30,8 @@ protected:
     void TearDown() override;
 
     // Writes the demo project (its first layer selected) as `name`.orvane, builds the twin
-    // from it at `size` and starts the program on it, its window at `size` and focused.
+    // from it at `size` and starts the program on it, its window at `size` and focused;
+    // the twin's side panel looks like the program's.
     void startBoth(const QString& name, QSize size);
 
     QPoint at(const QWidget* w, QPoint local) const { return w->mapTo(twin.get(), local); }
