@@ -3,7 +3,6 @@
 #include "editor/rules/AsWritten.h"
 #include "editor/Theme.h"
 #include "editor/WheelFilter.h"
-#include "editor/WindowTabbing.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -25,24 +24,33 @@ SegmentedControl::SegmentedControl(const QStringList& options, QWidget* parent) 
         b->setText(asWritten(options[i]));
         b->setCheckable(true);
         wheelOnlyWhenFocused(b);
-        tabFocusOnly(b);
-        b->installEventFilter(this);
+        b->installEventFilter(this); // Tab reaches it while chosen (markStop)
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         group_.addButton(b, i);
         layout->addWidget(b);
     }
-    connect(&group_, &QButtonGroup::idClicked, this, &SegmentedControl::activated);
+    connect(&group_, &QButtonGroup::idClicked, this, [this](int id) {
+        markStop();
+        emit activated(id);
+    });
+    markStop();
+}
+
+void SegmentedControl::markStop() {
+    const QAbstractButton* chosen = group_.checkedButton();
+    for (QAbstractButton* b : group_.buttons()) b->setFocusPolicy(!chosen || b == chosen ? Qt::TabFocus : Qt::NoFocus);
 }
 
 void SegmentedControl::setCurrent(int index) {
     if (QAbstractButton* b = group_.button(index)) {
         b->setChecked(true);
-        return;
+    } else {
+        // An exclusive group keeps one button checked: lift the rule to clear it.
+        group_.setExclusive(false);
+        for (QAbstractButton* b : group_.buttons()) b->setChecked(false);
+        group_.setExclusive(true);
     }
-    // An exclusive group keeps one button checked: lift the rule to clear it.
-    group_.setExclusive(false);
-    for (QAbstractButton* b : group_.buttons()) b->setChecked(false);
-    group_.setExclusive(true);
+    markStop();
 }
 
 bool SegmentedControl::eventFilter(QObject* watched, QEvent* event) {

@@ -4,8 +4,9 @@
 // as written ("Canvas & Look").
 //
 // By keys, as a group of exclusive buttons in Qt: Tab reaches the control once, at the
-// segment last focused (the chosen one), Up and Down choose the segment before or after it
-// (Left and Right are the program's frame keys), and Return chooses the focused segment.
+// chosen segment (at each while none is chosen), Up and Down choose the segment before or
+// after it (Left and Right are the program's frame keys), and Return chooses the focused
+// segment.
 
 #include <QButtonGroup>
 #include <QStringList>
@@ -34,6 +35,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Makes the chosen segment the control's one Tab stop.
+    void markStop();
+
     QButtonGroup group_;
 };
 

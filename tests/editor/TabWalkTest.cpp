@@ -169,11 +169,15 @@ TEST_F(InspectorTab, TabReachesEveryShownControlInReadingOrder) {
     EXPECT_EQ(back, stops);
 }
 
-// Folding a section, a polygon guide and the dissolve change the stops at once.
+// Folding a section, a polygon guide, the dissolve and the mode change the stops at once;
+// a segmented control's stop is its chosen segment, however it was chosen.
 TEST_F(InspectorTab, TheStopsFollowWhatIsShown) {
     QTest::mouseClick(inspector->section("transform")->header(), Qt::LeftButton); // folds it
     layer->setGuideType(GuideType::polygon);
     layer->setDissolve(true);
+    inspector->drawsPicker()->button(0)->setFocus(Qt::TabFocusReason); // Qt's rule: the focused segment
+    QTest::mouseClick(inspector->drawsPicker()->button(1), Qt::LeftButton);
+    ASSERT_EQ(layer->mode(), LayerMode::stamp);
     turns();
     focusName();
     const std::vector<QWidget*> stops = walk(true);
@@ -183,6 +187,8 @@ TEST_F(InspectorTab, TheStopsFollowWhatIsShown) {
     EXPECT_TRUE(has(inspector->offStartRow()->field()));
     EXPECT_TRUE(has(inspector->offEndRow()->field()));
     EXPECT_TRUE(has(field("guide", Param::guideSides)));
+    EXPECT_TRUE(has(inspector->drawsPicker()->button(1)));
+    EXPECT_FALSE(has(inspector->drawsPicker()->button(0)));
 }
 
 // Click X, type 10, Tab: X is 10, the focus on the next row's first control; on to Y, type

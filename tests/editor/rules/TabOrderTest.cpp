@@ -55,6 +55,16 @@ TEST(TabOrder, ReadsRowsTopToBottomAndEachRowLeftToRight) {
           {'e', {120, 24, 20, 20}},
           {'f', {150, 30, 20, 20}}},
          "abcdef"},
+        // Each field a little lower than the one on its right: the old pairwise rule gave
+        // a different walk for each order the fields were listed in.
+        {"a staircase down to the left",
+         {{'a', {150, 0, 20, 20}},
+          {'b', {120, 6, 20, 20}},
+          {'c', {90, 12, 20, 20}},
+          {'d', {60, 18, 20, 20}},
+          {'e', {30, 24, 20, 20}},
+          {'f', {0, 30, 20, 20}}},
+         "badcfe"},
         {"a tall control beside short ones lies in their row",
          {{'s', {200, 0, 30, 60}}, {'t', {0, 20, 60, 20}}, {'u', {100, 22, 60, 20}}, {'v', {0, 70, 60, 20}}},
          "tusv"},
