@@ -100,6 +100,9 @@ void printError(const std::string& line) {
 void prepareApplication(QApplication& app) {
     QApplication::setOrganizationName(QStringLiteral("Orvane"));
     QApplication::setApplicationName(QStringLiteral("Orvane"));
+    // The window system shows a window's title followed by the program's name
+    // ("Spiral — Orvane"), as the desktop's other programs do.
+    QApplication::setApplicationDisplayName(QStringLiteral("Orvane"));
     QApplication::setDesktopFileName(QStringLiteral("org.orvane.Orvane"));
     theme::apply(app);
     icons::init();

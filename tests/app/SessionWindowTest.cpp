@@ -111,7 +111,7 @@ protected:
     bool showsAlert(const Program& p, int ms = 5000) {
         return waitUntil([&] {
             for (const std::uint32_t w : x->viewableWindowsOf(p.pid()))
-                if (x->title(w) == "Export") return true;
+                if (x->title(w) == shownTitle("Export")) return true;
             return false;
         }, ms);
     }
@@ -261,7 +261,7 @@ TEST_F(SessionWindow, ADamagedSessionIsKeptAsideAndTheStartSaysSo) {
     const std::uint32_t window = windowOf(*program);
     ASSERT_NE(window, 0u) << program->errors().toStdString();
     EXPECT_TRUE(showsAlert(*program)) << "the start did not say the session could not be restored";
-    EXPECT_EQ(x->title(window), "Untitled");
+    EXPECT_EQ(x->title(window), shownTitle("Untitled"));
     const QStringList kept = QDir(sessionFolder).entryList({"session.damaged-*.json"}, QDir::Files);
     ASSERT_EQ(kept.size(), 1) << kept.join(", ").toStdString();
     EXPECT_EQ(contents(sessionFolder + "/" + kept.front()), damaged);

@@ -4,6 +4,7 @@
 #include "editor/CanvasColumn.h"
 #include "editor/ExportCommands.h"
 #include "editor/Inspector.h"
+#include "editor/LayersPanel.h"
 #include "editor/MainWindow.h"
 #include "editor/Prefs.h"
 #include "editor/SessionNotice.h"
@@ -20,10 +21,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -146,6 +149,28 @@ TEST_F(Window, ProgressCardFollowsTheExport) {
     project->setIsExporting(false);
     settle();
     EXPECT_FALSE(column->progressCard()->isVisible());
+}
+
+// Escape cancels a running export as "Cancel" does, wherever the focus is in the window;
+// without an export it does nothing.
+TEST_F(Window, EscapeCancelsTheExportAsCancelDoes) {
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    CanvasColumn* column = window->content()->canvasColumn();
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_FALSE(project->cancelExport());
+
+    project->setIsExporting(true);
+    settle();
+    ASSERT_TRUE(column->progressCard()->isVisible());
+    for (QWidget* focus : {static_cast<QWidget*>(window.get()), static_cast<QWidget*>(column->cancelButton()),
+                           static_cast<QWidget*>(window->content()->layersPanel()->list())}) {
+        project->setCancelExport(false);
+        focus->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window.get(), Qt::Key_Escape);
+        EXPECT_TRUE(project->cancelExport()) << focus->metaObject()->className();
+    }
+    project->setIsExporting(false);
 }
 
 TEST_F(Window, TheExportAlertShowsTheErrorAndOKClearsIt) {
