@@ -94,7 +94,8 @@ TEST_F(Canvas, EveryFrameAtADisplayScaleShowsTheWholePicture) {
                 settle();
                 canvas->flush();
             });
-        EXPECT_LT(d.mean, test::kSamePictureAtScale) << "at scale " << scale;
+        EXPECT_TRUE(test::samePictureAtScale(d))
+            << "at scale " << scale << ": mean " << d.mean << ", worst block " << d.worst;
         EXPECT_TRUE(canvas->image().size() == canvas->size())
             << "back at scale 1: " << canvas->image().width() << " x " << canvas->image().height();
     }
@@ -138,7 +139,8 @@ TEST_F(Canvas, PathEditorOverlayAtADisplayScale) {
                 settle();
                 canvas->flush();
             });
-        EXPECT_LT(d.mean, test::kSamePictureAtScale) << "at scale " << scale;
+        EXPECT_TRUE(test::samePictureAtScale(d))
+            << "at scale " << scale << ": mean " << d.mean << ", worst block " << d.worst;
     }
 }
 

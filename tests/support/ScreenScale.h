@@ -152,9 +152,11 @@ PictureDistance scaledAgainstScaleOne(QWidget* view, double scale, int updates, 
     return distanceFromScaleOne(one, scaled);
 }
 
-// The largest mean distance (in levels of 0...255) of a view drawn right at a display
-// scale: lines and text drawn finer, in their places. A picture drawn in the wrong units
-// (a quarter of it, doubled) or shifted lies several times further.
-inline constexpr double kSamePictureAtScale = 3;
+// Whether a view is drawn right at a display scale: lines and text drawn finer, in their
+// places, keep the blocks' mean distance under 3 levels and every block within 96 (text's
+// edges differ most, by some 60). A picture drawn in the wrong units (a quarter of it,
+// doubled) lies several times further on the whole, and a part of it (a wire, a card's
+// frame) drawn in the wrong place leaves blocks 150 levels or more apart.
+inline bool samePictureAtScale(const PictureDistance& d) { return d.mean < 3 && d.worst < 96; }
 
 } // namespace orvane::test
