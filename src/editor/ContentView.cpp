@@ -29,7 +29,7 @@ int widgetHeight(double h) { return std::clamp(saturatingRound<int>(h), 0, QWIDG
 
 ContentView::ContentView(ProjectModel& project, const BottomPanelFactory& bottom, SidePanels side, QWidget* parent)
     : QWidget(parent), project_(project) {
-    setMinimumSize(1040, 640);
+    setMinimumSize(kLeastContentWidth, kLeastContentHeight); // the window may let it yield to a small screen
     // The stack is placed by hand (placeStack): the bottom panel is as tall as wanted
     // only while the columns keep their least height above it.
     splitter_ = new QSplitter(Qt::Horizontal, this);
@@ -114,6 +114,11 @@ double ContentView::leastPanelHeight() const {
     // sound-links editors do): its own least size says how much. A stored height below
     // 110 is shown as stored where the editor does not need more.
     return std::clamp(double(bottom_->minimumSizeHint().height()), 0.0, kMaxPanelHeight);
+}
+
+QSize ContentView::panelsLeast() const {
+    return {std::max(splitter_->minimumSizeHint().width(), bottom_->minimumSizeHint().width()),
+            kLeastColumnsHeight + 1 + widgetHeight(leastPanelHeight())};
 }
 
 bool ContentView::event(QEvent* event) {

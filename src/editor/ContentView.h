@@ -37,6 +37,10 @@ public:
     // The visible 1 pt line and the 9 pt area that takes the drag.
     QWidget* handleLine() const { return line_; }
     QWidget* handleGrip() const { return grip_; }
+    // What the panels need at least: the columns' least widths side by side (or the
+    // bottom panel's, if more), and the columns' least height above the line and the
+    // bottom panel's editor at its least.
+    QSize panelsLeast() const;
 
 protected:
     bool event(QEvent* event) override;

@@ -15,6 +15,7 @@
 #include <QMessageBox>
 class QAction;
 class QMenu;
+class QScrollArea;
 
 class QToolButton;
 
@@ -31,6 +32,8 @@ public:
                QWidget* parent = nullptr);
 
     ContentView* content() const { return content_; }
+    // The view the content lies in; it scrolls only on a screen too small for the content.
+    QScrollArea* contentView() const;
     QToolButton* exportButton() const { return exportButton_; }
     QMenu* exportMenu() const { return exportMenu_; }
     QToolButton* updateBadge() const { return badge_; }
@@ -47,14 +50,23 @@ public:
     // it opens).
     void rebuildExportMenu();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void refreshTitle();
     void refreshAlert();
+    // Fits the window to the screen it is on (see fitWindow): the least sizes always, the
+    // window's own size only as it opens.
+    void fitToScreen(bool opening);
 
     ProjectModel& project_;
     FilePanels& panels_;
     SessionNotice* sessionNotice_;
     ContentView* content_;
+    class WindowView* view_;
+    bool opened_ = false;
     QToolButton* exportButton_;
     QMenu* exportMenu_;
     QToolButton* badge_;

@@ -1,11 +1,11 @@
 #pragma once
 // Screens of other densities on the offscreen platform, for the tests that check a view at
 // a display scale. Before its QApplication is made, a widget test binary calls
-// offerScaledScreens(): the platform's own screen (800 x 800 at ratio 1) stays the
-// primary, and beside it lie a 1600 x 1200 screen at each ratio of kScreenScales and a
-// small screen of 1600 x 1000 device pixels at ratio 2 (a laptop at 200 %). A window moved
-// onto one of them paints at that ratio, as on a high-density desktop, and comes back to
-// ratio 1 on the primary screen.
+// offerScaledScreens(): the primary screen is a desktop's 1920 x 1200 at ratio 1 (room for
+// the editor window at its opening size), and beside it lie a 1600 x 1200 screen at each
+// ratio of kScreenScales and a small screen of 1600 x 1000 device pixels at ratio 2 (a
+// laptop at 200 %). A window moved onto one of them paints at that ratio, as on a
+// high-density desktop, and comes back to ratio 1 on the primary screen.
 
 #include "TestApp.h"
 
@@ -45,8 +45,8 @@ inline void offerScaledScreens() {
     };
     // The platform adds its screens in the order of their names; the primary's empty name
     // comes first, as in the platform's own configuration.
-    QJsonArray screens{screen(QString(), 0, 800, 800, 1)};
-    int x = 1000;
+    QJsonArray screens{screen(QString(), 0, 1920, 1200, 1)};
+    int x = 2000;
     for (const double scale : kScreenScales) {
         screens.append(screen(scaledScreenName(scale), x, 1600, 1200, scale));
         x += 2000;

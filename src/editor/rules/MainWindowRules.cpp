@@ -31,6 +31,17 @@ double shownPanelHeight(double wanted, double viewHeight, double least) {
     return std::clamp(std::isnan(least) ? wanted : std::max(wanted, least), 0.0, room);
 }
 
+WindowFit fitWindow(QSize wanted, QSize chrome, QSize room, QSize panels) {
+    const QSize designed(kLeastContentWidth, kLeastContentHeight);
+    panels = panels.expandedTo(QSize(0, 0));
+    if (room.isEmpty()) return {wanted, designed.expandedTo(panels), QSize(kLargestWidgetSide, kLargestWidgetSide)};
+    WindowFit fit;
+    fit.size = wanted.boundedTo(room);
+    fit.contentRoom = (room - chrome).expandedTo(QSize(0, 0));
+    fit.contentLeast = designed.boundedTo(fit.contentRoom).expandedTo(panels);
+    return fit;
+}
+
 QRectF fitCanvas(const QRectF& column, int canvasW, int canvasH) {
     const QRectF box = column.adjusted(8, 8, -8, -8);
     if (box.width() <= 0 || box.height() <= 0) return {box.center(), QSizeF(0, 0)};

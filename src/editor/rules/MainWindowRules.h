@@ -6,6 +6,7 @@
 #include "model/CanvasPresets.h"
 
 #include <QRectF>
+#include <QSize>
 #include <QString>
 
 #include <functional>
@@ -39,6 +40,30 @@ std::optional<double> grownPanelHeight(bool editorMode, double height);
 // (and the 1 pt line) get less than their least height; never below 0. A NaN wanted
 // height shows no panel.
 double shownPanelHeight(double wanted, double viewHeight, double least = 0);
+
+// The window on its screen. The content (the columns and the bottom panel) is at least
+// 1040 x 640 and the window opens at 1320 x 900 with the content scrolling in it only
+// where the screen is too small for that.
+inline constexpr int kOpeningWindowWidth = 1320;
+inline constexpr int kOpeningWindowHeight = 900;
+inline constexpr int kLeastContentWidth = 1040;
+inline constexpr int kLeastContentHeight = 640;
+// The largest side a widget can have (Qt's QWIDGETSIZE_MAX): a room without bounds.
+inline constexpr int kLargestWidgetSide = (1 << 24) - 1;
+
+struct WindowFit {
+    QSize size;         // the window's size as it opens
+    QSize contentLeast; // the least size of the content
+    QSize contentRoom;  // the most the view the content scrolls in may ask as its least
+};
+// How a window fits a screen that leaves it `room` (the screen's available area less the
+// window's frame; empty when the window is on no screen): it opens at `wanted`, but no
+// larger than the room. The content's least size (1040 x 640) yields to the room the
+// window's `chrome` (its toolbar and menu bar) leaves it, but never below what its
+// `panels` need (the columns' least widths; the columns' and the bottom panel's least
+// heights); where even that does not fit, the content scrolls in a view that asks no
+// more than that room, so the window can always be made as small as the screen.
+WindowFit fitWindow(QSize wanted, QSize chrome, QSize room, QSize panels);
 
 // The canvas inside its column: inset 8 on every side, then the largest rectangle of the
 // canvas's aspect ratio (a zero side counts as 1) centred in what is left.
