@@ -20,11 +20,6 @@ double draggedPanelHeight(double startHeight, double translationY, double viewHe
     return clampTo(startHeight - translationY, least, most);
 }
 
-std::optional<double> grownPanelHeight(bool editorMode, double height) {
-    if (editorMode && height < kEditorPanelHeight) return kEditorPanelHeight;
-    return std::nullopt;
-}
-
 double shownPanelHeight(double wanted, double viewHeight, double least) {
     const double room = std::max(0.0, viewHeight - 1 - kLeastColumnsHeight);
     if (std::isnan(wanted)) return 0.0;

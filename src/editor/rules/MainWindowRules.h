@@ -1,6 +1,7 @@
 #pragma once
-// The main window's rules, without widgets: the bottom panel's drag and growth, the
-// canvas fit, the title, the progress text and the Export menu's contents.
+// The main window's rules, without widgets: the bottom panel's drag and the height it is
+// shown at, the window on its screen, the canvas fit, the title, the progress text and
+// the Export menu's contents.
 
 #include "editor/rules/MenuItems.h"
 #include "model/CanvasPresets.h"
@@ -10,7 +11,6 @@
 #include <QString>
 
 #include <functional>
-#include <optional>
 #include <vector>
 
 namespace orvane {
@@ -20,7 +20,6 @@ class ProjectModel;
 inline constexpr double kMinPanelHeight = 110;
 inline constexpr int kLeastColumnsHeight = 300; // the three columns above the bottom panel
 inline constexpr double kMaxPanelHeight = 520;
-inline constexpr double kEditorPanelHeight = 340;
 inline constexpr double kDefaultPanelHeight = 250;
 
 // The panel height during a handle drag in a view `viewHeight` tall: the height shown
@@ -30,10 +29,6 @@ inline constexpr double kDefaultPanelHeight = 250;
 // `least` is 110, or more where the panel's editor needs more (at most 520).
 double draggedPanelHeight(double startHeight, double translationY, double viewHeight,
                           double least = kMinPanelHeight);
-
-// The height after the panel mode changed to `curves` or `audio`: 340 when the panel is
-// shorter; none (nothing changes) for the timeline or a panel already tall enough.
-std::optional<double> grownPanelHeight(bool editorMode, double height);
 
 // The bottom panel's height in a view `viewHeight` tall: the wanted height, at least
 // `least` (what the panel's editor needs), but never so tall that the columns above it

@@ -1,5 +1,5 @@
-// The main window's rules: the panel drag and growth, the canvas fit, the title, the
-// progress text and the Export menu's contents.
+// The main window's rules: the panel drag and the height shown, the window on its screen,
+// the canvas fit, the title, the progress text and the Export menu's contents.
 #include "editor/rules/MainWindowRules.h"
 
 #include "model/ProjectModel.h"
@@ -47,15 +47,6 @@ TEST(PanelHeight, TheEditorsNeedRaisesTheLeastHeight) {
     };
     for (const auto& c : shown)
         EXPECT_EQ(shownPanelHeight(c.wanted, c.view, c.least), c.shown) << c.wanted << " " << c.view << " " << c.least;
-}
-
-TEST(PanelHeight, EditorsGrowAShortPanelOnly) {
-    EXPECT_EQ(grownPanelHeight(true, 250), 340.0);
-    EXPECT_EQ(grownPanelHeight(true, 60), 340.0);
-    EXPECT_EQ(grownPanelHeight(true, 339.9), 340.0);
-    EXPECT_FALSE(grownPanelHeight(true, 340));
-    EXPECT_FALSE(grownPanelHeight(true, 400));
-    EXPECT_FALSE(grownPanelHeight(false, 100)); // back to the timeline never shrinks or grows
 }
 
 // The window on screens of every size: 1600 x 1000 at scale 1 holds the window as
