@@ -29,7 +29,8 @@ int pixelSize(TextStyle s) {
 }
 
 // Fusion with the few marks it draws too faintly on a dark palette drawn visibly: a menu's
-// dividers (Fusion's line is nearly the menu's own grey), and the focus: Fusion marks it
+// edge and dividers (Fusion draws a menu near-black with an edge darker than the panels it
+// opens over, and its line nearly in the menu's own grey), and the focus: Fusion marks it
 // only after a key moved it, and in a dark outline, so a focused field, slider, picker or
 // button gets a ring in the accent colour whichever way it got the focus.
 class Style : public QProxyStyle {
@@ -38,6 +39,17 @@ public:
 
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget) const override {
+        // A menu is a surface over the panels, as the floating bars are: their grey, inside
+        // a 1-pixel edge of white at 12 %.
+        if (element == PE_PanelMenu || element == PE_FrameMenu) {
+            if (element == PE_PanelMenu) painter->fillRect(option->rect, menuGround());
+            painter->save();
+            painter->setPen(QPen(menuEdge(), 1));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
+            painter->restore();
+            return;
+        }
         QProxyStyle::drawPrimitive(element, option, painter, widget);
         if (!(option->state & State_HasFocus)) return;
         // A combo box's or spin box's own line edit is marked with its box.
@@ -73,6 +85,14 @@ public:
 };
 
 } // namespace
+
+QColor menuGround() { return grey(0.17); }
+QColor menuEdge() {
+    // White at 12 % over the menu's grey, made opaque (the edge is drawn over whatever
+    // lay under the menu's rectangle).
+    const double g = 0.17 + (1 - 0.17) * 0.12;
+    return grey(g);
+}
 
 QColor grey(double w) { return QColor::fromRgbF(float(w), float(w), float(w), 1.0f); }
 QColor white(double a) { return QColor::fromRgbF(1, 1, 1, float(a)); }
@@ -158,6 +178,10 @@ void apply(QApplication& app) {
     p.setColor(QPalette::Disabled, QPalette::Light, grey(0.18));
     p.setColor(QPalette::Disabled, QPalette::Midlight, grey(0.16));
     app.setPalette(p);
+    // Fusion fills a menu's items with the base colour a little lighter: the menu's grey.
+    QPalette menus = p;
+    menus.setColor(QPalette::Base, menuGround().darker(108));
+    app.setPalette(menus, "QMenu");
 
     QFont f(QStringLiteral("DejaVu Sans"));
     f.setPixelSize(pixelSize(TextStyle::body));
