@@ -2,7 +2,9 @@
 // The editor window: its content, the title (the project's name, " (edited)" while
 // dirty), the toolbar with the update badge and the Export menu, the notice that the
 // session cannot be written (SessionNotice), and the "Export" alert that shows whatever
-// lands in the project's `exportError`.
+// lands in the project's `exportError`. It fits the screen it is on (fitWindow): it opens
+// no larger than the screen's available area, and its least size yields to a smaller
+// screen, the content then scrolling where its panels need more room.
 
 #include "ContentView.h"
 
@@ -24,6 +26,7 @@ namespace orvane {
 class FilePanels;
 class ProjectModel;
 class SessionNotice;
+class WindowView;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -65,7 +68,7 @@ private:
     FilePanels& panels_;
     SessionNotice* sessionNotice_;
     ContentView* content_;
-    class WindowView* view_;
+    WindowView* view_;
     bool opened_ = false;
     QToolButton* exportButton_;
     QMenu* exportMenu_;
