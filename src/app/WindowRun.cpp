@@ -1,6 +1,7 @@
 #include "WindowRun.h"
 
 #include "AppInfo.h"
+#include "DisplayCheck.h"
 #include "HandOver.h"
 #include "KeyHandling.h"
 #include "Menus.h"
@@ -8,6 +9,7 @@
 #include "Shell.h"
 #include "SingleInstance.h"
 #include "StartNotes.h"
+#include "Terminal.h"
 #include "Updater.h"
 
 #include "document/History.h"
@@ -32,8 +34,6 @@
 #include <QEventLoop>
 #include <QTimer>
 
-#include <cstdio>
-
 namespace orvane {
 
 ProjectModel& sharedProject() {
@@ -51,14 +51,10 @@ void startUp(ProjectModel& project) {
     loadSoundsInBackground(project); // the session's sound too
     const QString session = History::sessionURL();
     const SessionStart restored = restoreSessionAtStart(history, session);
-    if (const QString message = restored.message(session); !message.isEmpty()) project.setExportError(message);
+    if (const QString message = restored.message(session); !message.isEmpty()) project.setExportError(message, ErrorSubject::session);
     history.startHousekeeping();
     KeyHandling::install(project);
 }
-
-namespace {
-void printError(const std::string& line);
-} // namespace
 
 void shutDown(ProjectModel& project) {
     if (MovieExport* job = MovieExport::running()) job->cancelAndWait();
@@ -68,24 +64,13 @@ void shutDown(ProjectModel& project) {
     // the window that showed the notice is gone: the last word goes to the terminal. (A
     // window that leaves the session file alone said why at its start and names no folder.)
     if (!history.saveSession() && !history.sessionFolder().isEmpty()) {
-        printError("The session could not be written in \u201C" + boundedText(history.sessionFolder().toStdString()) +
+        printErrorLine("The session could not be written in \u201C" + boundedText(history.sessionFolder().toStdString()) +
                    "\u201D (" + boundedText(history.sessionError()) + "): the work of this window is not kept.");
     }
     SoundLoading::of(project).stop();
     // Loads given up end in their own time; none may run on into what quitting takes down.
     BackgroundSoundLoad::stopEveryWorker();
 }
-
-namespace {
-
-// A line on standard error: the window is not there to say it.
-void printError(const std::string& line) {
-    const std::string out = line + '\n';
-    std::fwrite(out.data(), 1, out.size(), stderr);
-    std::fflush(stderr);
-}
-
-} // namespace
 
 void prepareApplication(QApplication& app) {
     QApplication::setOrganizationName(QStringLiteral("Orvane"));
@@ -99,9 +84,11 @@ void prepareApplication(QApplication& app) {
 }
 
 int runWindow(int argc, char** argv, const Args& args) {
+    std::optional<PlatformStartGuard> noDisplayIsAnError(std::in_place);
     QApplication app(argc, argv);
+    noDisplayIsAnError.reset();
     prepareApplication(app);
-    const HandedFiles files = projectFileArguments(args.all());
+    const HandedFiles files = commandLineFiles(args);
     SingleInstance instance;
     SingleInstance::Start started;
     {
@@ -111,7 +98,7 @@ int runWindow(int argc, char** argv, const Args& args) {
     switch (started) {
     case SingleInstance::Start::handedOver: return 0;
     case SingleInstance::Start::refused:
-        printError("Orvane is already running and did not take the files.");
+        printErrorLine("Orvane is already running and did not take the files.");
         return 1;
     case SingleInstance::Start::unreachable: tellUnreachable(instance.reason()); return 1;
     case SingleInstance::Start::gaveUp: return 1;
@@ -142,7 +129,7 @@ int runWindow(int argc, char** argv, const Args& args) {
             handOvers.add(handed);
         });
         // The lock stays: later starts read why they cannot reach this window, and say so.
-        if (!listening) printError("Orvane takes no files from other starts: " + instance.reason().toStdString());
+        if (!listening) printErrorLine("Orvane takes no files from other starts: " + instance.reason().toStdString());
     };
     if (started == SingleInstance::Start::instance) {
         listenForLaterStarts();
@@ -152,7 +139,7 @@ int runWindow(int argc, char** argv, const Args& args) {
         // again with every session write, and once it holds it, it is the instance.
         const QString why = QStringLiteral("This window does not write the session file, because ") + instance.reason() +
                             QStringLiteral("; its work is kept only when saved to a project file.");
-        printError(why.toStdString());
+        printErrorLine(why.toStdString());
         History::of(project).keepSessionUnwritten(why.toStdString(), [&instance, listenForLaterStarts] {
             if (!instance.takeLockNow()) return false;
             listenForLaterStarts();
@@ -168,7 +155,7 @@ int runWindow(int argc, char** argv, const Args& args) {
     return app.exec();
 }
 
-int runSnapshot(const Args& args, const std::string& path, const LinePrinter& print) {
+int runSnapshot(const Args& args, const std::string& path, const LinePrinter& print, const LinePrinter& warn) {
     int argc = 1;
     char name[] = "orvane";
     char* argv[] = {name, nullptr};
@@ -177,11 +164,11 @@ int runSnapshot(const Args& args, const std::string& path, const LinePrinter& pr
     // The window preferences of this run live only in memory.
     Prefs& prefs = Prefs::shared();
     prefs.setMemoryOnly(true);
-    const PreferenceOverride over = preferenceFlags(args);
+    const PreferenceOverride over = preferenceFlags(args, warn);
     prefs.setOverlay(QStringLiteral("sideTab"), over.sideTab);
     if (over.timelineHeight) prefs.setOverlay(QStringLiteral("timelineHeight"), *over.timelineHeight);
 
-    auto project = demoProjectWithFlags(args);
+    auto project = demoProjectWithFlags(args, warn);
     ScriptedFilePanels panels;
     auto window = makeMainWindow(*project, panels);
     window->resize(1360, 900);

@@ -1,8 +1,8 @@
 #pragma once
 // The editor window: its content, the title (the project's name, " (edited)" while
 // dirty), the toolbar with the update badge and the Export menu, the notice that the
-// session cannot be written (SessionNotice), and the "Export" alert that shows whatever
-// lands in the project's `exportError`.
+// session cannot be written (SessionNotice), and the alert that shows whatever lands in
+// the project's `exportError`, titled by what it is about ("Export", "Open", …).
 
 #include "ContentView.h"
 

@@ -102,10 +102,10 @@ protected:
         sessionFolder = QFileInfo(home.sessionFile()).absolutePath();
         ASSERT_TRUE(QDir().mkpath(sessionFolder));
     }
-    bool showsAlert(const Program& p, int ms = 5000) {
+    bool showsSessionAlert(const Program& p, int ms = 5000) {
         return waitUntil([&] {
             for (const std::uint32_t w : x->viewableWindowsOf(p.pid()))
-                if (x->title(w) == "Export") return true;
+                if (x->title(w) == "Session") return true;
             return false;
         }, ms);
     }
@@ -193,7 +193,7 @@ TEST_F(SessionWindow, ADamagedSessionIsKeptAsideAndTheStartSaysSo) {
     auto program = start();
     const std::uint32_t window = windowOf(*program);
     ASSERT_NE(window, 0u) << program->errors().toStdString();
-    EXPECT_TRUE(showsAlert(*program)) << "the start did not say the session could not be restored";
+    EXPECT_TRUE(showsSessionAlert(*program)) << "the start did not say the session could not be restored";
     EXPECT_EQ(x->title(window), "Untitled");
     const QStringList kept = QDir(sessionFolder).entryList({"session.damaged-*.json"}, QDir::Files);
     ASSERT_EQ(kept.size(), 1) << kept.join(", ").toStdString();

@@ -133,13 +133,13 @@ TEST_F(Window, ProgressCardFollowsTheExport) {
 }
 
 TEST_F(Window, TheExportAlertShowsTheErrorAndOKClearsIt) {
-    project->setExportError(QStringLiteral("Could not save: <b>disk</b> full"));
+    project->setExportError(QStringLiteral("Could not save the SVG: <b>disk</b> full"));
     settle();
     QMessageBox* alert = window->alert();
     ASSERT_TRUE(alert);
     EXPECT_TRUE(alert->isVisible());
     EXPECT_EQ(alert->windowTitle(), "Export");
-    EXPECT_EQ(alert->text(), "Could not save: <b>disk</b> full");
+    EXPECT_EQ(alert->text(), "Could not save the SVG: <b>disk</b> full");
     EXPECT_EQ(alert->textFormat(), Qt::PlainText);
     alert->button(QMessageBox::Ok)->click();
     settle();

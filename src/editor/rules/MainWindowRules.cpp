@@ -54,6 +54,17 @@ QString sessionNoticeText(const QString& reason, const QString& folder) {
            QStringLiteral("). Orvane keeps trying.");
 }
 
+QString alertTitle(ErrorSubject subject) {
+    switch (subject) {
+    case ErrorSubject::exporting: return QStringLiteral("Export");
+    case ErrorSubject::opening: return QStringLiteral("Open");
+    case ErrorSubject::saving: return QStringLiteral("Save");
+    case ErrorSubject::session: return QStringLiteral("Session");
+    case ErrorSubject::addingSound: return QStringLiteral("Add Audio");
+    }
+    return QStringLiteral("Orvane");
+}
+
 QString progressText(double progress) {
     const long long percent = saturatingTrunc<long long>(progress * 100);
     return QStringLiteral("Rendering\u2026 ") + QString::number(percent) + QLatin1Char('%');
