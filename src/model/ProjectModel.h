@@ -46,7 +46,7 @@ struct Marker {
 };
 
 // What the message in `exportError` is about: the window's alert is titled by it.
-enum class ErrorSubject { exporting, opening, saving, session, addingSound };
+enum class ErrorSubject { exporting, opening, saving, session, addingSound, importingSVG };
 
 // Keys copied from one parameter, unchanged (own ids, absolute times).
 struct KeyClipboard {

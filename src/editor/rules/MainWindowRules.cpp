@@ -61,6 +61,7 @@ QString alertTitle(ErrorSubject subject) {
     case ErrorSubject::saving: return QStringLiteral("Save");
     case ErrorSubject::session: return QStringLiteral("Session");
     case ErrorSubject::addingSound: return QStringLiteral("Add Audio");
+    case ErrorSubject::importingSVG: return QStringLiteral("Import SVG");
     }
     return QStringLiteral("Orvane");
 }
