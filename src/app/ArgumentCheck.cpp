@@ -1,5 +1,6 @@
 #include "ArgumentCheck.h"
 
+#include "document/ProjectFiles.h"
 #include "model/ShownText.h"
 
 #include <QString>
@@ -133,7 +134,9 @@ void warnAboutRunFlags(const Args& args, const Run& run, std::vector<std::string
 } // namespace
 
 bool namesProjectFile(std::string_view word) {
-    return QString::fromUtf8(word.data(), static_cast<qsizetype>(word.size())).endsWith(QStringLiteral(".orvane"), Qt::CaseInsensitive);
+    // Bytes that are not UTF-8 stay apart from the ASCII extension they may precede.
+    return QString::fromUtf8(word.data(), static_cast<qsizetype>(word.size()))
+        .endsWith(QLatin1Char('.') + QLatin1String(kProjectExtension), Qt::CaseInsensitive);
 }
 
 std::vector<std::string> fileWords(const Args& args) {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <functional>
 
 namespace orvane {
 
@@ -79,11 +80,21 @@ public:
     void value(std::string_view flag, const std::string& value, const std::string& why, const std::string& instead) const {
         if (warn_) warn_("warning: " + std::string(flag) + " \"" + boundedText(value) + "\": " + why + "; " + instead);
     }
-    // Whether `flag` was given without a value (and says so).
-    bool missing(const Args& args, std::string_view flag, const std::string& instead) const {
-        if (!args.has(flag) || args.value(flag)) return false;
-        if (warn_) warn_("warning: " + std::string(flag) + ": no value follows it; " + instead);
-        return true;
+    // Says so when `flag` was given without a value.
+    void missing(const Args& args, std::string_view flag, const std::string& instead) const {
+        if (args.has(flag) && !args.value(flag) && warn_)
+            warn_("warning: " + std::string(flag) + ": no value follows it; " + instead);
+    }
+    // A flag whose value is a finite number: `apply` takes it; anything else is told.
+    void number(const Args& args, std::string_view flag, const std::string& instead,
+                const std::function<void(double)>& apply) const {
+        if (const auto v = args.value(flag)) {
+            if (const auto n = parseNumber(*v))
+                apply(*n);
+            else
+                value(flag, *v, "not a number", instead);
+        }
+        missing(args, flag, instead);
     }
 
 private:
@@ -114,11 +125,8 @@ PreferenceOverride preferenceFlags(const Args& args, const LinePrinter& warn) {
             warnings.value("--side", *side, "not a side tab (layer or canvas)", "the layer tab shows");
     }
     warnings.missing(args, "--side", "the layer tab shows");
-    if (const auto h = args.value("--panel-height")) {
-        prefs.timelineHeight = parseNumber(*h);
-        if (!prefs.timelineHeight) warnings.value("--panel-height", *h, "not a number", "the bottom panel keeps its height");
-    }
-    warnings.missing(args, "--panel-height", "the bottom panel keeps its height");
+    warnings.number(args, "--panel-height", "the bottom panel keeps its height",
+                    [&prefs](double h) { prefs.timelineHeight = h; });
     return prefs;
 }
 
@@ -191,23 +199,10 @@ std::unique_ptr<ProjectModel> demoProjectWithFlags(const Args& args, const LineP
     }
     warnings.missing(args, "--audio", "the project has no sound");
 
-    const std::string zoom = "the timeline zoom stays at " + decimal(p.timelineZoom());
-    if (const auto v = args.value("--zoom")) {
-        if (const auto z = parseNumber(*v))
-            p.setTimelineZoom(*z);
-        else
-            warnings.value("--zoom", *v, "not a number", zoom);
-    }
-    warnings.missing(args, "--zoom", zoom);
-
-    const std::string start = "the sound starts at " + decimal(p.audioOffset()) + " s";
-    if (const auto v = args.value("--audio-start")) {
-        if (const auto s = parseNumber(*v))
-            p.setAudioStart(*s);
-        else
-            warnings.value("--audio-start", *v, "not a number", start);
-    }
-    warnings.missing(args, "--audio-start", start);
+    warnings.number(args, "--zoom", "the timeline zoom stays at " + decimal(p.timelineZoom()),
+                    [&p](double z) { p.setTimelineZoom(z); });
+    warnings.number(args, "--audio-start", "the sound starts at " + decimal(p.audioOffset()) + " s",
+                    [&p](double s) { p.setAudioStart(s); });
 
     if (const auto v = args.value("--stamp")) {
         const auto n = parseInteger(*v);

@@ -23,7 +23,7 @@ namespace orvane {
 namespace {
 
 bool isProjectFile(const QByteArray& path) {
-    return path.toLower().endsWith(QByteArray(".") + kProjectExtension);
+    return namesProjectFile(std::string_view(path.constData(), static_cast<std::size_t>(path.size())));
 }
 
 bool exists(const QByteArray& path) {
