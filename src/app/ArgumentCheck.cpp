@@ -180,7 +180,8 @@ std::vector<std::string> argumentWarnings(const Args& args, const Run& run) {
             if (run.kind != Run::Kind::window)
                 out.push_back("warning: " + quoted(word) + ": ignored; only the editor window opens files");
             else if (fileIndex != acted)
-                out.push_back("warning: " + quoted(word) + ": not opened; the window opens one file, " + quoted(files[acted]));
+                out.push_back("warning: " + quoted(word) + ": not opened; the window opens one file, " +
+                              quoted(files[acted]));
             ++fileIndex;
             break;
         case Role::value:

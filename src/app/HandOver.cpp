@@ -86,8 +86,9 @@ HandedFiles openHandedOver(ProjectModel& project, FilePanels& panels, const Hand
     if (QFile::encodeName(path) != *it) {
         // The program names its files by text, and this name has bytes that are not
         // UTF-8: opened, it could not be saved again under its own name.
-        refuse(path, exists(*it) ? QStringLiteral("its name is not UTF-8 text, which Orvane cannot keep; rename the file to open it")
-                                 : QStringLiteral("the file does not exist"));
+        refuse(path, exists(*it)
+                         ? QStringLiteral("its name is not UTF-8 text, which Orvane cannot keep; rename the file to open it")
+                         : QStringLiteral("the file does not exist"));
         return {};
     }
     if (!ProjectFiles::confirmDiscard(project, panels)) return {};

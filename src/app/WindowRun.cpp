@@ -51,7 +51,8 @@ void startUp(ProjectModel& project) {
     loadSoundsInBackground(project); // the session's sound too
     const QString session = History::sessionURL();
     const SessionStart restored = restoreSessionAtStart(history, session);
-    if (const QString message = restored.message(session); !message.isEmpty()) project.setExportError(message, ErrorSubject::session);
+    if (const QString message = restored.message(session); !message.isEmpty())
+        project.setExportError(message, ErrorSubject::session);
     history.startHousekeeping();
     KeyHandling::install(project);
 }
@@ -65,7 +66,7 @@ void shutDown(ProjectModel& project) {
     // window that leaves the session file alone said why at its start and names no folder.)
     if (!history.saveSession() && !history.sessionFolder().isEmpty()) {
         printErrorLine("The session could not be written in \u201C" + boundedText(history.sessionFolder().toStdString()) +
-                   "\u201D (" + boundedText(history.sessionError()) + "): the work of this window is not kept.");
+                       "\u201D (" + boundedText(history.sessionError()) + "): the work of this window is not kept.");
     }
     SoundLoading::of(project).stop();
     // Loads given up end in their own time; none may run on into what quitting takes down.

@@ -95,7 +95,8 @@ namespace ProjectFiles {
 
 namespace {
 void reportSaveError(ProjectModel& project, const QString& description) {
-    project.setExportError(QStringLiteral("Could not save: ") + boundedText(description, kReasonTextMax), ErrorSubject::saving);
+    project.setExportError(QStringLiteral("Could not save: ") + boundedText(description, kReasonTextMax),
+                           ErrorSubject::saving);
 }
 } // namespace
 

@@ -23,9 +23,11 @@ struct Result {
 
 class NoDisplay : public ::testing::Test {
 protected:
-    Result run(const QStringList& args) {
+    // `display`: the DISPLAY to name (none when empty).
+    Result run(const QStringList& args, const QString& display = {}) {
         QProcessEnvironment env = home.environment();
         for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) env.remove(name);
+        if (!display.isEmpty()) env.insert("DISPLAY", display);
         QProcess p;
         p.setWorkingDirectory(dir.path());
         p.setProcessEnvironment(env);
@@ -116,6 +118,15 @@ TEST_F(NoDisplay, TheBenchThatOutranksTheSelfTestSaysSo) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.count('\n'), 7);
     EXPECT_EQ(r.err, "warning: --selftest \"" + dir.path() + "\": not run, since --bench runs first\n");
+}
+
+// A display that is named but not there is no display either: the platform's reason is
+// said, where Qt would abort.
+TEST_F(NoDisplay, ADisplayNamedButNotThereIsAnErrorToo) {
+    const Result r = run({}, "/nonexistent/socket:0");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "error: no display for the editor window: could not connect to display /nonexistent/socket:0\n");
 }
 
 // The usage is one text: share/usage.txt, built into the program, and the README's
