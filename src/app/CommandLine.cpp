@@ -2,6 +2,7 @@
 
 #include "model/Presets.h"
 #include "model/ProjectModel.h"
+#include "model/ShownText.h"
 #include "sound/Audio.h"
 #include "sound/AudioLinks.h"
 #include "sound/SampleAudio.h"
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <functional>
 
 namespace orvane {
 
@@ -57,6 +59,8 @@ std::optional<long long> parseInteger(std::string_view text) {
 }
 
 Run chooseRun(const Args& args) {
+    if (args.has("--help")) return {Run::Kind::help, {}};
+    if (args.has("--version")) return {Run::Kind::version, {}};
     std::optional<std::string> path = args.value("--snapshot");
     if (!path) path = args.value("--frame");
     if (path) return {args.has("--frame") ? Run::Kind::frame : Run::Kind::snapshot, *path};
@@ -65,13 +69,64 @@ Run chooseRun(const Args& args) {
     return {Run::Kind::window, {}};
 }
 
-PreferenceOverride preferenceFlags(const Args& args) {
+namespace {
+
+// A set-up flag's value that is not used: "warning: --flag "value": why; what instead".
+// A flag given last has no value: "warning: --flag: no value; what instead".
+class FlagWarnings {
+public:
+    explicit FlagWarnings(const LinePrinter& warn) : warn_(warn) {}
+
+    void value(std::string_view flag, const std::string& value, const std::string& why, const std::string& instead) const {
+        if (warn_) warn_("warning: " + std::string(flag) + " \"" + boundedText(value) + "\": " + why + "; " + instead);
+    }
+    // Says so when `flag` was given without a value.
+    void missing(const Args& args, std::string_view flag, const std::string& instead) const {
+        if (args.has(flag) && !args.value(flag) && warn_)
+            warn_("warning: " + std::string(flag) + ": no value follows it; " + instead);
+    }
+    // A flag whose value is a finite number: `apply` takes it; anything else is told.
+    void number(const Args& args, std::string_view flag, const std::string& instead,
+                const std::function<void(double)>& apply) const {
+        if (const auto v = args.value(flag)) {
+            if (const auto n = parseNumber(*v))
+                apply(*n);
+            else
+                value(flag, *v, "not a number", instead);
+        }
+        missing(args, flag, instead);
+    }
+
+private:
+    const LinePrinter& warn_;
+};
+
+std::string decimal(double v) { return QString::number(v).toStdString(); }
+
+// The loader's sentence as a clause of the warning: "cannot load …: the file does not exist".
+std::string soundProblem(const QString& error) {
+    if (error.isEmpty()) return "the sound did not load";
+    QString clause = boundedText(error, kReasonTextMax);
+    if (clause.endsWith(QLatin1Char('.'))) clause.chop(1);
+    if (clause.size() > 1 && clause[0].isUpper() && clause[1].isLower()) clause[0] = clause[0].toLower();
+    return clause.toStdString();
+}
+
+} // namespace
+
+PreferenceOverride preferenceFlags(const Args& args, const LinePrinter& warn) {
+    const FlagWarnings warnings(warn);
     PreferenceOverride prefs;
     // Only a tab's name chooses it; anything else leaves the default.
-    if (const auto side = args.value("--side"); side && (*side == "layer" || *side == "canvas"))
-        prefs.sideTab = QString::fromStdString(*side);
-    if (const auto h = args.value("--panel-height"))
-        prefs.timelineHeight = parseNumber(*h);
+    if (const auto side = args.value("--side")) {
+        if (*side == "layer" || *side == "canvas")
+            prefs.sideTab = QString::fromStdString(*side);
+        else
+            warnings.value("--side", *side, "not a side tab (layer or canvas)", "the layer tab shows");
+    }
+    warnings.missing(args, "--side", "the layer tab shows");
+    warnings.number(args, "--panel-height", "the bottom panel keeps its height",
+                    [&prefs](double h) { prefs.timelineHeight = h; });
     return prefs;
 }
 
@@ -117,14 +172,21 @@ void setUpAudioPanel(ProjectModel& project) {
 
 } // namespace
 
-std::unique_ptr<ProjectModel> demoProjectWithFlags(const Args& args) {
+std::unique_ptr<ProjectModel> demoProjectWithFlags(const Args& args, const LinePrinter& warn) {
+    const FlagWarnings warnings(warn);
     auto project = ProjectModel::demo();
     ProjectModel& p = *project;
 
     // Infinities and not-a-number are numbers here too: they are held to 0...duration,
     // not a number counting as 0.
-    if (const auto v = args.value("--time"))
-        if (const auto t = parseNumberOrNonFinite(*v)) p.setTime(std::isnan(*t) ? 0.0 : std::clamp(*t, 0.0, p.duration()));
+    const std::string playhead = "the playhead stays at " + decimal(p.time()) + " s";
+    if (const auto v = args.value("--time")) {
+        if (const auto t = parseNumberOrNonFinite(*v))
+            p.setTime(std::isnan(*t) ? 0.0 : std::clamp(*t, 0.0, p.duration()));
+        else
+            warnings.value("--time", *v, "not a number", playhead);
+    }
+    warnings.missing(args, "--time", playhead);
 
     if (const auto v = args.value("--audio")) {
         if (*v == "demo") {
@@ -132,14 +194,15 @@ std::unique_ptr<ProjectModel> demoProjectWithFlags(const Args& args) {
         } else {
             auto loaded = loadAudioTrack(QString::fromStdString(*v), kWaveformBuckets, PlayerOutput::none);
             p.setAudio(loaded.ok() ? std::shared_ptr<AudioTrack>(std::move(loaded.value)) : nullptr);
+            if (!p.audio()) warnings.value("--audio", *v, soundProblem(loaded.error), "the project has no sound");
         }
     }
+    warnings.missing(args, "--audio", "the project has no sound");
 
-    if (const auto v = args.value("--zoom"))
-        if (const auto z = parseNumber(*v)) p.setTimelineZoom(*z);
-
-    if (const auto v = args.value("--audio-start"))
-        if (const auto s = parseNumber(*v)) p.setAudioStart(*s);
+    warnings.number(args, "--zoom", "the timeline zoom stays at " + decimal(p.timelineZoom()),
+                    [&p](double z) { p.setTimelineZoom(z); });
+    warnings.number(args, "--audio-start", "the sound starts at " + decimal(p.audioOffset()) + " s",
+                    [&p](double s) { p.setAudioStart(s); });
 
     if (const auto v = args.value("--stamp")) {
         const auto n = parseInteger(*v);
@@ -154,8 +217,12 @@ std::unique_ptr<ProjectModel> demoProjectWithFlags(const Args& args) {
             p.setLayers({layer});
             p.setSelectedID(layer->id());
             p.setMarkers({});
+        } else {
+            warnings.value("--stamp", *v, "not a stamp preset (0 to " + std::to_string(stamps.size() - 1) + ")",
+                           "the layers stay as they were");
         }
     }
+    warnings.missing(args, "--stamp", "the layers stay as they were");
 
     if (args.has("--path")) {
         if (LayerPtr layer = p.selectedID() ? p.layerPtr(*p.selectedID()) : nullptr) {
@@ -172,14 +239,25 @@ std::unique_ptr<ProjectModel> demoProjectWithFlags(const Args& args) {
             p.setLayers({layer});
             p.setPathEditing(args.has("--editing"));
         }
+    } else if (args.has("--editing") && warn) {
+        warn("warning: --editing: it goes with --path, which is not given; ignored");
     }
 
     if (const auto v = args.value("--select")) {
         const auto n = parseInteger(*v);
-        if (n && *n >= 0 && *n < static_cast<long long>(p.layers().size()))
+        const long long count = static_cast<long long>(p.layers().size());
+        if (n && *n >= 0 && *n < count) {
             p.setSelectedID(p.layers()[static_cast<std::size_t>(*n)]->id());
+        } else {
+            long long selected = 0;
+            while (selected < count && p.layers()[static_cast<std::size_t>(selected)]->id() != p.selectedID()) ++selected;
+            warnings.value("--select", *v, "not a layer's number (0 to " + std::to_string(count - 1) + ")",
+                           "layer " + std::to_string(selected) + " stays selected");
+        }
     }
+    warnings.missing(args, "--select", "the selection stays as it was");
 
+    const std::string canvas = "the canvas stays " + std::to_string(p.canvasW()) + "x" + std::to_string(p.canvasH());
     if (const auto v = args.value("--canvas")) {
         std::vector<long long> sides;
         std::string_view rest = *v;
@@ -194,26 +272,39 @@ std::unique_ptr<ProjectModel> demoProjectWithFlags(const Args& args) {
         if (sides.size() == 2) {
             const auto side = [](long long s) { return static_cast<int>(std::clamp<long long>(s, INT32_MIN, INT32_MAX)); };
             p.setCanvas(side(sides[0]), side(sides[1]));
+        } else {
+            warnings.value("--canvas", *v, "not WIDTHxHEIGHT in whole numbers", canvas);
         }
     }
+    warnings.missing(args, "--canvas", canvas);
 
     if (const auto v = args.value("--look")) {
         const QString wanted = QString::fromStdString(*v).toLower();
+        bool found = false;
+        std::string names;
         for (const LookPreset& preset : ScreenLook::presets()) {
-            if (QString::fromUtf8(preset.name.data(), static_cast<qsizetype>(preset.name.size())).toLower() == wanted) {
+            const QString name = QString::fromUtf8(preset.name.data(), static_cast<qsizetype>(preset.name.size()));
+            if (!found && name.toLower() == wanted) {
                 p.setLook(preset.look);
-                break;
+                found = true;
             }
+            names += (names.empty() ? "" : ", ") + name.toLower().toStdString();
         }
+        if (!found) warnings.value("--look", *v, "not a look preset (" + names + ")", "the look stays as it was");
     }
+    warnings.missing(args, "--look", "the look stays as it was");
 
+    const std::string panel = "the bottom panel shows the " + std::string(toString(p.panelMode()));
     if (const auto v = args.value("--panel")) {
         if (const auto mode = enumFromString<PanelMode>(*v)) {
             p.setPanelMode(*mode);
             if (*mode == PanelMode::curves) setUpCurvesPanel(p);
             if (*mode == PanelMode::audio) setUpAudioPanel(p);
+        } else {
+            warnings.value("--panel", *v, "not a panel (timeline, curves or audio)", panel);
         }
     }
+    warnings.missing(args, "--panel", panel);
     return project;
 }
 

@@ -1,8 +1,11 @@
 #pragma once
-// The process arguments and the flags of the headless runs.
+// The process arguments, the run they ask for and the set-up flags of the headless runs.
+
+#include "Terminal.h"
 
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,9 +40,12 @@ std::optional<double> parseNumberOrNonFinite(std::string_view text);
 // A decimal integer with an optional sign; none otherwise.
 std::optional<long long> parseInteger(std::string_view text);
 
-// Which run the arguments ask for, in the order of precedence.
+// Which run the arguments ask for, in the order of precedence: "--help", then
+// "--version", then a PNG path after "--snapshot" or else "--frame" (a frame when
+// "--frame" is present anywhere, else the window snapshot), then "--bench", then a folder
+// after "--selftest", else the editor window.
 struct Run {
-    enum class Kind { frame, snapshot, bench, selftest, window } kind = Kind::window;
+    enum class Kind { help, version, frame, snapshot, bench, selftest, window } kind = Kind::window;
     std::string path; // the PNG path of frame and snapshot, the folder of selftest
 };
 Run chooseRun(const Args& args);
@@ -49,10 +55,14 @@ struct PreferenceOverride {
     QString sideTab = QStringLiteral("layer"); // "layer" or "canvas"
     std::optional<double> timelineHeight;
 };
-PreferenceOverride preferenceFlags(const Args& args);
+// A value that names no tab, or a height that is no number, is left out; `warn` gets a
+// "warning: " line naming the flag, its value and what holds instead.
+PreferenceOverride preferenceFlags(const Args& args, const LinePrinter& warn = {});
 
-// The demo project with the set-up flags applied in their fixed order. Values that do
-// not parse are ignored one by one.
-std::unique_ptr<ProjectModel> demoProjectWithFlags(const Args& args);
+// The demo project with the set-up flags applied in their fixed order. A value that does
+// not parse (or a sound that does not load, a preset or layer that is not there) is
+// ignored alone, and `warn` gets a "warning: " line naming the flag, its value and what
+// was done instead; the run goes on.
+std::unique_ptr<ProjectModel> demoProjectWithFlags(const Args& args, const LinePrinter& warn = {});
 
 } // namespace orvane

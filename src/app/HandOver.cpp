@@ -1,5 +1,7 @@
 #include "HandOver.h"
 
+#include "ArgumentCheck.h"
+
 #include "document/ProjectFiles.h"
 #include "model/ProjectModel.h"
 #include "model/ShownText.h"
@@ -21,7 +23,21 @@ namespace orvane {
 namespace {
 
 bool isProjectFile(const QByteArray& path) {
-    return path.toLower().endsWith(QByteArray(".") + kProjectExtension);
+    return namesProjectFile(std::string_view(path.constData(), static_cast<std::size_t>(path.size())));
+}
+
+bool exists(const QByteArray& path) {
+    struct stat st {};
+    return ::stat(path.constData(), &st) == 0;
+}
+
+// Why a file that is not named as a project is not opened.
+QString otherFileReason(const QByteArray& path) {
+    struct stat st {};
+    if (::stat(path.constData(), &st) != 0) return QStringLiteral("the file does not exist");
+    if (S_ISDIR(st.st_mode)) return QStringLiteral("it is a folder");
+    return QStringLiteral("it is not an Orvane project; Orvane opens files whose names end in .") +
+           QLatin1String(kProjectExtension);
 }
 
 // The current folder as the system's bytes.
@@ -36,12 +52,11 @@ QByteArray currentFolder() {
 
 } // namespace
 
-HandedFiles projectFileArguments(const std::vector<std::string>& arguments) {
+HandedFiles commandLineFiles(const Args& args) {
     HandedFiles files;
     QByteArray folder;
-    for (std::size_t i = 1; i < arguments.size(); ++i) {
-        QByteArray a = QByteArray::fromStdString(arguments[i]);
-        if (!isProjectFile(a)) continue;
+    for (const std::string& word : fileWords(args)) {
+        QByteArray a = QByteArray::fromStdString(word);
         if (!a.startsWith('/')) {
             if (folder.isEmpty()) folder = currentFolder();
             a = folder + (folder.endsWith('/') ? "" : "/") + a;
@@ -52,29 +67,33 @@ HandedFiles projectFileArguments(const std::vector<std::string>& arguments) {
 }
 
 HandedFiles openHandedOver(ProjectModel& project, FilePanels& panels, const HandedFiles& files) {
+    const auto refuse = [&project](const QString& name, const QString& reason) {
+        project.setExportError(couldNotOpenText(name, reason), ErrorSubject::opening);
+    };
     const auto it = std::find_if(files.begin(), files.end(), isProjectFile);
-    if (it == files.end()) return {};
+    if (it == files.end()) {
+        // Only other files: the first says why it does not open.
+        if (!files.isEmpty()) refuse(QFile::decodeName(files.front()), otherFileReason(files.front()));
+        return {};
+    }
     if (it->size() > qsizetype(HandOverReader::kMaxPath)) {
         // No file has such a path: refused for what it is, and the rest still counts.
-        project.setExportError(couldNotOpenText(
-            QFile::decodeName(it->sliced(it->lastIndexOf('/') + 1)),
-            QStringLiteral("its path is longer than the %1 KiB Orvane takes").arg(HandOverReader::kMaxPath / 1024)));
+        refuse(QFile::decodeName(it->sliced(it->lastIndexOf('/') + 1)),
+               QStringLiteral("its path is longer than the %1 KiB Orvane takes").arg(HandOverReader::kMaxPath / 1024));
         return HandedFiles(it + 1, files.end());
     }
     const QString path = QFile::decodeName(*it);
     if (QFile::encodeName(path) != *it) {
         // The program names its files by text, and this name has bytes that are not
         // UTF-8: opened, it could not be saved again under its own name.
-        struct stat st {};
-        const bool exists = ::stat(it->constData(), &st) == 0;
-        project.setExportError(couldNotOpenText(
-            path, exists ? QStringLiteral("its name is not UTF-8 text, which Orvane cannot keep; rename the file to open it")
-                         : QStringLiteral("the file does not exist")));
+        refuse(path, exists(*it)
+                         ? QStringLiteral("its name is not UTF-8 text, which Orvane cannot keep; rename the file to open it")
+                         : QStringLiteral("the file does not exist"));
         return {};
     }
     if (!ProjectFiles::confirmDiscard(project, panels)) return {};
     QString error;
-    if (!readProject(project, path, &error)) project.setExportError(couldNotOpenText(path, error));
+    if (!readProject(project, path, &error)) refuse(path, error);
     return {};
 }
 

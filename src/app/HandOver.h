@@ -1,8 +1,10 @@
 #pragma once
 // Files handed to the windowed program, on its command line or by a later start: taken
 // as the system's bytes (a name need not be UTF-8), the first project file opened as
-// File, Open does, one hand-over at a time and never under an open dialog.
+// File, Open does, one hand-over at a time and never under an open dialog; a file that
+// does not open says why in the window's alert.
 
+#include "CommandLine.h"
 #include "HandOverMessage.h"
 
 #include <QObject>
@@ -17,15 +19,17 @@ namespace orvane {
 class FilePanels;
 class ProjectModel;
 
-// The project files among `arguments` (element 0 is the executable): those ending in
-// ".orvane" in any case, made absolute, their bytes kept as given.
-HandedFiles projectFileArguments(const std::vector<std::string>& arguments);
+// The files named on the command line (the words that are neither flags nor a flag's
+// value), made absolute, their bytes kept as given.
+HandedFiles commandLineFiles(const Args& args);
 
-// Opens the first ".orvane" file of `files` as File, Open does (after the unsaved-changes
-// prompt); a failure goes to the project's exportError. Other files are ignored. A name
-// the program cannot keep as text (not UTF-8) is refused with that reason. A path longer
-// than any the program opens is refused with that reason, and the files after it are
-// returned, to be handed over once the refusal has been seen; otherwise none are.
+// Opens the first ".orvane" file of `files` (in any letter case) as File, Open does
+// (after the unsaved-changes prompt); a failure goes to the project's exportError, about
+// opening. Other files are passed over; with none among them, the first file is refused
+// with the reason (not there, a folder, not a project file). A name the program cannot
+// keep as text (not UTF-8) is refused with that reason. A path longer than any the program
+// opens is refused with that reason, and the files after it are returned, to be handed
+// over once the refusal has been seen; otherwise none are.
 HandedFiles openHandedOver(ProjectModel& project, FilePanels& panels, const HandedFiles& files);
 
 // Hand-overs in the order they came, each run from the event loop once no modal dialog

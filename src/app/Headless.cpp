@@ -12,18 +12,15 @@
 #include <QFileInfo>
 #include <QtGlobal>
 
+#include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include <unistd.h>
 
 namespace orvane {
-
-void printLine(const std::string& line) {
-    std::string out = line;
-    out += '\n';
-    std::fwrite(out.data(), 1, out.size(), stdout);
-    std::fflush(stdout);
-}
 
 void prepareHeadless() {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -31,16 +28,49 @@ void prepareHeadless() {
     silenceMediaLogs();
 }
 
+namespace {
+
+// "error: " with the path a run could not use and why, cut to a message's length.
+void printPathError(const LinePrinter& print, const std::string& what, const std::string& path, const std::string& why) {
+    print(boundedText("error: " + what + " \"" + boundedText(path, static_cast<std::size_t>(kReasonTextMax)) + "\": " + why,
+                      static_cast<std::size_t>(kMessageTextMax)));
+}
+
+} // namespace
+
 bool writeOutputFile(const std::string& path, const QByteArray& bytes, const LinePrinter& print) {
+    if (path.empty()) {
+        printPathError(print, "cannot write", path, "the path is empty");
+        return false;
+    }
     std::string error;
     if (replaceFileAtomically(QFileInfo(QDir::current(), QString::fromStdString(path)).absoluteFilePath(), bytes, &error))
         return true;
-    print("error: " + boundedText(error, static_cast<std::size_t>(kMessageTextMax)));
+    printPathError(print, "cannot write", path, boundedText(error, static_cast<std::size_t>(kReasonTextMax)));
     return false;
 }
 
-int runFrame(const Args& args, const std::string& path, const LinePrinter& print) {
-    auto project = demoProjectWithFlags(args);
+bool makeSelfTestFolder(const std::string& path, const LinePrinter& print) {
+    const auto fail = [&](const std::string& why) {
+        printPathError(print, "cannot use the folder", path, why);
+        return false;
+    };
+    if (path.empty()) return fail("the path is empty");
+    std::error_code ec;
+    const std::filesystem::path folder(path);
+    if (std::filesystem::exists(folder, ec) && !std::filesystem::is_directory(folder, ec)) return fail("it is not a folder");
+    std::filesystem::create_directories(folder, ec);
+    if (ec) return fail(ec.message());
+    // Every check that writes would fail alone; one line says it first.
+    if (::access(path.c_str(), W_OK | X_OK) != 0) return fail(std::strerror(errno));
+    return true;
+}
+
+int runFrame(const Args& args, const std::string& path, const LinePrinter& print, const LinePrinter& warn) {
+    // The window's preferences do nothing for a frame, but a value of theirs that does not
+    // parse is told as in the snapshot.
+    (void)preferenceFlags(args, warn);
+    auto project = demoProjectWithFlags(args, warn);
     const auto png = snapshotPNG(*project);
     if (!png || png->isEmpty()) {
         print("error: render failed");

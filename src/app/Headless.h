@@ -2,27 +2,28 @@
 // The headless runs: one frame rendered to PNG, and the renderer's timing run.
 
 #include "CommandLine.h"
+#include "Terminal.h"
 
 #include <QByteArray>
 
-#include <functional>
 #include <string>
 
 namespace orvane {
 
-// Where the headless runs print their lines (one whole line per call, no newline).
-using LinePrinter = std::function<void(const std::string& line)>;
-// Writes the line and a newline to standard output.
-void printLine(const std::string& line);
-
 // Writes a headless run's result to `path` (relative to the current folder) through a
 // temporary file, so a failed write leaves an earlier file whole and no partial one; on
-// failure prints "error: " and the reason and returns false.
+// failure prints "error: ", the path and the reason, and returns false.
 bool writeOutputFile(const std::string& path, const QByteArray& bytes, const LinePrinter& print);
 
-// Renders the demo project (with the set-up flags) at its playhead to `path`.
-// Returns the exit status.
-int runFrame(const Args& args, const std::string& path, const LinePrinter& print = printLine);
+// Renders the demo project (with the set-up flags, whose unused values go to `warn`) at
+// its playhead to `path`. Returns the exit status.
+int runFrame(const Args& args, const std::string& path, const LinePrinter& print = printLine,
+             const LinePrinter& warn = printErrorLine);
+
+// Makes the self test's work folder (with the folders above it) before any check runs:
+// true when it is a folder the run can write into; otherwise prints "error: ", the
+// folder and the reason, and returns false.
+bool makeSelfTestFolder(const std::string& path, const LinePrinter& print = printLine);
 
 // Times 30 renders of the demo project per screen-look preset at 1400 x 1400.
 int runBench(const LinePrinter& print = printLine);

@@ -1,19 +1,13 @@
 #include "StartNotes.h"
 
+#include "Terminal.h"
+
 #include "model/ShownText.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>
 
-#include <cstdio>
-
 namespace orvane {
-
-void printErrorLine(const QString& line) {
-    const QByteArray out = line.toLocal8Bit() + '\n';
-    std::fwrite(out.constData(), 1, static_cast<std::size_t>(out.size()), stderr);
-    std::fflush(stderr);
-}
 
 WaitingNote::WaitingNote() = default;
 WaitingNote::~WaitingNote() = default;
@@ -21,7 +15,7 @@ WaitingNote::~WaitingNote() = default;
 bool WaitingNote::update(const QString& sentence) {
     if (closed_) return false;
     if (!box_) {
-        printErrorLine(sentence);
+        printErrorLine(sentence.toStdString());
         box_ = std::make_unique<QMessageBox>(QMessageBox::Information, QStringLiteral("Orvane"), sentence,
                                              QMessageBox::Cancel);
         box_->setTextFormat(Qt::PlainText);
@@ -36,7 +30,7 @@ bool WaitingNote::update(const QString& sentence) {
 void tellUnreachable(const QString& reason) {
     const QString text = QStringLiteral("Orvane is already running, but it cannot take files from another start: ") +
                          boundedText(reason, kReasonTextMax) + QStringLiteral(". Open them from its File menu.");
-    printErrorLine(text);
+    printErrorLine(text.toStdString());
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Orvane"), text, QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);
     box.exec();

@@ -31,7 +31,4 @@ private:
 // `reason`, and waits until the user has read it.
 void tellUnreachable(const QString& reason);
 
-// A line on standard error.
-void printErrorLine(const QString& line);
-
 } // namespace orvane

@@ -1,6 +1,7 @@
 #include "WindowRun.h"
 
 #include "AppInfo.h"
+#include "DisplayCheck.h"
 #include "HandOver.h"
 #include "KeyHandling.h"
 #include "Menus.h"
@@ -8,6 +9,7 @@
 #include "Shell.h"
 #include "SingleInstance.h"
 #include "StartNotes.h"
+#include "Terminal.h"
 #include "Updater.h"
 
 #include "document/History.h"
@@ -33,8 +35,6 @@
 #include <QEventLoop>
 #include <QTimer>
 
-#include <cstdio>
-
 namespace orvane {
 
 ProjectModel& sharedProject() {
@@ -52,14 +52,11 @@ void startUp(ProjectModel& project) {
     loadSoundsInBackground(project); // the session's sound too
     const QString session = History::sessionURL();
     const SessionStart restored = restoreSessionAtStart(history, session);
-    if (const QString message = restored.message(session); !message.isEmpty()) project.setExportError(message);
+    if (const QString message = restored.message(session); !message.isEmpty())
+        project.setExportError(message, ErrorSubject::session);
     history.startHousekeeping();
     KeyHandling::install(project);
 }
-
-namespace {
-void printError(const std::string& line);
-} // namespace
 
 void shutDown(ProjectModel& project) {
     if (MovieExport* job = MovieExport::running()) job->cancelAndWait();
@@ -71,10 +68,10 @@ void shutDown(ProjectModel& project) {
     // its start and names no folder.)
     const QString noted = history.sessionNote();
     if (!history.saveSession() && !history.sessionFolder().isEmpty()) {
-        printError("The session could not be written in \u201C" + boundedText(history.sessionFolder().toStdString()) +
-                   "\u201D (" + boundedText(history.sessionError()) + "): the work of this window is not kept.");
+        printErrorLine("The session could not be written in \u201C" + boundedText(history.sessionFolder().toStdString()) +
+                       "\u201D (" + boundedText(history.sessionError()) + "): the work of this window is not kept.");
     }
-    if (history.sessionNote() != noted) printError(history.sessionNote().toStdString());
+    if (history.sessionNote() != noted) printErrorLine(history.sessionNote().toStdString());
     SoundLoading::of(project).stop();
     // Loads given up end in their own time; none may run on into what quitting takes down.
     BackgroundSoundLoad::stopEveryWorker();
@@ -86,13 +83,6 @@ namespace {
 QString unlockedText(const QString& reason) {
     return QStringLiteral("This window does not write the session file, because ") + reason +
            QStringLiteral("; its work is kept only when saved to a project file.");
-}
-
-// A line on standard error: the window is not there to say it.
-void printError(const std::string& line) {
-    const std::string out = line + '\n';
-    std::fwrite(out.data(), 1, out.size(), stderr);
-    std::fflush(stderr);
 }
 
 } // namespace
@@ -112,9 +102,11 @@ void prepareApplication(QApplication& app) {
 }
 
 int runWindow(int argc, char** argv, const Args& args) {
+    std::optional<PlatformStartGuard> noDisplayIsAnError(std::in_place);
     QApplication app(argc, argv);
+    noDisplayIsAnError.reset();
     prepareApplication(app);
-    const HandedFiles files = projectFileArguments(args.all());
+    const HandedFiles files = commandLineFiles(args);
     SingleInstance instance;
     SingleInstance::Start started;
     {
@@ -124,7 +116,7 @@ int runWindow(int argc, char** argv, const Args& args) {
     switch (started) {
     case SingleInstance::Start::handedOver: return 0;
     case SingleInstance::Start::refused:
-        printError("Orvane is already running and did not take the files.");
+        printErrorLine("Orvane is already running and did not take the files.");
         return 1;
     case SingleInstance::Start::unreachable: tellUnreachable(instance.reason()); return 1;
     case SingleInstance::Start::gaveUp: return 1;
@@ -155,7 +147,7 @@ int runWindow(int argc, char** argv, const Args& args) {
             handOvers.add(handed);
         });
         // The lock stays: later starts read why they cannot reach this window, and say so.
-        if (!listening) printError("Orvane takes no files from other starts: " + instance.reason().toStdString());
+        if (!listening) printErrorLine("Orvane takes no files from other starts: " + instance.reason().toStdString());
     };
     // Before every session write: this window writes the session only while it holds the
     // lock of the file at the lock's place. A lock file removed or replaced under it is
@@ -165,7 +157,7 @@ int runWindow(int argc, char** argv, const Args& args) {
     // the instance, and listens for later starts.
     bool listening = started == SingleInstance::Start::instance;
     if (listening) listenForLaterStarts();
-    else printError(unlockedText(instance.reason()).toStdString());
+    else printErrorLine(unlockedText(instance.reason()).toStdString());
     History& history = History::of(project);
     history.setSessionGuard([&instance, &listening, listenForLaterStarts]() -> std::string {
         if (!instance.keepLock()) return unlockedText(instance.reason()).toStdString();
@@ -186,7 +178,7 @@ int runWindow(int argc, char** argv, const Args& args) {
     return app.exec();
 }
 
-int runSnapshot(const Args& args, const std::string& path, const LinePrinter& print) {
+int runSnapshot(const Args& args, const std::string& path, const LinePrinter& print, const LinePrinter& warn) {
     int argc = 1;
     char name[] = "orvane";
     char* argv[] = {name, nullptr};
@@ -195,11 +187,11 @@ int runSnapshot(const Args& args, const std::string& path, const LinePrinter& pr
     // The window preferences of this run live only in memory.
     Prefs& prefs = Prefs::shared();
     prefs.setMemoryOnly(true);
-    const PreferenceOverride over = preferenceFlags(args);
+    const PreferenceOverride over = preferenceFlags(args, warn);
     prefs.setOverlay(QStringLiteral("sideTab"), over.sideTab);
     if (over.timelineHeight) prefs.setOverlay(QStringLiteral("timelineHeight"), *over.timelineHeight);
 
-    auto project = demoProjectWithFlags(args);
+    auto project = demoProjectWithFlags(args, warn);
     ScriptedFilePanels panels;
     auto window = makeMainWindow(*project, panels);
     window->resize(1360, 900);

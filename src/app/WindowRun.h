@@ -36,7 +36,9 @@ void startUp(ProjectModel& project);
 // and leaves nothing behind.
 void shutDown(ProjectModel& project);
 
-// The headless snapshot of the main window for the demo project at 1360 × 900.
-int runSnapshot(const Args& args, const std::string& path, const LinePrinter& print = printLine);
+// The headless snapshot of the main window for the demo project at 1360 × 900; the set-up
+// flags' unused values go to `warn`.
+int runSnapshot(const Args& args, const std::string& path, const LinePrinter& print = printLine,
+                const LinePrinter& warn = printErrorLine);
 
 } // namespace orvane

@@ -1,6 +1,9 @@
 // Entry point: keeps the arguments before Qt sees them and chooses the run.
+#include "ArgumentCheck.h"
 #include "CommandLine.h"
+#include "DisplayCheck.h"
 #include "Headless.h"
+#include "Usage.h"
 #include "WindowRun.h"
 #include "render/Parallel.h"
 #include "selftest/SelfTest.h"
@@ -9,11 +12,23 @@
 #include <QGuiApplication>
 #include <QTimer>
 
+#include <cstdio>
+
 using namespace orvane;
 
 int main(int argc, char** argv) {
     const Args args(argc, argv);
     const Run run = chooseRun(args);
+    switch (run.kind) {
+    case Run::Kind::help:
+        std::fwrite(usageText().data(), 1, usageText().size(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    case Run::Kind::version: printLine(versionLine()); return 0;
+    default: break;
+    }
+    // What the run leaves unused is said before it starts.
+    for (const std::string& warning : argumentWarnings(args, run)) printErrorLine(warning);
+
     // Qt 6.4's picture work on one thread beside our own pool (see Parallel.h for why,
     // and Parallel.cpp for the Qt versions it reaches).
     keepQtImageWorkOnOneThread();
@@ -37,6 +52,8 @@ int main(int argc, char** argv) {
         prepareHeadless();
         return runSnapshot(args, run.path);
     case Run::Kind::selftest: {
+        // A folder that cannot be made fails once, before any check.
+        if (!makeSelfTestFolder(run.path)) return 1;
         prepareHeadless();
         // The keyboard checks drive real widgets.
         QApplication app(qtArgc, qtArgv);
@@ -51,7 +68,13 @@ int main(int argc, char** argv) {
         return status;
     }
     case Run::Kind::window:
+        if (const auto why = missingDisplay()) {
+            printErrorLine(noDisplayLine(*why));
+            return 1;
+        }
         return runWindow(qtArgc, qtArgv, args);
+    case Run::Kind::help:
+    case Run::Kind::version: break;
     }
     return 1;
 }

@@ -95,7 +95,8 @@ namespace ProjectFiles {
 
 namespace {
 void reportSaveError(ProjectModel& project, const QString& description) {
-    project.setExportError(QStringLiteral("Could not save: ") + boundedText(description, kReasonTextMax));
+    project.setExportError(QStringLiteral("Could not save: ") + boundedText(description, kReasonTextMax),
+                           ErrorSubject::saving);
 }
 } // namespace
 
@@ -137,7 +138,7 @@ void open(ProjectModel& project, FilePanels& panels) {
     if (!path || path->isEmpty()) return;
     QString error;
     if (!readProject(project, *path, &error))
-        project.setExportError(couldNotOpenText(*path, error));
+        project.setExportError(couldNotOpenText(*path, error), ErrorSubject::opening);
 }
 
 } // namespace ProjectFiles

@@ -10,7 +10,7 @@ namespace {
 
 // An added sound that did not load: the user chose it, so the reason is shown.
 void reportNotAdded(ProjectModel& project, const QString& path, const QString& error) {
-    project.setExportError(soundNotLoadedText(path, error));
+    project.setExportError(soundNotLoadedText(path, error), ErrorSubject::addingSound);
 }
 
 } // namespace

@@ -94,7 +94,9 @@ MovieExport::MovieExport(ProjectModel& live, std::unique_ptr<ProjectModel> copy,
         switch (f) {
         case F::isExporting: live_->setIsExporting(copy_->isExporting()); break;
         case F::exportProgress: live_->setExportProgress(copy_->exportProgress()); break;
-        case F::exportError: if (copy_->exportError()) live_->setExportError(copy_->exportError()); break;
+        case F::exportError:
+            if (copy_->exportError()) live_->setExportError(copy_->exportError(), copy_->exportErrorSubject());
+            break;
         default: break;
         }
     });

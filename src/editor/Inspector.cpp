@@ -341,7 +341,7 @@ void Inspector::importSVG() {
     LayerModel* l = layer();
     if (!l) return;
     // The user chose this file: a file that gives no guide says why.
-    if (QString reason; !importGuide(*l, *path, &reason)) project_.setExportError(guideNotImportedText(*path, reason));
+    if (QString reason; !importGuide(*l, *path, &reason)) project_.setExportError(guideNotImportedText(*path, reason), ErrorSubject::importingSVG);
 }
 
 void Inspector::refresh() {

@@ -117,7 +117,7 @@ MainWindow::MainWindow(ProjectModel& project, FilePanels& panels, const BottomPa
     rebuildExportMenu();
 
     // What the desktop could not open is said in this window's alert.
-    setOpenFailureReport(this, [this](const QString& message) { project_.setExportError(message); });
+    setOpenFailureReport(this, [this](const QString& message) { project_.setExportError(message, ErrorSubject::opening); });
 
     using F = ProjectModel::Field;
     watch(this, project_, {F::fileURL, F::dirty}, [this] { refreshTitle(); });
@@ -209,13 +209,13 @@ void MainWindow::refreshAlert() {
     if (!alert_) {
         alert_ = new QMessageBox(this);
         alert_->setAttribute(Qt::WA_DeleteOnClose);
-        alert_->setWindowTitle(QStringLiteral("Export"));
         alert_->setTextFormat(Qt::PlainText);
         alert_->setStandardButtons(QMessageBox::Ok);
         alert_->setWindowModality(Qt::WindowModal);
         // OK, Escape or closing the box all clear the error.
         connect(alert_, &QMessageBox::finished, this, [this] { project_.setExportError(std::nullopt); });
     }
+    alert_->setWindowTitle(alertTitle(project_.exportErrorSubject()));
     // Whatever put the text there, a label never lays out more than a bounded message.
     alert_->setText(boundedText(*error, kMessageTextMax));
     alert_->open();

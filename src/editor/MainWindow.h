@@ -1,10 +1,10 @@
 #pragma once
 // The editor window: its content, the title (the project's name, " (edited)" while
 // dirty), the toolbar with the update badge and the Export menu, the notice that the
-// session cannot be written (SessionNotice), and the "Export" alert that shows whatever
-// lands in the project's `exportError`. Tab walks the whole window by its regions
-// (WindowTabbing.h); F6 goes from region to region; Escape cancels a running movie export
-// as the progress card's "Cancel" does.
+// session cannot be written (SessionNotice), and the alert that shows whatever lands in
+// the project's `exportError`, titled by what it is about ("Export", "Open", …). Tab walks
+// the whole window by its regions (WindowTabbing.h); F6 goes from region to region; Escape
+// cancels a running movie export as the progress card's "Cancel" does.
 // It fits the screen it is on (fitWindow): it opens no larger than the screen's available
 // area, and its least size yields to a smaller screen, the content then scrolling where
 // its panels need more room.

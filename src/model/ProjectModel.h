@@ -45,6 +45,9 @@ struct Marker {
     friend bool operator==(const Marker&, const Marker&) = default;
 };
 
+// What the message in `exportError` is about: the window's alert is titled by it.
+enum class ErrorSubject { exporting, opening, saving, session, addingSound, importingSVG };
+
 // Keys copied from one parameter, unchanged (own ids, absolute times).
 struct KeyClipboard {
     Param param = Param::posX;
@@ -151,8 +154,16 @@ public:
     void setIsExporting(bool v) { assign(isExporting_, v, Field::isExporting); }
     double exportProgress() const { return exportProgress_; }
     void setExportProgress(double v) { assign(exportProgress_, v, Field::exportProgress); }
+    // The message of the window's alert (errors of exports and of every other command).
     const std::optional<QString>& exportError() const { return exportError_; }
-    void setExportError(const std::optional<QString>& v) { assign(exportError_, v, Field::exportError); }
+    ErrorSubject exportErrorSubject() const { return exportErrorSubject_; }
+    // Notifies `exportError` when the text or what it is about changes.
+    void setExportError(const std::optional<QString>& v, ErrorSubject subject = ErrorSubject::exporting) {
+        if (exportError_ == v && exportErrorSubject_ == subject) return;
+        exportErrorSubject_ = subject;
+        exportError_ = v;
+        emit changed(Field::exportError);
+    }
     bool cancelExport() const { return cancelExport_; }
     void setCancelExport(bool v) { assign(cancelExport_, v, Field::cancelExport); }
     const std::optional<QString>& fileURL() const { return fileURL_; }
@@ -258,6 +269,7 @@ private:
     bool isExporting_ = false;
     double exportProgress_ = 0;
     std::optional<QString> exportError_;
+    ErrorSubject exportErrorSubject_ = ErrorSubject::exporting;
     bool cancelExport_ = false;
     std::optional<QString> fileURL_;
     bool dirty_ = false;

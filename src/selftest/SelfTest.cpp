@@ -138,7 +138,8 @@ void waitOnLoop(int ms) {
 }
 
 bool run(const QString& dir, const Printer& print) {
-    // A failure to create the folder shows only in the checks that use its files.
+    // Made here too for callers other than the command line; a failure shows in the
+    // checks that use its files.
     QDir().mkpath(dir);
     // Sounds that projects reload (open, undo, session) get a silent player too.
     setDefaultSoundLoader(loadQuietSound);

@@ -65,8 +65,9 @@ double diff(const std::optional<QByteArray>& a, const std::optional<QByteArray>&
 // A fresh project that holds only `layer`.
 std::unique_ptr<ProjectModel> oneLayerProject(std::shared_ptr<LayerModel> layer);
 
-// Runs every group of checks in `dir` (created when missing; a failure to create it only
-// makes the file checks fail), prints through `print` and returns whether all passed.
+// Runs every group of checks in `dir` (created when missing; the command line makes it
+// first and does not start the run when it cannot), prints through `print` and returns
+// whether all passed.
 // Needs a Qt application object; call it from the running event loop.
 bool run(const QString& dir, const Printer& print);
 

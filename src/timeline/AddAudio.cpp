@@ -63,7 +63,7 @@ bool addAudioFromPath(ProjectModel& project, const QString& path, PlayerOutput o
     }
     if (!loaded.ok() || !loaded.value) {
         // The user chose this file: say why it is not the project's sound.
-        project.setExportError(soundNotLoadedText(path, loaded.error));
+        project.setExportError(soundNotLoadedText(path, loaded.error), ErrorSubject::addingSound);
         return false;
     }
     installSound(project, std::shared_ptr<AudioTrack>(std::move(loaded.value)));

@@ -1,3 +1,4 @@
+#include "app/ArgumentCheck.h"
 #include "app/CommandLine.h"
 #include "model/Presets.h"
 #include "model/ProjectModel.h"
@@ -52,6 +53,8 @@ TEST(Dispatch, PrecedenceOfTheRuns) {
         {{"--selftest", "dir"}, Run::Kind::selftest, "dir"},
         {{"--frame", "f.png", "--bench"}, Run::Kind::frame, "f.png"},
         {{}, Run::Kind::window, ""},
+        {{"--frame", "f.png", "--version", "--help"}, Run::Kind::help, ""},
+        {{"--selftest", "dir", "--version"}, Run::Kind::version, ""},
     };
     for (const auto& c : cases) {
         const orvane::Run r = chooseRun(argsOf(c.args));
@@ -172,4 +175,81 @@ TEST(SetupFlags, UnreadableSoundLeavesNoSound) {
     const auto p = demoProjectWithFlags(argsOf({"--audio", "/nonexistent/sound.wav", "--audio-start", "2"}));
     EXPECT_FALSE(p->audio());
     EXPECT_EQ(p->audioOffset(), 0);
+}
+
+namespace {
+// The warnings the set-up gives for `args`, and the project it made.
+std::vector<std::string> setUpWarnings(std::vector<std::string> args) {
+    std::vector<std::string> lines;
+    const LinePrinter warn = [&](const std::string& line) { lines.push_back(line); };
+    const Args a = argsOf(std::move(args));
+    (void)preferenceFlags(a, warn);
+    (void)demoProjectWithFlags(a, warn);
+    return lines;
+}
+} // namespace
+
+// A set-up value that is not used never stops the run; a warning names the flag, its value
+// and what holds instead. Values that are used say nothing.
+TEST(SetupFlags, AValueNotUsedIsNamedWithWhatHoldsInstead) {
+    const struct {
+        std::vector<std::string> args;
+        std::vector<std::string> warnings;
+    } cases[] = {
+        {{"--time", "4.5", "--canvas", "1920x1080", "--look", "phosphor", "--panel", "curves", "--stamp", "1", "--select",
+          "0", "--zoom", "2", "--audio", "demo", "--audio-start", "1", "--side", "canvas", "--panel-height", "300", "--path"},
+         {}},
+        {{"--side", "Canvas"}, {"warning: --side \"Canvas\": not a side tab (layer or canvas); the layer tab shows"}},
+        {{"--panel-height", "tall"}, {"warning: --panel-height \"tall\": not a number; the bottom panel keeps its height"}},
+        {{"--time", "soon"}, {"warning: --time \"soon\": not a number; the playhead stays at 10 s"}},
+        {{"--audio", "/nonexistent/sound.wav"},
+         {"warning: --audio \"/nonexistent/sound.wav\": cannot load the sound file \u201Csound.wav\u201D: the file does "
+          "not exist; the project has no sound"}},
+        {{"--zoom", "1,5"}, {"warning: --zoom \"1,5\": not a number; the timeline zoom stays at 1"}},
+        {{"--audio-start", "later"}, {"warning: --audio-start \"later\": not a number; the sound starts at 0 s"}},
+        {{"--stamp", "5"}, {"warning: --stamp \"5\": not a stamp preset (0 to 4); the layers stay as they were"}},
+        {{"--stamp", "1", "--select", "1"}, {"warning: --select \"1\": not a layer's number (0 to 0); layer 0 stays selected"}},
+        {{"--select", "-1"}, {"warning: --select \"-1\": not a layer's number (0 to 2); layer 0 stays selected"}},
+        {{"--canvas", "1920"}, {"warning: --canvas \"1920\": not WIDTHxHEIGHT in whole numbers; the canvas stays 1080x1080"}},
+        {{"--panel", "graph"}, {"warning: --panel \"graph\": not a panel (timeline, curves or audio); the bottom panel shows the timeline"}},
+        {{"--editing"}, {"warning: --editing: it goes with --path, which is not given; ignored"}},
+        {{"--zoom", "2", "--time"}, {"warning: --time: no value follows it; the playhead stays at 10 s"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(setUpWarnings(c.args), c.warnings) << ::testing::PrintToString(c.args);
+    // A value cut to a bounded length: a huge one does not flood the terminal.
+    const auto huge = setUpWarnings({"--time", std::string(100000, '9') + "s"});
+    ASSERT_EQ(huge.size(), 1u);
+    EXPECT_LT(huge[0].size(), 400u);
+}
+
+// What a run leaves unused is named; what it uses is not.
+TEST(ArgumentWarnings, NameWhatTheRunDoesNotUse) {
+    const struct {
+        std::vector<std::string> args;
+        std::vector<std::string> warnings;
+    } cases[] = {
+        {{"--frame", "a.png", "--time", "3", "--path", "--editing", "--look", "--time"}, {}},
+        {{"--bench", "--bench"}, {}},
+        {{"Spiral.orvane"}, {}},
+        {{"notes.txt"}, {}}, // the window's alert says why it does not open
+        {{"notes.txt", "Spiral.ORVANE", "b.orvane"},
+         {"warning: \"notes.txt\": not opened; the window opens one file, \"Spiral.ORVANE\"",
+          "warning: \"b.orvane\": not opened; the window opens one file, \"Spiral.ORVANE\""}},
+        {{"--path", "Spiral.orvane"}, {"warning: --path: ignored; set-up flags are for --frame and --snapshot"}},
+        {{"--bench", "--zoom", "2"}, {"warning: --zoom \"2\": ignored; set-up flags are for --frame and --snapshot"}},
+        {{"--selftest", "dir", "--frame"}, {"warning: --frame: no value follows it (a PNG path); ignored"}},
+        {{"--snapshot", "s.png", "--frame"},
+         {"warning: --frame and --snapshot \"s.png\" are both given: one frame is rendered into \"s.png\""}},
+        {{"--frame", "f.png", "--snapshot"}, {"warning: --snapshot: no value follows it; ignored, --frame runs"}},
+        {{"--snapshot", "s.png", "--bench", "--selftest", "d"},
+         {"warning: --bench: not run, since --snapshot runs first", "warning: --selftest \"d\": not run, since --snapshot runs first"}},
+        {{"-x", "--frame", "a.png", "--frame", "b.png"},
+         {"warning: -x: not a flag of Orvane; ignored (orvane --help lists them)",
+          "warning: --frame \"b.png\": given again; only the first --frame counts"}},
+        {{"--help", "--nonsense"}, {}},
+    };
+    for (const auto& c : cases) {
+        const Args a = argsOf(c.args);
+        EXPECT_EQ(argumentWarnings(a, chooseRun(a)), c.warnings) << ::testing::PrintToString(c.args);
+    }
 }

@@ -89,12 +89,15 @@ TEST(HandOverMessage, RefusesWhatIsNotOne) {
     EXPECT_EQ(readInPieces(whole.chopped(1), 3).state(), HandOverReader::State::reading);
 }
 
+// The command line's files are its words that are neither flags nor a flag's value, each
+// kept as the system's bytes.
 TEST(HandedFiles, NamesAreKeptAsTheSystemsBytes) {
     const QByteArray latin1 = rootBytes() + "/caf\xE9.orvane";
-    EXPECT_EQ(projectFileArguments({"orvane", latin1.toStdString(), "/x/notes.txt", "/x/Spi\nral.ORVANE"}),
-              HandedFiles({latin1, "/x/Spi\nral.ORVANE"}));
+    EXPECT_EQ(commandLineFiles(Args({"orvane", latin1.toStdString(), "--side", "canvas", "/x/notes.txt", "--path",
+                                     "--unknown", "/x/Spi\nral.ORVANE"})),
+              HandedFiles({latin1, "/x/notes.txt", "/x/Spi\nral.ORVANE"}));
     // Relative names are made absolute against the current folder.
-    const HandedFiles relative = projectFileArguments({"orvane", "a.orvane"});
+    const HandedFiles relative = commandLineFiles(Args({"orvane", "a.orvane"}));
     ASSERT_EQ(relative.size(), 1);
     EXPECT_EQ(relative[0], QFile::encodeName(QDir::current().absoluteFilePath("a.orvane")));
 }

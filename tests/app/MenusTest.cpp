@@ -111,8 +111,8 @@ TEST(HandedFiles, TheFirstProjectFileOpensInAnyCase) {
     text.write("hello");
     text.close();
 
-    EXPECT_EQ(projectFileArguments({"orvane", tempPath("notes.txt").toStdString(), path.toStdString()}),
-              HandedFiles{QFile::encodeName(path)});
+    EXPECT_EQ(commandLineFiles(Args({"orvane", tempPath("notes.txt").toStdString(), path.toStdString()})),
+              (HandedFiles{QFile::encodeName(tempPath("notes.txt")), QFile::encodeName(path)}));
     ProjectModel project;
     ScriptedFilePanels panels;
     openHandedOver(project, panels, {QFile::encodeName(tempPath("notes.txt")), QFile::encodeName(path)});

@@ -108,10 +108,10 @@ protected:
         sessionFolder = QFileInfo(home.sessionFile()).absolutePath();
         ASSERT_TRUE(QDir().mkpath(sessionFolder));
     }
-    bool showsAlert(const Program& p, int ms = 5000) {
+    bool showsSessionAlert(const Program& p, int ms = 5000) {
         return waitUntil([&] {
             for (const std::uint32_t w : x->viewableWindowsOf(p.pid()))
-                if (x->title(w) == shownTitle("Export")) return true;
+                if (x->title(w) == shownTitle("Session")) return true;
             return false;
         }, ms);
     }
@@ -226,7 +226,7 @@ TEST_F(SessionWindow, AGoodSessionThatCannotBeReadSurvivesEveryStartByteForByte)
         EXPECT_TRUE(QTest::qWaitFor([&] { return noticePixels(shot = x->grab(window)) > 5000; }, 10000))
             << "no notice: " << noticePixels(shot) << " pixels";
         EXPECT_EQ(x->title(window), shownTitle("Untitled"));
-        EXPECT_FALSE(showsAlert(*program, 500)) << "it is not damaged";
+        EXPECT_FALSE(showsSessionAlert(*program, 500)) << "it is not damaged";
         program->terminate();
         EXPECT_TRUE(program->exitedCleanly());
         EXPECT_TRUE(program->errors().contains(QStringLiteral("The session could not be written in \u201C") +
@@ -260,7 +260,7 @@ TEST_F(SessionWindow, ADamagedSessionIsKeptAsideAndTheStartSaysSo) {
     auto program = start();
     const std::uint32_t window = windowOf(*program);
     ASSERT_NE(window, 0u) << program->errors().toStdString();
-    EXPECT_TRUE(showsAlert(*program)) << "the start did not say the session could not be restored";
+    EXPECT_TRUE(showsSessionAlert(*program)) << "the start did not say the session could not be restored";
     EXPECT_EQ(x->title(window), shownTitle("Untitled"));
     const QStringList kept = QDir(sessionFolder).entryList({"session.damaged-*.json"}, QDir::Files);
     ASSERT_EQ(kept.size(), 1) << kept.join(", ").toStdString();

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUuid>
 
 #include <algorithm>
@@ -156,24 +157,29 @@ TEST_F(WindowedProgram, QuitsOnSigtermSigintOrSighupAndWritesTheSession) {
     }
 }
 
-TEST_F(WindowedProgram, UnreadableFileOnItsCommandLineShowsTheAlert) {
-    QFile broken(dir.filePath("Broken.orvane"));
-    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
-    broken.write("{ not a project");
-    broken.close();
-    auto program = start({"Broken.orvane"});
-    const std::uint32_t window = windowOf(*program);
-    ASSERT_NE(window, 0u) << program->errors().toStdString();
-    // The "Export" alert comes up over the window, which keeps its blank project.
-    EXPECT_TRUE(waitUntil([&] {
-        for (const std::uint32_t w : x->viewableWindowsOf(program->pid()))
-            if (x->title(w) == shownTitle("Export")) return true;
-        return false;
-    }, 5000));
-    EXPECT_EQ(x->title(window), shownTitle("Untitled"));
-    program->terminate();
-    EXPECT_TRUE(program->exitedCleanly()) << program->errors().toStdString();
-    EXPECT_EQ(sessionLayers().size(), 1);
+// A file named on the command line that does not open (a project file that is not one, a
+// text file) says so in the window's alert, titled "Open"; the window keeps its blank
+// project.
+TEST_F(WindowedProgram, AFileOnItsCommandLineThatDoesNotOpenShowsTheOpenAlert) {
+    for (const auto& [name, bytes] : {std::pair{"Broken.orvane", "{ not a project"}, std::pair{"notes.txt", "hello"}}) {
+        SCOPED_TRACE(name);
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        auto program = start({name});
+        const std::uint32_t window = windowOf(*program);
+        ASSERT_NE(window, 0u) << program->errors().toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            for (const std::uint32_t w : x->viewableWindowsOf(program->pid()))
+                if (x->title(w) == shownTitle("Open")) return true;
+            return false;
+        }, 5000));
+        EXPECT_EQ(x->title(window), shownTitle("Untitled"));
+        program->terminate();
+        EXPECT_TRUE(program->exitedCleanly()) << program->errors().toStdString();
+        EXPECT_EQ(sessionLayers().size(), 1);
+    }
 }
 
 TEST_F(WindowedProgram, SecondStartHandsItsFileToTheRunningOne) {

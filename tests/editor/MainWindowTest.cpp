@@ -174,13 +174,13 @@ TEST_F(Window, EscapeCancelsTheExportAsCancelDoes) {
 }
 
 TEST_F(Window, TheExportAlertShowsTheErrorAndOKClearsIt) {
-    project->setExportError(QStringLiteral("Could not save: <b>disk</b> full"));
+    project->setExportError(QStringLiteral("Could not save the SVG: <b>disk</b> full"));
     settle();
     QMessageBox* alert = window->alert();
     ASSERT_TRUE(alert);
     EXPECT_TRUE(alert->isVisible());
     EXPECT_EQ(alert->windowTitle(), "Export");
-    EXPECT_EQ(alert->text(), "Could not save: <b>disk</b> full");
+    EXPECT_EQ(alert->text(), "Could not save the SVG: <b>disk</b> full");
     EXPECT_EQ(alert->textFormat(), Qt::PlainText);
     alert->button(QMessageBox::Ok)->click();
     settle();
@@ -424,6 +424,7 @@ TEST(WindowGuideImport, AFileWithoutAGuideSaysWhyInTheAlert) {
     QMessageBox* alert = window.alert();
     ASSERT_TRUE(alert);
     EXPECT_TRUE(alert->isVisible());
+    EXPECT_EQ(alert->windowTitle(), QStringLiteral("Import SVG"));
     EXPECT_EQ(alert->text(), QStringLiteral("Could not import a guide from glyphs.svg: no outline in the file"));
     EXPECT_TRUE(layer->pathPoints()->empty());
     alert->button(QMessageBox::Ok)->click();

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -105,7 +106,9 @@ TEST_F(SelfTestRun, AllNinetyEightChecksPassAndTheFolderHoldsItsFiles) {
     EXPECT_FALSE(std::filesystem::exists(sessionFile()));
 }
 
-TEST_F(SelfTestRun, AFolderThatCannotBeMadeFailsChecksButTheRunGoesOn) {
+// A work folder that cannot be made would fail every check that writes, one by one: the
+// run says it once instead, naming the folder, and runs no check.
+TEST_F(SelfTestRun, AFolderThatCannotBeMadeFailsOnceBeforeAnyCheck) {
     // The work folder would have to live inside a regular file.
     const QString blocker = tmp.filePath(QStringLiteral("file"));
     QFile f(blocker);
@@ -114,23 +117,10 @@ TEST_F(SelfTestRun, AFolderThatCannotBeMadeFailsChecksButTheRunGoesOn) {
     const Result r = runSelfTest(blocker + QStringLiteral("/work"));
 
     EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
-    // Without "test.svg" there is no guide, so the curve on it is left out: 97 checks.
-    ASSERT_EQ(r.lines.size(), 98) << r.lines.join('\n').toStdString();
-    for (int i = 0; i < 97; ++i) EXPECT_TRUE(kCheckLine.match(r.lines[i]).hasMatch()) << r.lines[i].toStdString();
-    const auto line = [&r](const char* name) {
-        const QStringList found = r.lines.filter(QStringLiteral("  %1  ").arg(QLatin1String(name)));
-        return found.size() == 1 ? found.front() : QString();
-    };
-    EXPECT_EQ(line("svg import"), QStringLiteral("FAIL  svg import  "));
-    EXPECT_EQ(line("curve on svg path"), QString());
-    EXPECT_TRUE(line("save and open round trip").startsWith(QStringLiteral("FAIL")));
-    EXPECT_TRUE(line("movie").startsWith(QStringLiteral("FAIL  movie  video 0 audio 0 0.00s Export failed: ")));
-    // Checks after the failures still ran, and those that need no file passed.
-    EXPECT_EQ(line("svg drops points on a straight line"), QStringLiteral("PASS  svg drops points on a straight line  "));
-    EXPECT_TRUE(line("H.264 too big says so").startsWith(QStringLiteral("PASS")));
-    EXPECT_EQ(line("then space plays"), QStringLiteral("PASS  then space plays  "));
-    EXPECT_EQ(r.lines.back(), QStringLiteral("SOME FAILED"));
+    ASSERT_EQ(r.lines.size(), 1) << r.lines.join('\n').toStdString();
+    EXPECT_EQ(r.lines[0], QStringLiteral("error: cannot use the folder \"") + blocker + QStringLiteral("/work\": Not a directory"));
     EXPECT_EQ(r.status, 1);
+    EXPECT_FALSE(QFileInfo(blocker).isDir());
 }
 
 TEST_F(SelfTestRun, DetailsAreTheSameUnderAGermanLocale) {

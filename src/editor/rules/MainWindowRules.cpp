@@ -60,6 +60,18 @@ QString sessionNoticeText(const QString& reason, const QString& folder) {
            QStringLiteral("). Orvane keeps trying.");
 }
 
+QString alertTitle(ErrorSubject subject) {
+    switch (subject) {
+    case ErrorSubject::exporting: return QStringLiteral("Export");
+    case ErrorSubject::opening: return QStringLiteral("Open");
+    case ErrorSubject::saving: return QStringLiteral("Save");
+    case ErrorSubject::session: return QStringLiteral("Session");
+    case ErrorSubject::addingSound: return QStringLiteral("Add Audio");
+    case ErrorSubject::importingSVG: return QStringLiteral("Import SVG");
+    }
+    return QStringLiteral("Orvane");
+}
+
 QString progressText(double progress) {
     const long long percent = saturatingTrunc<long long>(progress * 100);
     return QStringLiteral("Rendering\u2026 ") + QString::number(percent) + QLatin1Char('%');

@@ -5,6 +5,7 @@
 
 #include "editor/rules/MenuItems.h"
 #include "model/CanvasPresets.h"
+#include "model/ProjectModel.h"
 
 #include <QRectF>
 #include <QSize>
@@ -14,8 +15,6 @@
 #include <vector>
 
 namespace orvane {
-
-class ProjectModel;
 
 inline constexpr double kMinPanelHeight = 110;
 inline constexpr int kLeastColumnsHeight = 300; // the three columns above the bottom panel
@@ -72,6 +71,10 @@ QString windowTitle(const QString& displayName, bool dirty);
 // Without a folder (no write was tried: the window leaves the session file alone) the
 // reason is a sentence of its own and is shown as it is, cut to a message's length.
 QString sessionNoticeText(const QString& reason, const QString& folder);
+
+// The title of the window's alert: what its message is about ("Export" for the exports,
+// the command's or the thing's name for the others).
+QString alertTitle(ErrorSubject subject);
 
 // "Rendering… P%" with P the progress in per cent, truncated.
 QString progressText(double progress);
