@@ -4,6 +4,7 @@
 #include "SoundTestUtil.h"
 
 #include "sound/BackgroundSoundLoad.h"
+#include "sound/SoundWorkers.h"
 
 #include <QEventLoop>
 #include <QFile>
@@ -71,16 +72,13 @@ struct Gate {
     bool entered = false, released = false, left = false;
 
     // Holds until released or told to stop (looking every few milliseconds, as the decoder
-    // looks between packets).
+    // looks between packets). It never lets go by itself: a test whose stop does not reach
+    // it fails, then releases it.
     AudioResult<AnalysedSound> hold(const std::atomic<bool>& cancel) {
         std::unique_lock lock(mutex);
         entered = true;
         changed.notify_all();
-        // Let go at last anyway, so that a load that does wait for it shows as a failure
-        // rather than a test that never ends.
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!released && !cancel.load() && std::chrono::steady_clock::now() < end)
-            changed.wait_for(lock, std::chrono::milliseconds(5));
+        while (!released && !cancel.load()) changed.wait_for(lock, std::chrono::milliseconds(5));
         left = true;
         AudioResult<AnalysedSound> r;
         r.error = QStringLiteral("held");
@@ -101,6 +99,9 @@ struct Gate {
     }
 };
 
+// Long enough for any worker that was told to stop; far shorter than a gate left held.
+constexpr std::chrono::milliseconds kStopBound{10000};
+
 TEST_F(BackgroundLoad, GivingUpReturnsAtOnceAndTheWorkerEndsInItsOwnTime) {
     const auto gate = std::make_shared<Gate>();
     bool delivered = false;
@@ -115,7 +116,7 @@ TEST_F(BackgroundLoad, GivingUpReturnsAtOnceAndTheWorkerEndsInItsOwnTime) {
     // Given up while the worker is still held: the asking thread did not wait for it.
     EXPECT_FALSE(gate->hasLeft());
     gate->release();
-    BackgroundSoundLoad::stopEveryWorker();
+    EXPECT_TRUE(stopEveryWorker(kStopBound));
     EXPECT_TRUE(gate->hasLeft());
     QEventLoop loop;
     QTimer::singleShot(50, &loop, &QEventLoop::quit);
@@ -134,9 +135,34 @@ TEST_F(BackgroundLoad, QuittingStopsEveryWorkerAndWaitsForThem) {
         gate->waitUntilEntered();
         if (i == 0) wanted = std::move(load);
     }
-    BackgroundSoundLoad::stopEveryWorker();
+    // Every worker heard the stop and ended within the wait.
+    const bool stopped = stopEveryWorker(kStopBound);
+    EXPECT_TRUE(stopped);
+    EXPECT_FALSE(anyWorkerRunning());
     for (const auto& gate : gates) EXPECT_TRUE(gate->hasLeft());
+    // A stop that did not reach them: let them go, so the test ends.
+    for (const auto& gate : gates) gate->release();
+    if (!stopped) {
+        ASSERT_TRUE(stopEveryWorker(kStopBound));
+    }
     wanted->waitForWorker(); // done already
+}
+
+TEST_F(BackgroundLoad, QuittingWaitsABoundedTimeForAWorkerHeldInTheKernel) {
+    // A worker deaf to the stop, as one whose read never returns (a share that dropped).
+    const auto gate = std::make_shared<Gate>();
+    auto load = BackgroundSoundLoad::start(path("stuck.wav"), PlayerOutput::none, [gate](const std::atomic<bool>&) {
+        const std::atomic<bool> never{false};
+        return gate->hold(never);
+    });
+    gate->waitUntilEntered();
+    // The wait ends, saying that a worker still runs.
+    EXPECT_FALSE(stopEveryWorker(std::chrono::milliseconds(50)));
+    EXPECT_TRUE(anyWorkerRunning());
+    EXPECT_FALSE(gate->hasLeft());
+    gate->release();
+    EXPECT_TRUE(stopEveryWorker(kStopBound));
+    EXPECT_FALSE(anyWorkerRunning());
 }
 
 TEST_F(BackgroundLoad, AFailureInsideTheWorkerIsTheLoadsError) {
@@ -204,7 +230,7 @@ TEST_F(BackgroundLoad, GivingUpALongLoadStopsItsWorkerAtOnce) {
     }
     // Every worker has ended (the sanitizers see any thread or memory left behind), each
     // stopped where it was: together they read less than one whole file.
-    BackgroundSoundLoad::stopEveryWorker();
+    EXPECT_TRUE(stopEveryWorker(kStopBound));
     EXPECT_LT(bytesRead() - before, qint64{kFrames} * 4);
 }
 

@@ -4,6 +4,7 @@
 
 #include "editor/rules/MenuItems.h"
 #include "model/CanvasPresets.h"
+#include "model/ProjectModel.h"
 
 #include <QRectF>
 #include <QString>
@@ -55,6 +56,9 @@ QString sessionNoticeText(const QString& reason, const QString& folder);
 
 // "Rendering… P%" with P the progress in per cent, truncated.
 QString progressText(double progress);
+// The progress card's line: progressText while the frames are made; "Reading the sound…"
+// while the export waits for its sound.
+QString exportCardText(ExportStage stage, double progress);
 
 // What the Export menu's three commands do (the window's save panels and exports).
 struct ExportMenuCommands {
