@@ -292,7 +292,7 @@ private:
     }
 
     // The best sound stream alone, its header's shape checked before anything is sized
-    // from it, its decoder open, and the time decoding may take set from its length.
+    // from it, its decoder open, and the length it claims taken (it sizes the first reservations).
     bool chooseStream() {
         const AVCodec* codec = nullptr;
         streamIndex_ = av_find_best_stream(fmt_.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
