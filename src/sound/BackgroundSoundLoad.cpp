@@ -2,11 +2,7 @@
 
 #include "SoundWorkers.h"
 
-#include <QMetaObject>
-
 #include <optional>
-#include <stdexcept>
-#include <system_error>
 
 namespace orvane {
 
@@ -27,26 +23,7 @@ std::shared_ptr<BackgroundSoundLoad> BackgroundSoundLoad::start(const QString& p
     std::shared_ptr<BackgroundSoundLoad> load(new BackgroundSoundLoad(path, output));
     const std::shared_ptr<Shared> shared = load->shared_;
     shared->owner = load.get();
-    try {
-        startWorker(shared, [shared, path, work = std::move(work)]() mutable {
-            AudioResult<AnalysedSound> result;
-            try {
-                result = work(shared->cancel);
-            } catch (const std::exception& e) {
-                result.error = loadingFailed(path, e);
-            } catch (...) {
-                result.error = loadingFailed(path, std::runtime_error("an unknown failure"));
-            }
-            work = nullptr; // what it held goes before the result is handed over
-            shared->handOver([&] { shared->result = std::move(result); });
-        });
-    } catch (const std::system_error& e) {
-        // No thread: the load fails as a load does, through the event loop.
-        const std::lock_guard lock(shared->mutex);
-        shared->result.emplace().error = loadingFailed(path, e);
-        shared->done = true;
-        QMetaObject::invokeMethod(load.get(), "take", Qt::QueuedConnection);
-    }
+    startResultWorker(shared, path, std::move(work));
     return load;
 }
 

@@ -1,10 +1,5 @@
 #include "MovieSoundRead.h"
 
-#include <QMetaObject>
-
-#include <stdexcept>
-#include <system_error>
-
 namespace orvane {
 
 namespace {
@@ -31,28 +26,10 @@ std::shared_ptr<MovieSoundRead> MovieSoundRead::start(const QString& path, const
     const std::shared_ptr<Shared> shared = read->shared_;
     shared->owner = read.get();
     MovieSoundReader reader = readerSlot() ? readerSlot() : MovieSoundReader(decodeForMovie);
-    try {
-        startWorker(shared, [shared, path, version, reader = std::move(reader)]() mutable {
-            AudioResult<MovieSound> result;
-            try {
-                result = reader(path, version, shared->cancel);
-            } catch (const std::exception& e) {
-                result = {};
-                result.error = loadingFailed(path, e);
-            } catch (...) {
-                result = {};
-                result.error = loadingFailed(path, std::runtime_error("an unknown failure"));
-            }
-            reader = nullptr; // what it held goes before the result is handed over
-            shared->handOver([&] { shared->result = std::move(result); });
+    startResultWorker<Shared, AudioResult<MovieSound>>(
+        shared, path, [path, version, reader = std::move(reader)](const std::atomic<bool>& cancel) {
+            return reader(path, version, cancel);
         });
-    } catch (const std::system_error& e) {
-        // No thread: the read fails as a read does, through the event loop.
-        const std::lock_guard lock(shared->mutex);
-        shared->result.emplace().error = loadingFailed(path, e);
-        shared->done = true;
-        QMetaObject::invokeMethod(read.get(), "take", Qt::QueuedConnection);
-    }
     return read;
 }
 

@@ -9,6 +9,9 @@
 // wait for them, for a bounded time: a read stuck in the kernel (a network share that
 // dropped) does not hold the program.
 
+#include "Audio.h"
+
+#include <QMetaObject>
 #include <QObject>
 
 #include <atomic>
@@ -17,6 +20,9 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <system_error>
 
 namespace orvane {
 
@@ -42,6 +48,36 @@ struct WorkerLink {
 // done once `work` and all it held are gone. `work` catches what it throws. Throws
 // std::system_error when the system starts no thread (and nothing runs).
 void startWorker(const std::shared_ptr<WorkerLink>& link, std::function<void()> work);
+
+// Starts `work` for the owner of `shared` (a WorkerLink with an optional `result`): its
+// result, or whatever it throws as the error of a load of `path`, is handed to the owner,
+// which takes it from `shared->result`. Without a thread the failure reaches the owner in
+// the same way, through its event loop.
+template <class Shared, class Result>
+void startResultWorker(const std::shared_ptr<Shared>& shared, const QString& path,
+                       std::function<Result(const std::atomic<bool>& cancel)> work) {
+    try {
+        startWorker(shared, [shared, path, work = std::move(work)]() mutable {
+            Result result;
+            try {
+                result = work(shared->cancel);
+            } catch (const std::exception& e) {
+                result = {};
+                result.error = loadingFailed(path, e);
+            } catch (...) {
+                result = {};
+                result.error = loadingFailed(path, std::runtime_error("an unknown failure"));
+            }
+            work = nullptr; // what it held goes before the result is handed over
+            shared->handOver([&] { shared->result = std::move(result); });
+        });
+    } catch (const std::system_error& e) {
+        const std::lock_guard lock(shared->mutex);
+        shared->result.emplace().error = loadingFailed(path, e);
+        shared->done = true;
+        QMetaObject::invokeMethod(shared->owner, "take", Qt::QueuedConnection);
+    }
+}
 
 // Tells every worker of the process to stop, the ones whose owners gave up included, and
 // waits at most `bound` for all of them to end. True when none runs any more.

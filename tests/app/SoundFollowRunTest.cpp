@@ -7,21 +7,18 @@
 #include "XServer.h"
 
 #include "SameSound.h"
+#include "TwinLook.h"
 #include "app/Menus.h"
 #include "app/Shell.h"
 #include "app/Updater.h"
 #include "document/FilePanels.h"
 #include "document/ProjectFiles.h"
-#include "editor/Icons.h"
-#include "editor/Prefs.h"
-#include "editor/Theme.h"
 #include "model/ProjectModel.h"
 #include "sound/SampleAudio.h"
 #include "timeline/SoundRowView.h"
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QDir>
 #include <QTest>
 #include <QToolButton>
@@ -87,12 +84,7 @@ TEST_F(SoundFollowRun, ASoundReplacedOnTheDiskIsWhatTheWindowShowsAndTheMovieCar
     ASSERT_TRUE(writeProject(*saved, file, &error)) << error.toStdString();
 
     // The twin: the same project in a window of the program's size.
-    theme::apply(*static_cast<QApplication*>(QCoreApplication::instance()));
-    icons::init();
-    Prefs& prefs = Prefs::shared();
-    prefs.setMemoryOnly(true);
-    prefs.setOverlay(QStringLiteral("sideTab"), QStringLiteral("layer"));
-    prefs.setOverlay(QStringLiteral("timelineHeight"), 250);
+    prepareTwinLook();
     auto twinProject = ProjectModel::demo();
     ASSERT_TRUE(readProject(*twinProject, file, &error)) << error.toStdString();
     ScriptedFilePanels twinPanels;

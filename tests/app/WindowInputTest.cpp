@@ -8,6 +8,7 @@
 #include "XServer.h"
 
 #include "TestApp.h"
+#include "TwinLook.h"
 #include "UiEvents.h"
 #include "app/Menus.h"
 #include "app/Shell.h"
@@ -76,12 +77,8 @@ TEST(WindowInput, TabCommitsEachFieldAndAWheelGestureKeepsWhatItBeganAs) {
     ASSERT_TRUE(writeProject(*saved, file, &error)) << error.toStdString();
 
     // The twin, with the preferences a new home has.
-    theme::apply(*static_cast<QApplication*>(QCoreApplication::instance()));
-    icons::init();
+    prepareTwinLook();
     Prefs& prefs = Prefs::shared();
-    prefs.setMemoryOnly(true);
-    prefs.setOverlay(QStringLiteral("sideTab"), QStringLiteral("layer"));
-    prefs.setOverlay(QStringLiteral("timelineHeight"), 250);
     for (const char* id : {"layer", "timing", "transform", "guide", "pen", "stamp", "line"})
         prefs.setOverlay(QStringLiteral("inspector.open.") + id, true);
     for (const char* id : {"decay", "resolution", "head"})

@@ -5,6 +5,7 @@
 // while the export waits for it ends the export at once, leaving nothing.
 
 #include "HeldSoundRead.h"
+#include "LongSound.h"
 #include "SameSound.h"
 #include "model/ProjectModel.h"
 #include "render/Exporter.h"
@@ -175,23 +176,8 @@ TEST_F(ExportSoundRead, ALongSoundIsGivenUpPartWayWhenTheExportIsCancelled) {
     // Ten minutes of 192 kHz, 8-channel float sound over a hole the file system keeps
     // sparse: 3.7 GB that take many seconds to read.
     const QString file = path(QStringLiteral("long take.wav"));
-    const std::uint32_t rate = 192000, channels = 8, frameBytes = channels * 4;
-    const std::uint64_t dataBytes = std::uint64_t{600} * rate * frameBytes;
-    {
-        ASSERT_TRUE(writeFloatWav(file, std::vector<float>(channels * 1000, 0.1f), static_cast<int>(channels), static_cast<int>(rate)));
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        const auto put32 = [&f](qint64 at, std::uint32_t v) {
-            const char bytes[4] = {char(v & 0xff), char((v >> 8) & 0xff), char((v >> 16) & 0xff), char(v >> 24)};
-            ASSERT_TRUE(f.seek(at));
-            ASSERT_EQ(f.write(bytes, 4), 4);
-        };
-        constexpr qint64 kHeader = 58; // RIFF, fmt, fact and data chunk heads
-        put32(4, static_cast<std::uint32_t>(kHeader - 8 + dataBytes));
-        put32(46, 600 * rate);
-        put32(54, static_cast<std::uint32_t>(dataBytes));
-        ASSERT_TRUE(f.resize(kHeader + static_cast<qint64>(dataBytes)));
-    }
+    const std::uint64_t dataBytes = std::uint64_t{600} * 192000 * 8 * 4;
+    ASSERT_TRUE(writeSparseWav(file, 192000, 8, 600));
     auto track = std::make_shared<AudioTrack>();
     track->path = file;
     track->duration = 600;
@@ -199,13 +185,7 @@ TEST_F(ExportSoundRead, ALongSoundIsGivenUpPartWayWhenTheExportIsCancelled) {
     project->setAudio(track);
     project->setDuration(0.1);
     project->setCanvas(16, 16);
-    const auto bytesRead = [] {
-        QFile io(QStringLiteral("/proc/self/io"));
-        if (!io.open(QIODevice::ReadOnly)) return qint64{-1};
-        for (const QByteArray& line : io.readAll().split('\n'))
-            if (line.startsWith("rchar:")) return line.mid(6).trimmed().toLongLong();
-        return qint64{-1};
-    };
+    const auto bytesRead = bytesReadByProcess;
     const qint64 before = bytesRead();
     ASSERT_GE(before, 0);
     bool done = false;

@@ -1,6 +1,7 @@
 // Loading on a thread of its own: the result arrives on the asking thread through its
 // event loop; a load given up returns at once, stops its worker and never delivers; any
 // failure inside the worker is the load's error.
+#include "LongSound.h"
 #include "SoundTestUtil.h"
 
 #include "sound/BackgroundSoundLoad.h"
@@ -195,32 +196,12 @@ TEST_F(BackgroundLoad, AFailureInsideTheWorkerIsTheLoadsError) {
 
 TEST_F(BackgroundLoad, GivingUpALongLoadStopsItsWorkerAtOnce) {
     // Ten minutes at 48 kHz (115 MB of samples), far longer to decode than giving up may
-    // take, in a sparse file: a second of samples written, the rest a hole that reads as
-    // silence and takes no room on the disk.
+    // take, in a sparse file: a few samples written, the rest a hole that reads as silence
+    // and takes no room on the disk.
     constexpr std::uint32_t kFrames = 600 * 48000;
-    constexpr qint64 kHeader = 58; // RIFF, fmt, fact and data chunk heads
-    const QString file = writeWav("long.wav", std::vector<float>(48000, 0.1f), 1, 48000);
-    {
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        const auto put32 = [&f](qint64 at, std::uint32_t v) {
-            const char bytes[4] = {char(v & 0xff), char((v >> 8) & 0xff), char((v >> 16) & 0xff), char(v >> 24)};
-            ASSERT_TRUE(f.seek(at));
-            ASSERT_EQ(f.write(bytes, 4), 4);
-        };
-        put32(4, static_cast<std::uint32_t>(kHeader - 8) + kFrames * 4); // RIFF size
-        put32(46, kFrames);                                                // fact: frames
-        put32(54, kFrames * 4);                                            // data size
-        ASSERT_TRUE(f.resize(kHeader + qint64{kFrames} * 4));
-    }
-    // What the process has read from files so far (all threads).
-    const auto bytesRead = [] {
-        QFile io(QStringLiteral("/proc/self/io"));
-        if (!io.open(QIODevice::ReadOnly)) return qint64{-1};
-        for (const QByteArray& line : io.readAll().split('\n'))
-            if (line.startsWith("rchar:")) return line.mid(6).trimmed().toLongLong();
-        return qint64{-1};
-    };
+    const QString file = path(QStringLiteral("long.wav"));
+    ASSERT_TRUE(writeSparseWav(file, 48000, 1, 600));
+    const auto bytesRead = bytesReadByProcess;
     const qint64 before = bytesRead();
     ASSERT_GE(before, 0);
     for (int i = 0; i < 5; ++i) {
