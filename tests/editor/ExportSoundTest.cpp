@@ -69,13 +69,13 @@ struct ExportSound : ::testing::Test {
         window.reset();
         EXPECT_TRUE(stopEveryWorker(std::chrono::seconds(10)));
     }
-    // The project opened naming `sound`, loaded.
+    // The project opened naming `sound`, once it has tried to load it.
     void openNaming(const QString& sound) {
         ProjectData d = snapshotProject(*project);
         d.audioPath = sound;
         d.audioOffset = 0;
         applyProject(*project, d);
-        ASSERT_TRUE(QTest::qWaitFor([this] { return project->audio() != nullptr; }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !SoundLoading::of(*project).isBusy(); }, 20000));
     }
     bool waitForExportEnd(int ms = 30000) {
         const bool ended = QTest::qWaitFor([this] { return !project->isExporting() && !MovieExport::running(); }, ms);
@@ -91,6 +91,7 @@ TEST_F(ExportSound, TheCardSaysTheSoundIsReadAndItsCancelEndsTheExportAtOnce) {
     const QString sound = dir.filePath(QStringLiteral("long mix.wav"));
     ASSERT_TRUE(writeSine(sound, 2, 220));
     openNaming(sound);
+    ASSERT_TRUE(project->audio());
     HeldSoundRead held;
     setMovieSoundReader(held.reader());
     const QString movie = dir.filePath(QStringLiteral("never.mov"));
@@ -113,26 +114,33 @@ TEST_F(ExportSound, TheCardSaysTheSoundIsReadAndItsCancelEndsTheExportAtOnce) {
 }
 
 TEST_F(ExportSound, AnExportRightAfterTheSoundFileChangedCarriesTheSoundTheWindowThenHolds) {
-    const QString sound = dir.filePath(QStringLiteral("mix.wav"));
-    ASSERT_TRUE(writeSine(sound, 2, 220));
-    openNaming(sound);
-    const std::shared_ptr<AudioTrack> old = project->audio();
-    // The mix rendered again and renamed over the file; the export is chosen before the
-    // window has heard of it.
-    const QString fresh = dir.filePath(QStringLiteral("render.tmp"));
-    ASSERT_TRUE(writeSine(fresh, 3, 660));
-    ASSERT_EQ(std::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(sound).constData()), 0);
-    const QString movie = dir.filePath(QStringLiteral("new mix.mov"));
-    panels.moviePaths.push_back(movie);
-    exportVideo(*project, panels);
-    // It waits for the sound read again, and says so.
-    EXPECT_TRUE(project->isExporting());
-    EXPECT_EQ(project->exportStage(), ExportStage::readingSound);
-    ASSERT_TRUE(waitForExportEnd());
-    EXPECT_FALSE(project->exportError()) << project->exportError()->toStdString();
-    // The window holds the new sound, and the movie carries it, sample for sample.
-    ASSERT_TRUE(project->audio());
-    EXPECT_NE(project->audio(), old);
-    EXPECT_EQ(project->audio()->duration, 3.0);
-    EXPECT_TRUE(carriesSoundOf(movie, sound, kRate)); // the movie's one second
+    for (const bool cameBack : {false, true}) {
+        SCOPED_TRACE(cameBack ? "a sound file that was gone came back" : "a mix renamed over the sound file");
+        const QString sound = dir.filePath(cameBack ? QStringLiteral("back.wav") : QStringLiteral("mix.wav"));
+        if (!cameBack) {
+            ASSERT_TRUE(writeSine(sound, 2, 220));
+        }
+        openNaming(sound);
+        ASSERT_EQ(project->unplayableSound().has_value(), cameBack);
+        const std::shared_ptr<AudioTrack> old = project->audio();
+        // The mix rendered and renamed onto the file's name; the export is chosen before the
+        // window has heard of it.
+        const QString fresh = dir.filePath(QStringLiteral("render.tmp"));
+        ASSERT_TRUE(writeSine(fresh, 3, 660));
+        ASSERT_EQ(std::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(sound).constData()), 0);
+        const QString movie = dir.filePath(cameBack ? QStringLiteral("back.mov") : QStringLiteral("new mix.mov"));
+        panels.moviePaths.push_back(movie);
+        exportVideo(*project, panels);
+        // It waits for the sound read again, and says so.
+        EXPECT_TRUE(project->isExporting());
+        EXPECT_EQ(project->exportStage(), ExportStage::readingSound);
+        ASSERT_TRUE(waitForExportEnd());
+        EXPECT_FALSE(project->exportError()) << project->exportError()->toStdString();
+        // The window holds the new sound, and the movie carries it, sample for sample.
+        ASSERT_TRUE(project->audio());
+        EXPECT_FALSE(project->unplayableSound());
+        EXPECT_NE(project->audio(), old);
+        EXPECT_EQ(project->audio()->duration, 3.0);
+        EXPECT_TRUE(carriesSoundOf(movie, sound, kRate)); // the movie's one second
+    }
 }
