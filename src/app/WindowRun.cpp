@@ -26,7 +26,7 @@
 #include "render/Exporter.h"
 #include "render/Png.h"
 #include "sound/Audio.h"
-#include "sound/BackgroundSoundLoad.h"
+#include "sound/SoundWorkers.h"
 #include "timeline/AddAudio.h"
 
 #include <QApplication>
@@ -58,7 +58,7 @@ void startUp(ProjectModel& project) {
     KeyHandling::install(project);
 }
 
-void shutDown(ProjectModel& project) {
+bool shutDown(ProjectModel& project, std::chrono::milliseconds waitForWorkers) {
     if (MovieExport* job = MovieExport::running()) job->cancelAndWait();
     History& history = History::of(project);
     history.housekeeping(false);
@@ -74,7 +74,9 @@ void shutDown(ProjectModel& project) {
     if (history.sessionNote() != noted) printErrorLine(history.sessionNote().toStdString());
     SoundLoading::of(project).stop();
     // Loads given up end in their own time; none may run on into what quitting takes down.
-    BackgroundSoundLoad::stopEveryWorker();
+    // A worker held in the kernel (a read from a share that dropped) does not hold quitting:
+    // after a while the process ends without it (see main).
+    return stopEveryWorker(waitForWorkers);
 }
 
 namespace {

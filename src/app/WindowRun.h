@@ -4,6 +4,7 @@
 #include "CommandLine.h"
 #include "Headless.h"
 
+#include <chrono>
 
 class QApplication;
 
@@ -31,10 +32,14 @@ int runWindow(int argc, char** argv, const Args& args);
 // sounds loading in the background, the session restored, housekeeping on.
 void startUp(ProjectModel& project);
 
+// How long quitting waits for the sound layer's threads it told to stop.
+inline constexpr std::chrono::milliseconds kQuitWaitForWorkers{3000};
+
 // Quitting: a last housekeeping step and the session file written (a sound still loading
-// keeps its path in it), then any load given up; a running movie export is cancelled first
-// and leaves nothing behind.
-void shutDown(ProjectModel& project);
+// keeps its path in it), then any load given up, waiting at most `waitForWorkers` for the
+// threads told to stop; a running movie export is cancelled first and leaves nothing
+// behind. False when a thread still runs: the process then ends without it.
+bool shutDown(ProjectModel& project, std::chrono::milliseconds waitForWorkers = kQuitWaitForWorkers);
 
 // The headless snapshot of the main window for the demo project at 1360 × 900; the set-up
 // flags' unused values go to `warn`.

@@ -7,12 +7,14 @@
 #include "WindowRun.h"
 #include "render/Parallel.h"
 #include "selftest/SelfTest.h"
+#include "sound/SoundWorkers.h"
 
 #include <QApplication>
 #include <QGuiApplication>
 #include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
 
 using namespace orvane;
 
@@ -67,12 +69,21 @@ int main(int argc, char** argv) {
         app.exec();
         return status;
     }
-    case Run::Kind::window:
+    case Run::Kind::window: {
         if (const auto why = missingDisplay()) {
             printErrorLine(noDisplayLine(*why));
             return 1;
         }
-        return runWindow(qtArgc, qtArgv, args);
+        const int status = runWindow(qtArgc, qtArgv, args);
+        // A sound read that did not stop when quitting (held in the kernel by a share that
+        // dropped) neither keeps the process nor runs into its static destruction: the
+        // session is written, so the process ends here.
+        if (anyWorkerRunning()) {
+            std::fflush(nullptr);
+            std::_Exit(status);
+        }
+        return status;
+    }
     case Run::Kind::help:
     case Run::Kind::version: break;
     }

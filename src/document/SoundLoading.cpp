@@ -35,6 +35,7 @@ SoundLoading::~SoundLoading() {
     // Quietly: the project is going too.
     dropRecorded(true);
     dropAdded();
+    dropReloaded();
 }
 
 std::optional<SoundLoading::Recorded> SoundLoading::recorded() const {
@@ -46,6 +47,7 @@ void SoundLoading::applyRecorded(const std::optional<QString>& path, double offs
     dropAdded();
     if (!path) {
         dropRecorded();
+        dropReloaded();
         if (project_.audio()) project_.setAudio(nullptr);
         project_.setUnplayableSound(std::nullopt);
         project_.setAudioOffset(0);
@@ -57,9 +59,11 @@ void SoundLoading::applyRecorded(const std::optional<QString>& path, double offs
         }
         if (project_.unplayableSound()) project_.setAudioOffset(offset);
     } else if (!recorded_ && project_.audio() && project_.audio()->path == *path) {
+        // The same sound stays (and goes on being read again, when it is).
         project_.setAudioOffset(offset);
     } else {
         dropRecorded();
+        dropReloaded();
         if (loader || !background_) {
             const SoundLoader& load = loader ? loader : defaultSoundLoader();
             LoadedSound loaded = load ? load(*path) : LoadedSound();
@@ -99,6 +103,7 @@ void SoundLoading::add(const QString& path, PlayerOutput output, SoundInstaller 
         auto loaded = loadAudioTrack(path, kWaveformBuckets, output);
         if (loaded.ok() && loaded.value) {
             dropRecorded();
+            dropReloaded();
             install(project_, std::shared_ptr<AudioTrack>(std::move(loaded.value)));
         } else {
             reportNotAdded(project_, path, loaded.error);
@@ -112,15 +117,72 @@ void SoundLoading::add(const QString& path, PlayerOutput output, SoundInstaller 
     busyMayHaveChanged();
 }
 
+void SoundLoading::reload() {
+    if (recorded_) {
+        // Started again from the file as it is now; the record holds the same.
+        disconnect(recorded_->arrival);
+        static_cast<Load&>(*recorded_) = follow(BackgroundSoundLoad::start(recorded_->path, kWaveformBuckets, PlayerOutput::defaultDevice),
+                                                &SoundLoading::recordedArrived);
+        return;
+    }
+    const auto& audio = project_.audio();
+    const auto& unplayable = project_.unplayableSound();
+    const QString path = audio ? audio->path : unplayable ? unplayable->path : QString();
+    if (path.isEmpty()) return;
+    dropReloaded();
+    if (!background_) {
+        const SoundLoader& load = defaultSoundLoader();
+        LoadedSound loaded = load ? load(path) : LoadedSound();
+        installReloaded(path, std::move(loaded.track), loaded.error);
+    } else {
+        ReloadedLoad r;
+        static_cast<Load&>(r) = follow(BackgroundSoundLoad::start(path, kWaveformBuckets, PlayerOutput::defaultDevice),
+                                       &SoundLoading::reloadedArrived);
+        r.path = path;
+        reloaded_ = std::move(r);
+    }
+    busyMayHaveChanged();
+}
+
+void SoundLoading::reloadedArrived(BackgroundSoundLoad* load) {
+    if (!reloaded_ || reloaded_->load.get() != load) return; // given up meanwhile
+    const QString path = reloaded_->path;
+    dropReloaded();
+    installReloaded(path, load->track(), load->error());
+    busyMayHaveChanged();
+}
+
+void SoundLoading::installReloaded(const QString& path, std::shared_ptr<AudioTrack> track, const QString& error) {
+    // Only while the project still names that file (a sound removed meanwhile stays removed).
+    const auto& audio = project_.audio();
+    const auto& unplayable = project_.unplayableSound();
+    if (recorded_ || !((audio && audio->path == path) || (unplayable && unplayable->path == path))) return;
+    if (track) {
+        project_.setAudio(std::move(track)); // at the offset it has
+        // Played meanwhile: the new sound joins in where the playhead is.
+        if (project_.isPlaying()) project_.seek(project_.time());
+    } else {
+        keepUnplayable(path, project_.audioOffset(), error);
+    }
+}
+
 void SoundLoading::shareRecorded(const SoundLoading& original) {
-    if (!original.recorded_) return;
-    dropRecorded();
-    RecordedLoad r;
-    static_cast<Load&>(r) = follow(original.recorded_->load, &SoundLoading::recordedArrived);
-    r.path = original.recorded_->path;
-    r.offset = original.recorded_->offset;
-    recorded_ = std::move(r);
-    emit recordedChanged();
+    if (original.reloaded_) {
+        dropReloaded();
+        ReloadedLoad r;
+        static_cast<Load&>(r) = follow(original.reloaded_->load, &SoundLoading::reloadedArrived);
+        r.path = original.reloaded_->path;
+        reloaded_ = std::move(r);
+    }
+    if (original.recorded_) {
+        dropRecorded();
+        RecordedLoad r;
+        static_cast<Load&>(r) = follow(original.recorded_->load, &SoundLoading::recordedArrived);
+        r.path = original.recorded_->path;
+        r.offset = original.recorded_->offset;
+        recorded_ = std::move(r);
+        emit recordedChanged();
+    }
     busyMayHaveChanged();
 }
 
@@ -157,6 +219,7 @@ void SoundLoading::addedArrived(BackgroundSoundLoad* load) {
     dropAdded();
     if (track) {
         dropRecorded(); // the added sound replaces it
+        dropReloaded();
         install(project_, track);
     } else {
         reportNotAdded(project_, load->path(), load->error());
@@ -177,15 +240,23 @@ void SoundLoading::dropAdded() {
     added_.reset();
 }
 
+void SoundLoading::dropReloaded() {
+    if (!reloaded_) return;
+    disconnect(reloaded_->arrival);
+    reloaded_.reset();
+}
+
 void SoundLoading::stop() {
     dropRecorded();
     dropAdded();
+    dropReloaded();
     busyMayHaveChanged();
 }
 
 void SoundLoading::waitForWorkers() {
     if (recorded_) recorded_->load->waitForWorker();
     if (added_) added_->load->waitForWorker();
+    if (reloaded_) reloaded_->load->waitForWorker();
 }
 
 void SoundLoading::busyMayHaveChanged() {

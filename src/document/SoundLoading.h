@@ -15,6 +15,12 @@
 // then it replaces whatever sound there is, a recorded one still loading or an unplayable
 // one included; one that does not load is reported in the project's alert text. A result
 // that is no longer wanted is never installed.
+//
+// The project's sound can also be read again from its file (the file changed on the disk,
+// went or came back: SoundFileWatch). Meanwhile the project keeps what it has, the track or
+// the reason there is none; the new track then takes its place at the same offset, or the
+// sound becomes unplayable with the reason. Nothing the project's record holds changes, so
+// no undo step appears and the project is not edited.
 
 #include "model/ProjectModel.h"
 #include "sound/Audio.h"
@@ -80,8 +86,12 @@ public:
     // request came first. When it does not load, the project's sound stays as it was and
     // the reason becomes the project's alert text (`exportError`).
     void add(const QString& path, PlayerOutput output, SoundInstaller install);
+    // Reads the project's sound again from its file: a recorded sound still loading starts
+    // again; a loaded or unplayable one is read anew, and the project keeps it until the new
+    // try ends. A sound being added is not touched; without a sound nothing happens.
+    void reload();
     // A copy of a project (an export's) waits for the recorded sound its original is still
-    // loading, sharing the one load.
+    // loading, or for the sound it is reading again, sharing the one load.
     void shareRecorded(const SoundLoading& original);
 
     // The recorded sound still loading.
@@ -90,10 +100,12 @@ public:
         double offset = 0;
     };
     std::optional<Recorded> recorded() const;
+    // Whether the project's sound is being read again.
+    bool isReloading() const { return reloaded_.has_value(); }
     // Whether any sound is loading.
-    bool isBusy() const { return recorded_.has_value() || added_.has_value(); }
+    bool isBusy() const { return recorded_.has_value() || added_.has_value() || reloaded_.has_value(); }
     // Gives every load up (quitting): the workers are told to stop, and nothing waits for
-    // them here (BackgroundSoundLoad::stopEveryWorker does).
+    // them here (SoundWorkers: stopEveryWorker does).
     void stop();
     // Waits until no worker decodes for this project, without installing anything: what
     // they made still arrives with the event loop (and is installed if still wanted).
@@ -117,13 +129,21 @@ private:
     struct AddedLoad : Load {
         SoundInstaller install;
     };
+    struct ReloadedLoad : Load {
+        QString path;
+    };
 
     Load follow(std::shared_ptr<BackgroundSoundLoad> load, void (SoundLoading::*arrived)(BackgroundSoundLoad*));
     void recordedArrived(BackgroundSoundLoad* load);
     void addedArrived(BackgroundSoundLoad* load);
+    void reloadedArrived(BackgroundSoundLoad* load);
+    // The sound at `path` read again: installed, or unplayable with `error`, while the
+    // project still names that file.
+    void installReloaded(const QString& path, std::shared_ptr<AudioTrack> track, const QString& error);
     // Gives the recorded sound up; `quietly` (the project is going) tells nobody.
     void dropRecorded(bool quietly = false);
     void dropAdded();
+    void dropReloaded();
     // The recorded sound at `path` did not load: the project keeps naming it, at `offset`.
     void keepUnplayable(const QString& path, double offset, const QString& error);
     void busyMayHaveChanged();
@@ -133,6 +153,7 @@ private:
     bool wasBusy_ = false;
     std::optional<RecordedLoad> recorded_;
     std::optional<AddedLoad> added_;
+    std::optional<ReloadedLoad> reloaded_;
 };
 
 } // namespace orvane

@@ -41,16 +41,19 @@ CanvasColumn::CanvasColumn(ProjectModel& project, QWidget* parent) : QWidget(par
 
     using F = ProjectModel::Field;
     watch(this, project_, {F::canvasW, F::canvasH}, [this] { place(); });
-    watch(this, project_, {F::isExporting, F::exportProgress}, [this] { refreshProgress(); });
+    watch(this, project_, {F::isExporting, F::exportProgress, F::exportStage}, [this] { refreshProgress(); });
     refreshProgress();
 }
 
 void CanvasColumn::refreshProgress() {
     const bool on = project_.isExporting();
     if (on) {
+        // While the sound is read, how long it takes is not known: the bar shows it is busy.
+        const bool reading = project_.exportStage() == ExportStage::readingSound;
+        bar_->setRange(0, reading ? 0 : 1000);
         const double p = clamp01(project_.exportProgress());
-        bar_->setValue(saturatingTrunc<int>(p * 1000));
-        label_->setText(progressText(project_.exportProgress()));
+        if (!reading) bar_->setValue(saturatingTrunc<int>(p * 1000));
+        label_->setText(exportCardText(project_.exportStage(), project_.exportProgress()));
         card_->adjustSize();
         place();
     }

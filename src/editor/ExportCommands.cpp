@@ -4,6 +4,7 @@
 #include "document/FilePanels.h"
 #include "document/ProjectFiles.h"
 #include "document/Snapshot.h"
+#include "document/SoundFileWatch.h"
 #include "editor/Watch.h"
 #include "model/ProjectModel.h"
 #include "model/ShownText.h"
@@ -53,6 +54,10 @@ void exportSVG(ProjectModel& project, FilePanels& panels) {
 MovieExport* MovieExport::running() { return g_running; }
 
 MovieExport* MovieExport::start(ProjectModel& project, const QString& path) {
+    // The sound file changed since the window read it and the window has not heard yet:
+    // it reads it again now, and the export waits for that, so the movie carries what the
+    // window then shows (never a sound the window does not show).
+    if (SoundFileWatch* watch = SoundFileWatch::find(project)) watch->checkNow();
     auto copy = std::make_unique<ProjectModel>();
     // The copy shares the live sound track instead of decoding the file again, the reason
     // of a sound the project cannot play, and the load of a recorded sound still on its way.
@@ -73,6 +78,7 @@ void MovieExport::begin() {
     if (!sounds.isBusy()) return run();
     waiting_ = true;
     live_->setExportProgress(0);
+    live_->setExportStage(ExportStage::readingSound);
     live_->setIsExporting(true);
     soundArrives_ = connect(&sounds, &SoundLoading::busyChanged, this, [this](bool busy) {
         if (busy) return;
@@ -82,18 +88,23 @@ void MovieExport::begin() {
     });
 }
 
-void MovieExport::run() { Exporter::shared().exportVideo(*copy_, path_, [this] { finished(); }); }
+void MovieExport::run() {
+    Exporter::shared().exportVideo(*copy_, path_, [this] { finished(); });
+    // The copy starts at the stage it already had: the card's wait for the sound ends here.
+    if (live_ && !done_) live_->setExportStage(copy_->exportStage());
+}
 
 MovieExport::MovieExport(ProjectModel& live, std::unique_ptr<ProjectModel> copy, const QString& path)
     : live_(&live), copy_(std::move(copy)), path_(path) {
     g_running = this;
     live.setCancelExport(false);
     using F = ProjectModel::Field;
-    watchNow(this, *copy_, {F::isExporting, F::exportProgress, F::exportError}, [this](F f) {
+    watchNow(this, *copy_, {F::isExporting, F::exportProgress, F::exportStage, F::exportError}, [this](F f) {
         if (!live_) return;
         switch (f) {
         case F::isExporting: live_->setIsExporting(copy_->isExporting()); break;
         case F::exportProgress: live_->setExportProgress(copy_->exportProgress()); break;
+        case F::exportStage: live_->setExportStage(copy_->exportStage()); break;
         case F::exportError:
             if (copy_->exportError()) live_->setExportError(copy_->exportError(), copy_->exportErrorSubject());
             break;
@@ -118,6 +129,7 @@ void MovieExport::finished() {
     if (live_) {
         live_->setIsExporting(false);
         live_->setCancelExport(false);
+        live_->setExportStage(ExportStage::rendering);
     }
     if (g_running == this) g_running = nullptr;
     deleteLater();

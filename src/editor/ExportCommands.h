@@ -29,9 +29,11 @@ void exportSVG(ProjectModel& project, FilePanels& panels);
 // A movie export running from a copy of the project taken when it starts, so edits,
 // undo, New or Open during the export change neither the movie nor break it. Progress,
 // errors and the end are mirrored into the live project, and its Cancel is passed on.
-// When the project's own sound is still loading (just opened, undone or restored), the
-// export shows as running and waits for that load, then starts; a sound still being
-// added is not yet the project's and is not waited for.
+// When the project's own sound is still loading (just opened, undone or restored) or
+// being read again (its file changed on the disk), the export shows as running, its card
+// saying that the sound is read, and waits for that load, then starts with the sound the
+// window then holds; a sound still being added is not yet the project's and is not
+// waited for.
 class MovieExport : public QObject {
     Q_OBJECT
 public:

@@ -27,6 +27,10 @@ namespace orvane {
 class FrameClock;
 class EnvelopeCache; // the sound layer's; held here so it lives and dies with the project
 
+// What a running movie export is doing: drawing and writing its frames, or waiting for its
+// sound to be read.
+enum class ExportStage { rendering, readingSound };
+
 // What the bottom panel shows.
 enum class PanelMode { timeline, curves, audio };
 ORVANE_ENUM_NAMES(PanelMode, "timeline"sv, "curves"sv, "audio"sv)
@@ -71,7 +75,7 @@ public:
         audioOffset, pathEditing, keyClipboard, selectedKey, graphParam, panelMode, canvasW,
         canvasH, background, look, bands, links, nodePositions, selectedLinkID, fps,
         exportScale, exportCodec, isExporting, exportProgress, exportError, cancelExport,
-        fileURL, dirty, canUndo, canRedo, unplayableSound
+        fileURL, dirty, canUndo, canRedo, unplayableSound, exportStage
     };
     Q_ENUM(Field)
 
@@ -166,6 +170,8 @@ public:
     }
     bool cancelExport() const { return cancelExport_; }
     void setCancelExport(bool v) { assign(cancelExport_, v, Field::cancelExport); }
+    ExportStage exportStage() const { return exportStage_; }
+    void setExportStage(ExportStage v) { assign(exportStage_, v, Field::exportStage); }
     const std::optional<QString>& fileURL() const { return fileURL_; }
     void setFileURL(const std::optional<QString>& v) { assign(fileURL_, v, Field::fileURL); }
     bool dirty() const { return dirty_; }
@@ -271,6 +277,7 @@ private:
     std::optional<QString> exportError_;
     ErrorSubject exportErrorSubject_ = ErrorSubject::exporting;
     bool cancelExport_ = false;
+    ExportStage exportStage_ = ExportStage::rendering;
     std::optional<QString> fileURL_;
     bool dirty_ = false;
     bool canUndo_ = false;

@@ -10,6 +10,7 @@
 #include "model/ProjectModel.h"
 #include "sound/Audio.h"
 #include "sound/MediaFiles.h"
+#include "sound/MovieSoundRead.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -118,6 +119,7 @@ public:
 
     ~ExportJob() override {
         // Whatever happens, no temporary or partial movie outlives its export.
+        soundRead_.reset();
         pipeline_.reset();
         muxer_.reset();
         removeLeftovers();
@@ -128,6 +130,7 @@ public:
         project_->setExportProgress(0);
         project_->setExportError(std::nullopt);
         project_->setCancelExport(false);
+        project_->setExportStage(ExportStage::rendering);
         next(&ExportJob::begin);
     }
 
@@ -161,7 +164,8 @@ private:
             return end();
         }
         frames_ = std::max<std::int64_t>(1, saturatingRound<std::int64_t>(static_cast<double>(fps_) * project_->duration()));
-        withSound_ = project_->audio() != nullptr;
+        const std::shared_ptr<AudioTrack> sound = project_->audio();
+        withSound_ = sound != nullptr;
         // A sound the project names but cannot play: the movie is made without it, and says so.
         if (!withSound_ && project_->unplayableSound()) silentBecause_ = project_->unplayableSound()->reason;
         const QString folder = Exporter::temporaryFolder();
@@ -190,6 +194,12 @@ private:
             return end();
         }
         pipeline_ = std::make_unique<FramePipeline>(std::move(writer), w_, h_, codec_, fps_, exportRenderers(w_, h_));
+        // The sound as the project holds it now, read while the frames are drawn: the file
+        // of the track at its offset, and only the version of the file it was loaded from.
+        if (withSound_) {
+            offset_ = project_->audioOffset();
+            soundRead_ = MovieSoundRead::start(sound->path, sound->version);
+        }
         next(&ExportJob::frame);
     }
 
@@ -232,7 +242,7 @@ private:
             if (commit() && !silentBecause_.isEmpty()) fail(kWithoutSound + silentBecause_);
             return end();
         }
-        next(&ExportJob::openMux);
+        next(&ExportJob::awaitSound);
     }
 
     void pipelineFailed(const QString& e) {
@@ -241,21 +251,39 @@ private:
         end();
     }
 
+    // The frames are written; the sound, read meanwhile, may not be in yet. Then the card
+    // says so, the window goes on, and Cancel ends the export at once.
+    void awaitSound() {
+        if (cancelled()) return end();
+        if (soundRead_->isFinished()) return openMux();
+        project_->setExportStage(ExportStage::readingSound);
+        const auto stopWaiting = [this] {
+            for (const QMetaObject::Connection& c : waits_) disconnect(c);
+            waits_.clear();
+        };
+        waits_.push_back(connect(soundRead_.get(), &MovieSoundRead::finished, this, [this, stopWaiting] {
+            stopWaiting();
+            next(&ExportJob::openMux);
+        }));
+        waits_.push_back(connect(project_, &ProjectModel::changed, this, [this, stopWaiting](ProjectModel::Field f) {
+            if (f != ProjectModel::Field::cancelExport || !cancelled()) return;
+            stopWaiting();
+            end();
+        }));
+        waits_.push_back(connect(project_, &QObject::destroyed, this, [this, stopWaiting] {
+            stopWaiting();
+            end();
+        }));
+    }
+
     void openMux() {
         if (cancelled()) return end();
-        const auto audio = project_->audio();
-        if (!audio) {
-            // The sound was taken away while the frames were written: the movie is silent.
-            QFile::remove(partial_);
-            if (QFile::copy(temp_, partial_)) commit();
-            else fail(kFailed + QStringLiteral("Cannot write \u201C%1\u201D.").arg(shownFileName(path_)));
-            return end();
-        }
-        AudioResult<MovieSound> sound = decodeMovieSound(audio->path);
+        project_->setExportStage(ExportStage::rendering);
+        AudioResult<MovieSound> sound = soundRead_->takeResult();
+        soundRead_.reset();
         if (!sound.ok()) return muxFailed(sound.error);
         muxer_ = std::make_unique<SoundMuxer>();
-        if (QString e = muxer_->open(temp_, partial_, std::move(sound.value), project_->audioOffset(), frames_, fps_, path_);
-            !e.isEmpty())
+        if (QString e = muxer_->open(temp_, partial_, std::move(sound.value), offset_, frames_, fps_, path_); !e.isEmpty())
             return muxFailed(e);
         next(&ExportJob::mux);
     }
@@ -308,6 +336,7 @@ private:
     }
 
     void end() {
+        soundRead_.reset(); // a read still going is given up
         removeLeftovers();
         if (project_) project_->setIsExporting(false);
         if (done_) done_();
@@ -328,6 +357,9 @@ private:
     std::int64_t frames_ = 1;
     std::int64_t index_ = 0;
     bool withSound_ = false;
+    double offset_ = 0;     // of the sound in the movie
+    std::shared_ptr<MovieSoundRead> soundRead_;
+    std::vector<QMetaObject::Connection> waits_; // for the sound read, while the frames are done
     QString silentBecause_; // why the project's sound cannot be in the movie
     std::optional<FrameData> pending_; // not yet taken by the pipeline
     std::unique_ptr<FramePipeline> pipeline_;

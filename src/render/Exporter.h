@@ -7,7 +7,7 @@
 // and convert whole frames side by side, and an encoder thread encodes them in order;
 // the movie is the same as if every frame were rendered and encoded on the main thread.
 // Everything an export reads or reports lives in the project: `isExporting`,
-// `exportProgress`, `exportError` and `cancelExport`.
+// `exportProgress`, `exportStage`, `exportError` and `cancelExport`.
 //
 // Movies are QuickTime files written with the FFmpeg libraries: H.264 (libx264,
 // yuv420p), HEVC (libx265, tagged hvc1, its log off) or ProRes 422 HQ (prores_ks,
@@ -16,7 +16,11 @@
 // temporary movie in a private per-user folder, and the sound is then added as PCM
 // while the frames are copied into the destination: it starts at the project's sound
 // offset (an empty edit before a later start) and is cut to the sample when the offset
-// is negative or the sound runs past the movie's end.
+// is negative or the sound runs past the movie's end. The sound is what the project holds
+// when the export starts: its file is read on a thread of its own while the frames are
+// drawn (MovieSoundRead), and only the version of the file the track was loaded from; a
+// file changed since, gone or unreadable gives a silent movie that says why. While the
+// frames are done and the read is not, `exportStage` says so, and Cancel is heard.
 //
 // The movie is written to a partial file beside the destination and renamed over it only
 // once complete and on the disk, so a failed or cancelled export (a full disk, a cancel)

@@ -138,6 +138,7 @@ public:
         if (ownPlayback_ && resampler_) listenTo(nullptr, 0); // what the resampler still holds
         AnalysedSound s;
         s.path = path;
+        s.version = outcome.version;
         s.sampleRate = shape_.sampleRate;
         s.duration = static_cast<double>(outcome.frames) / shape_.sampleRate;
         s.peaks = waveform_->finish();
@@ -261,6 +262,7 @@ AudioResult<AnalysedSound> analyseSoundFile(const QString& path, int buckets, bo
 std::unique_ptr<AudioTrack> makeAudioTrack(AnalysedSound&& sound, PlayerOutput output) {
     auto track = std::make_unique<AudioTrack>();
     track->path = std::move(sound.path);
+    track->version = sound.version;
     track->sampleRate = sound.sampleRate;
     track->duration = sound.duration;
     track->peaks = std::move(sound.peaks);

@@ -70,7 +70,8 @@ struct AudioResult {
 };
 
 // Decodes the file at `path` (a local path, never a URL). Only a regular local file is
-// opened, through FFmpeg's file protocol alone, by audio demuxers only. Non-finite
+// opened, once, by this program, and FFmpeg reads it through that descriptor alone, by
+// audio demuxers only. Non-finite
 // samples read as 0, and levels beyond +-1e6 (only corrupt data has them) are held
 // there. Buffers grow with what is really decoded; what a header claims only sizes a
 // first reservation, itself bounded by kMaxSoundSeconds at kMaxSoundSampleRate. Errors
@@ -101,6 +102,7 @@ inline constexpr int kMaxListeningRate = 48000;
 // Everything of a loaded track but its player: what a load gives back from any thread.
 struct AnalysedSound {
     QString path;
+    FileVersion version;             // of the file as it was read
     int sampleRate = 0;              // of the file and its spectrum
     double duration = 0;             // seconds of decoded sound
     std::vector<float> peaks;

@@ -6,7 +6,8 @@
 // can give it up at any moment: dropping the last reference tells the worker to stop (it
 // looks between packets) and returns at once, without waiting for it; a result that was
 // already on its way is never delivered. The worker owns everything it uses, so it ends in
-// its own time; quitting stops and waits for every worker (stopEveryWorker).
+// its own time; quitting stops every worker and waits for them a bounded time
+// (SoundWorkers: stopEveryWorker).
 
 #include "Audio.h"
 
@@ -46,9 +47,6 @@ public:
     // Waits until the worker is done, without delivering its result: it still comes with
     // the event loop. For callers that must know no decoding goes on (tests).
     void waitForWorker();
-    // Tells every worker of the process to stop, loads given up included, and waits until
-    // none runs (quitting: nothing may run on into what the program takes down).
-    static void stopEveryWorker();
 
 signals:
     void finished();

@@ -84,7 +84,8 @@ private:
 
 } // namespace
 
-AudioResult<MovieSound> decodeMovieSound(const QString& path, const SoundLimits& limits) {
+AudioResult<MovieSound> decodeMovieSound(const QString& path, const SoundLimits& limits, const FileVersion& version,
+                                         const std::atomic<bool>* cancel) {
     AudioResult<MovieSound> result;
     // A header can still claim more than memory holds: an allocation failure is a refusal
     // like any other.
@@ -92,6 +93,8 @@ AudioResult<MovieSound> decodeMovieSound(const QString& path, const SoundLimits&
         DecodeRequest request;
         request.limits = limits;
         request.sourceDepth = true;
+        request.version = version;
+        request.cancel = cancel;
         for (const bool fromMix : {false, true}) {
             MovieSound out;
             MovieSamples sink(out, fromMix);

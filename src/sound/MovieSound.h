@@ -28,7 +28,10 @@ struct MovieSound {
 };
 
 // Decodes the file at `path` (the rules of decodeSoundFile) into a movie's sound track.
-// A layout the converter cannot mix down gives the mono mix, as float samples.
-AudioResult<MovieSound> decodeMovieSound(const QString& path, const SoundLimits& limits = {});
+// A layout the converter cannot mix down gives the mono mix, as float samples. When
+// `version` exists, only that version of the file is read (another one is refused with
+// the reason); `cancel`, when given and set, stops it early with an error. Any thread.
+AudioResult<MovieSound> decodeMovieSound(const QString& path, const SoundLimits& limits = {},
+                                         const FileVersion& version = {}, const std::atomic<bool>* cancel = nullptr);
 
 } // namespace orvane

@@ -23,6 +23,7 @@ extern "C" {
 #include <limits>
 #include <string>
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,6 +37,9 @@ namespace {
 constexpr const char* kAllowedDemuxers =
     "wav,w64,flac,ogg,mp3,aac,mov,mp4,m4a,3gp,matroska,webm,aiff,caf,wv,ape,au,ac3,eac3,"
     "dts,amr,asf,tta,mpc,mpc8,voc,truehd,mlp,tak,loas,xwma";
+
+// FFmpeg reads the file in blocks of this size.
+constexpr int kReadBlock = 64 * 1024;
 
 QString fileName(const QString& path) { return shownFileName(path); }
 
@@ -200,16 +204,27 @@ public:
     }
 
 private:
-    // The file: a regular, readable, non-empty local file within the size bound, opened by
-    // the demuxers of sound files alone through the file protocol, its streams found.
+    // The file: a regular, readable, non-empty local file within the size bound, opened here
+    // and read by FFmpeg through that one descriptor (so a file renamed over it meanwhile
+    // changes nothing of what is read), by the demuxers of sound files alone, its streams
+    // found. When a version is asked for, it must be the one opened.
     bool open() {
         const SoundLimits& limits = request_.limits;
         const QByteArray local = QFile::encodeName(path_);
+        // Looked at before it is opened: opening a device or a pipe is never done.
         struct stat st {};
         if (path_.isEmpty() || ::stat(local.constData(), &st) != 0)
             return refuse(failure(path_, errno == EACCES ? "it cannot be read" : "the file does not exist"));
         if (!S_ISREG(st.st_mode)) return refuse(failure(path_, "it is not a regular file"));
-        if (::access(local.constData(), R_OK) != 0) return refuse(failure(path_, "it cannot be read"));
+        // Without waiting, should another kind of file have taken its place since.
+        file_.fd = ::open(local.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        if (file_.fd < 0)
+            return refuse(failure(path_, errno == ENOENT ? "the file does not exist" : "it cannot be read"));
+        if (::fstat(file_.fd, &st) != 0) return refuse(failure(path_, "it cannot be read"));
+        if (!S_ISREG(st.st_mode)) return refuse(failure(path_, "it is not a regular file"));
+        result_.version = openFileVersion(file_.fd);
+        if (request_.version.exists() && result_.version != request_.version)
+            return refuse(failure(path_, "it has changed since it was loaded"));
         if (st.st_size == 0) return refuse(failure(path_, "the file is empty"));
         fileBytes_ = st.st_size;
         if (fileBytes_ > limits.maxFileBytes)
@@ -220,11 +235,21 @@ private:
         // endless garbage can hold the program or fill its memory.
         AVFormatContext* rawFmt = avformat_alloc_context();
         if (rawFmt == nullptr) return refuse(outOfMemory(path_));
+        auto* buffer = static_cast<unsigned char*>(av_malloc(kReadBlock));
+        if (buffer != nullptr) io_.reset(avio_alloc_context(buffer, kReadBlock, 0, this, &Decoding::readFile, nullptr, &Decoding::seekFile));
+        if (!io_) {
+            av_free(buffer);
+            avformat_free_context(rawFmt);
+            return refuse(outOfMemory(path_));
+        }
+        rawFmt->pb = io_.get();
         guard_.watch(rawFmt, limits.maxBytesWithoutSound);
         rawFmt->interrupt_callback.callback = &ReadGuard::interrupt;
         rawFmt->interrupt_callback.opaque = &guard_;
 
-        // Only the file protocol, only the demuxers of sound files, and a bounded probe.
+        // Only the demuxers of sound files and a bounded probe; anything a demuxer would
+        // open besides goes through the file protocol alone. The name is given for its
+        // extension, which helps to tell some formats apart.
         AVDictionary* opts = nullptr;
         av_dict_set(&opts, "protocol_whitelist", "file", 0);
         av_dict_set(&opts, "format_whitelist", kAllowedDemuxers, 0);
@@ -245,8 +270,29 @@ private:
         return true;
     }
 
+    // FFmpeg's reads and seeks of the open file. A read asks the guard first.
+    static int readFile(void* self, std::uint8_t* buf, int size) {
+        auto& d = *static_cast<Decoding*>(self);
+        if (d.guard_.stopped()) return AVERROR_EXIT;
+        for (;;) {
+            const ssize_t n = ::read(d.file_.fd, buf, static_cast<std::size_t>(std::max(size, 0)));
+            if (n > 0) return static_cast<int>(n);
+            if (n == 0) return AVERROR_EOF;
+            if (errno != EINTR) return AVERROR(errno);
+        }
+    }
+    static std::int64_t seekFile(void* self, std::int64_t offset, int whence) {
+        auto& d = *static_cast<Decoding*>(self);
+        if ((whence & AVSEEK_SIZE) != 0) {
+            struct stat st {};
+            return ::fstat(d.file_.fd, &st) == 0 ? static_cast<std::int64_t>(st.st_size) : AVERROR(errno);
+        }
+        const off_t at = ::lseek(d.file_.fd, static_cast<off_t>(offset), whence & ~AVSEEK_FORCE);
+        return at < 0 ? AVERROR(errno) : static_cast<std::int64_t>(at);
+    }
+
     // The best sound stream alone, its header's shape checked before anything is sized
-    // from it, its decoder open, and the time decoding may take set from its length.
+    // from it, its decoder open, and the length it claims taken (it sizes the first reservations).
     bool chooseStream() {
         const AVCodec* codec = nullptr;
         streamIndex_ = av_find_best_stream(fmt_.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
@@ -439,6 +485,12 @@ private:
     // The verdict once decoding has ended: a sound cut at the limit, a load given up, or
     // a file that gave no sound at all.
     void finish() {
+        // A version asked for must be what was read from start to end: a file rewritten in
+        // place meanwhile gave some of each.
+        if (request_.version.exists() && openFileVersion(file_.fd) != result_.version) {
+            refuse(failure(path_, "it changed while it was read"));
+            return;
+        }
         if (full() && !result_.cut) {
             // The limit was reached exactly: any packet left means the sound was longer.
             if (av_read_frame(fmt_.get(), packet_.get()) >= 0) {
@@ -466,6 +518,23 @@ private:
     DecodeOutcome result_;
     std::int64_t fileBytes_ = 0;
     ReadGuard guard_; // outlives the input, whose reads ask it
+    // The open file and FFmpeg's reader of it, both outliving the input.
+    struct OpenFile {
+        int fd = -1;
+        OpenFile() = default;
+        OpenFile(const OpenFile&) = delete;
+        OpenFile& operator=(const OpenFile&) = delete;
+        ~OpenFile() {
+            if (fd >= 0) ::close(fd);
+        }
+    } file_;
+    struct IoFreer {
+        void operator()(AVIOContext* io) const {
+            av_freep(&io->buffer); // FFmpeg may have replaced the one given
+            avio_context_free(&io);
+        }
+    };
+    std::unique_ptr<AVIOContext, IoFreer> io_;
     InputPtr fmt_;
     int streamIndex_ = -1;
     AVStream* stream_ = nullptr;

@@ -79,11 +79,15 @@ struct DecodeRequest {
     bool sourceDepth = false;
     // Set from elsewhere to stop decoding early; the outcome is then an error.
     const std::atomic<bool>* cancel = nullptr;
+    // When it exists: the version of the file that must be read (the one a track was
+    // loaded from). Another version is refused, and so is one rewritten while it is read.
+    FileVersion version;
 };
 
 struct DecodeOutcome {
     QString error;                  // empty on success
     DecodedShape shape;
+    FileVersion version;            // of the file that was opened and read
     std::int64_t frames = 0;        // analysis frames handed to the sink
     bool cut = false;               // longer than kMaxSoundSeconds; the rest was not decoded
     // False when the listening samples could not be made (a layout the converter cannot
@@ -92,8 +96,8 @@ struct DecodeOutcome {
 };
 
 // Decodes the file at `path` into `sink`. The rules of decodeSoundFile hold: only a
-// regular local file through FFmpeg's file protocol and audio demuxers; bounds on size,
-// rate, channels, time and bytes read without sound.
+// regular local file, opened once and read through that descriptor by audio demuxers;
+// bounds on size, rate, channels, the sound decoded and bytes read without sound.
 DecodeOutcome decodeSound(const QString& path, const DecodeRequest& request, DecodeSink& sink);
 
 // Asks for large pages behind a buffer that is about to be written from start to end (a

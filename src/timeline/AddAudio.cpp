@@ -2,6 +2,7 @@
 
 #include "timeline/rules/SoundRow.h"
 
+#include "document/SoundFileWatch.h"
 #include "document/SoundLoading.h"
 #include "model/ProjectModel.h"
 
@@ -94,6 +95,7 @@ void loadSoundsInBackground(ProjectModel& project) {
     if (sounds.inBackground()) return;
     sounds.setInBackground(true);
     new LoadingCursor(sounds);
+    SoundFileWatch::follow(project);
 }
 
 } // namespace orvane

@@ -40,8 +40,10 @@ using AddAudioCommand = std::function<void(ProjectModel&)>;
 AddAudioCommand addAudioCommand(FilePanels& panels, PlayerOutput output = PlayerOutput::defaultDevice);
 
 // From now on every sound of `project` (added, opened, undone, restored) loads on a thread
-// of its own while the window goes on, with the busy cursor showing until none is left.
-// For the window's project; headless runs and tests load at once unless they call it.
+// of its own while the window goes on, with the busy cursor showing until none is left,
+// and the project follows its sound file: changed, gone or back, it is read again
+// (SoundFileWatch). For the window's project; headless runs and tests load at once unless
+// they call it.
 void loadSoundsInBackground(ProjectModel& project);
 
 } // namespace orvane

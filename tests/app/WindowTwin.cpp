@@ -1,13 +1,13 @@
 #include "WindowTwin.h"
 
+#include "TwinLook.h"
+
 #include "app/Menus.h"
 #include "app/Shell.h"
 #include "document/History.h"
 #include "document/ProjectFiles.h"
-#include "editor/Icons.h"
 #include "editor/Inspector.h"
 #include "editor/Prefs.h"
-#include "editor/Theme.h"
 
 #include <QApplication>
 #include <QTest>
@@ -40,12 +40,8 @@ void WindowTwinTest::startBoth(const QString& name, QSize size) {
     const QString file = dir.filePath(name + QStringLiteral(".orvane"));
     ASSERT_TRUE(writeProject(*saved, file, &error)) << error.toStdString();
 
-    theme::apply(*static_cast<QApplication*>(QCoreApplication::instance()));
-    icons::init();
+    prepareTwinLook();
     Prefs& prefs = Prefs::shared();
-    prefs.setMemoryOnly(true);
-    prefs.setOverlay(QStringLiteral("sideTab"), QStringLiteral("layer"));
-    prefs.setOverlay(QStringLiteral("timelineHeight"), 250);
     for (const char* id : {"layer", "timing", "transform", "guide", "pen", "stamp", "line", "canvas", "look"})
         prefs.setOverlay(QStringLiteral("inspector.open.") + id, true);
     for (const char* id : {"decay", "resolution", "head"})

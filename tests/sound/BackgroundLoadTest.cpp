@@ -1,9 +1,11 @@
 // Loading on a thread of its own: the result arrives on the asking thread through its
 // event loop; a load given up returns at once, stops its worker and never delivers; any
 // failure inside the worker is the load's error.
+#include "LongSound.h"
 #include "SoundTestUtil.h"
 
 #include "sound/BackgroundSoundLoad.h"
+#include "sound/SoundWorkers.h"
 
 #include <QEventLoop>
 #include <QFile>
@@ -71,16 +73,13 @@ struct Gate {
     bool entered = false, released = false, left = false;
 
     // Holds until released or told to stop (looking every few milliseconds, as the decoder
-    // looks between packets).
+    // looks between packets). It never lets go by itself: a test whose stop does not reach
+    // it fails, then releases it.
     AudioResult<AnalysedSound> hold(const std::atomic<bool>& cancel) {
         std::unique_lock lock(mutex);
         entered = true;
         changed.notify_all();
-        // Let go at last anyway, so that a load that does wait for it shows as a failure
-        // rather than a test that never ends.
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!released && !cancel.load() && std::chrono::steady_clock::now() < end)
-            changed.wait_for(lock, std::chrono::milliseconds(5));
+        while (!released && !cancel.load()) changed.wait_for(lock, std::chrono::milliseconds(5));
         left = true;
         AudioResult<AnalysedSound> r;
         r.error = QStringLiteral("held");
@@ -101,6 +100,9 @@ struct Gate {
     }
 };
 
+// Long enough for any worker that was told to stop; far shorter than a gate left held.
+constexpr std::chrono::milliseconds kStopBound{10000};
+
 TEST_F(BackgroundLoad, GivingUpReturnsAtOnceAndTheWorkerEndsInItsOwnTime) {
     const auto gate = std::make_shared<Gate>();
     bool delivered = false;
@@ -115,7 +117,7 @@ TEST_F(BackgroundLoad, GivingUpReturnsAtOnceAndTheWorkerEndsInItsOwnTime) {
     // Given up while the worker is still held: the asking thread did not wait for it.
     EXPECT_FALSE(gate->hasLeft());
     gate->release();
-    BackgroundSoundLoad::stopEveryWorker();
+    EXPECT_TRUE(stopEveryWorker(kStopBound));
     EXPECT_TRUE(gate->hasLeft());
     QEventLoop loop;
     QTimer::singleShot(50, &loop, &QEventLoop::quit);
@@ -134,9 +136,34 @@ TEST_F(BackgroundLoad, QuittingStopsEveryWorkerAndWaitsForThem) {
         gate->waitUntilEntered();
         if (i == 0) wanted = std::move(load);
     }
-    BackgroundSoundLoad::stopEveryWorker();
+    // Every worker heard the stop and ended within the wait.
+    const bool stopped = stopEveryWorker(kStopBound);
+    EXPECT_TRUE(stopped);
+    EXPECT_FALSE(anyWorkerRunning());
     for (const auto& gate : gates) EXPECT_TRUE(gate->hasLeft());
+    // A stop that did not reach them: let them go, so the test ends.
+    for (const auto& gate : gates) gate->release();
+    if (!stopped) {
+        ASSERT_TRUE(stopEveryWorker(kStopBound));
+    }
     wanted->waitForWorker(); // done already
+}
+
+TEST_F(BackgroundLoad, QuittingWaitsABoundedTimeForAWorkerHeldInTheKernel) {
+    // A worker deaf to the stop, as one whose read never returns (a share that dropped).
+    const auto gate = std::make_shared<Gate>();
+    auto load = BackgroundSoundLoad::start(path("stuck.wav"), PlayerOutput::none, [gate](const std::atomic<bool>&) {
+        const std::atomic<bool> never{false};
+        return gate->hold(never);
+    });
+    gate->waitUntilEntered();
+    // The wait ends, saying that a worker still runs.
+    EXPECT_FALSE(stopEveryWorker(std::chrono::milliseconds(50)));
+    EXPECT_TRUE(anyWorkerRunning());
+    EXPECT_FALSE(gate->hasLeft());
+    gate->release();
+    EXPECT_TRUE(stopEveryWorker(kStopBound));
+    EXPECT_FALSE(anyWorkerRunning());
 }
 
 TEST_F(BackgroundLoad, AFailureInsideTheWorkerIsTheLoadsError) {
@@ -169,32 +196,12 @@ TEST_F(BackgroundLoad, AFailureInsideTheWorkerIsTheLoadsError) {
 
 TEST_F(BackgroundLoad, GivingUpALongLoadStopsItsWorkerAtOnce) {
     // Ten minutes at 48 kHz (115 MB of samples), far longer to decode than giving up may
-    // take, in a sparse file: a second of samples written, the rest a hole that reads as
-    // silence and takes no room on the disk.
+    // take, in a sparse file: a few samples written, the rest a hole that reads as silence
+    // and takes no room on the disk.
     constexpr std::uint32_t kFrames = 600 * 48000;
-    constexpr qint64 kHeader = 58; // RIFF, fmt, fact and data chunk heads
-    const QString file = writeWav("long.wav", std::vector<float>(48000, 0.1f), 1, 48000);
-    {
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        const auto put32 = [&f](qint64 at, std::uint32_t v) {
-            const char bytes[4] = {char(v & 0xff), char((v >> 8) & 0xff), char((v >> 16) & 0xff), char(v >> 24)};
-            ASSERT_TRUE(f.seek(at));
-            ASSERT_EQ(f.write(bytes, 4), 4);
-        };
-        put32(4, static_cast<std::uint32_t>(kHeader - 8) + kFrames * 4); // RIFF size
-        put32(46, kFrames);                                                // fact: frames
-        put32(54, kFrames * 4);                                            // data size
-        ASSERT_TRUE(f.resize(kHeader + qint64{kFrames} * 4));
-    }
-    // What the process has read from files so far (all threads).
-    const auto bytesRead = [] {
-        QFile io(QStringLiteral("/proc/self/io"));
-        if (!io.open(QIODevice::ReadOnly)) return qint64{-1};
-        for (const QByteArray& line : io.readAll().split('\n'))
-            if (line.startsWith("rchar:")) return line.mid(6).trimmed().toLongLong();
-        return qint64{-1};
-    };
+    const QString file = path(QStringLiteral("long.wav"));
+    ASSERT_TRUE(writeSparseWav(file, 48000, 1, 600));
+    const auto bytesRead = bytesReadByProcess;
     const qint64 before = bytesRead();
     ASSERT_GE(before, 0);
     for (int i = 0; i < 5; ++i) {
@@ -204,7 +211,7 @@ TEST_F(BackgroundLoad, GivingUpALongLoadStopsItsWorkerAtOnce) {
     }
     // Every worker has ended (the sanitizers see any thread or memory left behind), each
     // stopped where it was: together they read less than one whole file.
-    BackgroundSoundLoad::stopEveryWorker();
+    EXPECT_TRUE(stopEveryWorker(kStopBound));
     EXPECT_LT(bytesRead() - before, qint64{kFrames} * 4);
 }
 

@@ -77,6 +77,11 @@ QString progressText(double progress) {
     return QStringLiteral("Rendering\u2026 ") + QString::number(percent) + QLatin1Char('%');
 }
 
+QString exportCardText(ExportStage stage, double progress) {
+    if (stage == ExportStage::readingSound) return QStringLiteral("Reading the sound\u2026");
+    return progressText(progress);
+}
+
 MenuItems exportMenuItems(ProjectModel& project, const ExportMenuCommands& commands) {
     MenuItems items;
     const PixelSize size = project.exportSize();

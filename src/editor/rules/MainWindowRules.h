@@ -78,6 +78,9 @@ QString alertTitle(ErrorSubject subject);
 
 // "Rendering… P%" with P the progress in per cent, truncated.
 QString progressText(double progress);
+// The progress card's line: progressText while the frames are made; "Reading the sound…"
+// while the export waits for its sound.
+QString exportCardText(ExportStage stage, double progress);
 
 // What the Export menu's three commands do (the window's save panels and exports).
 struct ExportMenuCommands {

@@ -128,6 +128,13 @@ TEST(ProgressText, TruncatesToWholePercent) {
     EXPECT_EQ(progressText(std::nan("")), QStringLiteral("Rendering\u2026 0%"));
 }
 
+TEST(ProgressText, TheCardSaysWhatTheExportDoes) {
+    EXPECT_EQ(exportCardText(ExportStage::rendering, 0.5), QStringLiteral("Rendering\u2026 50%"));
+    // However far the frames are: the export waits for its sound.
+    EXPECT_EQ(exportCardText(ExportStage::readingSound, 1.0), QStringLiteral("Reading the sound\u2026"));
+    EXPECT_EQ(exportCardText(ExportStage::readingSound, 0), QStringLiteral("Reading the sound\u2026"));
+}
+
 TEST(ExportMenu, ItemsInOrderWithTheChosenScaleAndCodecMarked) {
     ProjectModel project;
     project.setCanvas(1920, 1080);
