@@ -59,19 +59,22 @@ public:
     QString socketPath() const { return server_.isListening() ? server_.fullServerName() : QString(); }
 
     // One hand-over to a listening instance at `path`. `stillWaiting` runs now and then
-    // while the instance has not answered; when it returns false the hand-over is given up.
+    // while the instance has not answered, or has not taken the connection because its
+    // queue of starts is full; when it returns false the hand-over is given up.
     enum class HandOver { taken, refused, nobody, lost, gaveUp };
     static HandOver handOver(const HandedFiles& files, const QString& path,
                              const std::function<bool()>& stillWaiting = {});
 
 private:
     void writeRecord(const QByteArray& record);
+    void takeConnections();
 
     QString lock_;
     int fd_ = -1; // the open lock file, held locked while this is the instance
     QString reason_;
     QLocalServer server_;
     std::function<void(const HandedFiles&)> received_;
+    bool taking_ = false;
 };
 
 } // namespace orvane

@@ -3,6 +3,7 @@
 #include "document/Document.h"
 #include "document/History.h"
 #include "model/ShownText.h"
+#include "model/SystemError.h"
 #include "model/WriteLeftovers.h"
 
 #include <QDateTime>
@@ -14,7 +15,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 namespace orvane {
 
@@ -67,7 +67,7 @@ SessionStart restoreSessionAtStart(History& history, const QString& path) {
         start.keptAs = kept;
         dropOldDamagedCopies(QFileInfo(path));
     } else {
-        start.keepError = QString::fromLocal8Bit(std::strerror(errno));
+        start.keepError = systemErrorText(errno);
     }
     return start;
 }

@@ -27,7 +27,8 @@ using namespace orvane;
 
 namespace {
 
-const QString kPartials = QStringLiteral(".orvane-export-*.mov");
+// A partial movie beside its destination: the destination's name with the program's mark.
+const QString kPartials = QStringLiteral(".*.mov.orvane-partial-*");
 
 QByteArray readAll(const QString& path) {
     QFile f(path);
@@ -209,11 +210,12 @@ TEST(MovieExportLeftovers, KilledExportsLeaveNothingAfterTheNextStart) {
     ASSERT_TRUE(running.running());
     // Files that are not an export's own stay whatever happens.
     writeFile(movies + QStringLiteral("/notes.txt"), "mine");
-    writeFile(silentDir + QStringLiteral("/.orvane-export-mine.mov"), "mine");
+    const QStringList usersOwn{".a.mov.AbC123", ".a.mov.backup", ".orvane-export-mine.mov"};
+    for (const QString& name : usersOwn) writeFile(silentDir + QLatin1Char('/') + name, "mine");
     writeFile(silentDir + QStringLiteral("/a.mov"), "the old a");
 
     Exporter::removeStaleTemporaries();
-    EXPECT_EQ(filesIn(silentDir, QStringLiteral("*")), QStringList({".orvane-export-mine.mov", "a.mov"}));
+    EXPECT_EQ(filesIn(silentDir, QStringLiteral("*")), usersOwn + QStringList{"a.mov"});
     EXPECT_EQ(readAll(silentDir + QStringLiteral("/a.mov")), QByteArray("the old a"));
     EXPECT_EQ(filesIn(soundDir, kPartials), QStringList());
     EXPECT_EQ(filesIn(movies, QStringLiteral("orvane-*.mov")), QStringList());
