@@ -1,5 +1,6 @@
 #include "model/SystemError.h"
 
+#include <cerrno>
 #include <cstring>
 
 namespace orvane {
@@ -10,6 +11,11 @@ QString systemErrorText(int error) {
     const char* text = ::strerror_r(error, buffer, sizeof buffer);
     const QString words = text != nullptr ? QString::fromLocal8Bit(text).trimmed() : QString();
     return words.isEmpty() ? QStringLiteral("error %1").arg(error) : words;
+}
+
+QString fileErrorText(int error) {
+    if (error == ENOENT || error == ENOTDIR) return QStringLiteral("the file does not exist");
+    return systemErrorText(error);
 }
 
 } // namespace orvane

@@ -11,4 +11,9 @@ namespace orvane {
 // has one; never empty.
 QString systemErrorText(int error);
 
+// Why a file could not be looked at (a failed stat or open): "the file does not exist"
+// where no file has that name, else the system's words ("Permission denied" for a folder
+// that cannot be entered, "File name too long").
+QString fileErrorText(int error);
+
 } // namespace orvane

@@ -4,6 +4,7 @@
 
 #include "model/Numeric.h"
 #include "model/ShownText.h"
+#include "model/SystemError.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -207,7 +208,7 @@ private:
         const QByteArray local = QFile::encodeName(path_);
         struct stat st {};
         if (path_.isEmpty() || ::stat(local.constData(), &st) != 0)
-            return refuse(failure(path_, errno == EACCES ? "it cannot be read" : "the file does not exist"));
+            return refuse(failure(path_, fileErrorText(path_.isEmpty() ? ENOENT : errno)));
         if (!S_ISREG(st.st_mode)) return refuse(failure(path_, "it is not a regular file"));
         if (::access(local.constData(), R_OK) != 0) return refuse(failure(path_, "it cannot be read"));
         if (st.st_size == 0) return refuse(failure(path_, "the file is empty"));
