@@ -5,11 +5,11 @@
 #include "MovieWriters.h"
 #include "Png.h"
 #include "model/AtomicWrite.h"
-#include "model/SystemError.h"
-#include "model/WriteLeftovers.h"
 #include "model/Numeric.h"
 #include "model/ShownText.h"
 #include "model/ProjectModel.h"
+#include "model/SystemError.h"
+#include "model/WriteLeftovers.h"
 #include "sound/Audio.h"
 #include "sound/MediaFiles.h"
 
@@ -19,7 +19,6 @@
 #include <QFile>
 #include <QPointer>
 #include <QTimer>
-
 
 #include <chrono>
 #include <optional>
