@@ -422,19 +422,22 @@ TEST_F(WindowedProgram, StartUpRemovesWhatAKilledExportLeft) {
     QFile::setPermissions(movies, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QString lost = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     const QString killed = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    const QString partial = dir.filePath(".orvane-export-" + killed + ".mov");
+    const QString partial = dir.filePath(".a.mov.orvane-partial-AbC123");
+    const QString usersOwn = dir.filePath(".a.mov.backup");
     const auto write = [](const QString& path, const QByteArray& bytes) {
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);
     };
-    write(movies + "/orvane-" + lost + ".mov", "frames");
-    write(movies + "/orvane-" + killed + ".claim", QFile::encodeName(partial));
+    write(movies + "/orvane-partial-" + lost + ".mov", "frames");
+    write(movies + "/orvane-partial-" + killed + ".claim", QFile::encodeName(partial) + '\n');
     write(partial, "frames");
+    write(usersOwn, "mine");
     auto program = start();
     ASSERT_NE(windowOf(*program), 0u) << program->errors().toStdString();
     EXPECT_TRUE(waitUntil([&] { return QDir(movies).isEmpty() && !QFile::exists(partial); }, 5000))
         << QDir(movies).entryList(QDir::Files).join(", ").toStdString();
+    EXPECT_TRUE(QFile::exists(usersOwn));
     program->terminate();
     EXPECT_TRUE(program->exitedCleanly()) << program->errors().toStdString();
 }
