@@ -1,7 +1,8 @@
 // The session file at the program's start: a damaged one is kept under a name that says
 // so (a few at most) instead of being replaced by the next write, and what killed writes
-// of the session or of a project left beside them is removed, but only their own
-// temporary names, and never a write still in progress.
+// of the session or of a project left beside them is removed (a project's by a sweep off
+// the saving thread), but only names with the program's mark, never a user's file of a
+// temporary name's old shape, and never a write still in progress.
 #include "DocTestUtil.h"
 
 #include "document/FilePanels.h"
