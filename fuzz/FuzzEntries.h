@@ -18,8 +18,8 @@ void projectInput(const std::uint8_t* data, std::size_t size);
 // space.
 bool pullReaderAccepts(std::string_view text);
 
-// Imports the bytes as an SVG guide and applies it to a layer; also reads them as path
-// data and as a transform.
+// Imports the bytes as an SVG guide (gzip data unpacked first, as from an .svgz file)
+// and applies it to a layer; also reads them as path data and as a transform.
 void svgInput(const std::uint8_t* data, std::size_t size);
 
 // Writes the bytes to a private temporary file and loads it as a sound track (no output

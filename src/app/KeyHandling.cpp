@@ -88,7 +88,10 @@ private:
         if (leftAlone(window)) return false;
 
         const auto typed = typedText(window);
-        const auto decision = KeyRules::decide(event->key(), event->modifiers(), typed);
+        // A number is read as the field being typed in reads it, in its locale.
+        const QWidget* field = window->focusWidget();
+        const auto decision =
+            KeyRules::decide(event->key(), event->modifiers(), typed, field ? field->locale() : QLocale());
         if (isSideWindow(window) &&
             (decision.command == KeyRules::Command::copyKey || decision.command == KeyRules::Command::pasteKeys))
             return false;

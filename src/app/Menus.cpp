@@ -20,9 +20,7 @@
 
 namespace orvane {
 
-QString playItemTitle(bool playing) {
-    return playing ? QStringLiteral("Pause  (Space)") : QStringLiteral("Play  (Space)");
-}
+QString playItemTitle(bool playing) { return playing ? QStringLiteral("Pause") : QStringLiteral("Play"); }
 
 MenuItems fileMenuItems(ProjectModel& project, FilePanels& panels, std::function<void()> quit) {
     ProjectModel* p = &project;
@@ -59,13 +57,15 @@ MenuItems editMenuItems(ProjectModel& project) {
 MenuItems timelineMenuItems(ProjectModel& project) {
     ProjectModel* p = &project;
     return {
+        // Space and M are the application-wide keys; the menu shows them.
         MenuItem::button(playItemTitle(project.isPlaying()), [p] {
             if (p->isPlaying()) p->pause();
             else p->play();
-        }),
+        }).withKeyHint(QKeySequence(Qt::Key_Space)),
         MenuItem::button(QStringLiteral("Back to Start"), [p] { p->seek(0); }).withShortcut(QKeySequence(Qt::Key_Home)),
         MenuItem::divider(),
-        MenuItem::button(QStringLiteral("Add Marker at Playhead  (M)"), [p] { p->addMarker(p->time()); }),
+        MenuItem::button(QStringLiteral("Add Marker at Playhead"), [p] { p->addMarker(p->time()); })
+            .withKeyHint(QKeySequence(Qt::Key_M)),
         MenuItem::button(QStringLiteral("Remove All Markers"), [p] { p->setMarkers({}); }, !project.markers().empty()),
         MenuItem::divider(),
         MenuItem::button(QStringLiteral("Zoom In"), [p] { p->setTimelineZoom(std::min(p->timelineZoom() * 1.5, 24.0)); })

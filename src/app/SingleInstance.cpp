@@ -3,6 +3,7 @@
 #include "InstancePlaces.h"
 
 #include "document/History.h"
+#include "model/FileFaults.h"
 #include "model/SystemError.h"
 
 #include <QElapsedTimer>
@@ -18,6 +19,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -109,6 +111,20 @@ Reach reach(const QString& path, int sliceMs, int& fd) {
     return error == EAGAIN || error == EINTR ? Reach::full : Reach::nobody;
 }
 
+// Opens (making it when missing) the lock file; -1 with errno set when it cannot be. Not
+// inherited by a program this one starts: only an Orvane process ever holds it.
+int openLock(const QString& lock) {
+    if (const int fault = injectedFileFault("read", lock)) {
+        errno = fault;
+        return -1;
+    }
+    return ::open(QFile::encodeName(lock).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+}
+
+QString cannotOpenText(int error) {
+    return QStringLiteral("the session file's lock cannot be opened (%1)").arg(systemErrorText(error));
+}
+
 } // namespace
 
 SingleInstance::~SingleInstance() {
@@ -164,18 +180,30 @@ SingleInstance::HandOver SingleInstance::handOver(const HandedFiles& files, cons
 SingleInstance::Start SingleInstance::start(const HandedFiles& files, const std::function<bool(const QString&)>& waiting,
                                             const QString& lock) {
     lock_ = lock;
-    // Not inherited by a program this one starts: only an Orvane process ever holds it.
-    fd_ = ::open(QFile::encodeName(lock).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd_ < 0) {
-        reason_ = QStringLiteral("the session file's lock cannot be opened (%1)").arg(systemErrorText(errno));
-        return Start::unlocked;
-    }
     QElapsedTimer waited;
     waited.start();
     const QString sentence = files.isEmpty()
                                  ? QStringLiteral("Orvane is already running; waiting for it to answer\u2026")
                                  : QStringLiteral("Orvane is already running; waiting for it to take the files\u2026");
     const auto stillWaiting = [&] { return waited.elapsed() < kQuietWaitMs || !waiting || waiting(sentence); };
+    // First, whether a running window answers where it would listen: its lock file may
+    // have been removed, replaced or made unreadable under it, so the lock alone cannot
+    // tell. (Nothing is held meanwhile, so a window that takes its lock again while this
+    // start hands over is not refused.)
+    for (const QString& place : instanceSocketPlaces(lock_)) {
+        switch (handOver(files, place, stillWaiting)) {
+        case HandOver::taken: return Start::handedOver;
+        case HandOver::refused: return Start::refused;
+        case HandOver::gaveUp: return Start::gaveUp;
+        case HandOver::nobody:
+        case HandOver::lost: break; // nobody there, or a window that was ending
+        }
+    }
+    fd_ = openLock(lock);
+    if (fd_ < 0) {
+        reason_ = cannotOpenText(errno);
+        return Start::unlocked;
+    }
     QString refusing; // the recorded socket that has refused every connection since…
     QElapsedTimer refusingSince;
     for (;;) {
@@ -221,9 +249,9 @@ SingleInstance::Start SingleInstance::start(const HandedFiles& files, const std:
 
 bool SingleInstance::takeLockNow() {
     if (fd_ < 0) {
-        fd_ = ::open(QFile::encodeName(lock_).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        fd_ = openLock(lock_);
         if (fd_ < 0) {
-            reason_ = QStringLiteral("the session file's lock cannot be opened (%1)").arg(systemErrorText(errno));
+            reason_ = cannotOpenText(errno);
             return false;
         }
     }
@@ -231,7 +259,7 @@ bool SingleInstance::takeLockNow() {
     do locked = ::flock(fd_, LOCK_EX | LOCK_NB);
     while (locked != 0 && errno == EINTR);
     if (locked == 0) {
-        writeRecord({});
+        writeRecord(record_); // where later starts reach this window, once it listens
         return true;
     }
     reason_ = errno == EWOULDBLOCK ? QStringLiteral("another window holds the session file's lock")
@@ -241,7 +269,22 @@ bool SingleInstance::takeLockNow() {
     return false;
 }
 
+bool SingleInstance::keepLock() {
+    if (fd_ >= 0) {
+        struct stat held {}, named {};
+        // Still the file this process holds locked under the lock's name: nothing to do.
+        if (::fstat(fd_, &held) == 0 && ::stat(QFile::encodeName(lock_).constData(), &named) == 0 &&
+            held.st_dev == named.st_dev && held.st_ino == named.st_ino)
+            return true;
+        // Removed or replaced: a lock on a file nobody finds guards nothing.
+        ::close(fd_);
+        fd_ = -1;
+    }
+    return takeLockNow();
+}
+
 void SingleInstance::writeRecord(const QByteArray& line) {
+    record_ = line;
     if (fd_ < 0) return;
     // Written in place, not replaced: the lock belongs to this file, and a start that
     // holds it open must keep reading the file the instance holds.

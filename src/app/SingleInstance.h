@@ -5,8 +5,12 @@
 // ends, however it ends. The holder is the instance: it listens on a local socket and
 // writes the socket's path into the lock file. While the lock is held, every later
 // windowed start reads that path and hands its files to the instance, however long the
-// instance takes to answer, and never shows an editor window of its own. Where no lock
-// can be taken at all, the window runs without one and does not write the session file.
+// instance takes to answer, and never shows an editor window of its own. Since the lock
+// file can be removed, replaced or made unreadable under a running instance, a start
+// that would run a window of its own first tries the places where the instance would
+// listen, and the instance makes sure before every session write that it still holds the
+// lock of the file at the lock's place (taking it again when it can). Where no lock can
+// be taken at all, the window runs without one and does not write the session file.
 
 #include "HandOverMessage.h"
 
@@ -46,6 +50,11 @@ public:
     // folder may have become writable); true once this process holds it and is the
     // instance. False, with reason(), while it cannot be opened or another process holds it.
     bool takeLockNow();
+    // Before each session write: true while this process holds the lock on the file that
+    // is at the lock's place now. When that file was removed or replaced, the lock is
+    // taken again at once (its record written again, so later starts still reach this
+    // window); false, with reason(), when it cannot be (another process holds it now).
+    bool keepLock();
     // Why the start gave `unreachable` or `unlocked`, or why listen() failed.
     const QString& reason() const { return reason_; }
 
@@ -66,10 +75,12 @@ public:
                              const std::function<bool()>& stillWaiting = {});
 
 private:
+    // Writes `record` into the lock file (when held), and remembers it for a lock taken again.
     void writeRecord(const QByteArray& record);
     void takeConnections();
 
     QString lock_;
+    QByteArray record_; // what the lock file says of this instance
     int fd_ = -1; // the open lock file, held locked while this is the instance
     QString reason_;
     QLocalServer server_;

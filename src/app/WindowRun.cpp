@@ -29,6 +29,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QScopeGuard>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -65,18 +66,27 @@ void shutDown(ProjectModel& project) {
     History& history = History::of(project);
     history.housekeeping(false);
     // The last session write (a sound still loading keeps its path in it). When it fails,
-    // the window that showed the notice is gone: the last word goes to the terminal. (A
-    // window that leaves the session file alone said why at its start and names no folder.)
+    // or puts another session file aside, the window that would say so is gone: the last
+    // word goes to the terminal. (A window that leaves the session file alone said why at
+    // its start and names no folder.)
+    const QString noted = history.sessionNote();
     if (!history.saveSession() && !history.sessionFolder().isEmpty()) {
         printError("The session could not be written in \u201C" + boundedText(history.sessionFolder().toStdString()) +
                    "\u201D (" + boundedText(history.sessionError()) + "): the work of this window is not kept.");
     }
+    if (history.sessionNote() != noted) printError(history.sessionNote().toStdString());
     SoundLoading::of(project).stop();
     // Loads given up end in their own time; none may run on into what quitting takes down.
     BackgroundSoundLoad::stopEveryWorker();
 }
 
 namespace {
+
+// Why a window without the session's lock leaves the session file alone.
+QString unlockedText(const QString& reason) {
+    return QStringLiteral("This window does not write the session file, because ") + reason +
+           QStringLiteral("; its work is kept only when saved to a project file.");
+}
 
 // A line on standard error: the window is not there to say it.
 void printError(const std::string& line) {
@@ -90,6 +100,9 @@ void printError(const std::string& line) {
 void prepareApplication(QApplication& app) {
     QApplication::setOrganizationName(QStringLiteral("Orvane"));
     QApplication::setApplicationName(QStringLiteral("Orvane"));
+    // The window system shows a window's title followed by the program's name
+    // ("Spiral — Orvane"), as the desktop's other programs do.
+    QApplication::setApplicationDisplayName(QStringLiteral("Orvane"));
     QApplication::setDesktopFileName(QStringLiteral("org.orvane.Orvane"));
     theme::apply(app);
     icons::init();
@@ -144,21 +157,26 @@ int runWindow(int argc, char** argv, const Args& args) {
         // The lock stays: later starts read why they cannot reach this window, and say so.
         if (!listening) printError("Orvane takes no files from other starts: " + instance.reason().toStdString());
     };
-    if (started == SingleInstance::Start::instance) {
-        listenForLaterStarts();
-    } else {
-        // Without the lock another window may write the session file too: this one leaves it
-        // alone rather than overwrite that window's work, and says so. It tries the lock
-        // again with every session write, and once it holds it, it is the instance.
-        const QString why = QStringLiteral("This window does not write the session file, because ") + instance.reason() +
-                            QStringLiteral("; its work is kept only when saved to a project file.");
-        printError(why.toStdString());
-        History::of(project).keepSessionUnwritten(why.toStdString(), [&instance, listenForLaterStarts] {
-            if (!instance.takeLockNow()) return false;
-            listenForLaterStarts();
-            return true;
-        });
-    }
+    // Before every session write: this window writes the session only while it holds the
+    // lock of the file at the lock's place. A lock file removed or replaced under it is
+    // taken again; without the lock (none could be taken, or another window holds it now)
+    // another window may write the session file too, so this one leaves it alone rather
+    // than overwrite that window's work, and says so. Once it holds the lock again it is
+    // the instance, and listens for later starts.
+    bool listening = started == SingleInstance::Start::instance;
+    if (listening) listenForLaterStarts();
+    else printError(unlockedText(instance.reason()).toStdString());
+    History& history = History::of(project);
+    history.setSessionGuard([&instance, &listening, listenForLaterStarts]() -> std::string {
+        if (!instance.keepLock()) return unlockedText(instance.reason()).toStdString();
+        if (!listening) listenForLaterStarts();
+        listening = true;
+        return {};
+    });
+    // The guard holds this function's locals: it goes with them.
+    const auto dropGuard = qScopeGuard([&history] {
+        history.setSessionGuard([] { return std::string("this window has closed"); });
+    });
 
     window->show();
     updater.check(); // the silent check, once per process with start-up

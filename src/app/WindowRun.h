@@ -13,7 +13,8 @@ class FilePanels;
 class ProjectModel;
 
 // What every run with the editor's widgets sets up on its application: the names the
-// preferences live under, the theme, the icons, and FFmpeg's log off.
+// preferences live under, the name the window titles end in, the theme, the icons, and
+// FFmpeg's log off.
 void prepareApplication(QApplication& app);
 
 // The one project of the windowed program, made on first use.

@@ -1,5 +1,8 @@
 #include "document/FileIO.h"
 
+#include "model/FileFaults.h"
+#include "model/SystemError.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,7 +21,26 @@ std::string megabytesText(std::size_t bytes) {
     return std::to_string(bytes / mb + (bytes % mb != 0 ? 1 : 0)) + " MB";
 }
 
-bool readFileBounded(const QString& path, std::size_t maxBytes, QByteArray& out, std::string* error) {
+namespace {
+
+FileIdentity identityOf(const struct stat& st) {
+    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+            static_cast<std::int64_t>(st.st_size),
+            static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+} // namespace
+
+std::optional<FileIdentity> fileIdentity(const QString& path, int* error) {
+    struct stat st {};
+    const bool there = ::stat(QFile::encodeName(path).constData(), &st) == 0;
+    if (error) *error = there || errno == ENOENT || errno == ENOTDIR ? 0 : errno;
+    if (!there) return std::nullopt;
+    return identityOf(st);
+}
+
+bool readFileBounded(const QString& path, std::size_t maxBytes, QByteArray& out, std::string* error,
+                     FileIdentity* identity) {
     const auto fail = [&](std::string message) {
         if (error) *error = std::move(message);
         out.clear();
@@ -30,8 +52,14 @@ bool readFileBounded(const QString& path, std::size_t maxBytes, QByteArray& out,
     if (info.size() < 0 || static_cast<unsigned long long>(info.size()) > maxBytes)
         return fail("the file is too large (" + megabytesText(static_cast<std::size_t>(info.size())) +
                     "; the limit is " + megabytesText(maxBytes) + ")");
+    if (const int fault = injectedFileFault("read", path)) return fail(systemErrorText(fault).toStdString());
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return fail(file.errorString().toStdString());
+    if (identity) {
+        struct stat st {};
+        if (::fstat(file.handle(), &st) != 0) return fail(systemErrorText(errno).toStdString());
+        *identity = identityOf(st);
+    }
     // Straight into a buffer of the measured size (asking for the bound instead would
     // reserve the bound and copy the text once more when it shrinks to fit).
     const auto readInto = [&](qint64 from, qint64 size) {
@@ -55,6 +83,10 @@ bool readFileBounded(const QString& path, std::size_t maxBytes, QByteArray& out,
 }
 
 bool writeFileAtomically(const QString& path, QByteArrayView bytes, std::string* error) {
+    if (const int fault = injectedFileFault("write", path)) {
+        if (error) *error = systemErrorText(fault).toStdString();
+        return false;
+    }
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder)) {
         if (error) *error = "cannot create the folder " + folder.toStdString();

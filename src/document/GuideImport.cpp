@@ -1,5 +1,7 @@
 #include "document/GuideImport.h"
 
+#include "model/ShownText.h"
+
 namespace orvane {
 
 std::vector<Point> thinImportedGuide(const std::vector<Point>& points) {
@@ -26,6 +28,11 @@ bool importGuide(LayerModel& layer, const QString& path, QString* reason) {
     }
     applyImportedGuide(layer, *guide);
     return true;
+}
+
+QString guideNotImportedText(const QString& path, const QString& reason) {
+    return QStringLiteral("Could not import a guide from ") + shownFileName(path) + QStringLiteral(": ") +
+           boundedText(reason, kReasonTextMax);
 }
 
 } // namespace orvane

@@ -27,4 +27,7 @@ void applyImportedGuide(LayerModel& layer, const ImportedGuide& guide);
 // the file gives no outline, with the reason in `reason` when given.
 bool importGuide(LayerModel& layer, const QString& path, QString* reason = nullptr);
 
+// The message when the file at `path` gives no guide for `reason`.
+QString guideNotImportedText(const QString& path, const QString& reason);
+
 } // namespace orvane

@@ -204,16 +204,8 @@ bool History::saveSession(const std::optional<QString>& path) {
     needsAutosave_ = false;
     lastAutosave_ = now();
     if (!path && !sessionEnabled_) return false;
-    if (!path && !unwrittenReason_.empty()) {
-        if (!mayWriteAgain_ || !mayWriteAgain_()) {
-            setSessionProblem(unwrittenReason_, {});
-            if (mayWriteAgain_) autosaveLater();
-            return false;
-        }
-        unwrittenReason_.clear();
-        mayWriteAgain_ = {};
-    }
-    const QString target = path ? *path : (sessionPath_ ? *sessionPath_ : sessionURL());
+    if (!path && !guardAllows()) return false;
+    const QString target = path ? *path : defaultSessionPath();
 
     const ProjectText text = currentText();
     const SessionData around{ProjectData{}, project_.fileURL(), project_.dirty(), project_.time()};
@@ -233,6 +225,20 @@ bool History::saveSession(const std::optional<QString>& path) {
         setSessionProblem("the session is too large to be read again (" + problem + ")", folder);
         return false;
     }
+    if (!path) {
+        // Only the file this window read or last wrote is written over.
+        const SessionOnDisk::Ready ready = onDisk_.prepare(target);
+        if (ready.keptAs) {
+            sessionNote_ = keptSessionNote(*ready.keptAs);
+            emit sessionProblemChanged();
+        }
+        if (!ready.problem.empty()) {
+            defaultRefused_ = true;
+            setSessionProblem(ready.problem, folder);
+            autosaveLater();
+            return false;
+        }
+    }
     std::string error;
     if (!writeFileAtomically(target, QByteArrayView(bytes->data(), static_cast<qsizetype>(bytes->size())), &error)) {
         // The work of this window would be lost with it: the window says so while it
@@ -242,15 +248,27 @@ bool History::saveSession(const std::optional<QString>& path) {
         if (!path) autosaveLater();
         return false;
     }
+    if (!path) {
+        onDisk_.wrote(target);
+        defaultRefused_ = false;
+    }
     // A copy written elsewhere says nothing of the session file this window leaves alone.
-    if (!path || unwrittenReason_.empty()) setSessionProblem({}, {});
+    if (!defaultRefused_) setSessionProblem({}, {});
     return true;
 }
 
-void History::keepSessionUnwritten(const std::string& reason, std::function<bool()> mayWriteAgain) {
-    unwrittenReason_ = reason;
-    mayWriteAgain_ = std::move(mayWriteAgain);
-    setSessionProblem(reason, {});
+bool History::guardAllows() {
+    std::string why = sessionGuard_ ? sessionGuard_() : std::string();
+    if (why.empty()) return true;
+    defaultRefused_ = true;
+    setSessionProblem(std::move(why), {});
+    autosaveLater();
+    return false;
+}
+
+void History::setSessionGuard(SessionGuard guard) {
+    sessionGuard_ = std::move(guard);
+    if (sessionGuard_) guardAllows();
 }
 
 void History::setSessionProblem(std::string reason, const QString& folder) {
@@ -260,18 +278,42 @@ void History::setSessionProblem(std::string reason, const QString& folder) {
     emit sessionProblemChanged();
 }
 
-bool History::restoreSession(const QString& path) {
-    const auto decoded = readSessionFile(path);
-    if (!decoded.ok()) return false;
+History::SessionRead History::restoreSessionFile(const QString& path) {
+    QByteArray bytes;
+    std::string error;
+    FileIdentity identity;
+    if (!readFileBounded(path, projectTextLimit(), bytes, &error, &identity)) {
+        // Not read is not damaged: a file that is there stays as it is, and is not
+        // written over while it cannot be read.
+        if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) {
+            onDisk_.forget(path);
+            return {SessionFound::missing, {}};
+        }
+        onDisk_.unreadable(path, error);
+        if (sessionEnabled_ && path == defaultSessionPath()) {
+            defaultRefused_ = true;
+            setSessionProblem(unreadableSessionText(error), QFileInfo(path).absolutePath());
+            autosaveLater();
+        }
+        return {SessionFound::unreadable, error};
+    }
+    const auto decoded = decodeSession(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    // A damaged file is not written over either: it is put aside first (SessionStart
+    // does so at once).
+    if (!decoded.ok()) {
+        onDisk_.forget(path);
+        return {SessionFound::damaged, decoded.error};
+    }
+    onDisk_.read(path, identity);
     const SessionData& s = *decoded.value;
-    if (s.project.layers.empty()) return false;
+    if (s.project.layers.empty()) return {SessionFound::empty, {}};
     applyProject(project_, s.project, soundLoader_);
     project_.setSelectedID(project_.layers().front()->id());
     project_.setFileURL(s.filePath);
     project_.setDirty(s.dirty);
     project_.setTime(clampTo(s.time, 0, project_.duration()));
     resetHistory();
-    return true;
+    return {SessionFound::restored, {}};
 }
 
 } // namespace orvane

@@ -30,6 +30,7 @@
 #include "document/Document.h"
 #include "document/LiveEncoding.h"
 #include "document/ProjectText.h"
+#include "document/SessionOnDisk.h"
 #include "document/Snapshot.h"
 #include "model/ProjectModel.h"
 
@@ -106,11 +107,33 @@ public:
     LiveEncoding& encoding() const { return *encoding_; }
 
     // Writes the session record atomically to `path`, or to the default location when
-    // none is given and session saving is enabled. True when a file was written.
+    // none is given and session saving is enabled. True when a file was written. At the
+    // default location a file is written over only while it is still the one this window
+    // restored or last wrote; any other file there is first moved aside as a kept copy
+    // (sessionNote() names it), and one that could not be read is left as it is and not
+    // written over while it cannot be read (sessionError() says so; the write is tried
+    // again).
     bool saveSession(const std::optional<QString>& path = std::nullopt);
-    // Restores a session file; false (project untouched) when it cannot be read or
-    // decoded or its project has no layers.
-    bool restoreSession(const QString& path);
+
+    // What restoring a session file found there.
+    enum class SessionFound {
+        restored,   // a session, now the project's
+        missing,    // no file
+        unreadable, // a file that could not be read (reason)
+        damaged,    // bytes read and found not to be a session (reason)
+        empty,      // a session whose project has no layers: read, and ignored
+    };
+    struct SessionRead {
+        SessionFound found = SessionFound::missing;
+        std::string reason;
+    };
+    // Restores a session file (the project is untouched unless it was restored), and
+    // remembers which file it read for later writes to that place (see saveSession).
+    SessionRead restoreSessionFile(const QString& path);
+    // restoreSessionFile(path) restored a session.
+    bool restoreSession(const QString& path) { return restoreSessionFile(path).found == SessionFound::restored; }
+    // The file at `path` is gone (moved aside): a later write there makes a new one.
+    void sessionFileGone(const QString& path) { onDisk_.forget(path); }
 
     // "session.json" in the folder "Orvane" of the user's XDG data folder; the folder is
     // created on every call (a failure is ignored).
@@ -130,12 +153,13 @@ public:
     bool sessionEnabled() const { return sessionEnabled_; }
     // Switched on once at start-up for the application's project; never off again.
     void setSessionEnabled() { sessionEnabled_ = true; }
-    // This window leaves the session file at its default place alone, for `reason` (it
-    // could not make sure that no other window writes it): saveSession() without a path
-    // writes nothing there, and sessionError() says why. Each later write asks
-    // `mayWriteAgain` first (when given), and keeps trying until it says yes (the lock
-    // could be taken after all); from then on the session is written as usual.
-    void keepSessionUnwritten(const std::string& reason, std::function<bool()> mayWriteAgain = {});
+    // Asked before every write of the session to its default place: empty when this
+    // window may write it there now, else why not (another window may write it). While it
+    // refuses, saveSession() without a path writes nothing there, sessionError() says why
+    // and the write is tried again. It is asked once at once, so the window says why from
+    // the start.
+    using SessionGuard = std::function<std::string()>;
+    void setSessionGuard(SessionGuard guard);
     // Why the project could not be encoded at the last attempt; empty when it could.
     const std::string& encodeError() const { return encodeError_; }
     // Why the last session write that got as far as writing did not happen (a session too
@@ -144,6 +168,10 @@ public:
     const std::string& sessionError() const { return sessionError_; }
     // The folder of the session file that last failed to be written (empty when none did).
     const QString& sessionFolder() const { return sessionFolder_; }
+    // What the window says after a session file that was not its own was moved aside to
+    // make way for its session: where it went. Empty until that happens; it stays, since
+    // it names where another window's work now is. sessionProblemChanged() tells.
+    const QString& sessionNote() const { return sessionNote_; }
 
     // --- Injection (tests, headless runs) ---
     void setClock(Clock clock);
@@ -157,12 +185,17 @@ public:
     double now() const { return clock_(); }
 
 signals:
-    // sessionError() or sessionFolder() changed: a write failed, or succeeded after one failed.
+    // sessionError(), sessionFolder() or sessionNote() changed: a write failed, or
+    // succeeded after one failed, or a file was moved aside to make way for one.
     void sessionProblemChanged();
 
 private:
     // Records the outcome of a session write for sessionError().
     void setSessionProblem(std::string reason, const QString& folder);
+    // Where the session is written when no path is given.
+    QString defaultSessionPath() const { return sessionPath_ ? *sessionPath_ : sessionURL(); }
+    // Asks the guard; false (the problem recorded, the write kept pending) when it refuses.
+    bool guardAllows();
     // Replaces the project's content with a step's and commits what it then holds.
     void applyEntry(ProjectText entry);
     // A timer tick: one housekeeping step, then a rest when nothing is pending.
@@ -186,9 +219,13 @@ private:
     bool sessionEnabled_ = false;
     std::string encodeError_;
     std::string sessionError_;
-    std::string unwrittenReason_;
-    std::function<bool()> mayWriteAgain_;
+    SessionGuard sessionGuard_;
+    // The last write to the default place was refused (by the guard, or a file left
+    // alone): a copy written elsewhere says nothing of it.
+    bool defaultRefused_ = false;
+    SessionOnDisk onDisk_;
     QString sessionFolder_;
+    QString sessionNote_;
     Clock clock_;
     MouseProbe mouseProbe_;
     std::optional<QString> sessionPath_;

@@ -1,16 +1,13 @@
 #include "document/SVGLoader.h"
 
 #include "document/FileIO.h"
+#include "document/Gzip.h"
 #include "document/SVGPathData.h"
+#include "document/SVGTree.h"
 #include "model/Guides.h"
 #include "model/ShownText.h"
 
-#include <QXmlStreamReader>
-
 #include <algorithm>
-#include <array>
-#include <bit>
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -58,10 +55,6 @@ namespace SVGLoader {
 
 namespace {
 
-// One unit in the last place below the single-precision value nearest to pi: the angle
-// constant circles and rotations use, so both agree.
-const float kPi = std::bit_cast<float>(0x40490FDAu);
-
 // The transform functions of an attribute, found left to right as "name ( args )":
 // a run of word characters, optional white space, "(", anything but ")", ")". A
 // hand-written scan keeps this linear on any input.
@@ -94,7 +87,7 @@ Xform localTransform(QStringView name, const std::vector<float>& n) {
         if (!n.empty()) l = {n[0], 0, 0, n.size() >= 2 ? n[1] : n[0], 0, 0};
     } else if (name == u"rotate") {
         if (!n.empty()) {
-            const float theta = n[0] * kPi / 180.0f;
+            const float theta = n[0] * kSinglePi / 180.0f;
             const float cs = std::cos(theta);
             const float sn = std::sin(theta);
             l = {cs, sn, -sn, cs, 0, 0};
@@ -108,135 +101,6 @@ Xform localTransform(QStringView name, const std::vector<float>& n) {
     }
     return l;
 }
-
-// ---------------------------------------------------------------------------------
-// The XML walk
-
-std::optional<QStringView> attribute(const QXmlStreamAttributes& attrs, QStringView name) {
-    for (const QXmlStreamAttribute& a : attrs)
-        if (a.qualifiedName() == name) return a.value();
-    return std::nullopt;
-}
-
-float numericAttribute(const QXmlStreamAttributes& attrs, QStringView name) {
-    const auto text = attribute(attrs, name);
-    if (!text) return 0;
-    return readFloat(*text).value_or(0.0f);
-}
-
-bool allFinite(const Polyline& line) {
-    return std::all_of(line.begin(), line.end(), [](PointF p) { return std::isfinite(p.x) && std::isfinite(p.y); });
-}
-
-class Collector {
-public:
-    std::vector<Polyline> segments;
-    std::vector<Xform> stack{Xform{}};
-    Budget budget;
-    std::size_t elements = 0;
-    std::size_t overflowing = 0; // shapes left out for a point that is not finite
-
-    bool exceeded() const { return budget.exceeded; }
-
-    void elementStart(QStringView name, const QXmlStreamAttributes& attrs) {
-        if (++elements > kMaxElements) {
-            budget.exceeded = true;
-            return;
-        }
-        Xform m = stack.back();
-        if (const auto t = attribute(attrs, u"transform")) m = m * parseTransform(*t);
-        stack.push_back(m);
-
-        if (name == u"path") {
-            if (const auto d = attribute(attrs, u"d")) {
-                for (Polyline& line : parsePath(*d, budget)) {
-                    for (PointF& p : line) p = m.apply(p);
-                    keep(std::move(line));
-                }
-            }
-        } else if (name == u"polygon" || name == u"polyline") {
-            if (const auto pts = attribute(attrs, u"points")) addPoints(*pts, m, name == u"polygon");
-        } else if (name == u"rect") {
-            const float x = numericAttribute(attrs, u"x");
-            const float y = numericAttribute(attrs, u"y");
-            const float w = numericAttribute(attrs, u"width");
-            const float h = numericAttribute(attrs, u"height");
-            addShape({{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}, {x, y}}, m);
-        } else if (name == u"circle" || name == u"ellipse") {
-            const bool circle = name == u"circle";
-            const float cx = numericAttribute(attrs, u"cx");
-            const float cy = numericAttribute(attrs, u"cy");
-            const float rx = numericAttribute(attrs, circle ? u"r" : u"rx");
-            const float ry = circle ? rx : numericAttribute(attrs, u"ry");
-            if (!budget.takePoints(65)) return;
-            Polyline line;
-            line.reserve(65);
-            for (int i = 0; i <= 64; ++i) {
-                const float theta = static_cast<float>(i) / 64.0f * 2.0f * kPi;
-                line.push_back(m.apply({cx + rx * std::cos(theta), cy + ry * std::sin(theta)}));
-            }
-            keep(std::move(line));
-        } else if (name == u"line") {
-            addShape({{numericAttribute(attrs, u"x1"), numericAttribute(attrs, u"y1")},
-                      {numericAttribute(attrs, u"x2"), numericAttribute(attrs, u"y2")}},
-                     m);
-        }
-    }
-
-    void elementEnd() {
-        if (stack.size() > 1) stack.pop_back();
-    }
-
-private:
-    // A shape whose arithmetic overflowed is left out alone: one bad shape must not
-    // spoil the bounds, and so the scale, of every other.
-    void keep(Polyline&& line) {
-        if (!allFinite(line)) {
-            ++overflowing;
-            return;
-        }
-        segments.push_back(std::move(line));
-    }
-
-    void addShape(std::initializer_list<PointF> pts, const Xform& m) {
-        if (!budget.takePoints(pts.size())) return;
-        Polyline line;
-        line.reserve(pts.size());
-        for (PointF p : pts) line.push_back(m.apply(p));
-        keep(std::move(line));
-    }
-
-    // Numbers are paired as they are read, so no list of numbers is ever built.
-    void addPoints(QStringView text, const Xform& m, bool close) {
-        Polyline line;
-        std::optional<float> pendingX;
-        qsizetype start = 0;
-        const auto piece = [&](qsizetype end) {
-            if (end <= start) return;
-            const auto f = readFloat(text.sliced(start, end - start));
-            if (!f) return;
-            if (!pendingX) {
-                pendingX = f;
-                return;
-            }
-            if (budget.takePoints(1)) line.push_back(m.apply({*pendingX, *f}));
-            pendingX.reset();
-        };
-        for (qsizetype k = 0; k < text.size() && !budget.exceeded; ++k) {
-            if (isSeparator(text[k])) {
-                piece(k);
-                start = k + 1;
-            }
-        }
-        piece(text.size());
-        if (budget.exceeded) return;
-        if (close && !line.empty()) {
-            if (!budget.takePoints(1)) return;
-            line.push_back(line.front());
-        }
-        keep(std::move(line));
-    }
-};
 
 } // namespace
 
@@ -289,48 +153,51 @@ std::vector<Polyline> parsePathData(QStringView d) {
     return parsePath(d, budget);
 }
 
-Loaded<std::vector<Polyline>> loadData(const QByteArray& bytes) {
+Loaded<std::vector<Polyline>> readShapes(const QByteArray& bytes) {
     using Result = Loaded<std::vector<Polyline>>;
-    if (static_cast<std::size_t>(bytes.size()) > kMaxFileBytes)
-        return Result::failure(QString::fromStdString("the file is too large (the limit is " + megabytesText(kMaxFileBytes) + ")"));
-    Collector collector;
-    QXmlStreamReader xml(bytes);
-    xml.setNamespaceProcessing(false);
-    // An XML error ends the walk; whatever was collected before it is still used.
-    while (!xml.atEnd() && !collector.exceeded()) {
-        switch (xml.readNext()) {
-        case QXmlStreamReader::StartElement:
-            collector.elementStart(xml.qualifiedName(), xml.attributes());
-            break;
-        case QXmlStreamReader::EndElement: collector.elementEnd(); break;
-        default: break;
-        }
+    const auto tooLarge = [](const char* what) {
+        return Result::failure(QString::fromStdString(std::string("the file is too large") + what + " (the limit is " +
+                                                      megabytesText(kMaxFileBytes) + ")"));
+    };
+    if (static_cast<std::size_t>(bytes.size()) > kMaxFileBytes) return tooLarge("");
+    QByteArray unpacked;
+    if (looksGzipped(bytes)) {
+        Gunzipped g = gunzipBounded(bytes, kMaxFileBytes);
+        if (g.status == Gunzipped::Status::tooLarge) return tooLarge(" unpacked");
+        if (g.status == Gunzipped::Status::damaged)
+            return Result::failure(QStringLiteral("not an SVG file: its compressed data is damaged (%1)")
+                                       .arg(boundedText(g.detail, kReasonTextMax)));
+        unpacked = std::move(g.data);
     }
-    if (collector.exceeded()) {
-        if (collector.elements > kMaxElements)
-            return Result::failure(QStringLiteral("it holds more than %1 elements").arg(kMaxElements));
+    DrawnShapes drawn = drawnShapes(unpacked.isNull() ? bytes : unpacked);
+    if (drawn.tooManyElements) return Result::failure(QStringLiteral("it holds more than %1 elements").arg(kMaxElements));
+    if (drawn.tooManyPoints)
         return Result::failure(QStringLiteral("its shapes hold more than %1 points or %2 path commands")
                                    .arg(kMaxPoints)
                                    .arg(kMaxPathCommands));
+    if (drawn.tooManyPlaced)
+        return Result::failure(QStringLiteral("its use elements draw more than %1 elements").arg(kMaxPlacedElements));
+    if (drawn.lines.empty()) {
+        if (drawn.overflowing > 0) return Result::failure(QStringLiteral("its only shapes have coordinates too large to use"));
+        if (!drawn.xmlError.isEmpty())
+            return Result::failure(QStringLiteral("not an SVG file: the XML is broken at line %1: %2")
+                                       .arg(drawn.xmlErrorLine)
+                                       .arg(boundedText(drawn.xmlError, kReasonTextMax)));
+        const QStringView root = drawn.rootName;
+        if (root != u"svg" && !root.endsWith(u":svg"))
+            return Result::failure(QStringLiteral("not an SVG file: its outermost element is \u201C%1\u201D, not \u201Csvg\u201D")
+                                       .arg(boundedText(root)));
+        return Result::failure(QString::fromUtf8(kNoOutline));
     }
+    return std::move(drawn.lines);
+}
 
-    std::vector<Polyline> lines;
+Loaded<std::vector<Polyline>> loadData(const QByteArray& bytes) {
+    auto read = readShapes(bytes);
+    if (!read) return read;
+    std::vector<Polyline>& lines = *read;
     std::size_t total = 0;
-    for (Polyline& line : collector.segments) {
-        if (line.size() < 2) continue;
-        total += line.size();
-        lines.push_back(std::move(line));
-    }
-    if (lines.empty()) {
-        QString why = collector.overflowing > 0
-                          ? QStringLiteral("its only shapes have coordinates too large to use")
-                          : QStringLiteral("it holds no shape of at least two points");
-        if (xml.hasError())
-            why += QStringLiteral(" (the XML is broken at line %1: %2)")
-                       .arg(xml.lineNumber())
-                       .arg(boundedText(xml.errorString(), kReasonTextMax));
-        return Result::failure(why);
-    }
+    for (const Polyline& line : lines) total += line.size();
 
     if (total > kThinAbove) {
         const std::size_t step = total < 2 * kThinAbove ? 2 : total / kThinAbove;
@@ -369,7 +236,7 @@ Loaded<std::vector<Polyline>> loadData(const QByteArray& bytes) {
             for (PointF& p : line)
                 p = {static_cast<float>((p.x - cx) * s), static_cast<float>(-(p.y - cy) * s)};
     }
-    return lines;
+    return read;
 }
 
 Loaded<std::vector<Polyline>> load(const QString& path) {
@@ -380,8 +247,7 @@ Loaded<std::vector<Polyline>> load(const QString& path) {
     return loadData(bytes);
 }
 
-Loaded<ImportedGuide> guideFromPolylines(const std::vector<Polyline>& polylines) {
-    using Result = Loaded<ImportedGuide>;
+const Polyline* longestPolyline(const std::vector<Polyline>& polylines) {
     const Polyline* best = nullptr;
     float bestLength = 0;
     for (const Polyline& line : polylines) {
@@ -397,7 +263,13 @@ Loaded<ImportedGuide> guideFromPolylines(const std::vector<Polyline>& polylines)
             bestLength = length;
         }
     }
-    if (best == nullptr) return Result::failure(QStringLiteral("it holds no shape of at least two points"));
+    return best;
+}
+
+Loaded<ImportedGuide> guideFromPolylines(const std::vector<Polyline>& polylines) {
+    using Result = Loaded<ImportedGuide>;
+    const Polyline* best = longestPolyline(polylines);
+    if (best == nullptr) return Result::failure(QString::fromUtf8(kNoOutline));
     std::vector<Point> points;
     points.reserve(best->size());
     // Back to y pointing down, as in the file and on the canvas.

@@ -1,17 +1,23 @@
 #pragma once
-// Import of a guide outline from an SVG file.
+// Import of a guide outline from an SVG file (plain, or gzipped as .svgz).
 //
-// Every drawable shape of the file (path, polygon, polyline, rect, circle, ellipse,
-// line) becomes a polyline with the nested `transform` attributes applied; the longest
-// one, centred and scaled into the unit circle, becomes the guide. Fills, strokes,
-// styles, text, `use` references, the viewBox and units are not read. Arithmetic while
-// reading is in single precision, like the points it produces.
+// Every shape the file draws (path, polygon, polyline, rect, circle, ellipse, line, and
+// whatever a `use` draws again) becomes a polyline with the nested `transform`
+// attributes applied; the longest one, centred and scaled into the unit circle, becomes
+// the guide. Arcs and rounded corners are sampled as curves. What the file does not
+// draw is no outline: shapes inside `defs`, `clipPath`, `mask`, `symbol`, `marker` and
+// `pattern` (unless a `use` draws them), and anything with `display` none or
+// `visibility` hidden. Lengths read in user units: px as the number, pt, pc, mm, cm and
+// in converted at 96 to the inch. Fills, strokes, text, the viewBox and relative units
+// are not read. Arithmetic while reading is in single precision, like the points it
+// produces.
 //
-// SVG files are untrusted: the file size, the number of elements, path commands and
-// collected points are bounded before anything grows, numbers that are not finite count
-// as unreadable, malformed text is skipped, never fatal, and the work is linear in the
-// text whatever it holds. A shape whose points overflow while it is sampled or
-// transformed is dropped alone. A load that gives nothing says why.
+// SVG files are untrusted: the file size (unpacked, too), the number of elements, path
+// commands, collected points and elements drawn through uses are bounded before
+// anything grows, numbers that are not finite count as unreadable, malformed text is
+// skipped, never fatal, and the work is linear in the text whatever it holds. A shape
+// whose points overflow while it is sampled or transformed is dropped alone. A load that
+// gives nothing says why.
 
 #include "model/Geometry.h"
 
@@ -93,27 +99,45 @@ inline constexpr std::size_t kThinAbove = 6000;
 // units; none otherwise (non-finite values included).
 std::optional<float> readFloat(QStringView text);
 
+// A length in user units: a number as readFloat reads it, alone or followed by px (the
+// same), pt, pc, mm, cm or in (converted at 96 user units to the inch, letters in any
+// case); none otherwise, and for a result that is not a finite float.
+std::optional<float> readLength(QStringView text);
+
 // The transform of a `transform` attribute: translate, scale, rotate (about the origin
 // or a point) and matrix, composed left to right; other functions change nothing.
 Xform parseTransform(QStringView text);
 
 // The polylines of a path's `d` data in the path's own coordinates. Curves are sampled
-// (cubics 16 points, quadratics 12, lines 8 per segment); arcs become straight lines,
-// their two flags read as single characters "0" or "1" as the SVG grammar has them (so
-// "a5 5 0 0010 0" is an arc to (10, 0)). A number that cannot be read (too large, or
+// (cubics 16 points, quadratics 12, lines 8 per segment, arcs 16 per quarter turn and at
+// least 8); an arc's two flags are read as single characters "0" or "1" as the SVG
+// grammar has them (so "a5 5 0 0010 0" is an arc to (10, 0)), radii too small to reach
+// its end are scaled up, an arc with a zero radius is a straight line and one ending
+// where it starts draws nothing. A number that cannot be read (too large, or
 // malformed) is skipped as a whole. Polylines of fewer than 2 points are left out. An
 // input that would exceed the point or command bounds gives no polylines at all.
 std::vector<Polyline> parsePathData(QStringView d);
 
-// The shapes of an SVG document (already read into memory), in document order, with
-// their transforms applied, thinned when large, centred and scaled into about ±0.95
-// with y pointing up. Shapes holding a point that is not finite are left out. None
-// (with the reason) when no shape of at least 2 points is found or a bound is exceeded.
-// After an XML error everything collected up to it is used.
+// Why a file that is an SVG document gives no guide.
+inline constexpr const char* kNoOutline = "no outline in the file";
+
+// The shapes an SVG document (already read into memory; gzip data is unpacked first)
+// draws, in document order and document coordinates, transforms applied. Shapes holding
+// a point that is not finite are left out. None, with the reason, when nothing is
+// drawn ("no outline in the file", or "not an SVG file: …" when the bytes are no SVG
+// document) or a bound is exceeded. After an XML error everything drawn before it is
+// used.
+Loaded<std::vector<Polyline>> readShapes(const QByteArray& bytes);
+
+// readShapes, thinned when large, centred and scaled into about ±0.95 with y pointing
+// up.
 Loaded<std::vector<Polyline>> loadData(const QByteArray& bytes);
 
 // loadData of a file; none when the file cannot be read or exceeds kMaxFileBytes.
 Loaded<std::vector<Polyline>> load(const QString& path);
+
+// The longest polyline (the first among equals) of at least 2 points, or none.
+const Polyline* longestPolyline(const std::vector<Polyline>& polylines);
 
 // The longest polyline of loaded shapes (the first among equals), y pointing down again,
 // normalised; none when no polyline has 2 points.

@@ -1,5 +1,7 @@
 #include "document/SVGPathData.h"
 
+#include "document/SVGArc.h"
+
 #include <QString>
 
 #include <algorithm>
@@ -207,6 +209,21 @@ private:
         cur_ = e;
     }
 
+    // An arc whose ends coincide draws nothing; one with a zero radius, or whose numbers
+    // overflow, is a straight line.
+    void arcTo(float rx, float ry, float degrees, bool largeArc, bool sweep, PointF e) {
+        if (e == cur_) return;
+        const auto arc = arcBetween(cur_, e, rx, ry, degrees, largeArc, sweep);
+        if (!arc) {
+            lineTo(e);
+            return;
+        }
+        if (poly_.empty()) append(cur_);
+        for (int k = 1; k < arc->steps; ++k) append(arc->at(k));
+        append(e);
+        cur_ = e;
+    }
+
     PointF reflected(const std::optional<PointF>& memory) const {
         if (!memory) return cur_;
         return {2.0f * cur_.x - memory->x, 2.0f * cur_.y - memory->y};
@@ -289,13 +306,16 @@ private:
         }
         case u'A':
         case u'a': {
-            // Radii, rotation and flags are read but not used: an arc becomes a straight line.
             // The flags are single characters, so "0010 0" is two flags and the point (10, 0).
             std::array<float, 3> shape{};
-            if (!numbers(shape) || !flag() || !flag()) return false;
+            if (!numbers(shape)) return false;
+            const auto largeArc = flag();
+            if (!largeArc) return false;
+            const auto sweep = flag();
+            if (!sweep) return false;
             std::array<float, 2> v{};
             if (!numbers(v)) return false;
-            lineTo(base + PointF{v[0], v[1]});
+            arcTo(shape[0], shape[1], shape[2], *largeArc != 0, *sweep != 0, base + PointF{v[0], v[1]});
             return true;
         }
         default: return false;

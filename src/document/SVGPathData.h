@@ -8,11 +8,17 @@
 
 #include <QStringView>
 
+#include <bit>
+
 #include <optional>
 #include <string_view>
 #include <vector>
 
 namespace orvane::SVGLoader {
+
+// One unit in the last place below the single-precision value nearest to pi: the angle
+// constant circles and rotations use, so both agree.
+inline const float kSinglePi = std::bit_cast<float>(0x40490FDAu);
 
 bool isSeparator(QChar c);
 

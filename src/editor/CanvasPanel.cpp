@@ -3,7 +3,7 @@
 #include "editor/CollapsibleSection.h"
 #include "editor/rules/ColorConvert.h"
 #include "editor/ColorWell.h"
-#include "editor/FieldTabbing.h"
+#include "editor/WindowTabbing.h"
 #include "editor/Icons.h"
 #include "editor/LookRow.h"
 #include "editor/MenuButton.h"
@@ -85,7 +85,7 @@ void CanvasPanel::buildCanvasSection(QLayout* page) {
     row->addWidget(height_);
     swap_ = new QToolButton(pixels);
     swap_->setAutoRaise(true);
-    swap_->setFocusPolicy(Qt::NoFocus);
+    tabFocusOnly(swap_);
     swap_->setIcon(icons::icon(QStringLiteral("arrow.left.arrow.right")));
     swap_->setToolTip(QStringLiteral("Swap width and height (portrait / landscape)"));
     connect(swap_, &QToolButton::clicked, this, [this] { project_.setCanvas(project_.canvasH(), project_.canvasW()); });
@@ -140,7 +140,7 @@ void CanvasPanel::buildLookSection(QLayout* page) {
     auto* header = new QWidget(box);
     QHBoxLayout* h = rowLayout(header);
     effects_ = new QCheckBox(QStringLiteral("Screen effects"), header);
-    effects_->setFocusPolicy(Qt::NoFocus);
+    tabFocusOnly(effects_);
     effects_->setToolTip(QStringLiteral("Turn the whole look off and on to compare. Your settings are kept."));
     connect(effects_, &QCheckBox::clicked, this, [this](bool on) {
         ScreenLook look = project_.look();
@@ -230,8 +230,8 @@ void CanvasPanel::refresh() {
     for (LookRow* row : rows_) row->refresh();
 }
 
-CanvasPanel::~CanvasPanel() { releaseFieldFocus(this); }
+CanvasPanel::~CanvasPanel() { releaseFocusWithin(this); }
 
-bool CanvasPanel::focusNextPrevChild(bool next) { return tabToField(this, next) || QScrollArea::focusNextPrevChild(next); }
+bool CanvasPanel::focusNextPrevChild(bool next) { return focusNextStop(this, next); }
 
 } // namespace orvane

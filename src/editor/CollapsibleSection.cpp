@@ -4,6 +4,7 @@
 #include "editor/Prefs.h"
 #include "editor/Theme.h"
 #include "editor/Watch.h"
+#include "editor/WindowTabbing.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -21,7 +22,7 @@ SectionHeader::SectionHeader(QWidget* parent) : QAbstractButton(parent) {
     setFont(theme::font(theme::TextStyle::subheadline, QFont::DemiBold));
     setCursor(Qt::ArrowCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setFocusPolicy(Qt::NoFocus);
+    tabFocusOnly(this);
 }
 
 void SectionHeader::setOpen(bool open) {

@@ -1,6 +1,7 @@
 #include "editor/ColorWell.h"
 
 #include "editor/Theme.h"
+#include "editor/WindowTabbing.h"
 
 #include "document/History.h"
 
@@ -34,7 +35,7 @@ private:
 } // namespace
 
 ColorWell::ColorWell(bool alpha, QWidget* parent) : QAbstractButton(parent), alpha_(alpha) {
-    setFocusPolicy(Qt::NoFocus);
+    tabFocusOnly(this);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(this, &QAbstractButton::clicked, this, &ColorWell::openDialog);
 }

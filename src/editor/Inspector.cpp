@@ -4,7 +4,6 @@
 #include "document/GuideImport.h"
 #include "editor/CollapsibleSection.h"
 #include "editor/ColorRow.h"
-#include "editor/FieldTabbing.h"
 #include "editor/Icons.h"
 #include "editor/MenuButton.h"
 #include "editor/rules/PanelMenus.h"
@@ -17,6 +16,7 @@
 #include "editor/TimeRow.h"
 #include "editor/Typing.h"
 #include "editor/Watch.h"
+#include "editor/WindowTabbing.h"
 #include "model/Presets.h"
 
 #include <QCheckBox>
@@ -51,7 +51,7 @@ QStringList caseTexts() {
 
 QCheckBox* toggle(const QString& text, QWidget* parent) {
     auto* box = new QCheckBox(text, parent);
-    box->setFocusPolicy(Qt::NoFocus);
+    tabFocusOnly(box);
     return box;
 }
 
@@ -145,7 +145,7 @@ void Inspector::buildLayerSection(QLayout* page) {
     preset_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     presetRow->addWidget(preset_, 1);
     random_ = new QPushButton(icons::icon(QStringLiteral("dice")), QStringLiteral("Random"), presets);
-    random_->setFocusPolicy(Qt::NoFocus);
+    tabFocusOnly(random_);
     connect(random_, &QPushButton::clicked, this, [this] {
         LayerModel* l = layer();
         if (!l) return;
@@ -228,10 +228,10 @@ void Inspector::buildGuideSection(QLayout* page) {
     auto* buttons = new QHBoxLayout(pathButtons_);
     buttons->setContentsMargins(0, 0, 0, 0);
     import_ = new QPushButton(QStringLiteral("Import SVG\u2026"), pathButtons_);
-    import_->setFocusPolicy(Qt::NoFocus);
+    tabFocusOnly(import_);
     connect(import_, &QPushButton::clicked, this, &Inspector::importSVG);
     drawPath_ = new QPushButton(pathButtons_);
-    drawPath_->setFocusPolicy(Qt::NoFocus);
+    tabFocusOnly(drawPath_);
     connect(drawPath_, &QPushButton::clicked, this, [this] { project_.setPathEditing(!project_.pathEditing()); });
     buttons->addWidget(import_);
     buttons->addWidget(drawPath_);
@@ -338,7 +338,10 @@ void Inspector::importSVG() {
     const std::optional<QString> path = panels_.chooseGuideSVGPath(project_);
     if (!path) return;
     // The panel ran modally: look the layer up now, it may have been replaced meanwhile.
-    if (LayerModel* l = layer()) importGuide(*l, *path);
+    LayerModel* l = layer();
+    if (!l) return;
+    // The user chose this file: a file that gives no guide says why.
+    if (QString reason; !importGuide(*l, *path, &reason)) project_.setExportError(guideNotImportedText(*path, reason));
 }
 
 void Inspector::refresh() {
@@ -387,8 +390,8 @@ void Inspector::refresh() {
     setChecked(comet_, l->comet());
 }
 
-Inspector::~Inspector() { releaseFieldFocus(this); }
+Inspector::~Inspector() { releaseFocusWithin(this); }
 
-bool Inspector::focusNextPrevChild(bool next) { return tabToField(this, next) || QScrollArea::focusNextPrevChild(next); }
+bool Inspector::focusNextPrevChild(bool next) { return focusNextStop(this, next); }
 
 } // namespace orvane

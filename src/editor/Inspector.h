@@ -79,7 +79,7 @@ public:
     void refresh();
 
 protected:
-    // Tab walks the panel's fields (FieldTabbing).
+    // Tab walks the window's controls (WindowTabbing), also when the panel is a window.
     bool focusNextPrevChild(bool next) override;
 
 private:

@@ -4,6 +4,7 @@
 #include "editor/RowParts.h"
 #include "editor/Theme.h"
 #include "editor/Watch.h"
+#include "editor/WindowTabbing.h"
 
 #include <QHBoxLayout>
 #include <QToolButton>
@@ -15,7 +16,7 @@ namespace {
 QToolButton* plainButton(QWidget* parent) {
     auto* b = new QToolButton(parent);
     b->setAutoRaise(true);
-    b->setFocusPolicy(Qt::NoFocus);
+    tabFocusOnly(b);
     b->setFixedSize(KeyButtons::kButtonWidth, 16);
     b->setIconSize(QSize(12, 12));
     b->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; background: transparent; }"));

@@ -29,6 +29,7 @@ LookRow::LookRow(ProjectModel& project, const QString& label, std::optional<Look
     label_ = fixedLabel(label, 66, this);
     layout->addWidget(label_);
     slider_ = new DoubleSlider(range, this);
+    slider_->setKeyStep(step);
     layout->addWidget(slider_, 1);
     connect(slider_, &DoubleSlider::moved, this, [write, step](double v) { write(panel::snapToStep(v, step)); });
     field_ = new NumberField(read_, [write](double v) { write(panel::lookFieldValue(v)); }, 46, this);

@@ -1,5 +1,8 @@
 #include "MainWindow.h"
 
+#include "CanvasColumn.h"
+#include "ControlKeys.h"
+#include "LayersPanel.h"
 #include "ExportCommands.h"
 #include "Icons.h"
 #include "editor/rules/MainWindowRules.h"
@@ -7,6 +10,7 @@
 #include "SafeOpen.h"
 #include "SessionNotice.h"
 #include "Watch.h"
+#include "WindowTabbing.h"
 
 #include "document/History.h"
 #include "document/ProjectFiles.h"
@@ -14,8 +18,10 @@
 #include "model/ShownText.h"
 
 #include <QAction>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -65,6 +71,14 @@ MainWindow::MainWindow(ProjectModel& project, FilePanels& panels, const BottomPa
     exportButton_->setMenu(exportMenu_);
     toolbar->addWidget(exportButton_);
     addToolBar(Qt::TopToolBarArea, toolbar);
+    // The regions Tab walks one after the other, and F6 goes between.
+    const QList<QWidget*> regions{toolbar, sessionNotice_, content_->layersPanel(), content_->canvasColumn(),
+                                  content_->sideColumn(), content_->bottomPanel()};
+    for (QWidget* region : regions) markTabGroup(region);
+    installControlKeys();
+    // The window keeps the focus itself until the user moves it: its activation would
+    // otherwise hand it to the first control of Qt's own chain.
+    setFocus(Qt::OtherFocusReason);
     connect(exportMenu_, &QMenu::aboutToShow, this, [this] { rebuildExportMenu(); });
     rebuildExportMenu();
 
@@ -78,6 +92,24 @@ MainWindow::MainWindow(ProjectModel& project, FilePanels& panels, const BottomPa
     refreshTitle();
     exportButton_->setEnabled(!project_.isExporting());
     refreshAlert();
+}
+
+bool MainWindow::focusNextPrevChild(bool next) { return focusNextStop(this, next); }
+
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    if (event->key() == Qt::Key_F6 && (mods == Qt::NoModifier || mods == Qt::ShiftModifier)) {
+        focusNextRegion(this, mods == Qt::NoModifier);
+        return;
+    }
+    // Escape reaches the window when the focused control has no use for it.
+    if (event->key() == Qt::Key_Escape && mods == Qt::NoModifier) {
+        if (QWidget* card = content_->canvasColumn()->progressCard(); card && card->isVisible()) {
+            content_->canvasColumn()->cancelButton()->click();
+            return;
+        }
+    }
+    QMainWindow::keyPressEvent(event);
 }
 
 void MainWindow::setUpdateURL(const std::optional<QUrl>& url) {

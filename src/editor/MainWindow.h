@@ -2,7 +2,9 @@
 // The editor window: its content, the title (the project's name, " (edited)" while
 // dirty), the toolbar with the update badge and the Export menu, the notice that the
 // session cannot be written (SessionNotice), and the "Export" alert that shows whatever
-// lands in the project's `exportError`.
+// lands in the project's `exportError`. Tab walks the whole window by its regions
+// (WindowTabbing.h); F6 goes from region to region; Escape cancels a running movie export
+// as the progress card's "Cancel" does.
 
 #include "ContentView.h"
 
@@ -46,6 +48,10 @@ public:
     // Builds the Export menu's items from the project now (it is also rebuilt each time
     // it opens).
     void rebuildExportMenu();
+
+protected:
+    bool focusNextPrevChild(bool next) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void refreshTitle();

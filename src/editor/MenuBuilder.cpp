@@ -67,6 +67,8 @@ void update(QAction* a, const MenuItem& item) {
         a->setCheckable(item.checked);
         a->setChecked(item.checked);
         a->setShortcut(item.shortcut);
+        // A key only shown is bound to the item alone, which never holds the focus.
+        a->setShortcutContext(item.shortcutShownOnly ? Qt::WidgetShortcut : Qt::WindowShortcut);
         hookOf(a)->fn = item.kind == MenuItem::Kind::action ? item.action : std::function<void()>();
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "editor/rules/AsWritten.h"
 #include "MenuBuilder.h"
+#include "WindowTabbing.h"
 
 #include <QMenu>
 #include <QStyleOptionToolButton>
@@ -14,7 +15,7 @@ namespace orvane {
 MenuButton::MenuButton(std::function<MenuItems()> build, QWidget* parent) : QToolButton(parent) {
     setPopupMode(QToolButton::InstantPopup);
     setToolButtonStyle(Qt::ToolButtonTextOnly);
-    setFocusPolicy(Qt::NoFocus);
+    tabFocusOnly(this);
     // A tool button keeps its natural width; this one gives way to a narrow row.
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* menu = new QMenu(this);

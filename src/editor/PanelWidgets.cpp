@@ -3,6 +3,7 @@
 #include "editor/RowParts.h"
 #include "editor/Theme.h"
 #include "editor/WheelFilter.h"
+#include "editor/WindowTabbing.h"
 
 #include <QHBoxLayout>
 #include <QScrollArea>
@@ -28,8 +29,8 @@ QWidget* labelledRow(const QString& label, QWidget* control, QWidget* parent) {
 
 QComboBox* popUpPicker(const QStringList& texts, QWidget* parent) {
     auto* picker = new QComboBox(parent);
-    picker->setFocusPolicy(Qt::NoFocus);
-    wheelOnlyWhenFocused(picker);
+    tabFocusOnly(picker);
+    wheelOnlyWhenFocused(picker); // a click focuses it too, for the wheel
     for (int i = 0; i < texts.size(); ++i) picker->addItem(texts[i], i);
     return picker;
 }

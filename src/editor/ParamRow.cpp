@@ -35,6 +35,7 @@ ParamRow::ParamRow(ProjectModel& project, const QUuid& layerId, Param p, QWidget
     layout->addWidget(label_);
 
     slider_ = new DoubleSlider(paramRange(p_), this);
+    slider_->setKeyStep(panel::sliderStep(p_));
     layout->addWidget(slider_, 1);
     connect(slider_, &DoubleSlider::moved, this, [this](double v) {
         if (LayerModel* l = layer()) l->setValue(p_, panel::snapToStep(v, panel::sliderStep(p_)), project_.time());

@@ -4,6 +4,7 @@
 #include "Theme.h"
 #include "Typing.h"
 #include "Watch.h"
+#include "WindowTabbing.h"
 
 #include "model/ProjectModel.h"
 
@@ -46,7 +47,7 @@ PathEditor::PathEditor(ProjectModel& project, const QUuid& layerId, QWidget* par
     done_->setDefault(true);
     for (QPushButton* b : {undo_, clear_, done_}) {
         b->setFont(theme::font(theme::TextStyle::subheadline));
-        b->setFocusPolicy(Qt::NoFocus);
+        tabFocusOnly(b);
     }
     row->addWidget(caption_);
     row->addWidget(undo_);

@@ -124,7 +124,7 @@ QFileDialog* QtFilePanels::makeGuideSVGDialog(QWidget* parent, const QString& fo
     startIn(*dialog, folder);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFile);
-    dialog->setNameFilter(QStringLiteral("SVG Image (*.svg)"));
+    dialog->setNameFilter(QStringLiteral("SVG Image (*.svg *.svgz)"));
     // A dialog has no message line of its own: the title carries it, as the open panel's
     // message does.
     dialog->setWindowTitle(QString::fromUtf8(kGuideSVGMessage));
@@ -148,7 +148,15 @@ QFileDialog* QtFilePanels::makeSoundDialog(QWidget* parent, const QString& folde
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setNameFilters(soundFileFilters());
-    dialog->setWindowTitle(QString::fromUtf8(kSoundMessage));
+    // A short title names the command; the sentence says what to choose, below the
+    // file list where the panel is Qt's own (a desktop's panel has no room for it).
+    dialog->setWindowTitle(QStringLiteral("Add Audio"));
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog->layout())) {
+        auto* message = new QLabel(QString::fromUtf8(kSoundMessage), dialog);
+        message->setTextFormat(Qt::PlainText);
+        message->setContentsMargins(12, 4, 12, 4);
+        grid->addWidget(message, grid->rowCount(), 0, 1, grid->columnCount());
+    }
     return dialog;
 }
 

@@ -37,8 +37,8 @@ public:
     // The SVG open panel, not yet shown: SVG files only, the guide message as its label,
     // starting in `folder`.
     static QFileDialog* makeGuideSVGDialog(QWidget* parent, const QString& folder = {});
-    // The sound open panel, not yet shown: the common sound types, then all files, the
-    // sound message as its label, starting in `folder`.
+    // The sound open panel, not yet shown: titled "Add Audio", the common sound types, then
+    // all files, the sound message as its label, starting in `folder`.
     static QFileDialog* makeSoundDialog(QWidget* parent, const QString& folder = {});
 
     // The prompt itself, not yet shown: message, informative text and the buttons

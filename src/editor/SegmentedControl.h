@@ -2,6 +2,11 @@
 // A segmented picker: checkable buttons in an exclusive group that can also show no
 // selection (a stored value that matches none of the options). The option texts are shown
 // as written ("Canvas & Look").
+//
+// By keys, as a group of exclusive buttons in Qt: Tab reaches the control once, at the
+// chosen segment (at each while none is chosen), Up and Down choose the segment before or
+// after it (Left and Right are the program's frame keys), and Return chooses the focused
+// segment.
 
 #include <QButtonGroup>
 #include <QStringList>
@@ -26,7 +31,13 @@ signals:
     // The option the user clicked.
     void activated(int index);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // Makes the chosen segment the control's one Tab stop.
+    void markStop();
+
     QButtonGroup group_;
 };
 

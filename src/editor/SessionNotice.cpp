@@ -30,12 +30,10 @@ SessionNotice::SessionNotice(History& history, QWidget* parent) : QFrame(parent)
 
 void SessionNotice::refresh() {
     const std::string& reason = history_.sessionError();
-    if (reason.empty()) {
-        hide();
-        return;
-    }
-    label_->setText(sessionNoticeText(QString::fromStdString(reason), history_.sessionFolder()));
-    show();
+    // A problem of now first; else where another window's session file was kept.
+    if (!reason.empty()) label_->setText(sessionNoticeText(QString::fromStdString(reason), history_.sessionFolder()));
+    else if (!history_.sessionNote().isEmpty()) label_->setText(history_.sessionNote());
+    setVisible(!reason.empty() || !history_.sessionNote().isEmpty());
 }
 
 } // namespace orvane

@@ -40,7 +40,6 @@ SideColumn::SideColumn(ProjectModel& project, SidePanels panels, QWidget* parent
     switcher->setSpacing(0);
     // A stored value that matches neither segment shows none.
     tabs_ = new SegmentedControl({QStringLiteral("Layer"), QStringLiteral("Canvas & Look")}, this);
-    for (int i = 0; i < tabs_->count(); ++i) tabs_->button(i)->setFocusPolicy(Qt::NoFocus);
     switcher->addWidget(tabs_);
     column_->addLayout(switcher);
 

@@ -1,5 +1,7 @@
 #include "Theme.h"
 
+#include "ControlKeys.h"
+
 #include <QApplication>
 #include <QFontDatabase>
 #include <QPainter>
@@ -28,33 +30,11 @@ int pixelSize(TextStyle s) {
     return 13;
 }
 
-// Fusion with the few marks it draws too faintly on a dark palette drawn visibly: a menu's
-// dividers (Fusion's line is nearly the menu's own grey), and the focus: Fusion marks it
-// only after a key moved it, and in a dark outline, so a focused field, slider, picker or
-// button gets a ring in the accent colour whichever way it got the focus.
+// Fusion with the menu's dividers drawn visibly (Fusion's line is nearly the menu's own
+// grey on a dark palette). The focus is marked by the ring of ControlKeys.h.
 class Style : public QProxyStyle {
 public:
     using QProxyStyle::QProxyStyle;
-
-    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
-                       const QWidget* widget) const override {
-        QProxyStyle::drawPrimitive(element, option, painter, widget);
-        if (!(option->state & State_HasFocus)) return;
-        // A combo box's or spin box's own line edit is marked with its box.
-        const bool innerEdit = widget && widget->parentWidget() &&
-                               (widget->parentWidget()->inherits("QComboBox") ||
-                                widget->parentWidget()->inherits("QAbstractSpinBox"));
-        if ((element == PE_PanelLineEdit && !innerEdit) || element == PE_PanelButtonCommand)
-            paintFocusMark(*painter, option->rect);
-    }
-
-    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
-                            const QWidget* widget) const override {
-        QProxyStyle::drawComplexControl(control, option, painter, widget);
-        if ((option->state & State_HasFocus) &&
-            (control == CC_Slider || control == CC_ComboBox || control == CC_ToolButton || control == CC_SpinBox))
-            paintFocusMark(*painter, option->rect);
-    }
 
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget) const override {
@@ -162,6 +142,8 @@ void apply(QApplication& app) {
     QFont f(QStringLiteral("DejaVu Sans"));
     f.setPixelSize(pixelSize(TextStyle::body));
     app.setFont(f);
+
+    installControlKeys();
 }
 
 } // namespace orvane::theme

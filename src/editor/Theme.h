@@ -13,7 +13,8 @@ class QRectF;
 
 namespace orvane::theme {
 
-// Fusion, the dark palette and the default font, once at start.
+// Fusion, the dark palette and the default font, once at start; and the keys and the
+// focus mark of the controls (ControlKeys.h).
 void apply(QApplication& app);
 
 // An opaque sRGB grey of the given white component (0.07, 0.085, 0.11, 0.17, 0.3, ...).
@@ -31,7 +32,7 @@ QColor secondaryText();
 QColor windowBackground();
 
 // The focus mark: a ring in a lighter accent, kFocusMarkWidth wide, just inside `rect`,
-// which every focused field and control shows (the style draws it).
+// which every focused field and control shows (ControlKeys.h draws it).
 inline constexpr double kFocusMarkWidth = 2;
 QColor focusMark();
 void paintFocusMark(QPainter& painter, const QRectF& rect);

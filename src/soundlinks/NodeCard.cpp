@@ -3,6 +3,7 @@
 #include "NodeCanvas.h"
 #include "NodePaint.h"
 
+#include "editor/WindowTabbing.h"
 #include "model/Numeric.h"
 #include "model/ProjectModel.h"
 
@@ -14,7 +15,10 @@
 namespace orvane::nodes {
 
 NodeCard::NodeCard(NodeCanvas& canvas, QString key, double width, QWidget* parent)
-    : QWidget(parent), canvas_(canvas), key_(std::move(key)), width_(width) {}
+    : QWidget(parent), canvas_(canvas), key_(std::move(key)), width_(width) {
+    // Tab walks a card's controls together, cards in their reading order.
+    markTabGroup(this);
+}
 
 ProjectModel& NodeCard::project() const { return canvas_.project(); }
 

@@ -4,6 +4,7 @@
 #include "editor/NumberField.h"
 #include "editor/PanelWidgets.h"
 #include "editor/Theme.h"
+#include "editor/WindowTabbing.h"
 #include "model/ProjectModel.h"
 
 #include <QHBoxLayout>
@@ -43,7 +44,7 @@ QWidget* divider(QWidget* parent) {
 QToolButton* borderless(QWidget* parent) {
     auto* b = new QToolButton(parent);
     b->setAutoRaise(true);
-    b->setFocusPolicy(Qt::NoFocus);
+    tabFocusOnly(b);
     b->setIconSize(QSize(kIconSize, kIconSize));
     b->setFixedSize(kButtonSize, kButtonSize);
     return b;

@@ -6,6 +6,7 @@
 #include "editor/Icons.h"
 #include "editor/Theme.h"
 #include "editor/Watch.h"
+#include "editor/WindowTabbing.h"
 #include "model/ProjectModel.h"
 
 #include <QContextMenuEvent>
@@ -28,7 +29,7 @@ KeyLabelView::KeyLabelView(ProjectModel& project, const QUuid& layer, Param p, Q
     setFixedHeight(static_cast<int>(tl::kKeyRowHeight));
     loop_ = new QToolButton(this);
     loop_->setAutoRaise(true);
-    loop_->setFocusPolicy(Qt::NoFocus);
+    tabFocusOnly(loop_);
     loop_->setIconSize(QSize(kLoopIconSize, kLoopIconSize));
     loop_->setFixedSize(16, 16);
     connect(loop_, &QToolButton::clicked, this, [this] {

@@ -9,6 +9,7 @@
 #include "editor/Icons.h"
 #include "editor/Theme.h"
 #include "editor/Watch.h"
+#include "editor/WindowTabbing.h"
 #include "model/ProjectModel.h"
 #include "model/ShownText.h"
 
@@ -60,7 +61,7 @@ SoundLabelView::SoundLabelView(ProjectModel& project, QWidget* parent) : QWidget
 
     remove_ = new QToolButton(this);
     remove_->setAutoRaise(true);
-    remove_->setFocusPolicy(Qt::NoFocus);
+    tabFocusOnly(remove_);
     remove_->setIcon(icons::tinted(QStringLiteral("xmark.circle.fill"), theme::secondaryText(), 12));
     remove_->setToolTip(removeSoundTip());
     connect(remove_, &QToolButton::clicked, this, [this] { removeSound(project_); });

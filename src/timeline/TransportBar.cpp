@@ -12,6 +12,7 @@
 #include "editor/SegmentedControl.h"
 #include "editor/Theme.h"
 #include "editor/Watch.h"
+#include "editor/WindowTabbing.h"
 #include "model/ProjectModel.h"
 
 #include <QFrame>
@@ -29,7 +30,7 @@ constexpr int kIconSize = 14;
 QToolButton* symbolButton(const QString& symbol, const QString& tip, QWidget* parent) {
     auto* b = new QToolButton(parent);
     b->setAutoRaise(true);
-    b->setFocusPolicy(Qt::NoFocus);
+    tabFocusOnly(b);
     b->setIconSize(QSize(kIconSize, kIconSize));
     b->setIcon(icons::icon(symbol));
     b->setToolTip(tip);

@@ -2,7 +2,9 @@
 // A fresh home of its own for one run of the real executable: HOME, the XDG folders and
 // the runtime folder all point into `root`, so a test sees exactly the files that run
 // wrote (preferences, session, the single-instance socket, temporary movies) and nothing
-// of other tests.
+// of other tests; and the faults a test injects at its file layer, when it asks for them.
+
+#include "model/FileFaults.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,6 +33,7 @@ struct ChildHome {
         env.insert("XDG_STATE_HOME", home + "/.local/state");
         env.insert("XDG_RUNTIME_DIR", runtime);
         env.insert("TMPDIR", tmp);
+        if (!fileFaults.isEmpty()) env.insert(QString::fromLatin1(orvane::fileFaultsVariable), fileFaults);
         return env;
     }
 
@@ -38,4 +41,6 @@ struct ChildHome {
     QString prefsFile() const { return config + "/Orvane/Orvane.conf"; }
 
     QString home, config, data, runtime, tmp;
+    // The table of file faults the program meets (tests/support/FileFaultTable.h), if any.
+    QString fileFaults;
 };

@@ -1,31 +1,39 @@
 // One window per session file, started for real on a private X server: two runtime
 // folders, a read-only one or one too deep for a socket still give one window, and the
-// later start hands its file over; a stale lock whose number a foreign process now
-// carries stops nobody; where no lock can be taken, the window leaves the session file
-// alone and says so; one path too long spoils no hand-over; and many starts against a
-// stopped window wait for it and all hand their files over once it runs again. Each test
-// runs in a home of its own.
+// later start hands its file over; a stale lock stops nobody, whatever socket its record
+// names; a lock file removed, replaced or made unreadable under the running window gives
+// no second window, and the running window takes the lock again; where no lock can be
+// taken, the window leaves the session file alone and says so, and once it takes the lock
+// later it keeps aside the session another window wrote meanwhile; one path too long
+// spoils no hand-over; and many starts against a stopped window wait for it and all hand
+// their files over once it runs again. Each test runs in a home of its own.
 #include "ChildHome.h"
+#include "FileFaultTable.h"
 #include "WindowedChild.h"
 #include "XServer.h"
 
+#include "document/Document.h"
 #include "document/ProjectFiles.h"
 #include "model/ProjectModel.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
+#include <QLocalServer>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <functional>
 #include <memory>
 
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -78,8 +86,22 @@ protected:
     // The program's window once it shows `title`, or 0.
     std::uint32_t windowTitled(const WindowedChild& p, const QString& title, int ms = 10000) {
         std::uint32_t w = 0;
-        waitUntil([&] { return p.running() && (w = x->viewableWindowOf(p.pid())) != 0 && x->title(w) == title; }, ms);
-        return w && x->title(w) == title ? w : 0;
+        waitUntil([&] { return p.running() && (w = x->viewableWindowOf(p.pid())) != 0 && x->title(w) == shownTitle(title); }, ms);
+        return w && x->title(w) == shownTitle(title) ? w : 0;
+    }
+
+    QString lockFile() const { return home.sessionFile() + ".lock"; }
+    // Somebody holds the lock of the file at the lock's place.
+    bool lockHeld() const {
+        const int fd = ::open(QFile::encodeName(lockFile()).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return false;
+        const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+        ::close(fd);
+        return held;
+    }
+    static QByteArray contents(const QString& file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
     // A first window in `first`, then a second start in `second` given Spiral: the second
@@ -90,7 +112,7 @@ protected:
         ASSERT_NE(window, 0u) << a->errors().toStdString();
         auto b = start(second, {"Spiral.orvane"});
         EXPECT_TRUE(b->exitedCleanly(10000)) << "a second window on one session file: " << b->errors().toStdString();
-        EXPECT_TRUE(waitUntil([&] { return x->title(window) == "Spiral"; }, 5000)) << x->title(window).toStdString();
+        EXPECT_TRUE(waitUntil([&] { return x->title(window) == shownTitle("Spiral"); }, 5000)) << x->title(window).toStdString();
         x->requestClose(window);
         EXPECT_TRUE(a->exitedCleanly()) << a->errors().toStdString();
     }
@@ -116,40 +138,129 @@ TEST_F(OneWindowPerSession, ARuntimeFolderTooDeepForASocketStillGivesOneWindowAn
     expectOneWindowAndAHandOver(deep, deep);
 }
 
-TEST_F(OneWindowPerSession, AStaleLockWhoseNumberAForeignProcessNamedOrvaneCarriesDoesNotBlock) {
+// The lock a killed program left is free, whatever its record says: a start takes it
+// without asking the socket the record names, even one where another program now listens
+// and never answers.
+TEST_F(OneWindowPerSession, AStaleLockWhoseRecordNamesAnotherProgramsSocketDoesNotBlock) {
     auto killed = start(home.runtime);
     ASSERT_NE(windowTitled(*killed, "Untitled"), 0u) << killed->errors().toStdString();
-    const QByteArray killedPid = QByteArray::number(killed->pid());
     ::kill(static_cast<pid_t>(killed->pid()), SIGKILL);
-    ASSERT_TRUE(waitUntil([&] { return !killed->running(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !killed->running(); }, 5000));
 
-    // Another program, of another maker, that happens to be called orvane and now carries
-    // the killed one's number in every lock the killed one left.
-    const QString foreign = dir.filePath("bin/orvane");
-    ASSERT_TRUE(QDir().mkpath(dir.filePath("bin")));
-    ASSERT_TRUE(QFile::copy("/bin/sleep", foreign));
-    WindowedChild other(home, xvfb.display(), dir.path(), {"600"}, {}, home.runtime, foreign);
-    ASSERT_TRUE(other.running());
-    for (const QString& folder : {home.runtime, home.data}) {
-        QDirIterator it(folder, {"*.lock"}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            QFile lock(it.next());
-            ASSERT_TRUE(lock.open(QIODevice::ReadWrite));
-            QByteArray record = lock.readAll();
-            if (!record.startsWith(killedPid + '\n')) continue;
-            record.replace(0, killedPid.size(), QByteArray::number(other.pid()));
-            lock.resize(0);
-            lock.seek(0);
-            lock.write(record);
-        }
-    }
+    QLocalServer foreign;
+    ASSERT_TRUE(foreign.listen(dir.filePath("foreign.sock")));
+    QFile lock(lockFile());
+    ASSERT_TRUE(lock.open(QIODevice::ReadWrite));
+    QByteArray record = lock.readAll();
+    const qsizetype at = record.indexOf("\nlistening ");
+    ASSERT_GT(at, 0) << record.toStdString();
+    record.truncate(at + 1);
+    record += "listening " + QFile::encodeName(foreign.fullServerName()) + '\n';
+    lock.resize(0);
+    lock.seek(0);
+    lock.write(record);
+    lock.close();
 
     auto next = start(home.runtime, {"Spiral.orvane"});
     const std::uint32_t window = windowTitled(*next, "Spiral");
     ASSERT_NE(window, 0u) << "the stale lock stopped the start: " << next->errors().toStdString();
+    EXPECT_FALSE(foreign.hasPendingConnections()) << "the start asked the socket of a stale record";
     x->requestClose(window);
     EXPECT_TRUE(next->exitedCleanly()) << next->errors().toStdString();
-    EXPECT_TRUE(other.running());
+}
+
+// The running window's lock file removed, replaced by another file, or made unreadable
+// (injected: root reads any file): a later start still reaches the running window instead
+// of showing a second one, and the running window holds the lock again at its next
+// session write, so the start after that finds it by the lock as usual.
+TEST_F(OneWindowPerSession, ALockFileRemovedReplacedOrUnreadableNeverGivesASecondWindow) {
+    FileFaultTable faults(dir.filePath("faults"));
+    home.fileFaults = faults.path();
+    struct Case {
+        const char* what;
+        std::function<void()> breakLock;
+    };
+    const Case cases[] = {
+        {"removed", [&] { ASSERT_TRUE(QFile::remove(lockFile())); }},
+        {"replaced",
+         [&] {
+             QFile other(dir.filePath("other.lock"));
+             ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+             other.write("orvane-instance 1\n");
+             other.close();
+             ASSERT_EQ(::rename(QFile::encodeName(other.fileName()).constData(), QFile::encodeName(lockFile()).constData()),
+                       0);
+         }},
+        {"unreadable", [&] { faults.fail("read", EACCES, lockFile()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        faults.clear();
+        QFile::remove(home.sessionFile());
+        auto first = start(home.runtime);
+        const std::uint32_t window = windowTitled(*first, "Untitled");
+        ASSERT_NE(window, 0u) << first->errors().toStdString();
+        c.breakLock();
+
+        auto second = start(home.runtime, {"Spiral.orvane"});
+        EXPECT_TRUE(second->exitedCleanly(10000)) << "a second window: " << second->errors().toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return x->title(window) == "Spiral"; }, 5000)) << x->title(window).toStdString();
+        // Opening the file wrote the session, under the lock taken again.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return lockHeld(); }, 5000)) << "nobody holds the lock at its place";
+        faults.clear();
+        auto third = start(home.runtime);
+        EXPECT_TRUE(third->exitedCleanly(10000)) << "a second window: " << third->errors().toStdString();
+
+        x->requestClose(window);
+        EXPECT_TRUE(first->exitedCleanly()) << first->errors().toStdString();
+        EXPECT_TRUE(orvane::readSessionFile(home.sessionFile()).ok());
+    }
+}
+
+// A window that had to start without the lock (it could not be opened) takes it later,
+// once another window that became the instance meanwhile has written its session and
+// quit: it keeps that window's session aside as a kept copy before it writes its own, and
+// says where it went.
+TEST_F(OneWindowPerSession, AWindowThatTakesTheLockLateKeepsAsideTheSessionAnotherWindowWrote) {
+    FileFaultTable lateFaults(dir.filePath("late-faults"));
+    home.fileFaults = lateFaults.path();
+    lateFaults.fail("read", EACCES, lockFile());
+    auto late = start(home.runtime);
+    const std::uint32_t lateWindow = windowTitled(*late, "Untitled");
+    ASSERT_NE(lateWindow, 0u) << late->errors().toStdString();
+    const QString lateErrors = late->errors();
+    ASSERT_TRUE(lateErrors.contains("This window does not write the session file")) << lateErrors.toStdString();
+
+    // Meanwhile another start, which can open the lock, becomes the instance, opens a
+    // project (which writes the session) and quits.
+    const FileFaultTable noFaults(dir.filePath("no-faults"));
+    home.fileFaults = noFaults.path();
+    auto other = start(home.runtime, {"Spiral.orvane"});
+    const std::uint32_t otherWindow = windowTitled(*other, "Spiral");
+    ASSERT_NE(otherWindow, 0u) << "the other start did not run a window: " << other->errors().toStdString();
+    x->requestClose(otherWindow);
+    ASSERT_TRUE(other->exitedCleanly()) << other->errors().toStdString();
+    const QByteArray othersSession = contents(home.sessionFile());
+    ASSERT_FALSE(othersSession.isEmpty());
+    EXPECT_EQ(x->title(lateWindow), "Untitled");
+    lateFaults.clear();
+
+    // The late window tries the lock again with its pending write, takes it, and keeps the
+    // other window's session before it writes its own.
+    const QString folder = QFileInfo(home.sessionFile()).absolutePath();
+    QStringList kept;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        kept = QDir(folder).entryList({"session.kept-*.json"}, QDir::Files);
+        return !kept.isEmpty();
+    }, 20000)) << "the late window wrote over the other window's session";
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(contents(folder + "/" + kept.front()), othersSession);
+    late->terminate();
+    EXPECT_TRUE(late->exitedCleanly()) << late->errors().toStdString();
+    const auto session = orvane::readSessionFile(home.sessionFile());
+    ASSERT_TRUE(session.ok());
+    EXPECT_FALSE(session.value->filePath) << "the late window's untitled project";
+    EXPECT_EQ(contents(folder + "/" + kept.front()), othersSession);
 }
 
 TEST_F(OneWindowPerSession, WhereNoLockCanBeTakenTheWindowLeavesTheSessionFileAloneAndSaysSo) {
@@ -179,9 +290,9 @@ TEST_F(OneWindowPerSession, OnePathTooLongSpoilsNoHandOver) {
             if (w != window) alert = w;
         return alert != 0;
     }, 5000));
-    EXPECT_EQ(x->title(window), "Untitled");
+    EXPECT_EQ(x->title(window), shownTitle("Untitled"));
     if (alert) x->requestClose(alert);
-    EXPECT_TRUE(waitUntil([&] { return x->title(window) == "Spiral"; }, 5000)) << x->title(window).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return x->title(window) == shownTitle("Spiral"); }, 5000)) << x->title(window).toStdString();
     x->requestClose(window);
     EXPECT_TRUE(first->exitedCleanly()) << first->errors().toStdString();
 }

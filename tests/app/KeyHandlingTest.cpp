@@ -8,9 +8,15 @@
 #include "app/Shell.h"
 #include "app/Updater.h"
 #include "document/FilePanels.h"
+#include "document/Snapshot.h"
 #include "editor/CanvasColumn.h"
-#include "editor/Prefs.h"
+#include "editor/CollapsibleSection.h"
+#include "editor/DoubleSlider.h"
+#include "editor/Inspector.h"
 #include "editor/NumberField.h"
+#include "editor/ParamRow.h"
+#include "editor/Prefs.h"
+#include "editor/SegmentedControl.h"
 #include "editor/Typing.h"
 #include "model/Numeric.h"
 #include "model/ProjectModel.h"
@@ -19,13 +25,16 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -539,4 +548,53 @@ TEST_F(Keys, TheEditorWindowTypesInItsFieldsAndPlaysElsewhere) {
     key(Qt::Key_Space);
     EXPECT_TRUE(p.isPlaying());
     p.pause();
+}
+
+// Space plays whatever control has the focus, and never acts on that control: a segment
+// stays unchosen, a box unticked, a list closed. The arrows step frames over a slider;
+// Return still presses the control.
+TEST_F(Keys, SpaceOnAFocusedControlPlaysAndLeavesTheControlAlone) {
+    w.reset();
+    ProjectModel& p = project();
+    auto layer = std::make_shared<LayerModel>();
+    p.setLayers({layer});
+    p.setSelectedID(layer->id());
+    p.setTime(1);
+    Prefs::shared().setMemoryOnly(true);
+    Prefs::shared().setOverlay("sideTab", "layer");
+    ScriptedFilePanels panels;
+    auto window = makeMainWindow(p, panels);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    turn();
+    auto* inspector = window->findChild<Inspector*>();
+    ASSERT_TRUE(inspector);
+
+    QWidget* controls[] = {inspector->drawsPicker()->button(1), inspector->dissolveToggle(), inspector->easingPicker(),
+                           inspector->randomButton(), inspector->section("decay")->header()};
+    for (QWidget* control : controls) {
+        SCOPED_TRACE(control->metaObject()->className());
+        const std::string before = encodeProject(snapshotProject(p));
+        control->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(control->hasFocus());
+        key(Qt::Key_Space);
+        EXPECT_TRUE(p.isPlaying());
+        EXPECT_FALSE(QApplication::activePopupWidget());
+        key(Qt::Key_Space);
+        EXPECT_FALSE(p.isPlaying());
+        EXPECT_EQ(encodeProject(snapshotProject(p)), before);
+    }
+    // The dissolve box by Return, then Left steps a frame back over the focused slider.
+    inspector->dissolveToggle()->setFocus(Qt::TabFocusReason);
+    key(Qt::Key_Return);
+    EXPECT_TRUE(layer->dissolve());
+    DoubleSlider* slider = inspector->paramRow(QStringLiteral("transform"), Param::posX)->slider();
+    slider->setFocus(Qt::TabFocusReason);
+    const double x = layer->baseValue(Param::posX);
+    key(Qt::Key_Left);
+    EXPECT_NEAR(p.time(), 1 - 1.0 / p.fps(), 1e-9);
+    EXPECT_EQ(layer->baseValue(Param::posX), x);
+    key(Qt::Key_Up); // Up is the slider's own
+    EXPECT_NE(layer->baseValue(Param::posX), x);
 }

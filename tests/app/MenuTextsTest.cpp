@@ -32,6 +32,8 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStyleOptionMenuItem>
+#include <QTest>
 #include <QToolButton>
 
 #include <memory>
@@ -82,10 +84,58 @@ TEST(MenuTexts, TheMenuBarShowsItsItemsAsWritten) {
               (QStringList{"New", "Open…", "-", "Save", "Save As…", "-", "Export Lines as SVG…", "-", "Quit"}));
     EXPECT_EQ(shown(barMenu(window, "Edit")), (QStringList{"Undo", "Redo"}));
     EXPECT_EQ(shown(barMenu(window, "Timeline")),
-              (QStringList{"Play  (Space)", "Back to Start", "-", "Add Marker at Playhead  (M)", "Remove All Markers", "-",
+              (QStringList{"Play", "Back to Start", "-", "Add Marker at Playhead", "Remove All Markers", "-",
                            "Zoom In", "Zoom Out", "Fit Timeline"}));
     EXPECT_EQ(shown(barMenu(window, "Help")),
               (QStringList{"-", "Check for Updates…", "Orvane on orvane.app", "-", "About Orvane"}));
+}
+
+// A menu that says what it paints for an item: its text, a tab, then what the shortcut
+// column shows.
+struct PaintedMenu : QMenu {
+    QStringList painted() {
+        QStringList out;
+        for (QAction* a : actions()) {
+            QStyleOptionMenuItem opt;
+            initStyleOption(&opt, a);
+            if (!a->isSeparator()) out << opt.text;
+        }
+        return out;
+    }
+};
+
+// The Timeline menu shows Space and M in the shortcut column, as it shows Home and the
+// zoom keys; the item texts carry no key. Those two keys are the application's own rules:
+// the items do not take them (nothing plays or marks here, where the rules are not
+// installed).
+TEST(MenuTexts, TheTimelineMenuShowsItsKeysInTheShortcutColumn) {
+    ProjectModel project;
+    PaintedMenu menu;
+    fillMenu(menu, timelineMenuItems(project));
+    EXPECT_EQ(menu.painted(), (QStringList{"Play\tSpace", "Back to Start\tHome", "Add Marker at Playhead\tM",
+                                           "Remove All Markers", "Zoom In\tCtrl+=", "Zoom Out\tCtrl+-",
+                                           "Fit Timeline\tCtrl+0"}));
+    project.play();
+    fillMenu(menu, timelineMenuItems(project));
+    EXPECT_EQ(menu.painted().front(), "Pause\tSpace");
+    project.pause();
+
+    ScriptedFilePanels panels;
+    QMainWindow window;
+    Updater updater;
+    installMenus(window, project, panels, updater);
+    window.resize(400, 300);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(&window, Qt::Key_Space);
+    QTest::keyClick(&window, Qt::Key_M);
+    EXPECT_FALSE(project.isPlaying());
+    EXPECT_TRUE(project.markers().empty());
+    project.setTime(2);
+    QTest::keyClick(&window, Qt::Key_Home); // a shortcut of the menu's own acts
+
+    EXPECT_EQ(project.time(), 0);
 }
 
 TEST(MenuTexts, TheExportMenuShowsCanvasAndLook) {

@@ -62,7 +62,7 @@ TEST_F(Menus, EnabledStatesFollowTheProject) {
     EXPECT_FALSE(find("Edit", "Redo")->isEnabled());
     QAction* removeAll = find("Timeline", "Remove All Markers");
     EXPECT_FALSE(removeAll->isEnabled());
-    find("Timeline", "Add Marker at Playhead  (M)")->trigger();
+    find("Timeline", "Add Marker at Playhead")->trigger();
     EXPECT_TRUE(removeAll->isEnabled());
     removeAll->trigger();
     EXPECT_TRUE(project.markers().empty());
@@ -79,14 +79,14 @@ TEST_F(Menus, EnabledStatesFollowTheProject) {
 }
 
 TEST_F(Menus, PlayItemNamesWhatItWillDo) {
-    QAction* play = find("Timeline", "Play  (Space)");
+    QAction* play = find("Timeline", "Play");
     ASSERT_TRUE(play);
     play->trigger();
     EXPECT_TRUE(project.isPlaying());
-    EXPECT_EQ(play->text(), "Pause  (Space)");
+    EXPECT_EQ(play->text(), "Pause");
     play->trigger();
     EXPECT_FALSE(project.isPlaying());
-    EXPECT_EQ(play->text(), "Play  (Space)");
+    EXPECT_EQ(play->text(), "Play");
 }
 
 TEST_F(Menus, HelpShowsOnlyTheDocumentsThatExist) {

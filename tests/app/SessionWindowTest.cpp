@@ -1,10 +1,14 @@
 // The session file seen from the window, with the real program on a private X server:
-// while the session cannot be written (a read-only data folder) the window shows a notice
-// until a write succeeds (and so does a full disk until room is made), and a quit
-// meanwhile says so on the terminal; a damaged session is kept aside and the start says where; the
+// while the session cannot be written (its lock cannot be made in a read-only data folder,
+// a write fails, the disk is full) the window shows a notice until a write succeeds, and
+// a quit meanwhile says so on the terminal; a good session that cannot be read stays as it
+// is through every start; a damaged session is kept aside and the start says where; the
 // start removes what killed writes of the session left, and a save what killed writes of
 // its project left, and nothing else: never a file of the user's that only looks like one.
+// Read and write failures are injected at the program's file layer where the test cannot
+// cause them.
 #include "ChildHome.h"
+#include "FileFaultTable.h"
 #include "WindowedChild.h"
 #include "XServer.h"
 
@@ -28,6 +32,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <functional>
 #include <memory>
 
@@ -102,20 +107,22 @@ protected:
     void SetUp() override {
         WindowedTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
+        home.fileFaults = faults.path();
         sessionFolder = QFileInfo(home.sessionFile()).absolutePath();
         ASSERT_TRUE(QDir().mkpath(sessionFolder));
     }
     bool showsAlert(const Program& p, int ms = 5000) {
         return waitUntil([&] {
             for (const std::uint32_t w : x->viewableWindowsOf(p.pid()))
-                if (x->title(w) == "Export") return true;
+                if (x->title(w) == shownTitle("Export")) return true;
             return false;
         }, ms);
     }
     // Opening a project writes the session, which the folder refuses: the window shows the
     // notice. Once `relieve` has made the folder take it again, the program's next try
     // writes the session and the notice goes.
-    void expectTheNoticeUntilTheSessionIsWritten(const std::function<bool()>& relieve) {
+    // `says`, when given, is what the program says on the terminal at its start.
+    void expectTheNoticeUntilTheSessionIsWritten(const std::function<bool()>& relieve, const char* says = nullptr) {
         {
             auto project = ProjectModel::demo();
             QString error;
@@ -136,6 +143,9 @@ protected:
         EXPECT_TRUE(readSessionFile(home.sessionFile()).ok());
         program->terminate();
         EXPECT_TRUE(program->exitedCleanly()) << program->errors().toStdString();
+        const QString errors = program->errors();
+        if (says) EXPECT_TRUE(errors.contains(QString::fromUtf8(says))) << errors.toStdString();
+        else EXPECT_FALSE(errors.contains("This window does not write the session file")) << errors.toStdString();
     }
     static QByteArray contents(const QString& file) {
         QFile f(file);
@@ -154,14 +164,30 @@ protected:
     }
 
     QString sessionFolder;
+    FileFaultTable faults{dir.filePath("faults")};
 };
 
 } // namespace
 
-TEST_F(SessionWindow, AReadOnlyDataFolderShowsTheNoticeUntilAWriteSucceeds) {
+// A read-only data folder: the session's lock cannot be made there, so the window runs
+// without it, leaves the session file alone and says so, until the folder takes the lock
+// and then the session.
+TEST_F(SessionWindow, AReadOnlyDataFolderShowsTheNoticeUntilTheLockAndTheSessionCanBeWritten) {
     ReadOnlyFolder folder(sessionFolder);
     if (!folder.makeReadOnly()) GTEST_SKIP() << "cannot make a folder read-only here";
-    expectTheNoticeUntilTheSessionIsWritten([&] { return folder.makeWritable(); });
+    expectTheNoticeUntilTheSessionIsWritten([&] { return folder.makeWritable(); },
+                                            "This window does not write the session file, because the session "
+                                            "file's lock cannot be opened");
+}
+
+// A failed write of the session itself (the window holds the lock): here an input/output
+// error injected at the program's file layer, so it runs without root too.
+TEST_F(SessionWindow, ASessionWriteThatFailsShowsTheNoticeUntilOneSucceeds) {
+    faults.fail("write", EIO, home.sessionFile());
+    expectTheNoticeUntilTheSessionIsWritten([&] {
+        faults.clear();
+        return true;
+    });
 }
 
 // A full disk: the folder takes the (empty) files a start makes but not the session's
@@ -175,18 +201,59 @@ TEST_F(SessionWindow, AFullDiskShowsTheNoticeUntilRoomIsMade) {
 // Quitting while the session still cannot be written says so on standard error, the one
 // place left to say it.
 TEST_F(SessionWindow, QuittingWhileTheSessionCannotBeWrittenSaysSoOnTheTerminal) {
-    FullFolder full(sessionFolder);
-    if (!full.fill()) GTEST_SKIP() << "cannot mount a small file system here (it needs root)";
+    faults.fail("write", ENOSPC, home.sessionFile());
     auto program = start();
     ASSERT_NE(windowOf(*program), 0u) << program->errors().toStdString();
     program->terminate();
     EXPECT_TRUE(program->exitedCleanly());
     const QString errors = program->errors();
     EXPECT_TRUE(errors.contains(QStringLiteral("The session could not be written in \u201C") + sessionFolder +
-                                QStringLiteral("\u201D (")))
+                                QStringLiteral("\u201D (No space left on device)")))
         << errors.toStdString();
     EXPECT_TRUE(errors.contains("the work of this window is not kept.")) << errors.toStdString();
     EXPECT_FALSE(QFile::exists(home.sessionFile()));
+}
+
+// A good session that cannot be read (as chmod 000 makes it for anyone but root; the
+// fault is injected here) is not damaged: every start leaves it where it is, byte for
+// byte, shows why the window does not write over it and says so again at quit; once it
+// can be read, the next start restores it.
+TEST_F(SessionWindow, AGoodSessionThatCannotBeReadSurvivesEveryStartByteForByte) {
+    {
+        auto project = ProjectModel::demo();
+        project->setFileURL(dir.filePath("Spiral.orvane"));
+        ASSERT_TRUE(History::of(*project).saveSession(home.sessionFile()));
+    }
+    const QByteArray good = contents(home.sessionFile());
+    faults.fail("read", EACCES, home.sessionFile());
+    for (int run = 1; run <= 4; ++run) {
+        SCOPED_TRACE(run);
+        auto program = start();
+        const std::uint32_t window = windowOf(*program);
+        ASSERT_NE(window, 0u) << program->errors().toStdString();
+        QImage shot;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return noticePixels(shot = x->grab(window)) > 5000; }, 10000))
+            << "no notice: " << noticePixels(shot) << " pixels";
+        EXPECT_EQ(x->title(window), "Untitled");
+        EXPECT_FALSE(showsAlert(*program, 500)) << "it is not damaged";
+        program->terminate();
+        EXPECT_TRUE(program->exitedCleanly());
+        EXPECT_TRUE(program->errors().contains(QStringLiteral("The session could not be written in \u201C") +
+                                               sessionFolder +
+                                               QStringLiteral("\u201D (its file there cannot be read and is left as "
+                                                              "it is: Permission denied)")))
+            << program->errors().toStdString();
+        EXPECT_EQ(contents(home.sessionFile()), good);
+        EXPECT_EQ(QDir(sessionFolder).entryList({"session.damaged-*", "session.kept-*"}, QDir::Files), QStringList());
+    }
+
+    faults.clear();
+    auto program = start();
+    const std::uint32_t window = windowOf(*program);
+    ASSERT_NE(window, 0u) << program->errors().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return x->title(window) == "Spiral"; }, 5000)) << x->title(window).toStdString();
+    program->terminate();
+    EXPECT_TRUE(program->exitedCleanly()) << program->errors().toStdString();
 }
 
 TEST_F(SessionWindow, ADamagedSessionIsKeptAsideAndTheStartSaysSo) {
@@ -203,7 +270,7 @@ TEST_F(SessionWindow, ADamagedSessionIsKeptAsideAndTheStartSaysSo) {
     const std::uint32_t window = windowOf(*program);
     ASSERT_NE(window, 0u) << program->errors().toStdString();
     EXPECT_TRUE(showsAlert(*program)) << "the start did not say the session could not be restored";
-    EXPECT_EQ(x->title(window), "Untitled");
+    EXPECT_EQ(x->title(window), shownTitle("Untitled"));
     const QStringList kept = QDir(sessionFolder).entryList({"session.damaged-*.json"}, QDir::Files);
     ASSERT_EQ(kept.size(), 1) << kept.join(", ").toStdString();
     EXPECT_EQ(contents(sessionFolder + "/" + kept.front()), damaged);

@@ -7,6 +7,7 @@
 #include "app/HandOverMessage.h"
 #include "app/SingleInstance.h"
 
+#include "FileFaultTable.h"
 #include "TestApp.h"
 
 #include <gtest/gtest.h>
@@ -20,9 +21,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -108,7 +112,8 @@ TEST_F(InstanceLock, ASocketThatNeverAnswersIsToldNotWaitedForForever) {
 TEST_F(InstanceLock, AnInstanceOnAnotherComputerSharingTheHomeCannotBeReached) {
     SingleInstance instance;
     ASSERT_EQ(instance.start({}, {}, lock), SingleInstance::Start::instance);
-    ASSERT_TRUE(instance.listen({}));
+    // Its socket is on that computer, in none of the places this one looks at.
+    ASSERT_TRUE(instance.listen({}, {privateFolderIn(QDir::tempPath()) + "/on-another-computer.sock"}));
     // The record as another computer's instance writes it: its own boot, a path that
     // means something there only.
     QFile file(lock);
@@ -247,6 +252,71 @@ TEST_F(InstanceLock, AStartWaitsWhileTheInstancesQueueIsFull) {
     if (taken >= 0) ::close(taken);
     ::close(listener);
     ::unlink(local.constData());
+// The lock file removed, replaced or made unreadable under a running instance: a later
+// start still reaches it (where it listens follows from the session file, as the lock's
+// place does) instead of running a window of its own, and the instance takes the lock
+// of the file now at the lock's place again before its next session write.
+TEST_F(InstanceLock, ALaterStartReachesTheInstanceWhateverBecameOfItsLockFile) {
+    FileFaultTable faults(folder + "/faults");
+    faults.useHere();
+    struct Case {
+        const char* what;
+        std::function<void()> breakLock;
+    };
+    const Case cases[] = {
+        {"removed", [&] { ASSERT_TRUE(QFile::remove(lock)); }},
+        {"replaced",
+         [&] {
+             QFile other(lock + ".other");
+             ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+             other.write("something else");
+             other.close();
+             ASSERT_EQ(::rename(QFile::encodeName(lock + ".other").constData(), QFile::encodeName(lock).constData()), 0);
+         }},
+        {"unreadable", [&] { faults.fail("read", EACCES, lock); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        faults.clear();
+        SingleInstance instance;
+        ASSERT_EQ(instance.start({}, {}, lock), SingleInstance::Start::instance);
+        HandedFiles received;
+        ASSERT_TRUE(instance.listen([&](const HandedFiles& files) { received = files; }));
+        c.breakLock();
+
+        auto later = startLater({"/a.orvane"});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ready(later); }, 10000));
+        EXPECT_EQ(later.get(), SingleInstance::Start::handedOver) << "a second window";
+        EXPECT_EQ(received, HandedFiles({"/a.orvane"}));
+
+        // At its next session write the instance holds the lock of the file there now,
+        // which tells later starts where it listens.
+        faults.clear();
+        ASSERT_TRUE(instance.keepLock()) << instance.reason().toStdString();
+        const int probe = ::open(QFile::encodeName(lock).constData(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(probe, 0);
+        EXPECT_NE(::flock(probe, LOCK_EX | LOCK_NB), 0) << "nobody holds the lock at its place";
+        ::close(probe);
+        QFile record(lock);
+        ASSERT_TRUE(record.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(record.readAll().contains(QFile::encodeName(instance.socketPath())));
+    }
+}
+
+// Once another process holds the lock of the file at the lock's place, the instance does
+// not: it stops writing the session until it can take the lock again.
+TEST_F(InstanceLock, AnInstanceWhoseLockFileAnotherProcessHoldsNowKeepsNoLock) {
+    SingleInstance instance;
+    ASSERT_EQ(instance.start({}, {}, lock), SingleInstance::Start::instance);
+    ASSERT_TRUE(instance.keepLock());
+    ASSERT_TRUE(QFile::remove(lock));
+    const int other = ::open(QFile::encodeName(lock).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+    EXPECT_FALSE(instance.keepLock());
+    EXPECT_EQ(instance.reason(), "another window holds the session file's lock");
+    ::close(other);
+    EXPECT_TRUE(instance.keepLock());
 }
 
 TEST(InstancePlaces, TheSocketGoesWhereItsPathFitsInAFolderOfTheUsersOwn) {

@@ -74,3 +74,15 @@ double meanGrey(const QImage& img, const QRect& r) {
         for (int x = r.left(); x <= r.right(); ++x) sum += qGray(img.pixel(x, y));
     return sum / (r.width() * r.height());
 }
+
+int ringPixels(const QImage& img, const QRect& r) {
+    int n = 0;
+    const QRect inside = r & img.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            if (x > r.left() + 1 && x < r.right() - 1 && y > r.top() + 1 && y < r.bottom() - 1) continue;
+            const QRgb p = img.pixel(x, y);
+            if (qBlue(p) - qGreen(p) > 25 && qBlue(p) > qRed(p)) ++n;
+        }
+    return n;
+}

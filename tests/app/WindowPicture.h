@@ -35,5 +35,9 @@ void expectCanvasInSquare(const QImage& img, const Layout& l, long minLit = 500)
 // The number of bright pixels inside the square (for waiting until the canvas shows).
 long litInSquare(const QImage& img, const Layout& l);
 
+// The pixels of the focus ring along the inside of `r`'s edges (two pixels deep): the
+// accent's light violet, bluer than green and red.
+int ringPixels(const QImage& img, const QRect& r);
+
 // The mean brightness of a rectangle.
 double meanGrey(const QImage& img, const QRect& r);

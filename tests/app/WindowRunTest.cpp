@@ -72,7 +72,7 @@ protected:
     }
 
     bool titleBecomes(std::uint32_t window, const QString& title, int ms = 5000) {
-        return waitUntil([&] { return x->title(window) == title; }, ms);
+        return waitUntil([&] { return x->title(window) == shownTitle(title); }, ms);
     }
 
     // The session file names `sound` at offset 1.5, as writeProjectWithSound placed it.
@@ -201,10 +201,10 @@ TEST_F(WindowedProgram, UnreadableFileOnItsCommandLineShowsTheAlert) {
     // The "Export" alert comes up over the window, which keeps its blank project.
     EXPECT_TRUE(waitUntil([&] {
         for (const std::uint32_t w : x->viewableWindowsOf(program->pid()))
-            if (x->title(w) == "Export") return true;
+            if (x->title(w) == shownTitle("Export")) return true;
         return false;
     }, 5000));
-    EXPECT_EQ(x->title(window), "Untitled");
+    EXPECT_EQ(x->title(window), shownTitle("Untitled"));
     program->terminate();
     EXPECT_TRUE(program->exitedCleanly()) << program->errors().toStdString();
     EXPECT_EQ(sessionLayers().size(), 1);
@@ -340,7 +340,7 @@ TEST_F(WindowedProgram, ASoundFileThatIsGoneStaysInTheProjectAndItsSession) {
     EXPECT_TRUE(titleBecomes(window, "Gone")) << x->title(window).toStdString();
     // The load fails at once; a few housekeeping ticks and a session write pass.
     waitUntil([] { return false; }, 2500);
-    EXPECT_EQ(x->title(window), QStringLiteral("Gone")) << "finding the sound gone is no edit";
+    EXPECT_EQ(x->title(window), shownTitle("Gone")) << "finding the sound gone is no edit";
     x->requestClose(window);
     EXPECT_TRUE(program->exitedCleanly()) << program->errors().toStdString();
     expectTheSessionNamesTheSound(sound);

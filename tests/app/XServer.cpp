@@ -136,12 +136,15 @@ QSize XClient::size(std::uint32_t window) {
     return s;
 }
 
-QImage XClient::grab(std::uint32_t window) {
-    const QSize s = size(window);
+QImage XClient::grab(std::uint32_t window, QRect part) {
+    const QRect whole(QPoint(0, 0), size(window));
+    const QRect area = part.isNull() ? whole : part & whole;
+    const QSize s = area.size();
     if (s.isEmpty()) return {};
     xcb_get_image_reply_t* r = xcb_get_image_reply(
         c_->c,
-        xcb_get_image(c_->c, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, static_cast<uint16_t>(s.width()),
+        xcb_get_image(c_->c, XCB_IMAGE_FORMAT_Z_PIXMAP, window, static_cast<int16_t>(area.x()),
+                      static_cast<int16_t>(area.y()), static_cast<uint16_t>(s.width()),
                       static_cast<uint16_t>(s.height()), ~0u),
         nullptr);
     if (!r) return {};
@@ -217,6 +220,17 @@ void XClient::wheelNotch(bool away) {
     xcb_flush(c_->c);
 }
 
+void XClient::wheelNotches(bool away, int count, int gapMs, int restMs) {
+    const std::uint8_t button = away ? 4 : 5;
+    for (int i = 0; i < count; ++i) {
+        // The delay counts from when the server handles the request, after the one before.
+        const std::uint32_t delay = static_cast<std::uint32_t>(i == 0 ? restMs : gapMs);
+        xcb_test_fake_input(c_->c, XCB_BUTTON_PRESS, button, delay, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(c_->c, XCB_BUTTON_RELEASE, button, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    }
+    xcb_flush(c_->c);
+}
+
 namespace {
 
 // The first key code whose unshifted keysym is `keysym`, or 0.
@@ -238,17 +252,20 @@ std::uint8_t keycodeOf(xcb_connection_t* c, std::uint32_t keysym) {
 
 } // namespace
 
-void XClient::key(std::uint32_t keysym, bool shift, bool control) {
+void XClient::key(std::uint32_t keysym, bool shift, bool control, bool alt) {
     const std::uint8_t code = keycodeOf(c_->c, keysym);
     const std::uint8_t shiftCode = keycodeOf(c_->c, 0xffe1);   // Shift_L
     const std::uint8_t controlCode = keycodeOf(c_->c, 0xffe3); // Control_L
+    const std::uint8_t altCode = keycodeOf(c_->c, 0xffe9);     // Alt_L
     const auto fake = [this](std::uint8_t type, std::uint8_t detail) {
         xcb_test_fake_input(c_->c, type, detail, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     };
     if (shift) fake(XCB_KEY_PRESS, shiftCode);
     if (control) fake(XCB_KEY_PRESS, controlCode);
+    if (alt) fake(XCB_KEY_PRESS, altCode);
     fake(XCB_KEY_PRESS, code);
     fake(XCB_KEY_RELEASE, code);
+    if (alt) fake(XCB_KEY_RELEASE, altCode);
     if (control) fake(XCB_KEY_RELEASE, controlCode);
     if (shift) fake(XCB_KEY_RELEASE, shiftCode);
     xcb_flush(c_->c);

@@ -51,8 +51,9 @@ public:
     std::uint32_t viewableWindowOf(qint64 pid);
     // The window's size in pixels.
     QSize size(std::uint32_t window);
-    // What the window shows on the screen now (RGB32), or a null image.
-    QImage grab(std::uint32_t window);
+    // What the window shows on the screen now (RGB32), or a null image; `part` (in the
+    // window's coordinates) for a part of it.
+    QImage grab(std::uint32_t window, QRect part = {});
     // The window's title (_NET_WM_NAME, else WM_NAME).
     QString title(std::uint32_t window);
     // Asks the window to close: the WM_DELETE_WINDOW message of a window manager.
@@ -68,9 +69,14 @@ public:
     void click(std::uint32_t window, QPoint at);
     // One notch of the wheel at the pointer; `away` rolls it away from the user (up).
     void wheelNotch(bool away);
-    // Presses and releases the key of an X keysym (XK_Tab is 0xff09), with Shift or
-    // Control held when asked.
-    void key(std::uint32_t keysym, bool shift = false, bool control = false);
+    // `count` notches, `gapMs` apart by the server's own clock, the first `restMs` after
+    // the input before: the server holds each notch back that long (XTEST's delay) and
+    // stamps it when it delivers it, so however late this process runs, the notches keep
+    // their pace.
+    void wheelNotches(bool away, int count, int gapMs, int restMs = 0);
+    // Presses and releases the key of an X keysym (XK_Tab is 0xff09), with Shift,
+    // Control or Alt held when asked.
+    void key(std::uint32_t keysym, bool shift = false, bool control = false, bool alt = false);
     // Types digits, letters and '.', '-'.
     void type(const QString& text);
 
@@ -81,6 +87,10 @@ private:
     struct Connection;
     std::unique_ptr<Connection> c_;
 };
+
+// What the window system shows as the title of the program's window titled `title`:
+// the title, then the program's name ("Spiral — Orvane").
+inline QString shownTitle(const QString& title) { return title + QStringLiteral(" \u2014 Orvane"); }
 
 // Runs the test process's event loop until `done` holds or `ms` pass; the result of `done`.
 bool waitUntil(const std::function<bool()>& done, int ms);

@@ -316,12 +316,12 @@ TEST_F(HistoryTest, SessionSavingIsOffUntilEnabledExceptWhereTold) {
 TEST_F(HistoryTest, AWindowThatKeepsTheSessionUnwrittenLeavesItAloneAndSaysWhy) {
     history->setSessionPath(sessionFile);
     history->setSessionEnabled();
-    history->keepSessionUnwritten("another window may write it");
-    EXPECT_EQ(history->sessionError(), "another window may write it");
+    history->setSessionGuard([] { return std::string("another window may write it"); });
+    EXPECT_EQ(history->sessionError(), "another window may write it") << "said from the start";
     start();
     first().setR0(7);
     history->housekeeping(false);
-    EXPECT_FALSE(history->needsAutosave());
+    EXPECT_TRUE(history->needsAutosave()) << "the write is tried again";
     EXPECT_FALSE(history->saveSession());
     EXPECT_FALSE(QFile::exists(sessionFile));
     EXPECT_EQ(history->sessionError(), "another window may write it");
@@ -337,9 +337,9 @@ TEST_F(HistoryTest, AWindowThatLeavesTheSessionAloneTriesAgainAndWritesOnceItMay
     history->setSessionEnabled();
     bool may = false;
     int asked = 0;
-    history->keepSessionUnwritten("the lock cannot be opened", [&] {
+    history->setSessionGuard([&] {
         ++asked;
-        return may;
+        return may ? std::string() : std::string("the lock cannot be opened");
     });
     start();
     first().setR0(7);
@@ -356,11 +356,15 @@ TEST_F(HistoryTest, AWindowThatLeavesTheSessionAloneTriesAgainAndWritesOnceItMay
     const int granted = asked;
     EXPECT_TRUE(readSessionFile(sessionFile).ok());
     EXPECT_EQ(history->sessionError(), "");
-    // From then on the session is written as usual, without asking again.
+    // From then on the session is written as usual, asking before every write (a lock
+    // lost later is noticed at the next one).
     first().setR0(8);
     history->housekeeping(false);
     EXPECT_TRUE(history->saveSession());
-    EXPECT_EQ(asked, granted);
+    EXPECT_EQ(asked, granted + 1);
+    may = false;
+    EXPECT_FALSE(history->saveSession());
+    EXPECT_EQ(readSessionFile(sessionFile).value->project.layers[0].base.at("R0"), 8);
 }
 
 TEST_F(HistoryTest, SessionRestoresProjectFileDirtyFlagAndPlayhead) {

@@ -72,14 +72,16 @@ TEST(SVGArcFlags, FlagsAreSingleCharacters) {
         PointF last;
     };
     const Case cases[] = {
-        {u"M0 0 a5 5 0 0010 0", {9}, {10, 0}},
-        {u"M0 0 A5 5 0 1110 0", {9}, {10, 0}},
-        {u"M0 0 a5 5 0 1 0 10 0", {9}, {10, 0}},
-        {u"M0 0 a5,5,0,1,0,10,0", {9}, {10, 0}},
-        {u"M0 0 a5 5 0 01-10-5", {9}, {-10, -5}},
-        // Two arcs in implicit repetition, as icon sets write a circle.
-        {u"M12 2a10 10 0 100 20 10 10 0 100-20z", {25}, {12, 2}},
-        {u"M12 2a10 10 0 1 0 0 20a10 10 0 1 0 0-20z", {25}, {12, 2}},
+        // Half turns: 32 steps each.
+        {u"M0 0 a5 5 0 0010 0", {33}, {10, 0}},
+        {u"M0 0 A5 5 0 1110 0", {33}, {10, 0}},
+        {u"M0 0 a5 5 0 1 0 10 0", {33}, {10, 0}},
+        {u"M0 0 a5,5,0,1,0,10,0", {33}, {10, 0}},
+        {u"M0 0 a5 5 0 01-10-5", {33}, {-10, -5}},
+        // Two arcs in implicit repetition, as icon sets write a circle; the closing
+        // line has no length but still gives its 8 points.
+        {u"M12 2a10 10 0 100 20 10 10 0 100-20z", {73}, {12, 2}},
+        {u"M12 2a10 10 0 1 0 0 20a10 10 0 1 0 0-20z", {73}, {12, 2}},
         // A flag that is neither 0 nor 1 fails the arc.
         {u"M0 0 a5 5 0 2 0 10 0", {}, {}},
         {u"M0 0 a5 5 0 .5 0 10 0", {}, {}},
@@ -108,6 +110,7 @@ TEST(SVGOverflow, AShapeThatOverflowsLosesOnlyItself) {
         "<circle r='3e38' transform='scale(3)'/>",
         "<polyline points='0,0 3e38,0' transform='translate(3e38)'/>",
         "<path d='M0 0 C0 0 -3e38 0 3e38 0 S0 0 0 0'/>",                   // the reflected control overflows
+        "<path d='M-3e38 -3e38 A1 1 0 0 1 3e38 3e38'/>",                 // the arc's radius overflows
     };
     for (const std::string& b : bad) {
         SCOPED_TRACE(b);
@@ -135,9 +138,9 @@ TEST(SVGReasons, AFailedLoadSaysWhy) {
         const char* reason;
     };
     const Case cases[] = {
-        {svg("<text>hi</text>"), "it holds no shape of at least two points"},
-        {"", "it holds no shape of at least two points (the XML is broken at line 1"},
-        {"<svg><path d='M1 1'/><rect width='<'/>", "it holds no shape of at least two points (the XML is broken at line 1"},
+        {svg("<text>hi</text>"), "no outline in the file"},
+        {"", "not an SVG file: the XML is broken at line 1"},
+        {"<svg><path d='M1 1'/><rect width='<'/>", "not an SVG file: the XML is broken at line 1"},
         {svg("<line x1='0' x2='3e38' transform='scale(10)'/>"), "its only shapes have coordinates too large to use"},
         {QByteArray::fromStdString("<svg>" + [] {
              std::string s;

@@ -90,9 +90,10 @@ TEST(SVGPathData, CommandsTable) {
         {u"M0 0 c0 10 10 10 10 0 s10 -10 10 0", {33}, {20, 0}},
         {u"M0 0 Q5 10 10 0", {13}, {10, 0}},
         {u"M0 0 Q5 10 10 0 T20 0", {25}, {20, 0}},
-        // an arc is a straight line to its end point
-        {u"M0 0 A5 5 0 0 1 10 0", {9}, {10, 0}},
-        {u"M0 0 a5 5 0 1 0 10 10", {9}, {10, 10}},
+        // an arc is sampled as one, 16 points per quarter turn: these are half turns
+        // (the second one's radii are too small and grow until they reach)
+        {u"M0 0 A5 5 0 0 1 10 0", {33}, {10, 0}},
+        {u"M0 0 a5 5 0 1 0 10 10", {33}, {10, 10}},
         // a second move starts a new polyline; a lone move makes none
         {u"M0 0 L1 0 M5 5 L6 5", {9, 9}, {6, 5}},
         {u"M0 0 M5 5 L6 5", {9}, {6, 5}},
@@ -345,8 +346,9 @@ TEST(SVGShapes, TransformsNestAndApplyToChildren) {
 }
 
 TEST(SVGShapes, AttributesReadStrictly) {
-    // A unit makes the attribute 0: the rectangle collapses to its x, y corner column.
-    const auto lines = loadData(svg("<rect x='0' y='0' width='10px' height='20'/><line x1='0' y1='0' x2='1' y2='0'/>"));
+    // A unit that needs a font or a viewport makes the attribute 0: the rectangle
+    // collapses to its x, y corner column.
+    const auto lines = loadData(svg("<rect x='0' y='0' width='10em' height='20'/><line x1='0' y1='0' x2='1' y2='0'/>"));
     ASSERT_TRUE(lines.has_value());
     ASSERT_EQ(lines->size(), 2u);
     EXPECT_EQ((*lines)[0][0].x, (*lines)[0][1].x);

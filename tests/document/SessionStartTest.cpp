@@ -1,9 +1,11 @@
 // The session file at the program's start: a damaged one is kept under a name that says
-// so (a few at most) instead of being replaced by the next write, and what killed writes
-// of the session or of a project left beside them is removed (a project's by a sweep off
-// the saving thread), but only names with the program's mark, never a user's file of a
-// temporary name's old shape, and never a write still in progress.
+// so (the newest few made) instead of being replaced by the next write, one that cannot
+// be read is not damaged and stays, and what killed writes of the session or of a
+// project left beside them is removed (a project's by a sweep off the saving thread), but
+// only names with the program's mark, never a user's file of a temporary name's old
+// shape, and never a write still in progress.
 #include "DocTestUtil.h"
+#include "FileFaultTable.h"
 
 #include "document/FilePanels.h"
 #include "document/History.h"
@@ -18,6 +20,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <cerrno>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -99,17 +103,97 @@ TEST_F(SessionStartTest, ADamagedSessionIsKeptUnderANameThatSaysSoAndTheNextWrit
     EXPECT_EQ(contents(*start.keptAs), damaged);
 }
 
-TEST_F(SessionStartTest, OnlyTheNewestFewDamagedSessionsAreKept) {
-    const QStringList older{"session.damaged-2020-01-01-000000.json", "session.damaged-2020-01-02-000000.json",
-                            "session.damaged-2020-01-03-000000.json", "session.damaged-2020-01-04-000000.json"};
-    for (const QString& name : older) write(path(name), "old");
-    write(path("session.damaged-notes.txt"), "not one of them");
-    write(session, "{\"project\":");
-    ProjectModel fresh;
-    const SessionStart start = restoreSessionAtStart(History::of(fresh), session);
-    ASSERT_TRUE(start.keptAs);
-    EXPECT_EQ(entries(), (QStringList{older[2], older[3], QFileInfo(*start.keptAs).fileName(), "session.damaged-notes.txt"}));
+// The newest few made are kept, by the order they were made in: four damaged starts
+// within one second keep the last three, and copies dated in the future (the clock was
+// set back since) are older all the same.
+TEST_F(SessionStartTest, OnlyTheNewestFewDamagedSessionsAreKeptInTheOrderTheyWereMade) {
+    const QStringList future{"session.damaged-7-2099-01-01-000000.json", "session.damaged-8-2099-01-02-000000.json",
+                             "session.damaged-9-2099-01-03-000000.json"};
+    for (const QString& name : future) write(path(name), "from before the clock was set back");
+    // Names of another form are not copies to drop, nor is a link with a copy's name.
+    const QStringList others{"session.damaged-2020-01-01-000000.json", "session.damaged-notes.txt",
+                             "session.damaged-0-2020-01-01-000000.json"};
+    for (const QString& name : others) write(path(name), "not one of them");
+    ASSERT_TRUE(QFile::link(path("session.damaged-notes.txt"), path("session.damaged-4-2020-01-01-000000.json")));
+
+    QStringList kept;
+    for (int start = 1; start <= 4; ++start) {
+        const QByteArray damaged = "{\"project\": " + QByteArray::number(start);
+        write(session, damaged);
+        ProjectModel fresh;
+        const SessionStart s = restoreSessionAtStart(History::of(fresh), session);
+        ASSERT_TRUE(s.keptAs) << start;
+        EXPECT_EQ(contents(*s.keptAs), damaged);
+        kept << QFileInfo(*s.keptAs).fileName();
+    }
+    // Numbered on from the highest copy there (and 10 is newer than 9).
+    EXPECT_TRUE(kept[0].startsWith("session.damaged-10-")) << kept[0].toStdString();
+    EXPECT_TRUE(kept[3].startsWith("session.damaged-13-")) << kept[3].toStdString();
+    QStringList expected = others + kept.mid(1) + QStringList{"session.damaged-4-2020-01-01-000000.json"};
+    expected.sort();
+    EXPECT_EQ(entries(), expected);
+    for (int start = 2; start <= 4; ++start)
+        EXPECT_EQ(contents(path(kept[start - 1])), "{\"project\": " + QByteArray::number(start));
     EXPECT_EQ(kKeptDamagedSessions, 3);
+}
+
+// Only bytes read and found not to be a session are damaged. A good session that cannot
+// be read (here: "Permission denied", as chmod 000 gives) stays where it is, byte for
+// byte, however many starts meet it; the window says why and does not write over it.
+// Once it can be read again it is the window's next write that puts it aside, as a kept
+// copy that no damaged start ever removes.
+TEST_F(SessionStartTest, AnUnreadableSessionIsNotDamagedAndIsNeverWrittenOver) {
+    ASSERT_TRUE(History::of(*project).saveSession(session));
+    const QByteArray good = contents(session);
+    FileFaultTable faults(path("faults"));
+    faults.useHere();
+    faults.fail("read", EACCES, session);
+
+    for (int start = 1; start <= 4; ++start) {
+        SCOPED_TRACE(start);
+        ProjectModel fresh;
+        History& history = History::of(fresh);
+        history.setSessionPath(session);
+        history.setSessionEnabled();
+        const SessionStart s = restoreSessionAtStart(history, session);
+        EXPECT_FALSE(s.restored);
+        EXPECT_FALSE(s.damage);
+        EXPECT_TRUE(s.message(session).isEmpty());
+        EXPECT_EQ(history.sessionError(), "its file there cannot be read and is left as it is: Permission denied");
+        EXPECT_EQ(history.sessionFolder(), dir.path());
+        history.startHousekeeping();
+        fresh.layers().front()->setR0(40 + start);
+        history.housekeeping(false);
+        EXPECT_FALSE(history.saveSession());
+        EXPECT_TRUE(history.needsAutosave()) << "tried again";
+        EXPECT_EQ(contents(session), good);
+        EXPECT_EQ(entries(), (QStringList{"faults", "session.json"}));
+    }
+
+    ProjectModel fresh;
+    History& history = History::of(fresh);
+    history.setSessionPath(session);
+    history.setSessionEnabled();
+    restoreSessionAtStart(history, session);
+    fresh.layers().front()->setR0(77);
+    faults.clear(); // readable again
+    EXPECT_TRUE(history.saveSession());
+    EXPECT_TRUE(history.sessionError().empty());
+    const QStringList kept = QDir(dir.path()).entryList({"session.kept-*.json"}, QDir::Files);
+    ASSERT_EQ(kept.size(), 1) << entries().join(", ").toStdString();
+    EXPECT_EQ(contents(path(kept.front())), good);
+    EXPECT_TRUE(history.sessionNote().contains(QStringLiteral("\u201C") + path(kept.front()) + QStringLiteral("\u201D")))
+        << history.sessionNote().toStdString();
+    EXPECT_EQ(readSessionFile(session).value->project.layers[0].base.at("R0"), 77);
+
+    // Damaged starts after it keep their own few and leave the kept copy alone.
+    for (int start = 1; start <= 4; ++start) {
+        write(session, "{");
+        ProjectModel again;
+        restoreSessionAtStart(History::of(again), session);
+    }
+    EXPECT_EQ(contents(path(kept.front())), good);
+    EXPECT_EQ(QDir(dir.path()).entryList({"session.damaged-*.json"}, QDir::Files).size(), kKeptDamagedSessions);
 }
 
 TEST_F(SessionStartTest, AMissingOrMerelyRefusedSessionIsNotDamaged) {

@@ -16,11 +16,14 @@
 
 #include <QColorDialog>
 #include <QContextMenuEvent>
+#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
+#include <QListView>
 #include <QMenu>
 #include <QStyle>
 #include <QStyleOptionSlider>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -267,9 +270,32 @@ TEST_F(KeyFixture, KeyMenuOpensOnTheRowAndActs) {
     closePopups();
 }
 
-TEST(QtFilePanels, GuideSVGDialogOffersSVGOnlyWithTheMessage) {
+TEST(QtFilePanels, GuideSVGDialogOffersSVGAndSVGZWithTheMessage) {
     std::unique_ptr<QFileDialog> dialog(QtFilePanels::makeGuideSVGDialog(nullptr));
     EXPECT_EQ(dialog->windowTitle(), "Choose an SVG. Its longest path becomes the guide.");
-    EXPECT_EQ(dialog->nameFilters(), QStringList{"SVG Image (*.svg)"});
+    EXPECT_EQ(dialog->nameFilters(), QStringList{"SVG Image (*.svg *.svgz)"});
     EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
+}
+
+TEST(QtFilePanels, GuideSVGDialogListsSVGAndGzippedSVGFiles) {
+    QTemporaryDir dir;
+    for (const char* name : {"a.svg", "b.svgz", "c.txt", "d.orvane"}) {
+        QFile f(dir.filePath(QString::fromUtf8(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    std::unique_ptr<QFileDialog> dialog(QtFilePanels::makeGuideSVGDialog(nullptr, dir.path()));
+    dialog->show();
+    auto* view = dialog->findChild<QListView*>(QStringLiteral("listView"));
+    ASSERT_TRUE(view);
+    const auto listed = [&] {
+        QStringList names;
+        const QAbstractItemModel* model = view->model();
+        for (int row = 0; row < model->rowCount(view->rootIndex()); ++row)
+            names << model->index(row, 0, view->rootIndex()).data().toString();
+        names.sort();
+        return names;
+    };
+    // The folder is read in the background.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return listed().size() >= 2; }, 5000));
+    EXPECT_EQ(listed(), (QStringList{"a.svg", "b.svgz"}));
 }

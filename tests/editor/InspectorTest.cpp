@@ -233,7 +233,7 @@ TEST_F(InspectorFixture, PresetsAndRandomClearTheLookAnimationFirst) {
     EXPECT_EQ(inspector->presetButton()->text(), "Random");
 }
 
-TEST_F(InspectorFixture, ImportSVGThinsLargeOutlinesAndIgnoresFailures) {
+TEST_F(InspectorFixture, ImportSVGThinsLargeOutlinesAndSaysWhyAFileGivesNone) {
     QByteArray points;
     for (int i = 0; i < 3000; ++i) points += QByteArray::number(i) + "," + QByteArray::number(i % 2 ? 40 : 0) + " ";
     const QString good = writeFile("zigzag.svg", "<svg xmlns='http://www.w3.org/2000/svg'><polyline points='" + points +
@@ -244,11 +244,14 @@ TEST_F(InspectorFixture, ImportSVGThinsLargeOutlinesAndIgnoresFailures) {
     turns();
 
     panels.svgPaths = {"", bad};
-    QTest::mouseClick(inspector->importButton(), Qt::LeftButton); // cancelled
-    QTest::mouseClick(inspector->importButton(), Qt::LeftButton); // nothing readable
+    QTest::mouseClick(inspector->importButton(), Qt::LeftButton); // cancelled: nothing to say
+    EXPECT_FALSE(project.exportError().has_value());
+    QTest::mouseClick(inspector->importButton(), Qt::LeftButton); // nothing readable: the alert says why
+    EXPECT_EQ(project.exportError(), QStringLiteral("Could not import a guide from empty.svg: no outline in the file"));
     EXPECT_EQ(panels.svgPanelsShown, 2);
     EXPECT_EQ(live()->pathPoints()->size(), 0u);
     EXPECT_TRUE(live()->pathSmooth());
+    project.setExportError(std::nullopt);
 
     live()->setGuideType(GuideType::circle);
     panels.svgPaths = {good};
@@ -260,6 +263,7 @@ TEST_F(InspectorFixture, ImportSVGThinsLargeOutlinesAndIgnoresFailures) {
     turns();
     EXPECT_EQ(inspector->pointCount()->text(), "1000 points");
     EXPECT_FALSE(inspector->smoothToggle()->isChecked());
+    EXPECT_FALSE(project.exportError().has_value());
 }
 
 TEST_F(InspectorFixture, DrawOnCanvasTogglesPathEditing) {

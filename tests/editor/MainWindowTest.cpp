@@ -3,9 +3,12 @@
 // project, cancel cleanly and never leave a partial movie.
 #include "editor/CanvasColumn.h"
 #include "editor/ExportCommands.h"
+#include "editor/Inspector.h"
+#include "editor/LayersPanel.h"
 #include "editor/MainWindow.h"
 #include "editor/Prefs.h"
 #include "editor/SessionNotice.h"
+#include "editor/SideColumn.h"
 
 #include "EditorTestUtil.h"
 #include "TestApp.h"
@@ -18,10 +21,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -51,6 +56,20 @@ struct Window : ::testing::Test {
         window->show();
         settle();
     }
+    // The project's history writing its session at `session` on the test's clock, its
+    // timer stopped (steps run only when called); the notice still hidden.
+    History& sessionAt(const QString& session) {
+        History& history = History::of(*project);
+        history.setClock([this] { return clock; });
+        history.setSessionPath(session);
+        history.setSessionEnabled();
+        history.startHousekeeping();
+        history.houseTimer()->stop();
+        const SessionNotice* notice = window->sessionNotice();
+        EXPECT_TRUE(notice && !notice->isVisible());
+        return history;
+    }
+    double clock = 100;
     // A short, small movie: quick to export.
     void makeShort() {
         project->setCanvas(64, 64);
@@ -132,6 +151,28 @@ TEST_F(Window, ProgressCardFollowsTheExport) {
     EXPECT_FALSE(column->progressCard()->isVisible());
 }
 
+// Escape cancels a running export as "Cancel" does, wherever the focus is in the window;
+// without an export it does nothing.
+TEST_F(Window, EscapeCancelsTheExportAsCancelDoes) {
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    CanvasColumn* column = window->content()->canvasColumn();
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_FALSE(project->cancelExport());
+
+    project->setIsExporting(true);
+    settle();
+    ASSERT_TRUE(column->progressCard()->isVisible());
+    for (QWidget* focus : {static_cast<QWidget*>(window.get()), static_cast<QWidget*>(column->cancelButton()),
+                           static_cast<QWidget*>(window->content()->layersPanel()->list())}) {
+        project->setCancelExport(false);
+        focus->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window.get(), Qt::Key_Escape);
+        EXPECT_TRUE(project->cancelExport()) << focus->metaObject()->className();
+    }
+    project->setIsExporting(false);
+}
+
 TEST_F(Window, TheExportAlertShowsTheErrorAndOKClearsIt) {
     project->setExportError(QStringLiteral("Could not save: <b>disk</b> full"));
     settle();
@@ -155,16 +196,9 @@ TEST_F(Window, TheSessionNoticeShowsWhileTheSessionCannotBeWritten) {
         QFile file(blocked); // a file where the session's folder should be
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
-    History& history = History::of(*project);
-    double clock = 100;
-    history.setClock([&] { return clock; });
-    history.setSessionPath(blocked + QStringLiteral("/session.json"));
-    history.setSessionEnabled();
-    history.startHousekeeping();
-    history.houseTimer()->stop();
+    History& history = sessionAt(blocked + QStringLiteral("/session.json"));
     SessionNotice* notice = window->sessionNotice();
     ASSERT_TRUE(notice);
-    EXPECT_FALSE(notice->isVisible());
     const int contentTop = window->content()->mapTo(window.get(), QPoint(0, 0)).y();
 
     project->setFPS(12);
@@ -192,6 +226,46 @@ TEST_F(Window, TheSessionNoticeShowsWhileTheSessionCannotBeWritten) {
     EXPECT_EQ(window->content()->mapTo(window.get(), QPoint(0, 0)).y(), contentTop);
     EXPECT_TRUE(QFile::exists(blocked + QStringLiteral("/session.json")));
     QDir(blocked).removeRecursively();
+}
+
+// A session file that was not this window's, put aside to make way for its session: the
+// strip names where it went, and stays after later writes (it says where another window's
+// work now is).
+TEST_F(Window, TheSessionNoticeNamesWhereAnotherWindowsSessionFileWasKept) {
+    const QString folder = tempPath("notice-kept");
+    QDir(folder).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString session = folder + QStringLiteral("/session.json");
+    {
+        QFile other(session); // there before this window looked: not its own
+        ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+        other.write("another window's session");
+    }
+    History& history = sessionAt(session);
+    SessionNotice* notice = window->sessionNotice();
+    ASSERT_TRUE(notice);
+
+    project->setFPS(12);
+    history.housekeeping(false);
+    settle();
+    const QStringList kept = QDir(folder).entryList({"session.kept-*.json"}, QDir::Files);
+    ASSERT_EQ(kept.size(), 1);
+    ASSERT_TRUE(notice->isVisible());
+    const QString text = notice->label()->text();
+    EXPECT_TRUE(text.contains(QStringLiteral("\u201C") + folder + "/" + kept.front() + QStringLiteral("\u201D")))
+        << text.toStdString();
+    const QImage shot = window->grab().toImage();
+    const QPoint strip = notice->mapTo(window.get(), QPoint(4, 2));
+    EXPECT_EQ(shot.pixelColor(strip).rgb(), QColor(122, 74, 18).rgb());
+
+    project->setFPS(24);
+    clock += History::kAutosaveInterval + 1;
+    history.housekeeping(false);
+    settle();
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->label()->text(), text);
+    EXPECT_EQ(QDir(folder).entryList({"session.kept-*.json"}, QDir::Files), kept);
+    QDir(folder).removeRecursively();
 }
 
 TEST_F(Window, AnAlertQuotingFiveMillionDigitsIsCutAndTheWindowPaints) {
@@ -316,4 +390,43 @@ TEST_F(Window, CancelAndWaitLeavesNoMovie) {
     EXPECT_FALSE(project->isExporting());
     EXPECT_FALSE(QFile::exists(tempPath("cancelled.mov")));
     EXPECT_TRUE(QDir(Exporter::temporaryFolder()).entryList(QDir::Files).isEmpty());
+}
+
+// Importing an SVG that gives no guide shows why in the window's alert, with the real
+// inspector in the side column; the layer stays as it was.
+TEST(WindowGuideImport, AFileWithoutAGuideSaysWhyInTheAlert) {
+    Prefs::shared().setMemoryOnly(true);
+    Prefs::shared().setOverlay("sideTab", "layer");
+    auto project = projectWithLayers(1);
+    LayerModel* layer = project->layers().front().get();
+    layer->setGuideType(GuideType::path);
+    ScriptedFilePanels panels;
+    SidePanels side;
+    side.inspector = [&panels](ProjectModel& p, const QUuid& id, QWidget* parent) -> QWidget* {
+        return new Inspector(p, id, panels, parent);
+    };
+    MainWindow window(*project, panels, BottomPanelFactory{}, side);
+    window.show();
+    settle();
+    auto* inspector = window.findChild<Inspector*>();
+    ASSERT_TRUE(inspector);
+
+    const QString glyphs = tempPath("glyphs.svg");
+    {
+        QFile f(glyphs);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<svg xmlns='http://www.w3.org/2000/svg'><defs><font><glyph unicode='a' d='M0 0 L9 0 L9 9 Z'/>"
+                "</font></defs></svg>");
+    }
+    panels.svgPaths = {glyphs};
+    QTest::mouseClick(inspector->importButton(), Qt::LeftButton);
+    settle();
+    QMessageBox* alert = window.alert();
+    ASSERT_TRUE(alert);
+    EXPECT_TRUE(alert->isVisible());
+    EXPECT_EQ(alert->text(), QStringLiteral("Could not import a guide from glyphs.svg: no outline in the file"));
+    EXPECT_TRUE(layer->pathPoints()->empty());
+    alert->button(QMessageBox::Ok)->click();
+    settle();
+    EXPECT_FALSE(project->exportError());
 }

@@ -9,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QFileDialog>
+#include <QLabel>
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -152,7 +153,16 @@ TEST(QtFilePanels, TheSoundPanelOpensOneFileOfTheCommonSoundTypesOrAny) {
     std::unique_ptr<QFileDialog> dialog(QtFilePanels::makeSoundDialog(nullptr));
     EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptOpen);
     EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
-    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Choose a sound file to time your animation against."));
+    // A short title names the command; the sentence is the panel's label, shown inside it.
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Add Audio"));
+    dialog->show();
+    QLabel* message = nullptr;
+    for (QLabel* label : dialog->findChildren<QLabel*>())
+        if (label->text() == QStringLiteral("Choose a sound file to time your animation against.")) message = label;
+    ASSERT_TRUE(message);
+    EXPECT_TRUE(message->isVisible());
+    EXPECT_TRUE(dialog->rect().contains(QRect(message->mapTo(dialog.get(), QPoint(0, 0)), message->size())));
+    dialog->hide();
     EXPECT_EQ(dialog->nameFilters(), soundFileFilters());
     EXPECT_EQ(soundFileFilters().back(), QStringLiteral("All files (*)"));
 

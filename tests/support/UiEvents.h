@@ -14,8 +14,9 @@
 namespace orvane::test {
 
 // `notches` turns of a mouse wheel at `at` (in `top`'s coordinates); positive turns
-// roll away from the user (scrolling up). Returns the widget the event was sent to.
-inline QWidget* wheelAt(QWidget* top, QPoint at, int notches) {
+// roll away from the user (scrolling up). `timestamp` (ms) is the window system's time
+// stamp of the turn; 0 for none. Returns the widget the event was sent to.
+inline QWidget* wheelAt(QWidget* top, QPoint at, int notches, quint64 timestamp = 0) {
     QWidget* target = top->childAt(at);
     if (!target) target = top;
     const QPointF local = target->mapFrom(top, QPointF(at));
@@ -24,6 +25,7 @@ inline QWidget* wheelAt(QWidget* top, QPoint at, int notches) {
     // As from the window system: only such a wheel event goes on to the parents of a
     // widget that ignores it.
     QSpontaneKeyEvent::setSpontaneous(&event);
+    event.setTimestamp(timestamp);
     qApp->notify(target, &event);
     return target;
 }

@@ -1,48 +1,27 @@
 #include "KeyRules.h"
 
+#include "editor/rules/NumberText.h"
+
 namespace orvane::KeyRules {
 
 namespace {
 
 bool isBlank(QChar c) { return c == u' ' || c == u'\t'; }
 
-bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
-
-// [+-] digits [. digits] or [+-] . digits, then optionally e|E [+-] digits; nothing else.
-// A comma is a decimal mark as a point is: the number fields read both.
-bool isDecimalNumber(QStringView s) {
-    qsizetype i = 0;
-    const qsizetype n = s.size();
-    if (i < n && (s[i] == u'+' || s[i] == u'-')) ++i;
-    qsizetype digits = 0;
-    while (i < n && isDigit(s[i])) ++i, ++digits;
-    if (i < n && (s[i] == u'.' || s[i] == u',')) {
-        ++i;
-        while (i < n && isDigit(s[i])) ++i, ++digits;
-    }
-    if (digits == 0) return false;
-    if (i < n && (s[i] == u'e' || s[i] == u'E')) {
-        ++i;
-        if (i < n && (s[i] == u'+' || s[i] == u'-')) ++i;
-        qsizetype exponent = 0;
-        while (i < n && isDigit(s[i])) ++i, ++exponent;
-        if (exponent == 0) return false;
-    }
-    return i == n;
-}
-
 } // namespace
 
-bool spacePlays(const std::optional<QString>& editing) {
+bool spacePlays(const std::optional<QString>& editing, const QLocale& locale) {
     if (!editing) return true;
     QStringView s(*editing);
     while (!s.isEmpty() && isBlank(s.front())) s = s.sliced(1);
     while (!s.isEmpty() && isBlank(s.back())) s.chop(1);
-    if (s.isEmpty()) return false;
-    return isDecimalNumber(s);
+    // Other white space, a line break among it, is kept, and is no number.
+    if (s.isEmpty() || s.front().isSpace() || s.back().isSpace()) return false;
+    return parseNumber(s.toString(), locale).has_value();
 }
 
-Decision decide(int key, Qt::KeyboardModifiers modifiers, const std::optional<QString>& typed) {
+Decision decide(int key, Qt::KeyboardModifiers modifiers, const std::optional<QString>& typed,
+                const QLocale& locale) {
     const bool command = modifiers.testFlag(Qt::ControlModifier);
     const bool option = modifiers.testFlag(Qt::AltModifier);
     const bool control = modifiers.testFlag(Qt::MetaModifier);
@@ -57,7 +36,7 @@ Decision decide(int key, Qt::KeyboardModifiers modifiers, const std::optional<QS
     if (command || option || control) return {};
 
     if (key == Qt::Key_Space) {
-        if (!spacePlays(typed)) return {};
+        if (!spacePlays(typed, locale)) return {};
         return {Command::playPause, 0, typed.has_value()};
     }
     if (typed) return {}; // arrows, Delete and letters belong to the field

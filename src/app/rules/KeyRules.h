@@ -3,6 +3,7 @@
 // modifiers held and the text being typed in its window. The key handling (KeyHandling.h)
 // reads the window and carries the decision out on the project.
 
+#include <QLocale>
 #include <QString>
 #include <Qt>
 
@@ -11,11 +12,12 @@
 namespace orvane::KeyRules {
 
 // Whether Space should play or pause, given the text being typed (none when nothing is
-// typed). Nothing typed: yes. Otherwise the text trimmed of spaces and tabs at both ends
-// (line breaks are kept) must be a number with a full stop or a comma as decimal mark, a
-// sign and an exponent allowed: " 24 ", "-30", "2,5" and "2.5e1" play; "12a", a word, ""
-// and "inf" type.
-bool spacePlays(const std::optional<QString>& editing);
+// typed) in a field of `locale`. Nothing typed: yes. Otherwise the text trimmed of spaces
+// and tabs at both ends (line breaks are kept, and are no number) must be a number as the
+// number fields read it (parseNumber in editor/rules/NumberText.h: a full stop, a comma or
+// the locale's own decimal mark, a sign and an exponent allowed): " 24 ", "-30", "2,5" and
+// "2.5e1" play; "12a", a word, "" and "inf" type.
+bool spacePlays(const std::optional<QString>& editing, const QLocale& locale = QLocale());
 
 enum class Command {
     none,        // the key continues to the focused widget and the menus
@@ -38,7 +40,8 @@ struct Decision {
 // Command key; Alt and Meta stand for Option and Control, with which nothing is handled.
 // Shift, keypad and group-switch flags do not count, except that Shift makes a step ten
 // frames. Whether a command then finds something to act on (a picked key, a clipboard)
-// is for the caller: when it does not, the key continues.
-Decision decide(int key, Qt::KeyboardModifiers modifiers, const std::optional<QString>& typed);
+// is for the caller: when it does not, the key continues. `locale` is the typed field's.
+Decision decide(int key, Qt::KeyboardModifiers modifiers, const std::optional<QString>& typed,
+                const QLocale& locale = QLocale());
 
 } // namespace orvane::KeyRules

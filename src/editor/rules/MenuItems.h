@@ -27,6 +27,9 @@ struct MenuItem {
     bool checked = false;     // shown with a checkmark
     bool destructive = false; // removes something ("Delete Keyframe")
     QKeySequence shortcut;
+    // The shortcut is only shown, in the menu's shortcut column: the key is handled by the
+    // application-wide key rules, and the item takes it nowhere.
+    bool shortcutShownOnly = false;
     std::function<void()> action;
     std::vector<MenuItem> children;
 
@@ -67,6 +70,11 @@ struct MenuItem {
     }
     MenuItem& withShortcut(QKeySequence keys) {
         shortcut = std::move(keys);
+        return *this;
+    }
+    MenuItem& withKeyHint(QKeySequence keys) {
+        shortcut = std::move(keys);
+        shortcutShownOnly = true;
         return *this;
     }
     MenuItem& asDestructive() {

@@ -1,39 +1,38 @@
 #include "TabOrder.h"
 
 #include <algorithm>
-#include <cmath>
 #include <numeric>
 
 namespace orvane {
 
-bool readsBefore(const QRectF& a, const QRectF& b) {
-    const double rowGap = std::min(a.height(), b.height()) / 2;
-    const double dy = b.center().y() - a.center().y();
-    if (std::fabs(dy) >= rowGap && dy != 0) return dy > 0;
-    return a.center().x() < b.center().x();
-}
-
-int tabStop(const std::vector<QRectF>& stops, const QRectF& from, bool next) {
-    if (stops.empty()) return -1;
+std::vector<int> readingOrder(const std::vector<QRectF>& stops) {
     std::vector<int> order(stops.size());
     std::iota(order.begin(), order.end(), 0);
+    const auto at = [&stops](int i) -> const QRectF& { return stops[std::size_t(i)]; };
+    // Top to bottom by the centres: a strict weak order, so the sort is well defined.
     std::stable_sort(order.begin(), order.end(),
-                     [&](int a, int b) { return readsBefore(stops[std::size_t(a)], stops[std::size_t(b)]); });
-    const int n = int(order.size());
-    for (int i = 0; i < n; ++i) {
-        if (stops[std::size_t(order[std::size_t(i)])] != from) continue;
-        return order[std::size_t(((next ? i + 1 : i - 1) + n) % n)];
+                     [&](int a, int b) { return at(a).center().y() < at(b).center().y(); });
+    // Rows, each begun by its first stop; then left to right within each row.
+    std::size_t begin = 0;
+    while (begin < order.size()) {
+        const QRectF& first = at(order[begin]);
+        std::size_t end = begin + 1;
+        while (end < order.size()) {
+            const QRectF& r = at(order[end]);
+            const double gap = std::min(first.height(), r.height()) / 2;
+            if (r.center().y() - first.center().y() >= gap && r.center().y() != first.center().y()) break;
+            ++end;
+        }
+        std::stable_sort(order.begin() + std::ptrdiff_t(begin), order.begin() + std::ptrdiff_t(end),
+                         [&](int a, int b) { return at(a).center().x() < at(b).center().x(); });
+        begin = end;
     }
-    // The focus is on something between the stops: the first stop after it, or the last
-    // one before it.
-    if (next) {
-        for (int i = 0; i < n; ++i)
-            if (readsBefore(from, stops[std::size_t(order[std::size_t(i)])])) return order[std::size_t(i)];
-        return order.front();
-    }
-    for (int i = n - 1; i >= 0; --i)
-        if (readsBefore(stops[std::size_t(order[std::size_t(i)])], from)) return order[std::size_t(i)];
-    return order.back();
+    return order;
+}
+
+int stepInCycle(int count, int at, bool next) {
+    if (count <= 0) return -1;
+    return ((next ? at + 1 : at - 1) % count + count) % count;
 }
 
 } // namespace orvane

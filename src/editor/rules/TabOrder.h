@@ -1,6 +1,8 @@
 #pragma once
-// Where Tab and Shift+Tab go among the fields of a side panel: reading order, from the top,
-// left to right within a row, going round at either end.
+// Reading order among the stops of a panel (or of any group of controls): the stops are
+// grouped into rows first, top to bottom, and then read left to right within each row.
+// Tab goes to the next stop of this order, Shift+Tab to the one before, round at either
+// end.
 
 #include <QRectF>
 
@@ -8,14 +10,17 @@
 
 namespace orvane {
 
-// True when `a` comes before `b` in reading order: its row is above, or it is in the same
-// row (their centres less than half the lower one's height apart) and left of it.
-bool readsBefore(const QRectF& a, const QRectF& b);
+// The indices of `stops` (rectangles in one coordinate space, in any order) in reading
+// order. Rows: the stops are taken by the height of their centres, and a stop joins the
+// row begun by the first stop of that row while its centre lies less than half the lower
+// of the two heights below that first stop's centre; the next stop begins a new row.
+// Within a row, by the left-right place of the centres. Stops in the same place keep
+// their given order. The result does not depend on the order the stops are given in,
+// apart from that tie.
+std::vector<int> readingOrder(const std::vector<QRectF>& stops);
 
-// The index into `stops` (the fields' rectangles, in any order) that Tab (`next`) or
-// Shift+Tab goes to from `from`: the rectangle of the widget that has the focus, one of
-// the stops or not (a slider, a picker). After the last stop comes the first, before the
-// first the last. -1 when there are no stops.
-int tabStop(const std::vector<QRectF>& stops, const QRectF& from, bool next);
+// The stop Tab (`next`) or Shift+Tab goes to from position `at` of a cycle of `count`
+// stops: the one after (before), going round at either end. -1 without stops.
+int stepInCycle(int count, int at, bool next);
 
 } // namespace orvane

@@ -1,6 +1,7 @@
 // The key rules as pure decisions: the Space rule on typed text, and what each key with
 // each modifier set means while typing and while not.
 #include "app/rules/KeyRules.h"
+#include "editor/rules/NumberText.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,29 @@ TEST(KeyRules, SpacePlaysOnlyOnNumbersOrNothingTyped) {
         {"--1", false},    {"1e+", false},
     };
     for (const auto& c : cases) EXPECT_EQ(KeyRules::spacePlays(QString::fromUtf8(c.typed)), c.plays) << c.typed;
+}
+
+// What counts as a typed number is what a number field reads: in a locale with a decimal
+// mark of its own (Arabic, "٫") or digits of its own, Space after such a number plays
+// as it does after "2.5".
+TEST(KeyRules, SpaceReadsANumberAsTheFieldsDoInTheirLocale) {
+    const QLocale arabic(QLocale::Arabic, QLocale::Egypt);
+    const QLocale german(QLocale::German, QLocale::Germany);
+    const QLocale persian(QLocale::Persian, QLocale::Iran);
+    for (const QLocale& locale : {QLocale::c(), german, arabic, persian}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        const QString own = QStringLiteral("2") + locale.decimalPoint() + QStringLiteral("5");
+        EXPECT_TRUE(KeyRules::spacePlays(own, locale)) << own.toStdString();
+        EXPECT_EQ(KeyRules::decide(Qt::Key_Space, {}, own, locale).command, Command::playPause);
+        const QString digits = locale.toString(24);
+        EXPECT_TRUE(KeyRules::spacePlays(digits, locale)) << digits.toStdString();
+        for (const char* typed : {"24", "2.5", "2,5", "-3", "1e3", "12a", "inf", "2.5,1", "1 000", ".", "Pattern"}) {
+            const QString text = QString::fromUtf8(typed);
+            EXPECT_EQ(KeyRules::spacePlays(text, locale), parseNumber(text, locale).has_value()) << typed;
+        }
+    }
+    EXPECT_TRUE(KeyRules::spacePlays(QString::fromUtf8("2\u066b5"), arabic));
+    EXPECT_FALSE(KeyRules::spacePlays(QString::fromUtf8("2\u066b5"), QLocale::c()));
 }
 
 TEST(KeyRules, DecisionsByKeyModifiersAndTyping) {

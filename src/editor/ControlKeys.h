@@ -1,0 +1,23 @@
+#pragma once
+// The keys a Qt user expects on a focused control, where they leave the program's own
+// keys alone (Space plays, the arrows step frames: the application-wide key rules take
+// those first). Return or Enter presses the focused button, toggles the focused box and
+// chooses the focused segment; Alt+Down or F4 opens the focused menu button's menu, as
+// they open a list (a pop-up list takes them itself, and Up and Down choose in it). Dialogs keep
+// their own keys (Return presses their default button).
+//
+// And the mark of the focus: every stop of a window (WindowTabbing.h) shows a ring in the
+// accent just inside its edge while it has the focus, whichever way it got it; the
+// window, a scroll area or a popup holding the focus shows none.
+
+class QWidget;
+
+namespace orvane {
+
+// Installs both, once per application (theme::apply and the main window do).
+void installControlKeys();
+
+// The ring on the focused stop now, or null (tests).
+QWidget* focusRing();
+
+} // namespace orvane

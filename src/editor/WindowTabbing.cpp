@@ -1,0 +1,233 @@
+#include "WindowTabbing.h"
+
+#include "editor/rules/TabOrder.h"
+#include "editor/Typing.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWidget>
+
+#include <vector>
+
+namespace orvane {
+
+namespace {
+
+constexpr char kGroupProperty[] = "orvaneTabGroup";
+
+// What makes a widget a stop, whether or not it is shown.
+bool stopKind(const QWidget* w) {
+    if (w->isWindow() || w->focusProxy()) return false;
+    // A scroll area of controls is no stop: the controls in it are.
+    if (qobject_cast<const QScrollArea*>(w) || qobject_cast<const QScrollBar*>(w)) return false;
+    // A combo box's or spin box's own line edit is reached through its box.
+    if (const QWidget* p = w->parentWidget();
+        p && (qobject_cast<const QComboBox*>(p) || qobject_cast<const QAbstractSpinBox*>(p)))
+        return false;
+    return (w->focusPolicy() & Qt::TabFocus) || isTextEditor(w);
+}
+
+bool isGroup(const QWidget* w) { return w->property(kGroupProperty).toBool() || qobject_cast<const QScrollArea*>(w); }
+
+// A stop or a group, placed in the coordinates of the group around it.
+struct Node {
+    QWidget* widget = nullptr;
+    bool stop = false;
+    QRectF place;
+    std::vector<Node> kids; // a group's stops and groups, in reading order
+};
+
+QRectF placeIn(const QWidget* w, const QWidget* group) {
+    return QRectF(QPointF(w->mapTo(group, QPoint(0, 0))), QSizeF(w->size()));
+}
+
+void inReadingOrder(std::vector<Node>& nodes) {
+    std::vector<QRectF> places;
+    places.reserve(nodes.size());
+    for (const Node& n : nodes) places.push_back(n.place);
+    std::vector<Node> sorted;
+    sorted.reserve(nodes.size());
+    for (int i : readingOrder(places)) sorted.push_back(std::move(nodes[std::size_t(i)]));
+    nodes = std::move(sorted);
+}
+
+// The stops and groups below `w`, which lies in `group`. `gone`, a stop that went away
+// (hidden or disabled), is placed too, where it was, so that Tab can go on from there.
+void gather(const QWidget* w, const QWidget* group, const QWidget* gone, std::vector<Node>& out) {
+    for (QObject* child : w->children()) {
+        auto* c = qobject_cast<QWidget*>(child);
+        if (!c || c->isWindow() || (c->isHidden() && c != gone)) continue;
+        if (stopKind(c)) {
+            if (c == gone || (c->isEnabled() && !c->size().isEmpty())) out.push_back({c, true, placeIn(c, group), {}});
+            continue;
+        }
+        if (isGroup(c)) {
+            Node g{c, false, placeIn(c, group), {}};
+            gather(c, c, gone, g.kids);
+            if (g.kids.empty()) continue;
+            inReadingOrder(g.kids);
+            out.push_back(std::move(g));
+            continue;
+        }
+        gather(c, group, gone, out);
+    }
+}
+
+// The window's regions: its own stops and groups, in reading order.
+std::vector<Node> regionsOf(const QWidget* window, const QWidget* gone = nullptr) {
+    std::vector<Node> regions;
+    gather(window, window, gone, regions);
+    inReadingOrder(regions);
+    return regions;
+}
+
+void flatten(const Node& n, QList<QWidget*>& out) {
+    if (n.stop) {
+        out << n.widget;
+        return;
+    }
+    for (const Node& k : n.kids) flatten(k, out);
+}
+
+// The last stop that had the focus in a window, kept by the window.
+class TabMemory : public QObject {
+public:
+    using QObject::QObject;
+    QPointer<QWidget> last;
+};
+
+constexpr char kMemoryName[] = "orvaneTabMemory";
+
+TabMemory* memoryOf(QWidget* window, bool make) {
+    auto* m = dynamic_cast<TabMemory*>(window->findChild<QObject*>(QLatin1String(kMemoryName), Qt::FindDirectChildrenOnly));
+    if (!m && make) {
+        m = new TabMemory(window);
+        m->setObjectName(QLatin1String(kMemoryName));
+    }
+    return m;
+}
+
+// Keeps each window's last focused stop. Only the widget taking the focus is read: the
+// one losing it may be half destroyed.
+void remember() {
+    static const bool connected = [] {
+        QObject::connect(qApp, &QApplication::focusChanged, qApp, [](QWidget*, QWidget* now) {
+            if (now && !now->isWindow() && stopKind(now)) memoryOf(now->window(), true)->last = now;
+        });
+        return true;
+    }();
+    (void)connected;
+}
+
+QWidget* remembered(QWidget* window) {
+    const TabMemory* m = memoryOf(window, false);
+    return m ? m->last.data() : nullptr;
+}
+
+void scrollIntoView(QWidget* stop) {
+    constexpr int room = 8;
+    // The innermost scroll area first, then those around it.
+    for (QWidget* w = stop->parentWidget(); w; w = w->isWindow() ? nullptr : w->parentWidget()) {
+        auto* area = qobject_cast<QScrollArea*>(w);
+        if (!area || !area->widget() || !area->widget()->isAncestorOf(stop)) continue;
+        // The whole control with some room around it (ensureWidgetVisible is content when
+        // a line edit's text cursor shows, however much of the field is cut).
+        const QRect r(stop->mapTo(area->widget(), QPoint(0, 0)), stop->size());
+        area->ensureVisible(r.center().x(), r.center().y(), r.width() / 2 + room, r.height() / 2 + room);
+    }
+}
+
+void focusStop(QWidget* stop, bool next) {
+    stop->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    scrollIntoView(stop);
+}
+
+} // namespace
+
+void markTabGroup(QWidget* w) {
+    remember();
+    if (w) w->setProperty(kGroupProperty, true);
+}
+
+void tabFocusOnly(QWidget* control) {
+    if (control) control->setFocusPolicy(Qt::TabFocus);
+}
+
+bool isTabStop(const QWidget* w) {
+    return w && stopKind(w) && w->isEnabled() && w->isVisibleTo(w->window()) && !w->size().isEmpty();
+}
+
+QList<QWidget*> tabStops(QWidget* window) {
+    QList<QWidget*> stops;
+    if (!window) return stops;
+    for (const Node& region : regionsOf(window)) flatten(region, stops);
+    return stops;
+}
+
+bool focusNextStop(QWidget* from, bool next) {
+    remember();
+    if (!from) return false;
+    QWidget* window = from->window();
+    QWidget* focus = window->focusWidget();
+    if (focus && focus != window && (!focus->isVisible() || !focus->isEnabled())) {
+        // The focused control is going away: the window keeps the focus rather than hand
+        // it to a control (or a field) nobody chose. Tab goes on from its place.
+        window->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    // With the window holding the focus, Tab goes on from the last stop, also when that one
+    // went away (it is walked in its place, and passed over).
+    QWidget* last = !focus || focus == window ? remembered(window) : nullptr;
+    QList<QWidget*> stops;
+    for (const Node& region : regionsOf(window, last)) flatten(region, stops);
+    const auto usable = [&](int i) { return stops[i] != last || isTabStop(last); };
+    const int n = int(stops.size());
+    if (n == 0) return false;
+    int target = -1;
+    if (const int at = int(stops.indexOf(focus && focus != window ? focus : last)); at >= 0) {
+        target = stepInCycle(n, at, next);
+    } else if (focus && focus != window) {
+        // Something that is no stop (a scroll area, a canvas): its own first stop, or the
+        // one before it.
+        for (int i = 0; i < n && target < 0; ++i)
+            if (focus->isAncestorOf(stops[i])) target = next ? i : stepInCycle(n, i, false);
+    }
+    if (target < 0) target = next ? 0 : n - 1;
+    for (int tries = 0; tries < n && !usable(target); ++tries) target = stepInCycle(n, target, next);
+    if (!usable(target)) return false;
+    focusStop(stops[target], next);
+    return true;
+}
+
+bool focusNextRegion(QWidget* window, bool next) {
+    remember();
+    if (!window) return false;
+    std::vector<QList<QWidget*>> regions;
+    for (const Node& r : regionsOf(window)) {
+        QList<QWidget*> stops;
+        flatten(r, stops);
+        regions.push_back(stops);
+    }
+    const int n = int(regions.size());
+    if (n == 0) return false;
+    QWidget* focus = window->focusWidget();
+    if (!focus || focus == window) focus = remembered(window);
+    int at = -1;
+    for (int i = 0; i < n && at < 0; ++i)
+        for (QWidget* s : regions[std::size_t(i)])
+            if (focus && (s == focus || focus->isAncestorOf(s) || s->isAncestorOf(focus))) at = i;
+    const int target = at < 0 ? (next ? 0 : n - 1) : stepInCycle(n, at, next);
+    if (target == at) return false;
+    focusStop(regions[std::size_t(target)].front(), true);
+    return true;
+}
+
+void releaseFocusWithin(QWidget* panel) {
+    if (QWidget* focused = QApplication::focusWidget(); focused && panel->isAncestorOf(focused)) focused->clearFocus();
+}
+
+} // namespace orvane

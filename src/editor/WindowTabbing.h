@@ -1,0 +1,55 @@
+#pragma once
+// Tab and Shift+Tab walk every control of a window in reading order: the window's regions
+// (the toolbar, the layers list, the canvas, the side column, the bottom panel) in their
+// reading order, and within each region its controls row by row, left to right
+// (TabOrder). A group (a region, a scroll area, a card) keeps its controls together, in
+// the group's own place. Past the last control Tab goes round to the first; F6 and
+// Shift+F6 go to the first control of the next or the previous region.
+//
+// A stop is a visible, enabled control that takes the focus by Tab (its focus policy has
+// Qt::TabFocus), or a text field: the fields take the focus from a click only, so that a
+// window's activation, which follows Qt's own chain, never parks the focus in one. A
+// plain scroll area is no stop; the controls in it are, and the stop reached is scrolled
+// into view in every scroll area around it. The field left commits what was typed (its
+// focus-out); the field reached has its whole text selected, so typing replaces it.
+//
+// When the window itself holds the focus (typing ended, or the focused control went
+// away), Tab goes on from the last stop that had the focus, from its place if it is gone
+// (a button hidden once pressed).
+
+#include <QList>
+
+class QWidget;
+
+namespace orvane {
+
+// Marks `w` as a group whose stops are walked together (see above). Scroll areas are
+// groups of their own.
+void markTabGroup(QWidget* w);
+
+// Whether `w` is a stop of its window, as shown now.
+bool isTabStop(const QWidget* w);
+
+// The stops of `window`, in the order Tab walks them.
+QList<QWidget*> tabStops(QWidget* window);
+
+// Moves the focus in `from`'s window to the next stop (or the previous one), for a
+// focusNextPrevChild override. Called by Qt also when the focused control is hidden or
+// disabled: then the window itself takes the focus (no other control takes it on its
+// own). False only for a window without stops.
+bool focusNextStop(QWidget* from, bool next);
+
+// Controls other than the fields are reached by Tab and never take the focus from a
+// click (Qt::TabFocus): a click acts and leaves the focus where it was.
+void tabFocusOnly(QWidget* control);
+
+// F6 and Shift+F6: the first stop of the next (previous) region of `window`. False when
+// no other region has a stop.
+bool focusNextRegion(QWidget* window, bool next);
+
+// A panel being destroyed takes the focus from its field first, while the field's
+// focus-out (which reads and writes through the panel) can still reach it; otherwise the
+// window's hiding would hand that focus-out a panel already half gone.
+void releaseFocusWithin(QWidget* panel);
+
+} // namespace orvane

@@ -1,0 +1,170 @@
+// The windowed program on a private X server, driven by keys alone through the server's
+// input: Tab walks every control of the window from the layers list round to it again,
+// and Shift+Tab back, each stop showing the focus ring on the program's own screen; the
+// Easing list, the Draws control, the side column's switch and the look list are changed
+// by keys. Which control the program's focus is on is read from a twin of the window,
+// driven the same way offscreen.
+#include "WindowPicture.h"
+#include "WindowTwin.h"
+
+#include "editor/CanvasPanel.h"
+#include "editor/Inspector.h"
+#include "editor/LayersPanel.h"
+#include "editor/MenuButton.h"
+#include "editor/Prefs.h"
+#include "editor/SegmentedControl.h"
+#include "editor/SideColumn.h"
+#include "model/ProjectModel.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QListWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <string>
+#include <vector>
+
+using namespace orvane;
+
+namespace {
+
+constexpr std::uint32_t kTab = 0xff09;    // XK_Tab
+constexpr std::uint32_t kDown = 0xff54;   // XK_Down
+constexpr std::uint32_t kReturn = 0xff0d; // XK_Return
+
+std::string nameOf(const QWidget* w) {
+    if (!w) return "nothing";
+    if (const auto* b = qobject_cast<const QAbstractButton*>(w); b && !b->text().isEmpty())
+        return w->metaObject()->className() + std::string(" ") + b->text().toStdString();
+    return w->metaObject()->className();
+}
+
+class KeyboardWindow : public WindowTwinTest {
+protected:
+    // A key to both: the program through the server, the twin at its focused control.
+    void press(std::uint32_t keysym, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        x->key(keysym, mods & Qt::ShiftModifier, false, mods & Qt::AltModifier);
+        QTest::keyClick(QApplication::focusWidget(), key, mods);
+    }
+    void tab(bool next) { press(kTab, next ? Qt::Key_Tab : Qt::Key_Backtab, next ? Qt::NoModifier : Qt::ShiftModifier); }
+    // Tab (or Shift+Tab) in both until the twin's focus is on `w`.
+    bool tabTo(QWidget* w, bool next = true) {
+        for (int i = 0; i < 200 && QApplication::focusWidget() != w; ++i) tab(next);
+        return QApplication::focusWidget() == w;
+    }
+
+    // Whether the program shows the focus ring on the control the twin's focus is on:
+    // along its edges, the program's picture holds the ring where the twin's, with that
+    // control unfocused, holds none.
+    ::testing::AssertionResult showsRing(QWidget* w) {
+        const QRect place = placeOf(w);
+        const QRect local(QPoint(0, 0), place.size());
+        w->clearFocus();
+        const int unfocused = ringPixels(twin->grab(place).toImage().convertToFormat(QImage::Format_RGB32), local);
+        w->setFocus(Qt::OtherFocusReason);
+        const int wanted = unfocused + (w->width() + w->height()) * 2 / 3;
+        int shown = 0;
+        const bool ring = QTest::qWaitFor([&] {
+            shown = ringPixels(x->grab(window, place), local);
+            return shown > wanted;
+        }, 4000);
+        if (ring) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << nameOf(w) << " at " << place.x() << "," << place.y() << " shows "
+                                             << shown << " ring pixels, " << wanted << " wanted";
+    }
+};
+
+} // namespace
+
+TEST_F(KeyboardWindow, TabWalksTheWholeWindowAndTheControlsWorkByKeys) {
+    const QSize size(1040, 700);
+    startBoth(QStringLiteral("Keys"), size);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(looksLikeTheProgram(placeOf(twin->content()->bottomPanel()))) << "the bottom panel";
+    const ScreenLook startLook = project->look();
+
+    // Into the layers list by a click on its chosen row; then the pointer leaves the window,
+    // so no help tip lies over what is measured.
+    QListWidget* list = twin->content()->layersPanel()->list();
+    const QPoint onRow = LayersPanel::nameRect(list->visualItemRect(list->currentItem())).center();
+    x->click(window, at(list->viewport(), onRow));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, onRow);
+    x->moveTo(window, QPoint(size.width() + 40, size.height() + 40));
+    ASSERT_TRUE(list->hasFocus());
+    EXPECT_TRUE(showsRing(list));
+
+    std::vector<QWidget*> stops{list};
+    for (int i = 0; i < 300; ++i) {
+        tab(true);
+        QWidget* reached = QApplication::focusWidget();
+        ASSERT_TRUE(reached);
+        ASSERT_TRUE(showsRing(reached)) << "Tab " << i + 1;
+        if (reached == list) break;
+        stops.push_back(reached);
+    }
+    ASSERT_EQ(QApplication::focusWidget(), list) << "Tab did not come round to the layers list";
+    EXPECT_GT(stops.size(), 60u);
+    for (std::size_t i = stops.size(); i-- > 1;) {
+        tab(false);
+        ASSERT_EQ(QApplication::focusWidget(), stops[i]);
+        ASSERT_TRUE(showsRing(stops[i])) << "Shift+Tab back to stop " << i;
+    }
+    tab(false);
+    ASSERT_EQ(QApplication::focusWidget(), list);
+
+    // Easing: Down chooses the next ease.
+    ASSERT_TRUE(tabTo(inspector->easingPicker()));
+    press(kDown, Qt::Key_Down);
+    EXPECT_EQ(project->selectedLayer()->clipEase(), Ease::easeIn);
+    // Draws: Down chooses "Stamp a shape".
+    ASSERT_TRUE(tabTo(inspector->drawsPicker()->button(0), false));
+    press(kDown, Qt::Key_Down);
+    EXPECT_EQ(project->selectedLayer()->mode(), LayerMode::stamp);
+    ASSERT_TRUE(showsRing(inspector->drawsPicker()->button(1)));
+
+    // The side column's switch: Down shows Canvas & Look (the twin's preference follows,
+    // as the program's own does).
+    SideColumn* side = twin->content()->sideColumn();
+    ASSERT_TRUE(tabTo(side->layerTab(), false));
+    press(kDown, Qt::Key_Down);
+    Prefs::shared().setOverlay(QStringLiteral("sideTab"), QStringLiteral("canvas"));
+    QCoreApplication::processEvents();
+    auto* canvas = twin->findChild<CanvasPanel*>();
+    ASSERT_TRUE(canvas);
+    ASSERT_TRUE(showsRing(side->canvasTab()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(looksLikeTheProgram(placeOf(canvas))); }, 5000))
+        << looksLikeTheProgram(placeOf(canvas)).message() << ": the Canvas & Look panel";
+
+    // The look list: Alt+Down opens it, Down twice and Return choose the second look. The twin's menu runs its
+    // own event loop: the keys go to it from there.
+    ASSERT_TRUE(tabTo(canvas->lookMenuButton()));
+    QTimer::singleShot(0, [] {
+        QWidget* menu = QApplication::activePopupWidget();
+        if (!menu) return;
+        QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    QTest::keyClick(canvas->lookMenuButton(), Qt::Key_Down, Qt::AltModifier);
+    const ScreenLook chosen = project->look();
+    ASSERT_FALSE(chosen == startLook) << "the twin's look list chose nothing new";
+    x->key(kDown, false, false, true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return x->viewableWindowsOf(program.processId()).size() > 1; }, 5000))
+        << "the program's look list did not open";
+    x->key(kDown);
+    x->key(kDown);
+    x->key(kReturn);
+
+    // The program's session says what the keys did.
+    const auto applied = [&] {
+        const auto s = session();
+        if (!s) return false;
+        const LayerModel& layer = *s->layers().front();
+        return layer.clipEase() == Ease::easeIn && layer.mode() == LayerMode::stamp && s->look() == chosen;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(applied, 10000)) << "the program's project does not show the keys' changes";
+}

@@ -1,0 +1,304 @@
+// The whole editor window, put together as the program does, by keys alone: Tab walks
+// every control from the layers list round to it again, a region at a time (the layers
+// list, the side column, the bottom panel, the toolbar), committing each field it leaves
+// and showing the ring on each stop, and Shift+Tab walks the same way back; F6 goes from
+// region to region; the controls of the bottom panel's three editors work by keys.
+#include "app/CommandLine.h"
+#include "app/Menus.h"
+#include "app/Shell.h"
+#include "app/Updater.h"
+
+#include "TestApp.h"
+#include "document/FilePanels.h"
+#include "document/Snapshot.h"
+#include "editor/CanvasColumn.h"
+#include "editor/ControlKeys.h"
+#include "editor/DoubleSlider.h"
+#include "editor/Icons.h"
+#include "editor/Inspector.h"
+#include "editor/LayersPanel.h"
+#include "editor/MenuButton.h"
+#include "editor/NumberField.h"
+#include "editor/Prefs.h"
+#include "editor/SegmentedControl.h"
+#include "editor/SideColumn.h"
+#include "editor/Theme.h"
+#include "editor/TimeRow.h"
+#include "editor/WindowTabbing.h"
+#include "model/ProjectModel.h"
+#include "soundlinks/BandCard.h"
+#include "sound/AudioLinks.h"
+#include "timeline/GraphKeyBar.h"
+#include "timeline/TransportBar.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QScrollArea>
+#include <QTest>
+#include <QToolButton>
+
+#include <string>
+#include <vector>
+
+using namespace orvane;
+
+namespace {
+
+void settleEvents() {
+    for (int i = 0; i < 6; ++i) QCoreApplication::processEvents();
+}
+
+std::string nameOf(const QWidget* w) {
+    if (!w) return "nothing";
+    if (const auto* b = qobject_cast<const QAbstractButton*>(w); b && !b->text().isEmpty())
+        return w->metaObject()->className() + std::string(" ") + b->text().toStdString();
+    return w->metaObject()->className();
+}
+
+// Ring pixels just inside the edges of `w`, on a picture of its place in the window.
+int ringPixels(QWidget* window, QWidget* w) {
+    const QRect r(w->mapTo(window, QPoint(0, 0)), w->size());
+    const QImage image = window->grab(r).toImage().convertToFormat(QImage::Format_RGB32);
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            if (x > 1 && x < image.width() - 2 && y > 1 && y < image.height() - 2) continue;
+            const QColor c = image.pixelColor(x, y);
+            if (c.blue() - c.green() > 25 && c.blue() > c.red()) ++n;
+        }
+    return n;
+}
+
+struct Editor {
+    std::unique_ptr<ProjectModel> project;
+    ScriptedFilePanels panels;
+    std::unique_ptr<MainWindow> window;
+    Updater updater; // never asked to check here
+
+    explicit Editor(QSize size, std::unique_ptr<ProjectModel> p = nullptr) {
+        static const bool themed = [] {
+            theme::apply(*static_cast<QApplication*>(QCoreApplication::instance()));
+            icons::init();
+            return true;
+        }();
+        (void)themed;
+        Prefs& prefs = Prefs::shared();
+        prefs.setMemoryOnly(true);
+        prefs.setOverlay(QStringLiteral("sideTab"), QStringLiteral("layer"));
+        project = p ? std::move(p) : demoProjectWithFlags(Args(std::vector<std::string>{"orvane"}));
+        window = makeMainWindow(*project, panels);
+        installMenus(*window, *project, panels, updater);
+        window->resize(size);
+    }
+    bool show() {
+        window->show();
+        window->activateWindow();
+        if (!QTest::qWaitForWindowActive(window.get())) return false;
+        settleEvents();
+        return true;
+    }
+    QListWidget* list() const { return window->content()->layersPanel()->list(); }
+    // The region of the window a stop lies in.
+    int regionOf(const QWidget* w) const {
+        const ContentView* c = window->content();
+        const QWidget* regions[] = {c->layersPanel(), c->canvasColumn(), c->sideColumn(), c->bottomPanel()};
+        for (int i = 0; i < 4; ++i)
+            if (regions[i]->isAncestorOf(w)) return i;
+        return 4; // the toolbar
+    }
+    void tab(bool next = true) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, next ? Qt::NoModifier : Qt::ShiftModifier);
+        settleEvents();
+    }
+};
+
+} // namespace
+
+TEST(WindowKeys, TabWalksTheWholeWindowFromTheLayersListRoundToItAndShiftTabBack) {
+    for (const QSize size : {QSize(1320, 900), QSize(1040, 700)}) {
+        SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+        Editor e(size);
+        ASSERT_TRUE(e.show());
+        // The window's activation put the focus in no control.
+        EXPECT_FALSE(isTabStop(QApplication::focusWidget())) << nameOf(QApplication::focusWidget());
+        auto* inspector = e.window->findChild<Inspector*>();
+        ASSERT_TRUE(inspector);
+
+        // The selected row: a click leaves the selection as it is and focuses the list.
+        QListWidget* list = e.list();
+        const QRect row = list->visualItemRect(list->currentItem());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, LayersPanel::nameRect(row).center());
+        ASSERT_TRUE(list->hasFocus());
+
+        std::vector<QWidget*> stops{list};
+        int fields = 0;
+        for (int step = 0; step < 400; ++step) {
+            QWidget* left = QApplication::focusWidget();
+            const std::string before = encodeProject(snapshotProject(*e.project));
+            e.tab();
+            QWidget* reached = QApplication::focusWidget();
+            ASSERT_TRUE(reached) << "Tab from " << nameOf(left) << " reached nothing";
+            // A field of the inspector typed in commits as Tab leaves it.
+            if (qobject_cast<NumberField*>(left) && inspector->isAncestorOf(left)) {
+                EXPECT_FALSE(encodeProject(snapshotProject(*e.project)) == before) << nameOf(left) << " did not commit";
+                ++fields;
+            }
+            if (reached == list) break;
+            EXPECT_EQ(std::count(stops.begin(), stops.end(), reached), 0) << nameOf(reached) << " reached twice";
+            stops.push_back(reached);
+            EXPECT_FALSE(reached->visibleRegion().isEmpty()) << nameOf(reached) << " is out of view";
+            const int focused = ringPixels(e.window.get(), reached);
+            reached->clearFocus();
+            const int unfocused = ringPixels(e.window.get(), reached);
+            reached->setFocus(Qt::TabFocusReason);
+            EXPECT_GT(focused - unfocused, (reached->width() + reached->height()) * 2 / 3)
+                << nameOf(reached) << " shows no ring";
+            if (qobject_cast<NumberField*>(reached) && inspector->isAncestorOf(reached)) QTest::keyClicks(reached, "7");
+        }
+        ASSERT_EQ(QApplication::focusWidget(), list) << "Tab did not come round to the layers list";
+        EXPECT_GE(fields, 12);
+
+        // A region at a time: layers list, side column, bottom panel, toolbar, then the
+        // layers list's own buttons above it.
+        std::vector<int> regions;
+        for (QWidget* s : stops)
+            if (regions.empty() || regions.back() != e.regionOf(s)) regions.push_back(e.regionOf(s));
+        EXPECT_EQ(regions, (std::vector<int>{0, 2, 3, 4, 0}));
+
+        // Every kind of control is among the stops.
+        const TransportBar* bar = e.window->findChild<TransportBar*>();
+        ASSERT_TRUE(bar);
+        const QWidget* wanted[] = {inspector->easingPicker(), inspector->guideTypePicker(), inspector->colorModePicker(),
+                                   inspector->dissolveToggle(), inspector->drawsPicker()->button(0),
+                                   inspector->presetButton(), e.window->content()->sideColumn()->layerTab(),
+                                   bar->modePicker()->button(0), bar->playButton(), bar->loopButton(),
+                                   bar->timeField(), bar->lengthField(), bar->fpsField(), bar->fpsMenuButton(),
+                                   bar->addMarkerButton(), bar->zoomSlider(), bar->addAudioButton(),
+                                   e.window->exportButton(), e.window->content()->layersPanel()->addButton()};
+        for (const QWidget* w : wanted) EXPECT_EQ(std::count(stops.begin(), stops.end(), w), 1) << nameOf(w);
+
+        // Back: Shift+Tab from the list reaches the same stops the other way round.
+        for (std::size_t i = stops.size(); i-- > 1;) {
+            e.tab(false);
+            ASSERT_EQ(QApplication::focusWidget(), stops[i])
+                << "Shift+Tab should reach " << nameOf(stops[i]) << ", reached " << nameOf(QApplication::focusWidget());
+        }
+        e.tab(false);
+        EXPECT_EQ(QApplication::focusWidget(), list);
+
+        // F6 goes to the first control of the next region that has one, Shift+F6 back.
+        QToolButton* sideFirst = e.window->content()->sideColumn()->layerTab();
+        ASSERT_TRUE(sideFirst->isChecked());
+        QTest::keyClick(list, Qt::Key_F6);
+        EXPECT_EQ(QApplication::focusWidget(), sideFirst) << nameOf(QApplication::focusWidget());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6);
+        EXPECT_EQ(QApplication::focusWidget(), bar->modePicker()->button(0)) << nameOf(QApplication::focusWidget());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6, Qt::ShiftModifier);
+        EXPECT_EQ(QApplication::focusWidget(), sideFirst) << nameOf(QApplication::focusWidget());
+        e.window->close();
+        settleEvents();
+    }
+}
+
+// Typing ended by Return leaves the focus with the window; Tab goes on after the field.
+TEST(WindowKeys, AfterReturnInAFieldTabGoesOnFromIt) {
+    Editor e(QSize(1320, 900));
+    ASSERT_TRUE(e.show());
+    auto* inspector = e.window->findChild<Inspector*>();
+    ASSERT_TRUE(inspector);
+    NumberField* start = inspector->drawStartRow()->field();
+    QTest::mouseClick(start, Qt::LeftButton, {}, start->rect().center());
+    ASSERT_TRUE(start->hasFocus());
+    QTest::keyClick(start, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !start->hasFocus(); }, 2000));
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : e.window.get(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), inspector->drawEndRow()->field()) << nameOf(QApplication::focusWidget());
+}
+
+// A control that goes away with its press ("Remove All Markers") leaves the focus with
+// the window, in no other control; Tab goes on from its place.
+TEST(WindowKeys, WhenTheFocusedControlGoesTabGoesOnFromItsPlace) {
+    Editor e(QSize(1320, 900));
+    ASSERT_TRUE(e.show());
+    auto* bar = e.window->findChild<TransportBar*>();
+    ASSERT_TRUE(bar);
+    e.project->addMarker(1);
+    settleEvents();
+    QToolButton* remove = bar->removeMarkersButton();
+    ASSERT_TRUE(remove->isVisible());
+    remove->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(remove, Qt::Key_Return);
+    settleEvents();
+    EXPECT_TRUE(e.project->markers().empty());
+    EXPECT_FALSE(remove->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), e.window.get()) << nameOf(QApplication::focusWidget());
+    QTest::keyClick(e.window.get(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), bar->zoomSlider()) << nameOf(QApplication::focusWidget());
+    // Shift+Tab from the slider passes the place of the button, now hidden.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), bar->addMarkerButton()) << nameOf(QApplication::focusWidget());
+}
+
+// The bottom panel's controls by keys: play and loop, the panel's switch, the curves'
+// easing buttons, and a band's sliders.
+TEST(WindowKeys, TheBottomPanelsControlsWorkByKeys) {
+    auto project = demoProjectWithFlags(Args(std::vector<std::string>{"orvane"}));
+    LayerModel& layer = *project->selectedLayer();
+    const QUuid first = layer.addKey(Param::scale, 0);
+    layer.addKey(Param::scale, 2);
+    project->setAudio(nullptr);
+    Editor e(QSize(1320, 900), std::move(project));
+    ProjectModel& p = *e.project;
+    ASSERT_TRUE(e.show());
+    auto* bar = e.window->findChild<TransportBar*>();
+    ASSERT_TRUE(bar);
+
+    bar->loopButton()->setFocus(Qt::TabFocusReason);
+    const bool loop = p.loop();
+    QTest::keyClick(bar->loopButton(), Qt::Key_Return);
+    EXPECT_NE(p.loop(), loop);
+    bar->playButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(bar->playButton(), Qt::Key_Return);
+    EXPECT_TRUE(p.isPlaying());
+    QTest::keyClick(bar->playButton(), Qt::Key_Return);
+    EXPECT_FALSE(p.isPlaying());
+
+    // Down on the switch: the curves editor; the key bar's easing buttons are stops, and
+    // Return on "Ease In" eases the picked key.
+    QToolButton* timeline = bar->modePicker()->button(0);
+    timeline->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(timeline, Qt::Key_Down);
+    EXPECT_EQ(p.panelMode(), PanelMode::curves);
+    p.setSelectedKey(KeyRef{layer.id(), Param::scale, first});
+    settleEvents();
+    auto* keyBar = e.window->findChild<GraphKeyBar*>();
+    ASSERT_TRUE(keyBar && keyBar->isVisible());
+    const QList<QWidget*> stops = tabStops(e.window.get());
+    QToolButton* easeIn = keyBar->easeButton(1);
+    for (std::size_t i = 0; i < 5; ++i) EXPECT_TRUE(stops.contains(keyBar->easeButton(i))) << i;
+    EXPECT_TRUE(stops.contains(keyBar->deleteButton()));
+    easeIn->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(easeIn, Qt::Key_Return);
+    EXPECT_EQ(layer.track(Param::scale)->front().ease, Ease::easeIn);
+
+    // The sound-links editor: a band's sliders are stops; Up raises its sensitivity.
+    const AudioBand band = addBand(p, AudioBand::presets().front());
+    QToolButton* curves = bar->modePicker()->button(1);
+    ASSERT_TRUE(curves->hasFocus() || (curves->setFocus(Qt::TabFocusReason), true));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_EQ(p.panelMode(), PanelMode::audio);
+    settleEvents();
+    auto* card = e.window->findChild<nodes::BandCard*>();
+    ASSERT_TRUE(card);
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_TRUE(tabStops(e.window.get()).contains(card->slider(i))) << i;
+    const double gain = findBand(p, band.id)->gain;
+    card->slider(0)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(card->slider(0), Qt::Key_Up);
+    EXPECT_GT(findBand(p, band.id)->gain, gain);
+}
