@@ -252,6 +252,8 @@ TEST_F(InstanceLock, AStartWaitsWhileTheInstancesQueueIsFull) {
     if (taken >= 0) ::close(taken);
     ::close(listener);
     ::unlink(local.constData());
+}
+
 // The lock file removed, replaced or made unreadable under a running instance: a later
 // start still reaches it (where it listens follows from the session file, as the lock's
 // place does) instead of running a window of its own, and the instance takes the lock
