@@ -343,7 +343,10 @@ TEST_F(OneWindowPerSession, ManyStartsAgainstAStoppedWindowHandEveryFileOverOnce
         EXPECT_TRUE(later[i]->exitedCleanly(0)) << said[i].toStdString();
     }
     // The window opened them in turn and runs on, showing one of them.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return names.contains(x->title(window)); }, 60000)) << x->title(window).toStdString();
+    const auto showsOne = [&] {
+        return std::any_of(names.begin(), names.end(), [&](const QString& n) { return x->title(window) == shownTitle(n); });
+    };
+    EXPECT_TRUE(QTest::qWaitFor(showsOne, 60000)) << x->title(window).toStdString();
     EXPECT_TRUE(first->running());
     x->requestClose(window);
     EXPECT_TRUE(first->exitedCleanly(30000)) << first->errors().toStdString();

@@ -324,7 +324,8 @@ TEST_F(SessionWindow, ASaveRemovesWhatKilledWritesOfItsFileLeftAndNothingElse) {
     auto program = start({"myproj.orvane"});
     const std::uint32_t window = windowOf(*program);
     ASSERT_NE(window, 0u) << program->errors().toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return x->title(window) == "myproj"; }, 10000)) << x->title(window).toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return x->title(window) == shownTitle("myproj"); }, 10000))
+        << x->title(window).toStdString();
     ASSERT_TRUE(x->canFakeInput());
     x->focus(window);
     setWrittenAnHourAgo(dir.filePath("myproj.orvane"));
