@@ -10,10 +10,8 @@
 #include "model/Numeric.h"
 #include "model/ProjectModel.h"
 
-#include <QEasingCurve>
 #include <QMouseEvent>
 #include <QSplitter>
-#include <QVariantAnimation>
 
 #include <algorithm>
 
@@ -29,7 +27,7 @@ int widgetHeight(double h) { return std::clamp(saturatingRound<int>(h), 0, QWIDG
 
 ContentView::ContentView(ProjectModel& project, const BottomPanelFactory& bottom, SidePanels side, QWidget* parent)
     : QWidget(parent), project_(project) {
-    setMinimumSize(1040, 640);
+    setMinimumSize(kLeastContentWidth, kLeastContentHeight); // the window may let it yield to a small screen
     // The stack is placed by hand (placeStack): the bottom panel is as tall as wanted
     // only while the columns keep their least height above it.
     splitter_ = new QSplitter(Qt::Horizontal, this);
@@ -67,35 +65,16 @@ ContentView::ContentView(ProjectModel& project, const BottomPanelFactory& bottom
     line_->installEventFilter(this);
     grip_->raise();
 
-    animation_ = new QVariantAnimation(this);
-    animation_->setDuration(200);
-    animation_->setEasingCurve(QEasingCurve::OutCubic);
-    connect(animation_, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant& v) {
-                wantedHeight_ = v.toDouble();
-                requestPlace();
-            });
-
-    watchPref(this, kHeightKey, [this] {
-        if (animation_->state() != QAbstractAnimation::Running) showPanelHeight(storedTimelineHeight(), false);
-    });
-    watchNow(this, project_, {ProjectModel::Field::panelMode}, [this](ProjectModel::Field) {
-        const bool editor = project_.panelMode() != PanelMode::timeline;
-        if (const auto grown = grownPanelHeight(editor, storedTimelineHeight())) {
-            const double from = storedTimelineHeight();
-            animation_->stop();
-            animation_->setStartValue(from);
-            animation_->setEndValue(*grown);
-            animation_->start();
-            Prefs::shared().setValue(kHeightKey, *grown);
-        }
-    });
-    // The stored height is used as stored; only a drag or the editors' growth change it.
-    showPanelHeight(storedTimelineHeight(), false);
+    watchPref(this, kHeightKey, [this] { showPanelHeight(storedTimelineHeight()); });
+    // Another editor may need more than the height the user set: what it shows is raised
+    // to its least height, and the height set stays for the editors that need less.
+    watch(this, project_, {ProjectModel::Field::panelMode}, [this] { requestPlace(); });
+    // The stored height is used as stored; only a drag changes it.
+    showPanelHeight(storedTimelineHeight());
 }
 
-void ContentView::showPanelHeight(double height, bool animated) {
-    if (!animated) wantedHeight_ = height;
+void ContentView::showPanelHeight(double height) {
+    wantedHeight_ = height;
     requestPlace();
 }
 
@@ -114,6 +93,11 @@ double ContentView::leastPanelHeight() const {
     // sound-links editors do): its own least size says how much. A stored height below
     // 110 is shown as stored where the editor does not need more.
     return std::clamp(double(bottom_->minimumSizeHint().height()), 0.0, kMaxPanelHeight);
+}
+
+QSize ContentView::panelsLeast() const {
+    return {std::max(splitter_->minimumSizeHint().width(), bottom_->minimumSizeHint().width()),
+            kLeastColumnsHeight + 1 + widgetHeight(leastPanelHeight())};
 }
 
 bool ContentView::event(QEvent* event) {
@@ -159,7 +143,6 @@ bool ContentView::eventFilter(QObject* watched, QEvent* event) {
         const double dy = e->globalPosition().y() - pressY_;
         if (!dragStartHeight_) {
             if (std::abs(dy) < 1) return true; // the drag starts after 1 pt
-            animation_->stop();
             // From what is shown: a stored height the window has no room for would
             // otherwise swallow the first part of the drag.
             dragStartHeight_ = shownPanelHeight(wantedHeight_, height(), leastPanelHeight());

@@ -1,9 +1,11 @@
 #pragma once
 // The main window's content: the three columns (layers list, live canvas, side column)
 // in a splitter above the resize handle and the bottom panel, which the shell hands in.
-// The panel is "timelineHeight" tall; dragging the handle resizes it within 110…520 (or
-// from what the panel's editor needs, when that is more than 110), and switching the
-// bottom panel to the curves or sound-links editor grows a short panel.
+// The panel is "timelineHeight" tall, the height the user set; dragging the handle
+// resizes it within 110…520 (or from what the panel's editor needs, when that is more
+// than 110). An editor that needs more than that height is shown at its least height
+// while it is shown, and the height set stays: going back to an editor that needs less
+// shows it again.
 
 #include "SideColumn.h"
 
@@ -13,7 +15,6 @@
 #include <optional>
 
 class QSplitter;
-class QVariantAnimation;
 
 namespace orvane {
 
@@ -37,6 +38,10 @@ public:
     // The visible 1 pt line and the 9 pt area that takes the drag.
     QWidget* handleLine() const { return line_; }
     QWidget* handleGrip() const { return grip_; }
+    // What the panels need at least: the columns' least widths side by side (or the
+    // bottom panel's, if more), and the columns' least height above the line and the
+    // bottom panel's editor at its least.
+    QSize panelsLeast() const;
 
 protected:
     bool event(QEvent* event) override;
@@ -44,7 +49,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void showPanelHeight(double height, bool animated);
+    void showPanelHeight(double height);
     // What the bottom panel's editor needs (its least size), at most 520.
     double leastPanelHeight() const;
     void placeGrip();
@@ -59,8 +64,7 @@ private:
     QWidget* line_;
     QWidget* grip_;
     QWidget* bottom_;
-    QVariantAnimation* animation_;
-    double wantedHeight_ = 0; // the stored height, or the growth's height while it runs
+    double wantedHeight_ = 0; // the stored height
     bool placePending_ = false;
     std::optional<double> dragStartHeight_;
     double pressY_ = 0;

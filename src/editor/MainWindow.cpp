@@ -22,11 +22,41 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QShowEvent>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace orvane {
+
+// The view the window's content lies in. It asks as its least size the content's, but no
+// more than the room the screen gives: where the content needs more than the screen has,
+// it scrolls, and the window still fits the screen.
+class WindowView : public QScrollArea {
+public:
+    explicit WindowView(QWidget* parent) : QScrollArea(parent) {
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        // Not a stop of the keyboard's walk through the window, and no background of its own.
+        setFocusPolicy(Qt::NoFocus);
+        viewport()->setAutoFillBackground(false);
+    }
+    void setRoom(QSize room) {
+        if (room == room_) return;
+        room_ = room;
+        updateGeometry();
+    }
+    QSize minimumSizeHint() const override {
+        const QSize least = widget() ? widget()->minimumSizeHint().expandedTo(widget()->minimumSize()) : QSize(0, 0);
+        return least.boundedTo(room_);
+    }
+
+private:
+    QSize room_{kLargestWidgetSide, kLargestWidgetSide};
+};
 
 MainWindow::MainWindow(ProjectModel& project, FilePanels& panels, const BottomPanelFactory& bottom, SidePanels side,
                        QWidget* parent)
@@ -40,8 +70,12 @@ MainWindow::MainWindow(ProjectModel& project, FilePanels& panels, const BottomPa
     content_ = new ContentView(project_, bottom, std::move(side), central);
     column->addWidget(sessionNotice_);
     column->addWidget(content_, 1);
-    setCentralWidget(central);
-    resize(1320, 900);
+    view_ = new WindowView(this);
+    view_->setWidget(central);
+    setCentralWidget(view_);
+    // The bottom panel's editor changing its least size changes what the panels need.
+    content_->installEventFilter(this);
+    resize(kOpeningWindowWidth, kOpeningWindowHeight);
 
     auto* toolbar = new QToolBar(this);
     toolbar->setMovable(false);
@@ -110,6 +144,42 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
         }
     }
     QMainWindow::keyPressEvent(event);
+}
+
+QScrollArea* MainWindow::contentView() const { return view_; }
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (opened_ || event->spontaneous()) return;
+    opened_ = true;
+    fitToScreen(true);
+    // Moved to another screen, the least sizes follow its room.
+    if (QWindow* window = windowHandle())
+        connect(window, &QWindow::screenChanged, this, [this] { fitToScreen(false); });
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == content_ && event->type() == QEvent::LayoutRequest && opened_) fitToScreen(false);
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::fitToScreen(bool opening) {
+    // A window that is drawn but never shown on a screen (the window snapshot) has no
+    // screen to fit.
+    QScreen* screen = testAttribute(Qt::WA_DontShowOnScreen) ? nullptr : this->screen();
+    QSize room;
+    if (screen) {
+        const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+        room = screen->availableGeometry().size().shrunkBy(frame);
+    }
+    // What the window puts around its content: the toolbar and the menu bar.
+    layout()->activate();
+    const QSize chrome = (size() - view_->size()).expandedTo(QSize(0, 0));
+    const WindowFit fit = fitWindow(size(), chrome, room, content_->panelsLeast());
+    content_->setMinimumSize(fit.contentLeast);
+    view_->setRoom(fit.contentRoom);
+    layout()->activate();
+    if (opening && fit.size != size()) resize(fit.size.expandedTo(minimumSize()));
 }
 
 void MainWindow::setUpdateURL(const std::optional<QUrl>& url) {

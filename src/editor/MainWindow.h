@@ -5,6 +5,9 @@
 // lands in the project's `exportError`. Tab walks the whole window by its regions
 // (WindowTabbing.h); F6 goes from region to region; Escape cancels a running movie export
 // as the progress card's "Cancel" does.
+// It fits the screen it is on (fitWindow): it opens no larger than the screen's available
+// area, and its least size yields to a smaller screen, the content then scrolling where
+// its panels need more room.
 
 #include "ContentView.h"
 
@@ -17,6 +20,7 @@
 #include <QMessageBox>
 class QAction;
 class QMenu;
+class QScrollArea;
 
 class QToolButton;
 
@@ -25,6 +29,7 @@ namespace orvane {
 class FilePanels;
 class ProjectModel;
 class SessionNotice;
+class WindowView;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -33,6 +38,8 @@ public:
                QWidget* parent = nullptr);
 
     ContentView* content() const { return content_; }
+    // The view the content lies in; it scrolls only on a screen too small for the content.
+    QScrollArea* contentView() const;
     QToolButton* exportButton() const { return exportButton_; }
     QMenu* exportMenu() const { return exportMenu_; }
     QToolButton* updateBadge() const { return badge_; }
@@ -52,15 +59,22 @@ public:
 protected:
     bool focusNextPrevChild(bool next) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void refreshTitle();
     void refreshAlert();
+    // Fits the window to the screen it is on (see fitWindow): the least sizes always, the
+    // window's own size only as it opens.
+    void fitToScreen(bool opening);
 
     ProjectModel& project_;
     FilePanels& panels_;
     SessionNotice* sessionNotice_;
     ContentView* content_;
+    WindowView* view_;
+    bool opened_ = false;
     QToolButton* exportButton_;
     QMenu* exportMenu_;
     QToolButton* badge_;

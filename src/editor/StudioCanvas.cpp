@@ -48,15 +48,14 @@ void StudioCanvas::updateEditor() {
 void StudioCanvas::flush() { pending_->flush(); }
 
 void StudioCanvas::render() {
-    const double dpr = devicePixelRatioF();
-    const int w = saturatingRound<int>(width() * dpr);
-    const int h = saturatingRound<int>(height() * dpr);
-    if (w < 1 || h < 1) {
+    const QSize size = pixelSize();
+    if (size.width() < 1 || size.height() < 1) {
         image_ = QImage();
         return;
     }
     const FrameData frame = FrameData::build(project_, project_.time(), true);
-    if (renderExportFrame(frame, w, h, image_)) image_.setDevicePixelRatio(dpr);
+    // The frame is made in device pixels and shown at the screen's ratio.
+    if (renderExportFrame(frame, size.width(), size.height(), image_)) image_.setDevicePixelRatio(devicePixelRatioF());
     ++renders_;
     update();
 }
@@ -66,7 +65,16 @@ void StudioCanvas::resizeEvent(QResizeEvent*) {
     pending_->request();
 }
 
+QSize StudioCanvas::pixelSize() const {
+    const double dpr = devicePixelRatioF();
+    return {saturatingRound<int>(width() * dpr), saturatingRound<int>(height() * dpr)};
+}
+
 void StudioCanvas::paintEvent(QPaintEvent*) {
+    // Moved to a screen of another density: the frame is made again at the new ratio (the
+    // one at hand is shown at its size meanwhile).
+    if (!image_.isNull() && (image_.size() != pixelSize() || image_.devicePixelRatio() != devicePixelRatioF()))
+        pending_->request();
     QPainter p(this);
     if (!image_.isNull()) p.drawImage(QPointF(0, 0), image_);
     // A hairline of white at 12 % inside the edge.

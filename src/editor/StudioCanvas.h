@@ -32,6 +32,8 @@ protected:
 
 private:
     void render();
+    // The widget's size in device pixels, the size of the frame it shows.
+    QSize pixelSize() const;
     void updateEditor();
 
     ProjectModel& project_;

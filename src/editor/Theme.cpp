@@ -30,11 +30,29 @@ int pixelSize(TextStyle s) {
     return 13;
 }
 
-// Fusion with the menu's dividers drawn visibly (Fusion's line is nearly the menu's own
-// grey on a dark palette). The focus is marked by the ring of ControlKeys.h.
+// Fusion with the few marks it draws too faintly on a dark palette drawn visibly: a menu's
+// edge and dividers (Fusion draws a menu near-black with an edge darker than the panels it
+// opens over, and its line nearly in the menu's own grey). The focus is marked by the ring
+// of ControlKeys.h.
 class Style : public QProxyStyle {
 public:
     using QProxyStyle::QProxyStyle;
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        // A menu is a surface over the panels, as the floating bars are: their grey, inside
+        // a 1-pixel edge of white at 12 %.
+        if (element == PE_PanelMenu || element == PE_FrameMenu) {
+            if (element == PE_PanelMenu) painter->fillRect(option->rect, menuGround());
+            painter->save();
+            painter->setPen(QPen(menuEdge(), 1));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
+            painter->restore();
+            return;
+        }
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
 
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget) const override {
@@ -53,6 +71,14 @@ public:
 };
 
 } // namespace
+
+QColor menuGround() { return grey(0.17); }
+QColor menuEdge() {
+    // White at 12 % over the menu's grey, made opaque (the edge is drawn over whatever
+    // lay under the menu's rectangle).
+    const double g = 0.17 + (1 - 0.17) * 0.12;
+    return grey(g);
+}
 
 QColor grey(double w) { return QColor::fromRgbF(float(w), float(w), float(w), 1.0f); }
 QColor white(double a) { return QColor::fromRgbF(1, 1, 1, float(a)); }
@@ -138,6 +164,10 @@ void apply(QApplication& app) {
     p.setColor(QPalette::Disabled, QPalette::Light, grey(0.18));
     p.setColor(QPalette::Disabled, QPalette::Midlight, grey(0.16));
     app.setPalette(p);
+    // Fusion fills a menu's items with the base colour a little lighter: the menu's grey.
+    QPalette menus = p;
+    menus.setColor(QPalette::Base, menuGround().darker(108));
+    app.setPalette(menus, "QMenu");
 
     QFont f(QStringLiteral("DejaVu Sans"));
     f.setPixelSize(pixelSize(TextStyle::body));

@@ -30,6 +30,9 @@ QColor soundColor();    // 79/209/197, the sound's teal
 QColor primaryText();
 QColor secondaryText();
 QColor windowBackground();
+// A menu's ground and edge: the floating bars' grey 0.17, inside white at 12 %.
+QColor menuGround();
+QColor menuEdge();
 
 // The focus mark: a ring in a lighter accent, kFocusMarkWidth wide, just inside `rect`,
 // which every focused field and control shows (ControlKeys.h draws it).

@@ -21,6 +21,10 @@ bool renderExportFrame(const FrameData& frame, int w, int h, QImage& image) {
     if (image.size() != QSize(w, h) || image.format() != QImage::Format_ARGB32_Premultiplied || !image.isDetached())
         image = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull()) return false;
+    // The frame is drawn pixel for pixel: a picture handed back with the ratio of a screen
+    // it was shown on (2 on a high-density one) would make the painter draw in units of
+    // that many pixels, and only the top-left part of the frame would land in the image.
+    image.setDevicePixelRatio(1);
     // An opaque background covers every pixel anyway; otherwise nothing of an older frame
     // may show through it.
     if (!(frame.background.a >= 1)) image.fill(Qt::transparent);

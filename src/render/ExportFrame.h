@@ -19,7 +19,9 @@ inline constexpr int kMaxRenderSide = 16384;
 QImage renderExportFrame(ProjectModel& project, double time);
 
 // A frame snapshot rendered as the export renders it, at w x h pixels, into `image`
-// (remade when it is not a premultiplied ARGB image of that size held by nobody else).
+// (remade when it is not a premultiplied ARGB image of that size held by nobody else),
+// one image pixel to a pixel of the frame: the image comes back with a device pixel ratio
+// of 1, whatever ratio it was handed in with.
 // False, with `image` null, when the size is outside 1...kMaxRenderSide or cannot be had.
 bool renderExportFrame(const FrameData& frame, int w, int h, QImage& image);
 

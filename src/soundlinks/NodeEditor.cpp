@@ -26,6 +26,16 @@
 
 namespace orvane::nodes {
 
+// The scroll area of the canvas, which gives the link bar a strip of its own under the
+// view while the bar shows, so the bar never lies over the cards.
+class NodeScroll : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    void setBarRoom(int height) {
+        if (viewportMargins().bottom() != height) setViewportMargins(0, 0, 0, height);
+    }
+};
+
 NodeEditor::NodeEditor(ProjectModel& project, AddAudio addAudio, QWidget* parent)
     : QWidget(parent), project_(project) {
     auto* column = new QVBoxLayout(this);
@@ -66,7 +76,7 @@ NodeEditor::NodeEditor(ProjectModel& project, AddAudio addAudio, QWidget* parent
     divider->setFrameShape(QFrame::HLine);
     column->addWidget(divider);
 
-    scroll_ = new QScrollArea(this);
+    scroll_ = new NodeScroll(this);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(false);
     scroll_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -75,6 +85,7 @@ NodeEditor::NodeEditor(ProjectModel& project, AddAudio addAudio, QWidget* parent
     QPalette back = scroll_->palette();
     back.setColor(QPalette::Window, theme::grey(0.075));
     scroll_->setPalette(back);
+    scroll_->setAutoFillBackground(true); // under the link bar too
     scroll_->viewport()->setPalette(back);
     scroll_->viewport()->setAutoFillBackground(true);
     canvas_ = new NodeCanvas(project_, std::move(addAudio));
@@ -82,9 +93,12 @@ NodeEditor::NodeEditor(ProjectModel& project, AddAudio addAudio, QWidget* parent
     column->addWidget(scroll_, 1);
 
     linkBar_ = new LinkBar(project_, this);
-    // The bar floats over the canvas: a wheel its controls leave goes on to the canvas.
+    // The bar lies at the canvas: a wheel its controls leave goes on to the canvas.
     linkBar_->installEventFilter(this);
-    // Never so short that the bar would cover the cards: the bottom panel keeps this room.
+    // The bar is placed under the view wherever the view goes.
+    scroll_->viewport()->installEventFilter(this);
+    // Never so short that the cards' tops leave the view above the bar's strip: the bottom
+    // panel keeps this room.
     scroll_->setMinimumHeight(static_cast<int>(std::ceil(leastCanvasViewHeight(
         linkBar_->sizeHint().height(), scroll_->horizontalScrollBar()->sizeHint().height()))));
     connect(canvas_, &NodeCanvas::laidOut, this, [this] {
@@ -92,11 +106,16 @@ NodeEditor::NodeEditor(ProjectModel& project, AddAudio addAudio, QWidget* parent
         placeLinkBar();
     });
     using F = ProjectModel::Field;
-    watch(this, project_, {F::selectedLinkID, F::links}, [this] { placeLinkBar(); });
+    watch(this, project_, {F::selectedLinkID, F::links}, [this] {
+        linkBar_->refresh(); // shown or hidden first: the strip under the view follows it
+        placeLinkBar();
+    });
     watch(this, project_, {F::audio}, [this] { refreshToolbar(); });
     refreshToolbar();
     placeLinkBar();
 }
+
+QScrollArea* NodeEditor::scrollArea() const { return scroll_; }
 
 void NodeEditor::refreshToolbar() {
     const bool hasSound = project_.audio() != nullptr;
@@ -105,16 +124,26 @@ void NodeEditor::refreshToolbar() {
 }
 
 void NodeEditor::placeLinkBar() {
-    if (linkBar_->isHidden()) return;
-    const QRect area = scroll_->geometry();
-    const int maxWidth = std::max(area.width() - 16, 0);
+    if (linkBar_->isHidden()) {
+        scroll_->setBarRoom(0);
+        return;
+    }
+    // The bar lies at the bottom of the canvas, 8 points from every edge, in a strip of
+    // its own: the view above it scrolls to every card, and none is under the bar.
     const QSize hint = linkBar_->sizeHint();
+    scroll_->setBarRoom(hint.height() + 16);
+    const QRect view(scroll_->viewport()->mapTo(this, QPoint(0, 0)), scroll_->viewport()->size());
+    const int maxWidth = std::max(view.width() - 16, 0);
     const int w = std::min(hint.width(), maxWidth);
-    linkBar_->setGeometry(area.left() + (area.width() - w) / 2, area.bottom() + 1 - 8 - hint.height(), w, hint.height());
+    linkBar_->setGeometry(view.left() + (view.width() - w) / 2, view.bottom() + 1 + 8, w, hint.height());
     linkBar_->raise();
 }
 
 bool NodeEditor::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == scroll_->viewport() && (e->type() == QEvent::Resize || e->type() == QEvent::Move)) {
+        placeLinkBar();
+        return false;
+    }
     if (watched == linkBar_ && e->type() == QEvent::Wheel) {
         const auto* wheel = static_cast<QWheelEvent*>(e);
         QWidget* viewport = scroll_->viewport();

@@ -1,7 +1,8 @@
 #pragma once
 // The sound-links editor of the bottom panel: a toolbar (add a band from the ready-made
 // ones, tidy the cards up, a hint, add a sound), the node canvas in a scroll area that
-// scrolls both ways, and the link bar floating at its bottom while a link is selected.
+// scrolls both ways, and the link bar at its bottom while a link is selected, in a strip
+// of its own under the view (the cards scroll above it, never under it).
 
 #include "NodeCanvas.h"
 
@@ -15,6 +16,7 @@ class QToolButton;
 namespace orvane::nodes {
 
 class LinkBar;
+class NodeScroll;
 
 class NodeEditor : public QWidget {
     Q_OBJECT
@@ -22,7 +24,7 @@ public:
     NodeEditor(ProjectModel& project, AddAudio addAudio, QWidget* parent = nullptr);
 
     NodeCanvas* canvas() const { return canvas_; }
-    QScrollArea* scrollArea() const { return scroll_; }
+    QScrollArea* scrollArea() const;
     LinkBar* linkBar() const { return linkBar_; }
     QToolButton* addBandButton() const { return addBand_; }
     QPushButton* tidyUpButton() const { return tidyUp_; }
@@ -42,7 +44,7 @@ private:
     QPushButton* tidyUp_;
     QLabel* hint_;
     QPushButton* addAudio_;
-    QScrollArea* scroll_;
+    NodeScroll* scroll_;
     NodeCanvas* canvas_;
     LinkBar* linkBar_;
 };

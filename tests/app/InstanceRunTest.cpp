@@ -204,7 +204,7 @@ TEST_F(OneWindowPerSession, ALockFileRemovedReplacedOrUnreadableNeverGivesASecon
 
         auto second = start(home.runtime, {"Spiral.orvane"});
         EXPECT_TRUE(second->exitedCleanly(10000)) << "a second window: " << second->errors().toStdString();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return x->title(window) == "Spiral"; }, 5000)) << x->title(window).toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return x->title(window) == shownTitle("Spiral"); }, 5000)) << x->title(window).toStdString();
         // Opening the file wrote the session, under the lock taken again.
         EXPECT_TRUE(QTest::qWaitFor([&] { return lockHeld(); }, 5000)) << "nobody holds the lock at its place";
         faults.clear();
@@ -228,8 +228,12 @@ TEST_F(OneWindowPerSession, AWindowThatTakesTheLockLateKeepsAsideTheSessionAnoth
     auto late = start(home.runtime);
     const std::uint32_t lateWindow = windowTitled(*late, "Untitled");
     ASSERT_NE(lateWindow, 0u) << late->errors().toStdString();
-    const QString lateErrors = late->errors();
-    ASSERT_TRUE(lateErrors.contains("This window does not write the session file")) << lateErrors.toStdString();
+    // The line may reach the pipe after the window shows.
+    QString lateErrors;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        lateErrors += late->errors();
+        return lateErrors.contains("This window does not write the session file");
+    }, 10000)) << lateErrors.toStdString();
 
     // Meanwhile another start, which can open the lock, becomes the instance, opens a
     // project (which writes the session) and quits.
@@ -242,7 +246,7 @@ TEST_F(OneWindowPerSession, AWindowThatTakesTheLockLateKeepsAsideTheSessionAnoth
     ASSERT_TRUE(other->exitedCleanly()) << other->errors().toStdString();
     const QByteArray othersSession = contents(home.sessionFile());
     ASSERT_FALSE(othersSession.isEmpty());
-    EXPECT_EQ(x->title(lateWindow), "Untitled");
+    EXPECT_EQ(x->title(lateWindow), shownTitle("Untitled"));
     lateFaults.clear();
 
     // The late window tries the lock again with its pending write, takes it, and keeps the

@@ -234,7 +234,7 @@ TEST_F(SessionWindow, AGoodSessionThatCannotBeReadSurvivesEveryStartByteForByte)
         QImage shot;
         EXPECT_TRUE(QTest::qWaitFor([&] { return noticePixels(shot = x->grab(window)) > 5000; }, 10000))
             << "no notice: " << noticePixels(shot) << " pixels";
-        EXPECT_EQ(x->title(window), "Untitled");
+        EXPECT_EQ(x->title(window), shownTitle("Untitled"));
         EXPECT_FALSE(showsAlert(*program, 500)) << "it is not damaged";
         program->terminate();
         EXPECT_TRUE(program->exitedCleanly());
@@ -251,7 +251,7 @@ TEST_F(SessionWindow, AGoodSessionThatCannotBeReadSurvivesEveryStartByteForByte)
     auto program = start();
     const std::uint32_t window = windowOf(*program);
     ASSERT_NE(window, 0u) << program->errors().toStdString();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return x->title(window) == "Spiral"; }, 5000)) << x->title(window).toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return x->title(window) == shownTitle("Spiral"); }, 5000)) << x->title(window).toStdString();
     program->terminate();
     EXPECT_TRUE(program->exitedCleanly()) << program->errors().toStdString();
 }

@@ -11,31 +11,32 @@ bool isGrey(QRgb p, int value) {
 
 bool isBright(QRgb p) { return std::max({qRed(p), qGreen(p), qBlue(p)}) > 80; }
 
-Layout measure(const QImage& img) {
+Layout measure(const QImage& img, int scale) {
     Layout l;
-    if (img.width() < 8 || img.height() < 8) return l;
-    // Up the layers column from the bottom, through the bottom panel, to the line.
+    if (img.width() < 8 || img.height() < 8 || scale < 1) return l;
+    // Up the layers column from the bottom, through the bottom panel, to the line's top row.
     for (int y = img.height() - 1; y >= 0 && l.lineY < 0; --y)
-        if (isGrey(img.pixel(3, y), kLineGrey)) l.lineY = y;
-    if (l.lineY < 4) return l;
+        if (isGrey(img.pixel(3, y), kLineGrey)) l.lineY = y - (scale - 1);
+    if (l.lineY < 4 * scale) return l;
     // Just above the line the canvas column shows only its inset background, in one run;
-    // the side column begins after the splitter's 1 px handle.
-    const int row = l.lineY - 3;
+    // the side column begins after the splitter's 1 pt handle.
+    const int row = l.lineY - 3 * scale;
     for (int c = 0; c < img.width() && l.canvasLeft < 0; ++c)
         if (isGrey(img.pixel(c, row), kCanvasGrey)) l.canvasLeft = c;
     if (l.canvasLeft < 0) return l;
     int x = l.canvasLeft;
     while (x + 1 < img.width() && isGrey(img.pixel(x + 1, row), kCanvasGrey)) ++x;
     l.canvasRight = x;
-    l.sideLeft = x + 2;
+    l.sideLeft = x + 1 + scale;
     int y = l.lineY - 1;
     while (y >= 0 && isGrey(img.pixel(l.canvasLeft + 2, y), kCanvasGrey)) --y;
     l.splitTop = y + 1;
     // The canvas (the demo's is square) fitted into the column inset by 8 on every side.
-    const int w = l.canvasRight - l.canvasLeft + 1 - 16;
-    const int h = l.lineY - l.splitTop - 16;
+    const int inset = 8 * scale;
+    const int w = l.canvasRight - l.canvasLeft + 1 - 2 * inset;
+    const int h = l.lineY - l.splitTop - 2 * inset;
     const int side = std::min(w, h);
-    l.square = QRect(l.canvasLeft + 8 + (w - side) / 2, l.splitTop + 8 + (h - side) / 2, side, side);
+    l.square = QRect(l.canvasLeft + inset + (w - side) / 2, l.splitTop + inset + (h - side) / 2, side, side);
     return l;
 }
 

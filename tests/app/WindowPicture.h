@@ -25,8 +25,9 @@ struct Layout {
     QRect square;         // where the canvas view should be: fitted, inset 8
 };
 
-// Measures `img` (RGB32); the square assumes a square canvas, as the demo's.
-Layout measure(const QImage& img);
+// Measures `img` (RGB32) of a window drawn at display scale `scale` (its lines `scale`
+// pixels thick); the square assumes a square canvas, as the demo's.
+Layout measure(const QImage& img, int scale = 1);
 
 // Checks that the canvas picture lies inside its square, framed by its hairline, and that
 // nothing bright lies in the rest of the canvas column. `minLit` bright pixels inside.

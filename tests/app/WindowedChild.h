@@ -21,11 +21,14 @@
 class WindowedChild {
 public:
     // `platform`: the Qt platform (empty: the display's own); `runtime`: XDG_RUNTIME_DIR
-    // (empty: the home's); `executable`: another program in Orvane's place.
+    // (empty: the home's); `executable`: another program in Orvane's place; `settings`:
+    // variables set in the program's environment besides (QT_SCALE_FACTOR, ...).
     WindowedChild(const ChildHome& home, const QString& display, const QString& dir, const QStringList& args,
                   const QString& platform = {}, const QString& runtime = {},
-                  const QString& executable = QStringLiteral(ORVANE_EXE)) {
+                  const QString& executable = QStringLiteral(ORVANE_EXE),
+                  const QProcessEnvironment& settings = QProcessEnvironment()) {
         QProcessEnvironment env = home.environment();
+        for (const QString& name : settings.keys()) env.insert(name, settings.value(name));
         env.insert("DISPLAY", display);
         env.remove("QT_QPA_PLATFORM"); // the real platform of the display, not offscreen
         if (!platform.isEmpty()) env.insert("QT_QPA_PLATFORM", platform);
@@ -75,7 +78,8 @@ protected:
     // The program started in the working folder with `args` (and the runtime folder
     // `runtime`, when given).
     std::unique_ptr<WindowedChild> start(const QStringList& args = {}, const QString& runtime = {}) {
-        return std::make_unique<WindowedChild>(home, xvfb.display(), dir.path(), args, QString(), runtime);
+        return std::make_unique<WindowedChild>(home, xvfb.display(), dir.path(), args, QString(), runtime,
+                                               QStringLiteral(ORVANE_EXE), settings);
     }
 
     // The program's window once it is shown, or 0.
@@ -87,6 +91,8 @@ protected:
 
     QTemporaryDir dir;
     ChildHome home{dir.filePath("child")};
+    // Set in the environment of every program start() starts.
+    QProcessEnvironment settings;
     Xvfb xvfb;
     std::unique_ptr<XClient> x;
 };

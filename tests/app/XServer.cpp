@@ -136,6 +136,19 @@ QSize XClient::size(std::uint32_t window) {
     return s;
 }
 
+QSize XClient::leastSize(std::uint32_t window) {
+    // WM_SIZE_HINTS: 18 words, the flags first; the least size is words 5 and 6, given when
+    // the flags hold PMinSize.
+    const QByteArray hints = property(window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS);
+    if (hints.size() < 7 * 4) return {};
+    const auto word = [&](int i) { return reinterpret_cast<const std::uint32_t*>(hints.constData())[i]; };
+    constexpr std::uint32_t kMinSize = 1u << 4;
+    if (!(word(0) & kMinSize)) return {};
+    return QSize(static_cast<int>(word(5)), static_cast<int>(word(6)));
+}
+
+QSize XClient::screenSize() { return connected() ? size(c_->root) : QSize(); }
+
 QImage XClient::grab(std::uint32_t window, QRect part) {
     const QRect whole(QPoint(0, 0), size(window));
     const QRect area = part.isNull() ? whole : part & whole;

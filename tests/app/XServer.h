@@ -51,6 +51,11 @@ public:
     std::uint32_t viewableWindowOf(qint64 pid);
     // The window's size in pixels.
     QSize size(std::uint32_t window);
+    // The least size the window asks a window manager to keep (its WM_NORMAL_HINTS), or
+    // an empty size when it asks for none.
+    QSize leastSize(std::uint32_t window);
+    // The size of the screen (the root window), in pixels.
+    QSize screenSize();
     // What the window shows on the screen now (RGB32), or a null image; `part` (in the
     // window's coordinates) for a part of it.
     QImage grab(std::uint32_t window, QRect part = {});

@@ -5,6 +5,7 @@
 #include "editor/LayersPanel.h"
 #include "editor/Prefs.h"
 #include "editor/StudioCanvas.h"
+#include "editor/Watch.h"
 
 #include "EditorTestUtil.h"
 #include "TestApp.h"
@@ -23,11 +24,32 @@ using namespace orvane::testing;
 
 namespace {
 
+// A bottom panel whose editor needs as much height as the real ones may: none on the
+// timeline, 180 pt for the curves and 240 for the sound links.
+class EditorsPanel : public QWidget {
+public:
+    EditorsPanel(ProjectModel& project, QWidget* parent) : QWidget(parent), project_(project) {
+        watch(this, project_, {ProjectModel::Field::panelMode}, [this] { updateGeometry(); });
+    }
+    QSize minimumSizeHint() const override {
+        switch (project_.panelMode()) {
+        case PanelMode::timeline: return {0, 0};
+        case PanelMode::curves: return {0, 180};
+        case PanelMode::audio: return {0, 240};
+        }
+        return {};
+    }
+
+private:
+    ProjectModel& project_;
+};
+
 // A view with a plain bottom panel and side panels that name what they show.
 struct View : ::testing::Test {
     std::unique_ptr<ProjectModel> project = projectWithLayers(2);
     std::unique_ptr<ContentView> view;
     int inspectorsMade = 0;
+    BottomPanelFactory bottom = [](ProjectModel&, QWidget* parent) { return new QWidget(parent); };
 
     void make(double storedHeight = 250) {
         Prefs::shared().setMemoryOnly(true);
@@ -45,8 +67,7 @@ struct View : ::testing::Test {
             label->setObjectName("canvasPanel");
             return label;
         };
-        view = std::make_unique<ContentView>(*project, [](ProjectModel&, QWidget* parent) { return new QWidget(parent); },
-                                             side);
+        view = std::make_unique<ContentView>(*project, bottom, side);
         view->resize(1320, 860);
         view->show();
         settle();
@@ -106,20 +127,45 @@ TEST_F(View, ADragStoresTheHeightShownAndMovesThePanelAtOnce) {
     }
 }
 
-TEST_F(View, AStoredHeightIsUsedAsStoredUntilTheEditorsGrowIt) {
-    make(60);
+// In the least window (1040 x 700, its content 640 tall) the user drags the panel to its
+// least height: each editor shows it raised only to what that editor needs, and going
+// back shows the height set again; the height set is what is stored all along. A height
+// every editor has room in stays through every switch.
+TEST_F(View, TheHeightTheUserSetSurvivesEditorSwitches) {
+    bottom = [](ProjectModel& p, QWidget* parent) { return new EditorsPanel(p, parent); };
+    make();
+    view->resize(1040, 640);
+    settle();
+    dragHandle(300);
+    ASSERT_EQ(storedTimelineHeight(), 110);
+    const auto switchTo = [&](PanelMode mode) {
+        project->setPanelMode(mode);
+        settle();
+        return view->bottomPanel()->height();
+    };
+    EXPECT_EQ(view->bottomPanel()->height(), 110);
+    EXPECT_EQ(switchTo(PanelMode::curves), 180);
+    EXPECT_EQ(switchTo(PanelMode::timeline), 110);
+    EXPECT_EQ(switchTo(PanelMode::audio), 240);
+    EXPECT_EQ(switchTo(PanelMode::curves), 180);
+    EXPECT_EQ(switchTo(PanelMode::timeline), 110);
+    EXPECT_EQ(storedTimelineHeight(), 110);
+
+    dragHandle(-190); // 300 tall
+    ASSERT_EQ(storedTimelineHeight(), 300);
+    for (const PanelMode mode : {PanelMode::curves, PanelMode::audio, PanelMode::timeline})
+        EXPECT_EQ(switchTo(mode), 300);
+    // A drag in an editor stores the height it shows, no less than that editor needs.
+    switchTo(PanelMode::audio);
+    dragHandle(200);
+    EXPECT_EQ(storedTimelineHeight(), 240);
+    EXPECT_EQ(switchTo(PanelMode::timeline), 240);
+    // A height stored lower than 110 (from the preferences) shows as stored on the timeline.
+    Prefs::shared().setValue("timelineHeight", 60.0);
+    settle();
     EXPECT_EQ(view->bottomPanel()->height(), 60);
-    project->setPanelMode(PanelMode::curves);
-    EXPECT_EQ(storedTimelineHeight(), 340);
-    QTest::qWait(300); // the 0.2 s growth
-    EXPECT_EQ(view->bottomPanel()->height(), 340);
-    project->setPanelMode(PanelMode::timeline); // going back never shrinks it
-    settle();
-    EXPECT_EQ(storedTimelineHeight(), 340);
-    Prefs::shared().setValue("timelineHeight", 400.0);
-    project->setPanelMode(PanelMode::audio);
-    settle();
-    EXPECT_EQ(storedTimelineHeight(), 400);
+    EXPECT_EQ(switchTo(PanelMode::curves), 180);
+    EXPECT_EQ(switchTo(PanelMode::timeline), 60);
 }
 
 // A stored panel taller than the window has room for (a 600-pt height from the command

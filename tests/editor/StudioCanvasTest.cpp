@@ -6,6 +6,7 @@
 #include "EditorTestUtil.h"
 #include "document/History.h"
 #include "document/ProjectFiles.h"
+#include "ScreenScale.h"
 #include "TestApp.h"
 
 #include <gtest/gtest.h>
@@ -80,6 +81,67 @@ TEST_F(Canvas, FollowsLayersReplacedByUndo) {
     for (const auto& l : project->layers()) l->setVisible(false);
     settle();
     EXPECT_LT(brightness(canvas->image()), shown / 10);
+}
+
+// On a high-density screen every frame shows the whole picture, finer: the frame after a
+// playhead step is made in device pixels as the first one was, never a part of it drawn
+// in logical units into the picture the last frame left.
+TEST_F(Canvas, EveryFrameAtADisplayScaleShowsTheWholePicture) {
+    const double times[] = {3.0, 3.5, 4.2, 5.0, 6.1, 7.3};
+    for (const double scale : test::kScreenScales) {
+        const auto d = test::scaledAgainstScaleOne(
+            canvas.get(), scale, 5, [&](int i) { project->setTime(times[i]); }, [&] {
+                settle();
+                canvas->flush();
+            });
+        EXPECT_TRUE(test::samePictureAtScale(d))
+            << "at scale " << scale << ": mean " << d.mean << ", worst block " << d.worst;
+        EXPECT_TRUE(canvas->image().size() == canvas->size())
+            << "back at scale 1: " << canvas->image().width() << " x " << canvas->image().height();
+    }
+}
+
+// Moved to a screen of another density, the canvas makes its frame again at that
+// screen's ratio, without waiting for the project to change; and again when it is
+// resized there.
+TEST_F(Canvas, AMoveToAnotherScreenRendersAtThatScreensRatio) {
+    ASSERT_TRUE(test::moveToScale(canvas.get(), 2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->image().size() == QSize(800, 800); }, 5000))
+        << canvas->image().width() << " x " << canvas->image().height();
+    EXPECT_EQ(canvas->image().devicePixelRatio(), 2.0);
+    canvas->resize(300, 200);
+    settle();
+    canvas->flush();
+    EXPECT_EQ(canvas->image().size(), QSize(600, 400));
+    ASSERT_TRUE(test::moveToScale(canvas.get(), 1.5));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->image().size() == QSize(450, 300); }, 5000));
+    ASSERT_TRUE(test::moveToScale(canvas.get(), 1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->image().size() == QSize(300, 200); }, 5000));
+    EXPECT_EQ(canvas->image().devicePixelRatio(), 1.0);
+}
+
+// The path editor's overlay at a display scale: its dimming, path and handles lie where
+// they lie at scale 1, after the points have changed a few times.
+TEST_F(Canvas, PathEditorOverlayAtADisplayScale) {
+    LayerModel& layer = *project->selectedLayer();
+    project->setPathEditing(true);
+    settle();
+    PathEditor* editor = canvas->pathEditor();
+    ASSERT_TRUE(editor);
+    const auto points = [](int i) {
+        PointList pts;
+        for (int k = 0; k < 6 + i; ++k) pts.push_back({std::cos(k * 1.1 + i) * 0.8, std::sin(k * 0.9) * 0.7});
+        return pts;
+    };
+    for (const double scale : {1.5, 2.0}) {
+        const auto d = test::scaledAgainstScaleOne(
+            canvas.get(), scale, 4, [&](int i) { layer.setPathPoints(points(i)); }, [&] {
+                settle();
+                canvas->flush();
+            });
+        EXPECT_TRUE(test::samePictureAtScale(d))
+            << "at scale " << scale << ": mean " << d.mean << ", worst block " << d.worst;
+    }
 }
 
 TEST_F(Canvas, PathEditorAppearsWhileEditingAndClicksAddPoints) {

@@ -1,6 +1,6 @@
 // The dark theme's marks, measured on grabbed pictures: a disabled control looks disabled
 // (the look rows while "Screen effects" is off, the layers list's "−" while it cannot
-// delete), and a menu's dividers show.
+// delete), a menu's dividers show, and a menu stands out from the panels it opens over.
 #include "WidgetTestUtil.h"
 
 #include "EditorTestUtil.h"
@@ -99,5 +99,45 @@ TEST(MenuLook, DividersShow) {
     int line = ground;
     for (int y = r.top(); y <= r.bottom(); ++y) line = std::max(line, qGray(image.pixel(r.center().x(), y)));
     EXPECT_GE(line - ground, 30) << "divider " << line << " on " << ground;
+    menu.close();
+}
+
+// A menu opens over panels as dark as grey 0.075 (the node canvas) to 0.13 (the window):
+// its edge, all round, stands clear of every one of them and of the menu's own ground, so
+// the menu never melts into what lies under it (Fusion's edge was a darker grey than the
+// window's, its ground as dark as the node canvas).
+TEST(MenuLook, AMenuHasAnEdgeDistinctFromThePanelsAndItsGround) {
+    themed();
+    QMenu menu;
+    for (const char* item : {"Kick  (40\u2013120 Hz)", "Sub  (20\u201360 Hz)", "Bass  (60\u2013250 Hz)"})
+        menu.addAction(QString::fromUtf8(item));
+    menu.popup(QPoint(100, 100));
+    test::turns();
+    const QImage image = test::grabImage(&menu);
+    ASSERT_GT(image.width(), 20);
+    ASSERT_GT(image.height(), 20);
+    const double dpr = image.devicePixelRatio();
+    const int w = image.width(), h = image.height();
+    // The mean grey of the outermost ring's four sides, and of the ground just inside it
+    // (right of the items' text, which ends well before the menu's edge).
+    const auto meanOf = [&](auto pixelAt, int n) {
+        double sum = 0;
+        for (int i = 0; i < n; ++i) sum += qGray(pixelAt(i));
+        return sum / n;
+    };
+    const double sides[] = {
+        meanOf([&](int i) { return image.pixel(i, 0); }, w),
+        meanOf([&](int i) { return image.pixel(i, h - 1); }, w),
+        meanOf([&](int i) { return image.pixel(0, i); }, h),
+        meanOf([&](int i) { return image.pixel(w - 1, i); }, h),
+    };
+    const int ground = qGray(image.pixel(w - 1 - int(4 * dpr), h / 2));
+    for (const double panel : {0.075, 0.085, 0.11, 0.13}) {
+        const int panelGrey = qGray(theme::grey(panel).rgb());
+        EXPECT_GE(ground - panelGrey, 8) << "the menu's ground " << ground << " on a panel of " << panelGrey;
+        for (const double side : sides)
+            EXPECT_GE(side - panelGrey, 25) << "an edge of " << side << " on a panel of " << panelGrey;
+    }
+    for (const double side : sides) EXPECT_GE(side - ground, 15) << "an edge of " << side << " on a ground of " << ground;
     menu.close();
 }

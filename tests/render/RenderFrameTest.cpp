@@ -82,6 +82,27 @@ TEST(ExportFrame, RendersTheProjectAtTheExportSize) {
     EXPECT_EQ(*png, encodePNG(a));
 }
 
+// A picture reused for the next frame may come back with the device pixel ratio of the
+// screen it was shown on: the next frame is still drawn pixel for pixel into it, the
+// same picture as one drawn into a fresh image, whatever the screen's ratio.
+TEST(ExportFrame, AReusedPictureIsDrawnPixelForPixelWhateverItsRatio) {
+    auto project = ProjectModel::demo();
+    project->setTime(3.0);
+    const FrameData frame = FrameData::build(*project, project->time(), true);
+    QImage fresh;
+    ASSERT_TRUE(renderExportFrame(frame, 240, 160, fresh));
+    for (const double ratio : {1.25, 1.5, 2.0}) {
+        QImage reused;
+        ASSERT_TRUE(renderExportFrame(frame, 240, 160, reused));
+        for (int shown = 0; shown < 3; ++shown) {
+            reused.setDevicePixelRatio(ratio); // as the live canvas shows it
+            ASSERT_TRUE(renderExportFrame(frame, 240, 160, reused));
+        }
+        EXPECT_EQ(reused.devicePixelRatio(), 1.0) << ratio;
+        EXPECT_EQ(reused, fresh) << ratio;
+    }
+}
+
 // The paths for the wider vector units must give the pixels of the narrower ones, which
 // machines without those units take: the demo through every look, drawn both ways.
 TEST(ExportFrame, NarrowVectorPathsGiveTheSamePixels) {

@@ -15,7 +15,9 @@
 #include "document/History.h"
 #include "document/ProjectFiles.h"
 #include "editor/ContentView.h"
+#include "editor/DoubleSlider.h"
 #include "editor/Icons.h"
+#include "editor/NumberField.h"
 #include "editor/Prefs.h"
 #include "editor/Theme.h"
 #include "model/ProjectModel.h"
@@ -397,7 +399,8 @@ TEST_F(Editor, PlayingRepaintsWithoutRebuildingCards) {
 
 // As the main window's bottom panel dragged down as far as it goes, the editor keeps
 // room for the cards' tops above the link bar: the header and first row of the first card
-// of every column show whole between the toolbar and the bar.
+// of every column show whole between the toolbar and the bar, and the view scrolls to
+// every control of a card without one lying under the bar.
 TEST(NodeEditorHeight, AtThePanelsLeastHeightTheCardsTopsShowAboveTheLinkBar) {
     theme::apply(*qobject_cast<QApplication*>(QCoreApplication::instance()));
     Prefs::shared().setMemoryOnly(true);
@@ -437,4 +440,23 @@ TEST(NodeEditorHeight, AtThePanelsLeastHeightTheCardsTopsShowAboveTheLinkBar) {
         EXPECT_LT(top.bottom(), bar.top()) << top.top() << "…" << top.bottom();
     }
     EXPECT_EQ(firstCards, 3); // the sound's, the band's and the layer's
+
+    // The view scrolls to each of the Kick card's controls, and none lies under the bar:
+    // the bar has a strip of its own below the view, and what is under a control's middle
+    // is the control.
+    EXPECT_GT(bar.top(), shown.bottom());
+    auto* kick = static_cast<BandCard*>(editor->canvas()->card(bandKey(band)));
+    ASSERT_NE(kick, nullptr);
+    std::vector<QWidget*> controls{kick->lowField(), kick->highField()};
+    for (std::size_t i = 0; i < 4; ++i) controls.push_back(kick->slider(i));
+    for (QWidget* control : controls) {
+        editor->scrollArea()->ensureWidgetVisible(control, 0, 0);
+        turn();
+        const QRect r(control->mapTo(editor, QPoint(0, 0)), control->size());
+        EXPECT_TRUE(shown.contains(r)) << r.top() << "…" << r.bottom() << " in " << shown.top() << "…" << shown.bottom();
+        EXPECT_FALSE(r.intersects(editor->linkBar()->geometry())) << r.top() << "…" << r.bottom();
+        QWidget* under = editor->childAt(r.center());
+        EXPECT_TRUE(under == control || control->isAncestorOf(under))
+            << "under the middle of a control at " << r.top() << " lies a " << (under ? under->metaObject()->className() : "nothing");
+    }
 }

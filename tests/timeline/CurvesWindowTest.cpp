@@ -14,11 +14,14 @@
 #include "document/FilePanels.h"
 #include "editor/MainWindow.h"
 #include "editor/Prefs.h"
+#include "editor/SegmentedControl.h"
+#include "timeline/TransportBar.h"
 
 #include <gtest/gtest.h>
 
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QToolButton>
 
 using namespace orvane;
 using namespace orvane::curves;
@@ -39,6 +42,8 @@ QRectF keySquare(QPointF centre) {
 
 // The window sizes the editor must work at: the default and the smallest.
 const QSize kWindowSizes[] = {QSize(1320, 900), QSize(1040, 700)};
+// The height the user has made the bottom panel.
+constexpr double kPanelHeight = 340;
 
 // One layer whose X runs between the ends of the timeline, rising or falling, so one end
 // key lies at the top of the plot (where the key bar floats) and one at the bottom.
@@ -55,15 +60,15 @@ struct CurvesWindow : testing::Test {
 
     void SetUp() override {
         Prefs::shared().setMemoryOnly(true);
-        Prefs::shared().setValue(QStringLiteral("timelineHeight"), 250);
+        Prefs::shared().setValue(QStringLiteral("timelineHeight"), kPanelHeight);
         project.setDuration(kDuration);
         project.setSelectedID(layer().id());
     }
     LayerModel& layer() { return *project.layers().front(); }
     const KeyTrack& keys() { return *layer().track(Param::posX); }
 
-    // The window at `size` with the curves editor shown, the panel grown as a switch grows it.
-    GraphPanel* open(QSize size) {
+    // The window at `size`, with the curves editor shown unless `curves` is false.
+    GraphPanel* open(QSize size, bool curves = true) {
         const BottomPanelFactory bottom = [](ProjectModel& p, QWidget* parent) -> QWidget* {
             BottomEditors editors;
             editors.curves = &GraphPanel::make;
@@ -71,10 +76,34 @@ struct CurvesWindow : testing::Test {
         };
         window = std::make_unique<MainWindow>(project, panels, bottom, SidePanels{});
         test::showAt(*window, size.width(), size.height());
+        if (!curves) return nullptr;
         project.setPanelMode(PanelMode::curves);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return window->content()->bottomPanel()->height() == 340; }, 2000));
-        QTest::qWait(20);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                const GraphPanel* g = window->findChild<GraphPanel*>();
+                return g && g->isVisible() && window->content()->bottomPanel()->height() >= g->minimumSizeHint().height();
+            },
+            2000));
+        turns();
         return window->findChild<GraphPanel*>();
+    }
+    // Drags the handle above the bottom panel by `dy`.
+    void dragHandle(int dy) {
+        QWidget* grip = window->content()->handleGrip();
+        const QPoint start(grip->width() / 2, grip->height() / 2);
+        QTest::mousePress(grip, Qt::LeftButton, {}, start);
+        QTest::mouseMove(grip, start + QPoint(0, dy / 2));
+        QTest::mouseMove(grip, start + QPoint(0, dy));
+        QTest::mouseRelease(grip, Qt::LeftButton, {}, start + QPoint(0, dy));
+        turns(6);
+    }
+    // Clicks the transport bar's editor button `index` (Timeline, Curves, Audio Links).
+    void clickEditor(int index) {
+        auto* panel = window->findChild<TimelinePanel*>();
+        ASSERT_NE(panel, nullptr);
+        QToolButton* button = panel->transportBar()->modePicker()->button(index);
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        turns(6);
     }
 };
 
@@ -132,8 +161,32 @@ TEST_F(CurvesWindow, KeysAtBothEndsAreWholeClearOfTheKeyBarAndCanBePicked) {
             }
             window.reset();
             project.setPanelMode(PanelMode::timeline);
-            Prefs::shared().setValue(QStringLiteral("timelineHeight"), 250);
+            Prefs::shared().setValue(QStringLiteral("timelineHeight"), kPanelHeight);
         }
+}
+
+// In the smallest window the user drags the timeline down as far as it goes: the curves
+// editor shows it raised to what the curves need, and back on the timeline it is as low as
+// the user left it, switch after switch.
+TEST_F(CurvesWindow, TheHeightDraggedOnTheTimelineSurvivesSwitchingToTheCurvesAndBack) {
+    layer().setTrack(Param::posX, {test::key(0, -40), test::key(kDuration, 40)});
+    open(kWindowSizes[1], false);
+    QWidget* bottom = window->content()->bottomPanel();
+    dragHandle(400);
+    ASSERT_EQ(bottom->height(), 110);
+    for (int round = 0; round < 2; ++round) {
+        clickEditor(1);
+        ASSERT_EQ(project.panelMode(), PanelMode::curves);
+        auto* curves = window->findChild<GraphPanel*>();
+        ASSERT_NE(curves, nullptr);
+        EXPECT_GT(bottom->height(), 110) << round;
+        EXPECT_EQ(bottom->height(), bottom->minimumSizeHint().height()) << round;
+        EXPECT_GE(curves->height(), curves->minimumSizeHint().height()) << round;
+        clickEditor(0);
+        ASSERT_EQ(project.panelMode(), PanelMode::timeline);
+        EXPECT_EQ(bottom->height(), 110) << round;
+        EXPECT_EQ(Prefs::shared().value(QStringLiteral("timelineHeight")).toDouble(), 110) << round;
+    }
 }
 
 // Dragged down as far as it goes in the smallest window, the panel keeps what the curves
@@ -143,13 +196,7 @@ TEST_F(CurvesWindow, AtItsLeastHeightTheEditorKeepsItsLabelsApartAndItsKeysWhole
     layer().setTrack(Param::posX, {test::key(0, -40), test::key(kDuration, 40)});
     GraphPanel* panel = open(kWindowSizes[1]);
     ASSERT_NE(panel, nullptr);
-    QWidget* grip = window->content()->handleGrip();
-    const QPoint start(grip->width() / 2, grip->height() / 2);
-    QTest::mousePress(grip, Qt::LeftButton, {}, start);
-    QTest::mouseMove(grip, start + QPoint(0, 200));
-    QTest::mouseMove(grip, start + QPoint(0, 400));
-    QTest::mouseRelease(grip, Qt::LeftButton, {}, start + QPoint(0, 400));
-    turns(6);
+    dragHandle(400);
     QWidget* bottom = window->content()->bottomPanel();
     EXPECT_GT(bottom->height(), 110);
     EXPECT_EQ(bottom->height(), bottom->minimumSizeHint().height());
@@ -195,10 +242,6 @@ TEST_F(CurvesWindow, AtItsLeastHeightTheEditorKeepsItsLabelsApartAndItsKeysWhole
     // Back on the timeline, which needs no more, the panel goes down to 110.
     project.setPanelMode(PanelMode::timeline);
     turns(6);
-    QTest::mousePress(grip, Qt::LeftButton, {}, start);
-    QTest::mouseMove(grip, start + QPoint(0, 100));
-    QTest::mouseMove(grip, start + QPoint(0, 200));
-    QTest::mouseRelease(grip, Qt::LeftButton, {}, start + QPoint(0, 200));
-    turns(6);
+    dragHandle(200);
     EXPECT_EQ(window->content()->bottomPanel()->height(), 110);
 }

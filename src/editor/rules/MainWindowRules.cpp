@@ -20,15 +20,21 @@ double draggedPanelHeight(double startHeight, double translationY, double viewHe
     return clampTo(startHeight - translationY, least, most);
 }
 
-std::optional<double> grownPanelHeight(bool editorMode, double height) {
-    if (editorMode && height < kEditorPanelHeight) return kEditorPanelHeight;
-    return std::nullopt;
-}
-
 double shownPanelHeight(double wanted, double viewHeight, double least) {
     const double room = std::max(0.0, viewHeight - 1 - kLeastColumnsHeight);
     if (std::isnan(wanted)) return 0.0;
     return std::clamp(std::isnan(least) ? wanted : std::max(wanted, least), 0.0, room);
+}
+
+WindowFit fitWindow(QSize wanted, QSize chrome, QSize room, QSize panels) {
+    const QSize designed(kLeastContentWidth, kLeastContentHeight);
+    panels = panels.expandedTo(QSize(0, 0));
+    if (room.isEmpty()) return {wanted, designed.expandedTo(panels), QSize(kLargestWidgetSide, kLargestWidgetSide)};
+    WindowFit fit;
+    fit.size = wanted.boundedTo(room);
+    fit.contentRoom = (room - chrome).expandedTo(QSize(0, 0));
+    fit.contentLeast = designed.boundedTo(fit.contentRoom).expandedTo(panels);
+    return fit;
 }
 
 QRectF fitCanvas(const QRectF& column, int canvasW, int canvasH) {

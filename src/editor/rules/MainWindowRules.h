@@ -1,15 +1,16 @@
 #pragma once
-// The main window's rules, without widgets: the bottom panel's drag and growth, the
-// canvas fit, the title, the progress text and the Export menu's contents.
+// The main window's rules, without widgets: the bottom panel's drag and the height it is
+// shown at, the window on its screen, the canvas fit, the title, the progress text and
+// the Export menu's contents.
 
 #include "editor/rules/MenuItems.h"
 #include "model/CanvasPresets.h"
 
 #include <QRectF>
+#include <QSize>
 #include <QString>
 
 #include <functional>
-#include <optional>
 #include <vector>
 
 namespace orvane {
@@ -19,7 +20,6 @@ class ProjectModel;
 inline constexpr double kMinPanelHeight = 110;
 inline constexpr int kLeastColumnsHeight = 300; // the three columns above the bottom panel
 inline constexpr double kMaxPanelHeight = 520;
-inline constexpr double kEditorPanelHeight = 340;
 inline constexpr double kDefaultPanelHeight = 250;
 
 // The panel height during a handle drag in a view `viewHeight` tall: the height shown
@@ -30,15 +30,35 @@ inline constexpr double kDefaultPanelHeight = 250;
 double draggedPanelHeight(double startHeight, double translationY, double viewHeight,
                           double least = kMinPanelHeight);
 
-// The height after the panel mode changed to `curves` or `audio`: 340 when the panel is
-// shorter; none (nothing changes) for the timeline or a panel already tall enough.
-std::optional<double> grownPanelHeight(bool editorMode, double height);
-
 // The bottom panel's height in a view `viewHeight` tall: the wanted height, at least
 // `least` (what the panel's editor needs), but never so tall that the columns above it
 // (and the 1 pt line) get less than their least height; never below 0. A NaN wanted
 // height shows no panel.
 double shownPanelHeight(double wanted, double viewHeight, double least = 0);
+
+// The window on its screen. The content (the columns and the bottom panel) is at least
+// 1040 x 640 and the window opens at 1320 x 900 with the content scrolling in it only
+// where the screen is too small for that.
+inline constexpr int kOpeningWindowWidth = 1320;
+inline constexpr int kOpeningWindowHeight = 900;
+inline constexpr int kLeastContentWidth = 1040;
+inline constexpr int kLeastContentHeight = 640;
+// The largest side a widget can have (Qt's QWIDGETSIZE_MAX): a room without bounds.
+inline constexpr int kLargestWidgetSide = (1 << 24) - 1;
+
+struct WindowFit {
+    QSize size;         // the window's size as it opens
+    QSize contentLeast; // the least size of the content
+    QSize contentRoom;  // the most the view the content scrolls in may ask as its least
+};
+// How a window fits a screen that leaves it `room` (the screen's available area less the
+// window's frame; empty when the window is on no screen): it opens at `wanted`, but no
+// larger than the room. The content's least size (1040 x 640) yields to the room the
+// window's `chrome` (its toolbar and menu bar) leaves it, but never below what its
+// `panels` need (the columns' least widths; the columns' and the bottom panel's least
+// heights); where even that does not fit, the content scrolls in a view that asks no
+// more than that room, so the window can always be made as small as the screen.
+WindowFit fitWindow(QSize wanted, QSize chrome, QSize room, QSize panels);
 
 // The canvas inside its column: inset 8 on every side, then the largest rectangle of the
 // canvas's aspect ratio (a zero side counts as 1) centred in what is left.

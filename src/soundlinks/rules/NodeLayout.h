@@ -44,10 +44,10 @@ inline constexpr double kBandColumnX = 262;
 inline constexpr double kTargetColumnX = 536;
 inline constexpr double kContentMarginX = 40;
 inline constexpr double kContentMarginY = 70;
-// The least height of the view the canvas scrolls in, with the link bar `linkBarHeight`
-// tall floating 8 points over its bottom and a sideways scroll bar `scrollBarHeight` tall:
-// the cards' tops (the column's top margin, a header and a row) stay in sight above the
-// bar. Shorter, the editor would show a strip of cards under the bar.
+// The least height of the scroll area the canvas lies in, with the link bar
+// `linkBarHeight` tall in a strip of its own under the view (8 points above and below it)
+// and a sideways scroll bar `scrollBarHeight` tall: the cards' tops (the column's top
+// margin, a header and a row) stay in sight above the bar's strip.
 double leastCanvasViewHeight(double linkBarHeight, double scrollBarHeight);
 
 // Stored card positions come from files; each coordinate is held to 0...this before it

@@ -1,5 +1,5 @@
-// The main window's rules: the panel drag and growth, the canvas fit, the title, the
-// progress text and the Export menu's contents.
+// The main window's rules: the panel drag and the height shown, the window on its screen,
+// the canvas fit, the title, the progress text and the Export menu's contents.
 #include "editor/rules/MainWindowRules.h"
 
 #include "model/ProjectModel.h"
@@ -49,13 +49,39 @@ TEST(PanelHeight, TheEditorsNeedRaisesTheLeastHeight) {
         EXPECT_EQ(shownPanelHeight(c.wanted, c.view, c.least), c.shown) << c.wanted << " " << c.view << " " << c.least;
 }
 
-TEST(PanelHeight, EditorsGrowAShortPanelOnly) {
-    EXPECT_EQ(grownPanelHeight(true, 250), 340.0);
-    EXPECT_EQ(grownPanelHeight(true, 60), 340.0);
-    EXPECT_EQ(grownPanelHeight(true, 339.9), 340.0);
-    EXPECT_FALSE(grownPanelHeight(true, 340));
-    EXPECT_FALSE(grownPanelHeight(true, 400));
-    EXPECT_FALSE(grownPanelHeight(false, 100)); // back to the timeline never shrinks or grows
+// The window on screens of every size: 1600 x 1000 at scale 1 holds the window as
+// designed; the same screen at scale 2 (800 x 500) or a smaller one makes the window as
+// large as the screen, and the content's least size yields to the room the toolbar
+// leaves it, down to its panels' own least sizes (beyond which it scrolls).
+TEST(WindowFit, TheWindowAndItsLeastSizeYieldToTheScreen) {
+    const QSize chrome(0, 40), panels(872, 411);
+    const struct {
+        QSize room, size, contentLeast, contentRoom;
+    } cases[] = {
+        {{1600, 1000}, {1320, 900}, {1040, 640}, {1600, 960}}, // room to spare
+        {{1320, 900}, {1320, 900}, {1040, 640}, {1320, 860}},
+        {{1040, 680}, {1040, 680}, {1040, 640}, {1040, 640}},  // exactly the least window
+        {{1200, 600}, {1200, 600}, {1040, 560}, {1200, 560}},  // short: the least height yields
+        {{800, 500}, {800, 500}, {872, 460}, {800, 460}},      // 1600 x 1000 at scale 2
+        {{640, 400}, {640, 400}, {872, 411}, {640, 360}},      // smaller than the panels
+        {{100, 30}, {100, 30}, {872, 411}, {100, 0}},          // less than the chrome
+    };
+    for (const auto& c : cases) {
+        const WindowFit fit = fitWindow({1320, 900}, chrome, c.room, panels);
+        const std::string at = std::to_string(c.room.width()) + " x " + std::to_string(c.room.height());
+        EXPECT_EQ(fit.size, c.size) << at;
+        EXPECT_EQ(fit.contentLeast, c.contentLeast) << at;
+        EXPECT_EQ(fit.contentRoom, c.contentRoom) << at;
+    }
+    // On no screen (a window drawn but never shown), as designed and as wanted.
+    const WindowFit unshown = fitWindow({1360, 900}, chrome, {}, panels);
+    EXPECT_EQ(unshown.size, QSize(1360, 900));
+    EXPECT_EQ(unshown.contentLeast, QSize(1040, 640));
+    EXPECT_GE(unshown.contentRoom.width(), 1040);
+    EXPECT_GE(unshown.contentRoom.height(), 640);
+    // Panels that need more than the designed least raise it, on any screen.
+    EXPECT_EQ(fitWindow({1320, 900}, chrome, {1600, 1000}, {1100, 700}).contentLeast, QSize(1100, 700));
+    EXPECT_EQ(fitWindow({1320, 900}, chrome, {}, {1100, 700}).contentLeast, QSize(1100, 700));
 }
 
 TEST(CanvasFit, KeepsTheAspectInsideAnEightPointInset) {
