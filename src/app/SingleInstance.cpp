@@ -4,6 +4,7 @@
 
 #include "document/History.h"
 #include "model/FileFaults.h"
+#include "model/SystemError.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -12,11 +13,15 @@
 #include <QThread>
 
 #include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace orvane {
@@ -42,8 +47,14 @@ constexpr qint64 kQuietWaitMs = 3000;
 // How long the socket the instance wrote into the lock file may refuse every connection
 // before a start takes it that the instance cannot be reached from here (its socket was
 // removed, or lies in a folder this start cannot see). A listening instance, even a
-// stopped one, is connected to at once.
+// stopped one, is connected to at once, or waited for while its queue is full.
 constexpr qint64 kNoAnswerMs = 5000;
+
+// How many starts may wait at once for the instance to take their connection: a desktop
+// that opens 200 project files starts the program once for each, all at the same moment,
+// and a busy or stopped instance takes none of them until it runs again. (The system may
+// hold fewer; a start that finds the queue full waits for room.)
+constexpr int kHandOverQueue = 512;
 
 // The running system's boot: a home shared by two computers has one lock file, but a
 // socket is reached only on the computer it was made on.
@@ -71,7 +82,34 @@ Record readRecord(int fd) {
     return {};
 }
 
-QString errnoText(int error) { return qt_error_string(error); }
+enum class Reach { connected, full, nobody };
+
+// One try to connect to the instance's socket at `path`: `fd` is the connected socket.
+// While the instance's queue of connections not yet taken is full, the system waits up to
+// `sliceMs` for room and then says so (EAGAIN): a full queue is an instance that is slow
+// to take its starts, not one that cannot be reached.
+Reach reach(const QString& path, int sliceMs, int& fd) {
+    fd = -1;
+    const QByteArray local = QFile::encodeName(path);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    if (local.isEmpty() || static_cast<std::size_t>(local.size()) >= sizeof addr.sun_path) return Reach::nobody;
+    std::memcpy(addr.sun_path, local.constData(), static_cast<std::size_t>(local.size()));
+    const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (s < 0) return Reach::nobody;
+    const timeval slice{sliceMs / 1000, (sliceMs % 1000) * 1000};
+    ::setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, &slice, sizeof slice);
+    if (::connect(s, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0) {
+        const timeval none{};
+        ::setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, &none, sizeof none);
+        ::fcntl(s, F_SETFL, ::fcntl(s, F_GETFL) | O_NONBLOCK);
+        fd = s;
+        return Reach::connected;
+    }
+    const int error = errno;
+    ::close(s);
+    return error == EAGAIN || error == EINTR ? Reach::full : Reach::nobody;
+}
 
 // Opens (making it when missing) the lock file; -1 with errno set when it cannot be. Not
 // inherited by a program this one starts: only an Orvane process ever holds it.
@@ -84,7 +122,7 @@ int openLock(const QString& lock) {
 }
 
 QString cannotOpenText(int error) {
-    return QStringLiteral("the session file's lock cannot be opened (%1)").arg(errnoText(error));
+    return QStringLiteral("the session file's lock cannot be opened (%1)").arg(systemErrorText(error));
 }
 
 } // namespace
@@ -98,9 +136,20 @@ QString SingleInstance::lockPath() { return instanceLockPath(History::sessionURL
 
 SingleInstance::HandOver SingleInstance::handOver(const HandedFiles& files, const QString& path,
                                                   const std::function<bool()>& stillWaiting) {
+    int fd = -1;
+    for (;;) {
+        const Reach reached = reach(path, kWaitSliceMs, fd);
+        if (reached == Reach::connected) break;
+        if (reached == Reach::nobody) return HandOver::nobody;
+        // Many starts at the instance's door (a stopped or busy instance): it takes them
+        // in turn, and this one waits for it as for any slow answer.
+        if (stillWaiting && !stillWaiting()) return HandOver::gaveUp;
+    }
     QLocalSocket socket;
-    socket.connectToServer(path);
-    if (!socket.waitForConnected(1000)) return HandOver::nobody;
+    if (!socket.setSocketDescriptor(fd, QLocalSocket::ConnectedState)) {
+        ::close(fd);
+        return HandOver::nobody;
+    }
     // The instance may be busy (a long load, or stopped): the kernel keeps the message and
     // the answer comes when it reads. Nothing here gives up while the connection lives,
     // unless the one waiting does.
@@ -112,7 +161,9 @@ SingleInstance::HandOver SingleInstance::handOver(const HandedFiles& files, cons
     }
     QByteArray answer;
     while (!answer.contains('\n')) {
-        if (socket.waitForReadyRead(kWaitSliceMs)) {
+        // The waiting note lets events run between slices, and so may read the answer
+        // into the socket's buffer itself: what is there is taken before waiting for more.
+        if (socket.bytesAvailable() > 0 || socket.waitForReadyRead(kWaitSliceMs)) {
             answer += socket.read(16);
             continue;
         }
@@ -163,7 +214,7 @@ SingleInstance::Start SingleInstance::start(const HandedFiles& files, const std:
         const int error = errno;
         if (error == EINTR) continue;
         if (error != EWOULDBLOCK) {
-            reason_ = QStringLiteral("the session file's lock cannot be taken (%1)").arg(errnoText(error));
+            reason_ = QStringLiteral("the session file's lock cannot be taken (%1)").arg(systemErrorText(error));
             ::close(fd_);
             fd_ = -1;
             return Start::unlocked;
@@ -212,7 +263,7 @@ bool SingleInstance::takeLockNow() {
         return true;
     }
     reason_ = errno == EWOULDBLOCK ? QStringLiteral("another window holds the session file's lock")
-                                   : QStringLiteral("the session file's lock cannot be taken (%1)").arg(errnoText(errno));
+                                   : QStringLiteral("the session file's lock cannot be taken (%1)").arg(systemErrorText(errno));
     ::close(fd_);
     fd_ = -1;
     return false;
@@ -246,6 +297,7 @@ bool SingleInstance::listen(std::function<void(const HandedFiles&)> received, QS
     received_ = std::move(received);
     if (places.isEmpty()) places = instanceSocketPlaces(lock_);
     server_.setSocketOptions(QLocalServer::UserAccessOption);
+    server_.setListenBacklogSize(kHandOverQueue);
     QStringList failures;
     for (const QString& path : places) {
         if (!prepareSocketFolder(path)) {
@@ -267,26 +319,38 @@ bool SingleInstance::listen(std::function<void(const HandedFiles&)> received, QS
     }
     writeRecord(kListening + QFile::encodeName(server_.fullServerName()));
     connect(&server_, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket* socket = server_.nextPendingConnection()) {
-            auto reader = std::make_shared<HandOverReader>();
-            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            connect(socket, &QLocalSocket::readyRead, socket, [this, socket, reader] {
-                switch (reader->feed(socket->readAll())) {
-                case HandOverReader::State::reading: return;
-                case HandOverReader::State::failed:
-                    socket->write(kRefused);
-                    socket->disconnectFromServer();
-                    return;
-                case HandOverReader::State::done:
-                    socket->write(kTaken);
-                    socket->flush();
-                    if (received_) received_(reader->files());
-                    return;
-                }
-            });
-        }
+        // Every start waiting in the queue is taken now, not one a turn: after a long
+        // stop (or with a file being opened each turn) the starts would otherwise wait
+        // for every file opened before theirs is even read. Taking one more emits this
+        // signal again, inside; that call leaves the taking to this one.
+        if (taking_) return;
+        taking_ = true;
+        do takeConnections();
+        while (server_.waitForNewConnection(0));
+        taking_ = false;
     });
     return true;
+}
+
+void SingleInstance::takeConnections() {
+    while (QLocalSocket* socket = server_.nextPendingConnection()) {
+        auto reader = std::make_shared<HandOverReader>();
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QLocalSocket::readyRead, socket, [this, socket, reader] {
+            switch (reader->feed(socket->readAll())) {
+            case HandOverReader::State::reading: return;
+            case HandOverReader::State::failed:
+                socket->write(kRefused);
+                socket->disconnectFromServer();
+                return;
+            case HandOverReader::State::done:
+                socket->write(kTaken);
+                socket->flush();
+                if (received_) received_(reader->files());
+                return;
+            }
+        });
+    }
 }
 
 } // namespace orvane

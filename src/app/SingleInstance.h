@@ -68,7 +68,8 @@ public:
     QString socketPath() const { return server_.isListening() ? server_.fullServerName() : QString(); }
 
     // One hand-over to a listening instance at `path`. `stillWaiting` runs now and then
-    // while the instance has not answered; when it returns false the hand-over is given up.
+    // while the instance has not answered, or has not taken the connection because its
+    // queue of starts is full; when it returns false the hand-over is given up.
     enum class HandOver { taken, refused, nobody, lost, gaveUp };
     static HandOver handOver(const HandedFiles& files, const QString& path,
                              const std::function<bool()>& stillWaiting = {});
@@ -76,6 +77,7 @@ public:
 private:
     // Writes `record` into the lock file (when held), and remembers it for a lock taken again.
     void writeRecord(const QByteArray& record);
+    void takeConnections();
 
     QString lock_;
     QByteArray record_; // what the lock file says of this instance
@@ -83,6 +85,7 @@ private:
     QString reason_;
     QLocalServer server_;
     std::function<void(const HandedFiles&)> received_;
+    bool taking_ = false;
 };
 
 } // namespace orvane

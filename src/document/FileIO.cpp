@@ -1,6 +1,7 @@
 #include "document/FileIO.h"
 
 #include "model/FileFaults.h"
+#include "model/SystemError.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,12 +52,12 @@ bool readFileBounded(const QString& path, std::size_t maxBytes, QByteArray& out,
     if (info.size() < 0 || static_cast<unsigned long long>(info.size()) > maxBytes)
         return fail("the file is too large (" + megabytesText(static_cast<std::size_t>(info.size())) +
                     "; the limit is " + megabytesText(maxBytes) + ")");
-    if (const int fault = injectedFileFault("read", path)) return fail(std::strerror(fault));
+    if (const int fault = injectedFileFault("read", path)) return fail(systemErrorText(fault).toStdString());
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return fail(file.errorString().toStdString());
     if (identity) {
         struct stat st {};
-        if (::fstat(file.handle(), &st) != 0) return fail(std::strerror(errno));
+        if (::fstat(file.handle(), &st) != 0) return fail(systemErrorText(errno).toStdString());
         *identity = identityOf(st);
     }
     // Straight into a buffer of the measured size (asking for the bound instead would
@@ -83,7 +84,7 @@ bool readFileBounded(const QString& path, std::size_t maxBytes, QByteArray& out,
 
 bool writeFileAtomically(const QString& path, QByteArrayView bytes, std::string* error) {
     if (const int fault = injectedFileFault("write", path)) {
-        if (error) *error = std::strerror(fault);
+        if (error) *error = systemErrorText(fault).toStdString();
         return false;
     }
     const QString folder = QFileInfo(path).absolutePath();

@@ -39,8 +39,9 @@ bool writeProject(ProjectModel& project, const QString& path, QString* error) {
         if (error) *error = QString::fromStdString(writeError);
         return false;
     }
-    // What killed writes of this file left beside it goes now (see WriteLeftovers).
-    removeWriteLeftovers(path, processStartNanoseconds());
+    // What killed writes of this file left beside it goes, swept off this thread: the
+    // folder may be large or slow, and the window does not wait for it to be listed.
+    sweepWriteLeftoversLater(path);
     project.setFileURL(path);
     project.setDirty(false);
     history.commitCurrent();

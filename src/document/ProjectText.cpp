@@ -1,10 +1,8 @@
 #include "document/ProjectText.h"
 
 #include "document/FileIO.h"
-#include "document/LayerFields.h"
 
 #include <ostream>
-#include <type_traits>
 
 namespace orvane {
 
@@ -129,26 +127,17 @@ std::string overlong(const std::string& path, std::size_t count, std::size_t max
 }
 
 // The first list of the layer that is longer than the reader takes: its path, else a
-// track or a key's handles.
+// track or a key's handles. (The keys are the fields' names, as in the field table.)
 std::string layerReadBackProblem(const LayerContent& l, const std::string& path) {
-    std::string problem;
-    forEachLayerField([&](const auto& f) {
-        if constexpr (std::is_same_v<std::remove_cvref_t<decltype(f.of(l))>, SharedPoints>)
-            if (problem.empty()) problem = overlong(jsonChildPath(path, f.key), f.of(l)->size(), kMaxFilePathPoints);
-    });
-    forEachLayerField([&](const auto& f) {
-        if constexpr (std::is_same_v<std::remove_cvref_t<decltype(f.of(l))>, ParamMap<KeyTrack>>) {
-            const std::string field = jsonChildPath(path, f.key);
-            f.of(l).forEach([&](Param p, const KeyTrack& keys) {
-                if (!problem.empty()) return;
-                const std::string track = jsonChildPath(field, toString(p));
-                problem = overlong(track, keys.size(), kMaxFileKeysPerTrack);
-                for (std::size_t k = 0; k < keys.size() && problem.empty(); ++k)
-                    if (keys[k].bez)
-                        problem = overlong(jsonChildPath(jsonIndexPath(track, k), "bez"), keys[k].bez->size(),
-                                           kMaxFileHandles);
-            });
-        }
+    std::string problem = overlong(jsonChildPath(path, "path"), l.path->size(), kMaxFilePathPoints);
+    const std::string tracks = jsonChildPath(path, "tracks");
+    l.tracks.forEach([&](Param p, const KeyTrack& keys) {
+        if (!problem.empty()) return;
+        const std::string track = jsonChildPath(tracks, toString(p));
+        problem = overlong(track, keys.size(), kMaxFileKeysPerTrack);
+        for (std::size_t k = 0; k < keys.size() && problem.empty(); ++k)
+            if (keys[k].bez)
+                problem = overlong(jsonChildPath(jsonIndexPath(track, k), "bez"), keys[k].bez->size(), kMaxFileHandles);
     });
     return problem;
 }

@@ -1,5 +1,7 @@
 #include "document/SessionCopies.h"
 
+#include "model/SystemError.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -73,7 +75,7 @@ MovedAside moveAside(const QString& path, const QString& kind) {
         }
         if (errno != EEXIST) break;
     }
-    moved.error = std::strerror(errno);
+    moved.error = systemErrorText(errno).toStdString();
     return moved;
 }
 

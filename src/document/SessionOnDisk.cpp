@@ -3,6 +3,7 @@
 #include "document/Document.h"
 #include "document/SessionCopies.h"
 #include "model/ShownText.h"
+#include "model/SystemError.h"
 
 #include <QByteArray>
 
@@ -59,7 +60,7 @@ SessionOnDisk::Ready SessionOnDisk::prepare(const QString& path) {
         }
     }
     unreadable_.clear();
-    if (error != 0) return {"its file there cannot be looked at (" + std::string(std::strerror(error)) + ")", {}};
+    if (error != 0) return {"its file there cannot be looked at (" + systemErrorText(error).toStdString() + ")", {}};
     if (!there || (known_ && *known_ == *there)) return {};
     const MovedAside moved = moveAside(path, kKeptCopy);
     if (!moved.name)

@@ -1,5 +1,8 @@
 #include "model/AtomicWrite.h"
 
+#include "model/SystemError.h"
+#include "model/WriteLeftovers.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,15 +12,12 @@
 #include <cstring>
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace orvane {
 
 namespace {
-
-QString systemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
 // Writes all of `data` to `fd`, going on after short writes and interruptions; 0 or the
 // error number.
@@ -54,7 +54,7 @@ bool resolveLinks(const QString& path, QString& resolved, std::string* error) {
                           QFileInfo(path).symLinkTarget() + QStringLiteral(")"))
                              .toStdString();
             } else {
-                *error = (QStringLiteral("it is a link that cannot be followed: ") + systemReason(err)).toStdString();
+                *error = (QStringLiteral("it is a link that cannot be followed: ") + systemErrorText(err)).toStdString();
             }
         }
         return false;
@@ -105,7 +105,7 @@ bool installReplacement(int fd, const QByteArray& temp, const QString& target, s
     const auto abandon = [&](int err) {
         ::close(fd);
         ::unlink(temp.constData());
-        return fail(systemReason(err));
+        return fail(systemErrorText(err));
     };
     const QByteArray to = QFile::encodeName(target);
     struct stat old {};
@@ -115,21 +115,21 @@ bool installReplacement(int fd, const QByteArray& temp, const QString& target, s
     if (::close(fd) != 0) {
         const int err = errno;
         ::unlink(temp.constData());
-        return fail(systemReason(err));
+        return fail(systemErrorText(err));
     }
     if (::rename(temp.constData(), to.constData()) != 0) {
         const int err = errno;
         ::unlink(temp.constData());
-        return fail(systemReason(err));
+        return fail(systemErrorText(err));
     }
     const QString folder = QFileInfo(target).absolutePath();
     const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) return fail(QStringLiteral("the file was replaced but its folder cannot be synced: ") + systemReason(errno));
+    if (dir < 0) return fail(QStringLiteral("the file was replaced but its folder cannot be synced: ") + systemErrorText(errno));
     // Some file systems cannot sync a folder (EINVAL); there is nothing more to do there.
     if (::fsync(dir) != 0 && errno != EINVAL) {
         const int err = errno;
         ::close(dir);
-        return fail(QStringLiteral("the file was replaced but its folder cannot be synced: ") + systemReason(err));
+        return fail(QStringLiteral("the file was replaced but its folder cannot be synced: ") + systemErrorText(err));
     }
     ::close(dir);
     return true;
@@ -147,7 +147,7 @@ bool commitReplacement(const QString& temporary, const QString& target, std::str
     const QByteArray temp = QFile::encodeName(temporary);
     const int fd = ::open(temp.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) {
-        if (error) *error = systemReason(errno).toStdString();
+        if (error) *error = systemErrorText(errno).toStdString();
         ::unlink(temp.constData());
         return false;
     }
@@ -169,25 +169,16 @@ bool replaceFileAtomically(const QString& path, QByteArrayView bytes, std::strin
     if (info.isDir()) return fail(QStringLiteral("it is a folder"));
 
     // The new bytes go to a temporary file beside the target, and only then replace it.
-    // Each failure gives the system's own reason ("No space left on device").
-    QByteArray temp = QFile::encodeName(folder + QLatin1Char('/') + QLatin1Char('.') + info.fileName()) + ".XXXXXX";
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return fail(systemReason(errno));
-    // Locked until it has been renamed, on a description of its own (closing `fd` before the
-    // rename must not unlock it): the sweep of a killed write's leftovers (WriteLeftovers)
-    // leaves a locked temporary file alone.
-    const int lock = ::open(temp.constData(), O_RDONLY | O_CLOEXEC);
-    if (lock >= 0) ::flock(lock, LOCK_EX);
-    const struct Unlock {
-        int fd;
-        ~Unlock() {
-            if (fd >= 0) ::close(fd);
-        }
-    } unlock{lock};
+    // Each failure gives the system's own reason ("No space left on device"). The file is
+    // locked until it has been renamed: a sweep of killed writes' leftovers leaves it alone.
+    WriteTemporary temporary;
+    if (!temporary.make(info.absoluteFilePath())) return fail(systemErrorText(temporary.error()));
+    const QByteArray& temp = temporary.path();
+    const int fd = temporary.takeDescriptor();
     if (const int err = writeAll(fd, bytes.data(), static_cast<std::size_t>(bytes.size())); err != 0) {
         ::close(fd);
         ::unlink(temp.constData());
-        return fail(systemReason(err));
+        return fail(systemErrorText(err));
     }
     return installReplacement(fd, temp, info.absoluteFilePath(), error);
 }

@@ -1,31 +1,111 @@
 #pragma once
-// The temporary files of replaceFileAtomically (model/AtomicWrite) that a killed write
-// leaves: "." + the file's name + "." + six letters or digits, beside the file, as large
-// as what was being written. Nothing else ever removes them, so the program does: the
-// session's at start, a project's when that project is saved again.
+// The files a write makes only to rename or remove again, and what is left of them when
+// the write is killed: the one place that names them and sweeps them.
 //
-// Only a leftover that is surely nobody's write in progress goes: a name of exactly that
-// form, a regular file (no link) of this user, last written before the given moment (the
-// start of this process: a write begun since is not a leftover), and not locked (a write
-// holds a lock on its temporary file until it has been renamed, so a second instance's
-// write in progress keeps its file).
+// Every such file carries this program's mark in its name, "orvane-partial-", and only a
+// name with the mark is ever taken for a leftover: a name's shape alone (a dot, a file's
+// name, six letters) is no proof that the program made the file, and a user's
+// ".myproj.orvane.backup" stays whatever it looks like.
+//
+// - A write's temporary file (model/AtomicWrite, and a movie's partial file): "." + the
+//   file's name + ".orvane-partial-" + six letters or digits, beside the file, locked
+//   while the write runs. What a killed write left goes when that file is written again
+//   (swept on a thread of its own, so a save never lists a folder on the window's thread)
+//   and, for the session, at the start.
+// - Long writes whose files may lie anywhere (a movie export) claim them: a locked claim
+//   file in a private folder names them, and the next start removes the files of claims
+//   nobody holds any more.
+//
+// A leftover goes only when it surely is nobody's write in progress: a regular file (no
+// link) of this user, not locked, and for a sweep beside a file, last written before this
+// process started.
 
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
 namespace orvane {
 
+// This program's mark in the name of every file it makes only to rename or remove again.
+inline constexpr char kLeftoverMark[] = "orvane-partial-";
+
 // Nanoseconds since the epoch at which this process started (taken when the program's
 // static data is set up, before main).
 std::int64_t processStartNanoseconds();
 
-// Removes the leftovers of writes of `path` (after following a symbolic link, as a save
-// does) last written before `olderThanNs` (nanoseconds since the epoch). Returns how many
-// it removed. Never touches `path` itself or any other name.
-int removeWriteLeftovers(const QString& path, std::int64_t olderThanNs);
-
 // True when `name` is a temporary name a write of the file `fileName` uses.
 bool isWriteLeftoverName(const QString& name, const QString& fileName);
+
+// The temporary file of one write of `target` (the file a write replaces, links already
+// followed): made new in the target's folder under a name of the mark, and locked until
+// this goes, so no sweep takes it while the write runs. It never removes the file: the
+// write renames it or removes it.
+class WriteTemporary {
+public:
+    WriteTemporary() = default;
+    ~WriteTemporary();
+    WriteTemporary(const WriteTemporary&) = delete;
+    WriteTemporary& operator=(const WriteTemporary&) = delete;
+
+    // False with the error number in error() when no file can be made.
+    bool make(const QString& target);
+    const QByteArray& path() const { return path_; }
+    // The file open for writing; the caller closes it.
+    int takeDescriptor();
+    int error() const { return error_; }
+
+private:
+    QByteArray path_;
+    int fd_ = -1;
+    int lock_ = -1;
+    int error_ = 0;
+};
+
+// Removes the leftovers of writes of `path` (after following a symbolic link, as a write
+// does) last written before `olderThanNs` (nanoseconds since the epoch), now, on this
+// thread. Returns how many it removed. Never touches `path` itself or any other name.
+int removeWriteLeftovers(const QString& path, std::int64_t olderThanNs);
+
+// The same for leftovers last written before this process started, on the sweeping
+// thread: the caller does not wait for the folder to be listed. Sweeps run one after
+// another; one already waiting for the same file is not queued twice.
+void sweepWriteLeftoversLater(const QString& path);
+// Waits until every sweep queued so far has run (tests; not while sweeps are held).
+void waitForLeftoverSweeps();
+// While held, queued sweeps wait (tests: to see that a caller leaves the sweep alone).
+void holdLeftoverSweeps(bool held);
+
+// A claim on the files a long write may leave when its process is killed: the file
+// "orvane-partial-ID.claim" in a private folder, locked while the claim is held, naming
+// the files one per line. Its files are "orvane-partial-ID" + an ending in that folder,
+// or write temporaries anywhere. Releasing it removes the claim, not the files.
+class LeftoverClaim {
+public:
+    LeftoverClaim() = default;
+    ~LeftoverClaim() { release(); }
+    LeftoverClaim(const LeftoverClaim&) = delete;
+    LeftoverClaim& operator=(const LeftoverClaim&) = delete;
+
+    // A new identifier for a claim: a UUID in upper case without braces.
+    static QString newId();
+    // The name in the claim's folder of its file with `ending` (".mov").
+    static QString fileName(const QString& id, const QString& ending);
+
+    // Claims `files` in `folder` under `id`. False when no claim could be made: the
+    // write then runs without one.
+    bool make(const QString& folder, const QString& id, const QStringList& files);
+    void release();
+
+private:
+    int fd_ = -1;
+    QByteArray path_;
+};
+
+// Removes what the claims in `folder` that nobody holds name (only names of the mark),
+// then those claims, and files of the mark in `folder` whose claim is gone. A claim still
+// held, in this process or another, keeps its files.
+void removeUnclaimedLeftovers(const QString& folder);
 
 } // namespace orvane

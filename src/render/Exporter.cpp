@@ -8,6 +8,8 @@
 #include "model/Numeric.h"
 #include "model/ShownText.h"
 #include "model/ProjectModel.h"
+#include "model/SystemError.h"
+#include "model/WriteLeftovers.h"
 #include "sound/Audio.h"
 #include "sound/MediaFiles.h"
 #include "sound/MovieSoundRead.h"
@@ -16,21 +18,12 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
-#include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
 
-#include <QUuid>
-
-#include <cerrno>
 #include <chrono>
-#include <climits>
-#include <cstring>
 #include <optional>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace orvane {
@@ -45,68 +38,6 @@ const char* kWithoutSound = "The movie was saved without sound: ";
 
 // How long one turn of the event loop waits for the pipeline before it lets other work run.
 constexpr std::chrono::milliseconds kPipelineWait{3};
-
-// The names of an export's files, all made from one identifier: the claim and the
-// temporary movie in the private folder, the partial movie beside the destination.
-const QString kPrefix = QStringLiteral("orvane-");
-const QString kPartialPrefix = QStringLiteral(".orvane-export-");
-
-QString claimName(const QString& id) { return kPrefix + id + QStringLiteral(".claim"); }
-QString temporaryName(const QString& id) { return kPrefix + id + QStringLiteral(".mov"); }
-QString partialName(const QString& id) { return kPartialPrefix + id + QStringLiteral(".mov"); }
-
-// An identifier as exports make them: a UUID in upper case without braces.
-bool isExportId(QStringView id) {
-    return id.size() == 36 && !QUuid::fromString(id).isNull() && id.toString().toUpper() == id;
-}
-
-// The claim of a running export on the files it may leave behind when it is killed: a
-// file in the private folder naming its partial movie, locked while the export runs.
-// The lock goes with the process, so the next start can tell a dead export's leftovers
-// from a running one's (see Exporter::removeStaleTemporaries).
-class ExportClaim {
-public:
-    ExportClaim() = default;
-    ExportClaim(const ExportClaim&) = delete;
-    ExportClaim& operator=(const ExportClaim&) = delete;
-    ~ExportClaim() { release(); }
-
-    // Claims the files of `id` in `folder`, naming the partial movie `partial`. False when
-    // no claim could be made: the export then runs without one.
-    bool make(const QString& folder, const QString& id, const QString& partial) {
-        release();
-        const QByteArray path = QFile::encodeName(folder + QLatin1Char('/') + claimName(id));
-        const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd < 0) return false;
-        // A start removing stale claims may have taken this one between its creation and
-        // the lock: then the file is gone or locked by it, and the claim is not made.
-        struct stat st {};
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &st) != 0 || st.st_nlink == 0) {
-            ::close(fd);
-            return false;
-        }
-        const QByteArray named = QFile::encodeName(partial);
-        if (::write(fd, named.constData(), static_cast<std::size_t>(named.size())) != named.size()) {
-            ::unlink(path.constData());
-            ::close(fd);
-            return false;
-        }
-        fd_ = fd;
-        path_ = path;
-        return true;
-    }
-
-    void release() {
-        if (fd_ < 0) return;
-        ::unlink(path_.constData());
-        ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_ = -1;
-    QByteArray path_;
-};
 
 // One movie export, stepped by the event loop. The movie is written to a partial file
 // beside the destination (with a sound, first to a temporary movie in the private
@@ -181,12 +112,22 @@ private:
                                .arg(shownFileName(path_), boundedText(QString::fromStdString(why), kReasonTextMax)));
             return end();
         }
-        const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-        partial_ = QFileInfo(target_).absolutePath() + QLatin1Char('/') + partialName(id);
-        // Without the private folder a silent export still runs; only a kill would then
-        // leave its partial movie behind.
-        if (!folder.isEmpty()) claim_.make(folder, id, partial_);
-        if (withSound_) temp_ = folder + QLatin1Char('/') + temporaryName(id);
+        // The partial movie is made beside the file it replaces, named and locked as every
+        // write's temporary file is. The claim names it and the temporary movie (made
+        // after the claim), so a start after a kill removes them; without the private
+        // folder a silent export still runs, and only the next export to the same
+        // destination then removes what a kill left.
+        partialFile_ = std::make_unique<WriteTemporary>();
+        if (!partialFile_->make(target_)) {
+            fail(kFailed + QStringLiteral("Cannot create the movie file \u201C%1\u201D: %2.")
+                               .arg(shownFileName(path_), systemErrorText(partialFile_->error())));
+            return end();
+        }
+        ::close(partialFile_->takeDescriptor());
+        partial_ = QFile::decodeName(partialFile_->path());
+        const QString id = LeftoverClaim::newId();
+        if (withSound_) temp_ = folder + QLatin1Char('/') + LeftoverClaim::fileName(id, QStringLiteral(".mov"));
+        if (!folder.isEmpty()) claim_.make(folder, id, withSound_ ? QStringList{partial_, temp_} : QStringList{partial_});
         auto writer = std::make_unique<VideoWriter>();
         if (QString e = writer->open(withSound_ ? temp_ : partial_, codec_, w_, h_, fps_, path_); !e.isEmpty()) {
             writer.reset();
@@ -332,12 +273,15 @@ private:
         if (!partial_.isEmpty()) QFile::remove(partial_);
         temp_.clear();
         partial_.clear();
+        partialFile_.reset();
         claim_.release();
     }
 
     void end() {
         soundRead_.reset(); // a read still going is given up
         removeLeftovers();
+        // What killed exports to this destination left beside it goes too.
+        if (!target_.isEmpty()) sweepWriteLeftoversLater(target_);
         if (project_) project_->setIsExporting(false);
         if (done_) done_();
         emit Exporter::shared().exportFinished(path_);
@@ -350,7 +294,8 @@ private:
     std::function<void()> done_;
     QString temp_;    // the silent movie before the sound is added, in the private folder
     QString partial_; // the movie being written beside the destination
-    ExportClaim claim_;
+    std::unique_ptr<WriteTemporary> partialFile_; // holds its lock while it is written
+    LeftoverClaim claim_;
     int fps_ = 1;
     int w_ = 0, h_ = 0;
     VideoCodec codec_ = VideoCodec::h264;
@@ -392,43 +337,7 @@ void Exporter::exportVideoAndWait(ProjectModel& project, const QString& path) {
     if (!finished) loop.exec();
 }
 
-void Exporter::removeStaleTemporaries() {
-    const QString folder = temporaryFolder();
-    if (folder.isEmpty()) return;
-    const QDir dir(folder);
-    const auto idOf = [](const QString& name, const QString& suffix) {
-        return name.startsWith(kPrefix) && name.endsWith(suffix) ? name.mid(kPrefix.size(), name.size() - kPrefix.size() - suffix.size())
-                                                                  : QString();
-    };
-    // Claims nobody holds: their export is gone. Its partial movie goes (only a file of
-    // its own name), then its temporary movie and the claim.
-    for (const QString& name : dir.entryList({kPrefix + QStringLiteral("*.claim")}, QDir::Files | QDir::Hidden | QDir::System)) {
-        const QString id = idOf(name, QStringLiteral(".claim"));
-        if (!isExportId(id)) continue;
-        const QByteArray path = QFile::encodeName(dir.filePath(name));
-        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-        if (fd < 0) continue;
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) { // a running export's
-            ::close(fd);
-            continue;
-        }
-        char named[PATH_MAX + 1];
-        const ssize_t n = ::read(fd, named, PATH_MAX);
-        if (n > 0) {
-            const QByteArray partial(named, static_cast<qsizetype>(n));
-            if (QFileInfo(QFile::decodeName(partial)).fileName() == partialName(id)) ::unlink(partial.constData());
-        }
-        ::unlink(QFile::encodeName(dir.filePath(temporaryName(id))).constData());
-        ::unlink(path.constData());
-        ::close(fd);
-    }
-    // Temporary movies without a claim: left by an export that was killed before it
-    // claimed them. A running export claims its movie before it makes it.
-    for (const QString& name : dir.entryList({kPrefix + QStringLiteral("*.mov")}, QDir::Files | QDir::Hidden | QDir::System)) {
-        const QString id = idOf(name, QStringLiteral(".mov"));
-        if (isExportId(id) && !QFileInfo::exists(dir.filePath(claimName(id)))) QFile::remove(dir.filePath(name));
-    }
-}
+void Exporter::removeStaleTemporaries() { removeUnclaimedLeftovers(temporaryFolder()); }
 
 QString Exporter::temporaryFolder() {
     const QString dir = QDir::tempPath() + QStringLiteral("/orvane-movies-") + QString::number(::getuid());

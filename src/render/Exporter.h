@@ -26,9 +26,9 @@
 // once complete and on the disk, so a failed or cancelled export (a full disk, a cancel)
 // leaves the destination as it was. It replaces the destination as every written file
 // does (model/AtomicWrite): a symbolic link is written through, and the replaced file's
-// permissions stay. A running export claims its temporary and partial
-// files with a locked file in the private folder; the next start removes the files of
-// claims nobody holds any more.
+// permissions stay. Its partial and temporary movies carry the program's mark in their
+// names (model/WriteLeftovers); a running export claims them with a locked file in the
+// private folder, and the next start removes the files of claims nobody holds any more.
 
 #include "model/CanvasPresets.h"
 
@@ -108,7 +108,8 @@ public:
 
     // Removes what exports of processes that are gone (killed mid-export) left: their
     // temporary movies in the private folder and their partial movies beside the
-    // destinations. A running export's files, in this process or another, stay.
+    // destinations, as their claims name them (removeUnclaimedLeftovers). A running
+    // export's files, in this process or another, stay.
     static void removeStaleTemporaries();
 
 signals:

@@ -1,6 +1,7 @@
 #include "MediaFiles.h"
 
 #include "model/ShownText.h"
+#include "model/SystemError.h"
 
 extern "C" {
 #include <libavutil/dict.h>
@@ -32,7 +33,8 @@ InputPtr openMovie(const QString& path, QString& error) {
         return InputPtr();
     };
     struct stat st {};
-    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0) return fail(QStringLiteral("it does not exist"));
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return fail(fileErrorText(path.isEmpty() ? ENOENT : errno));
     if (!S_ISREG(st.st_mode)) return fail(QStringLiteral("it is not a regular file"));
 
     AVDictionary* opts = nullptr;

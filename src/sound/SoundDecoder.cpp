@@ -4,6 +4,7 @@
 
 #include "model/Numeric.h"
 #include "model/ShownText.h"
+#include "model/SystemError.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -214,7 +215,7 @@ private:
         // Looked at before it is opened: opening a device or a pipe is never done.
         struct stat st {};
         if (path_.isEmpty() || ::stat(local.constData(), &st) != 0)
-            return refuse(failure(path_, errno == EACCES ? "it cannot be read" : "the file does not exist"));
+            return refuse(failure(path_, fileErrorText(path_.isEmpty() ? ENOENT : errno)));
         if (!S_ISREG(st.st_mode)) return refuse(failure(path_, "it is not a regular file"));
         // Without waiting, should another kind of file have taken its place since.
         file_.fd = ::open(local.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);

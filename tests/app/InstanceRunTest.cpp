@@ -4,8 +4,9 @@
 // names; a lock file removed, replaced or made unreadable under the running window gives
 // no second window, and the running window takes the lock again; where no lock can be
 // taken, the window leaves the session file alone and says so, and once it takes the lock
-// later it keeps aside the session another window wrote meanwhile; and one path too long
-// spoils no hand-over. Each test runs in a home of its own.
+// later it keeps aside the session another window wrote meanwhile; one path too long
+// spoils no hand-over; and many starts against a stopped window wait for it and all hand
+// their files over once it runs again. Each test runs in a home of its own.
 #include "ChildHome.h"
 #include "FileFaultTable.h"
 #include "WindowedChild.h"
@@ -24,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <functional>
@@ -297,4 +299,59 @@ TEST_F(OneWindowPerSession, OnePathTooLongSpoilsNoHandOver) {
     EXPECT_TRUE(waitUntil([&] { return x->title(window) == shownTitle("Spiral"); }, 5000)) << x->title(window).toStdString();
     x->requestClose(window);
     EXPECT_TRUE(first->exitedCleanly()) << first->errors().toStdString();
+}
+
+// A desktop opening many project files at once starts the program once per file while
+// the window is stopped (a debugger, a frozen desktop, SIGSTOP): the starts wait for it,
+// saying so in their note, and once it runs again every one hands its file over and
+// leaves; none takes the full queue for a window that cannot be reached.
+TEST_F(OneWindowPerSession, ManyStartsAgainstAStoppedWindowHandEveryFileOverOnceItRunsAgain) {
+#if defined(__SANITIZE_ADDRESS__)
+    const int starts = 60; // more than a queue of 50 holds, and within memory under the sanitizer
+#else
+    const int starts = 200;
+#endif
+    auto first = start(home.runtime);
+    const std::uint32_t window = windowTitled(*first, "Untitled");
+    ASSERT_NE(window, 0u) << first->errors().toStdString();
+    QStringList names;
+    for (int i = 0; i < starts; ++i) {
+        names << QStringLiteral("P%1").arg(i, 3, 10, QLatin1Char('0'));
+        ASSERT_TRUE(QFile::copy(dir.filePath("Spiral.orvane"), dir.filePath(names.back() + ".orvane")));
+    }
+
+    first->signal(SIGSTOP);
+    std::vector<std::unique_ptr<WindowedChild>> later;
+    std::vector<QString> said(static_cast<std::size_t>(starts));
+    for (const QString& name : names) later.push_back(start(home.runtime, {name + ".orvane"}));
+    const auto hear = [&] {
+        for (std::size_t i = 0; i < later.size(); ++i) said[i] += later[i]->errors();
+    };
+    // Every start waits for the stopped window and says so.
+    const QString waiting = QStringLiteral("waiting for it to take the files");
+    const bool allWaiting = QTest::qWaitFor([&] {
+        hear();
+        return std::all_of(said.begin(), said.end(), [&](const QString& s) { return s.contains(waiting); });
+    }, 120000);
+    first->signal(SIGCONT);
+    ASSERT_TRUE(allWaiting) << "a start did not wait for the stopped window";
+
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        hear();
+        return std::none_of(later.begin(), later.end(), [](const auto& p) { return p->running(); });
+    }, 120000)) << "a start is still there after the window ran again";
+    hear();
+    for (std::size_t i = 0; i < later.size(); ++i) {
+        SCOPED_TRACE(names[static_cast<qsizetype>(i)].toStdString());
+        EXPECT_FALSE(said[i].contains("cannot take files")) << said[i].toStdString();
+        EXPECT_TRUE(later[i]->exitedCleanly(0)) << said[i].toStdString();
+    }
+    // The window opened them in turn and runs on, showing one of them.
+    const auto showsOne = [&] {
+        return std::any_of(names.begin(), names.end(), [&](const QString& n) { return x->title(window) == shownTitle(n); });
+    };
+    EXPECT_TRUE(QTest::qWaitFor(showsOne, 60000)) << x->title(window).toStdString();
+    EXPECT_TRUE(first->running());
+    x->requestClose(window);
+    EXPECT_TRUE(first->exitedCleanly(30000)) << first->errors().toStdString();
 }

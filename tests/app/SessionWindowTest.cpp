@@ -3,8 +3,10 @@
 // a write fails, the disk is full) the window shows a notice until a write succeeds, and
 // a quit meanwhile says so on the terminal; a good session that cannot be read stays as it
 // is through every start; a damaged session is kept aside and the start says where; the
-// start removes what killed writes of the session left, and nothing else. Read and write
-// failures are injected at the program's file layer where the test cannot cause them.
+// start removes what killed writes of the session left, and a save what killed writes of
+// its project left, and nothing else: never a file of the user's that only looks like one.
+// Read and write failures are injected at the program's file layer where the test cannot
+// cause them.
 #include "ChildHome.h"
 #include "FileFaultTable.h"
 #include "WindowedChild.h"
@@ -17,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -153,6 +156,12 @@ protected:
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);
     }
+    // Last written an hour ago, before the program started.
+    static void setWrittenAnHourAgo(const QString& file) {
+        const timespec hourAgo{::time(nullptr) - 3600, 0};
+        const timespec times[2] = {hourAgo, hourAgo};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0), 0);
+    }
 
     QString sessionFolder;
     FileFaultTable faults{dir.filePath("faults")};
@@ -274,17 +283,14 @@ TEST_F(SessionWindow, ADamagedSessionIsKeptAsideAndTheStartSaysSo) {
 }
 
 TEST_F(SessionWindow, TheStartRemovesWhatKilledSessionWritesLeftAndNothingElse) {
-    const QString leftover = sessionFolder + "/.session.json.AbC123";
-    const QString locked = sessionFolder + "/.session.json.Lock12";
-    const QStringList others{sessionFolder + "/.session.json.keep", sessionFolder + "/notes.txt",
-                             sessionFolder + "/.Spiral.orvane.AbC123"};
+    const QString leftover = sessionFolder + "/.session.json.orvane-partial-AbC123";
+    const QString locked = sessionFolder + "/.session.json.orvane-partial-Lock12";
+    // The user's own files: names of a shape a write's temporary file once had, too.
+    const QStringList others{sessionFolder + "/.session.json.backup", sessionFolder + "/.session.json.AbC123",
+                             sessionFolder + "/.session.json.keep", sessionFolder + "/notes.txt",
+                             sessionFolder + "/.Spiral.orvane.orvane-partial-AbC123"};
     for (const QString& file : QStringList{leftover, locked} + others) write(file, "partial");
-    // Last written an hour ago, before the program started.
-    for (const QString& file : QStringList{leftover, locked} + others) {
-        const timespec hourAgo{::time(nullptr) - 3600, 0};
-        const timespec times[2] = {hourAgo, hourAgo};
-        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0), 0);
-    }
+    for (const QString& file : QStringList{leftover, locked} + others) setWrittenAnHourAgo(file);
     // A write still in progress (another instance's) holds the lock of its file.
     const int held = ::open(QFile::encodeName(locked).constData(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(held, 0);
@@ -292,10 +298,43 @@ TEST_F(SessionWindow, TheStartRemovesWhatKilledSessionWritesLeftAndNothingElse) 
 
     auto program = start();
     ASSERT_NE(windowOf(*program), 0u) << program->errors().toStdString();
-    EXPECT_TRUE(waitUntil([&] { return !QFile::exists(leftover); }, 5000));
-    for (const QString& file : others) EXPECT_TRUE(QFile::exists(file)) << file.toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(leftover); }, 5000));
+    for (const QString& file : others) EXPECT_EQ(contents(file), QByteArray("partial")) << file.toStdString();
     EXPECT_TRUE(QFile::exists(locked));
     ::close(held);
+    program->terminate();
+    EXPECT_TRUE(program->exitedCleanly()) << program->errors().toStdString();
+}
+
+// Ctrl+S writes the project again and removes what killed writes of it left beside it,
+// and never a file of the user's that only looks like one.
+TEST_F(SessionWindow, ASaveRemovesWhatKilledWritesOfItsFileLeftAndNothingElse) {
+    {
+        auto project = ProjectModel::demo();
+        QString error;
+        ASSERT_TRUE(writeProject(*project, dir.filePath("myproj.orvane"), &error)) << error.toStdString();
+    }
+    const QString leftover = dir.filePath(".myproj.orvane.orvane-partial-AbC123");
+    const QStringList usersOwn{dir.filePath(".myproj.orvane.backup"), dir.filePath(".myproj.orvane.v1old2"),
+                               dir.filePath(".myproj.orvane.AbC123")};
+    for (const QString& file : QStringList{leftover} + usersOwn) {
+        write(file, "mine");
+        setWrittenAnHourAgo(file);
+    }
+    auto program = start({"myproj.orvane"});
+    const std::uint32_t window = windowOf(*program);
+    ASSERT_NE(window, 0u) << program->errors().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return x->title(window) == shownTitle("myproj"); }, 10000))
+        << x->title(window).toStdString();
+    ASSERT_TRUE(x->canFakeInput());
+    x->focus(window);
+    setWrittenAnHourAgo(dir.filePath("myproj.orvane"));
+    const QDateTime started = QDateTime::currentDateTime().addSecs(-60);
+    x->key('s', false, true);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo(dir.filePath("myproj.orvane")).lastModified() > started; }, 10000))
+        << "Ctrl+S wrote no project";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(leftover); }, 5000));
+    for (const QString& file : usersOwn) EXPECT_EQ(contents(file), QByteArray("mine")) << file.toStdString();
     program->terminate();
     EXPECT_TRUE(program->exitedCleanly()) << program->errors().toStdString();
 }

@@ -1,8 +1,10 @@
 // The instance lock and the instance's socket: one holder per lock file, whoever else
 // holds the file open; a later start reaches the instance wherever it listens, hears at
-// once when it cannot, and runs without the lock where none can be taken; the socket
-// goes where its path fits, into a folder of the user's own.
+// once when it cannot, waits while the instance's queue is full (which holds the starts
+// of 200 files opened at once), and runs without the lock where none can be taken; the
+// socket goes where its path fits, into a folder of the user's own.
 #include "app/InstancePlaces.h"
+#include "app/HandOverMessage.h"
 #include "app/SingleInstance.h"
 
 #include "FileFaultTable.h"
@@ -18,12 +20,16 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <future>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 using namespace orvane;
@@ -151,6 +157,101 @@ TEST_F(InstanceLock, WhereNoLockCanBeTakenTheStartRunsWithoutOneAndSaysWhy) {
         EXPECT_EQ(start.start({}, {}, path), SingleInstance::Start::unlocked);
         EXPECT_TRUE(start.reason().contains("session file's lock")) << start.reason().toStdString();
     }
+}
+
+namespace {
+
+// A connection to the unix socket at `path` that does not wait: 0 once it is made (the
+// socket stays open in `fd`), else the error number (EAGAIN: the queue of connections the
+// listener has not taken yet is full).
+int connectNow(const QString& path, int& fd) {
+    fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) return errno;
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const QByteArray local = QFile::encodeName(path);
+    std::memcpy(addr.sun_path, local.constData(), static_cast<std::size_t>(local.size()));
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0) return 0;
+    const int error = errno;
+    ::close(fd);
+    fd = -1;
+    return error;
+}
+
+} // namespace
+
+// A desktop opening 200 project files starts 200 processes at once: the instance's queue
+// of connections not yet taken holds them all, even while the instance does not answer.
+TEST_F(InstanceLock, TheInstancesQueueHoldsTheStartsOfTwoHundredFilesOpenedAtOnce) {
+    SingleInstance instance;
+    ASSERT_EQ(instance.start({}, {}, lock), SingleInstance::Start::instance);
+    ASSERT_TRUE(instance.listen({}));
+    std::vector<int> connections;
+    int refused = 0;
+    for (int i = 0; i < 200; ++i) {
+        int fd = -1;
+        if (connectNow(instance.socketPath(), fd) == 0) connections.push_back(fd);
+        else ++refused;
+    }
+    for (const int fd : connections) ::close(fd);
+    EXPECT_EQ(refused, 0) << "of 200 starts at once";
+}
+
+// A start that finds the instance's queue full waits, as for an instance that is slow to
+// answer, and hands its files over once the instance takes its connections again; it
+// never takes a full queue for an instance that cannot be reached.
+TEST_F(InstanceLock, AStartWaitsWhileTheInstancesQueueIsFull) {
+    const QString path = privateFolderIn(QDir::tempPath()) + "/full.sock";
+    const QByteArray local = QFile::encodeName(path);
+    ::unlink(local.constData());
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, local.constData(), static_cast<std::size_t>(local.size()));
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    std::vector<int> filling;
+    for (;;) {
+        int fd = -1;
+        const int error = connectNow(path, fd);
+        if (error == EAGAIN) break;
+        ASSERT_EQ(error, 0);
+        filling.push_back(fd);
+    }
+
+    // The instance comes back after a few slices of the wait: it takes every connection
+    // then, reads the message and answers. The one waiting lets events run meanwhile, as
+    // the waiting note does (which may read the answer before the start looks for it).
+    int calls = 0, waitedWhileFull = 0;
+    int taken = -1;
+    HandOverReader reader;
+    const auto result = SingleInstance::handOver({"/a.orvane"}, path, [&] {
+        if (++calls <= 3) {
+            ++waitedWhileFull;
+            return true;
+        }
+        for (int fd; (fd = ::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC)) >= 0;) {
+            if (taken >= 0) ::close(taken);
+            taken = fd; // the hand-over's connection comes last
+        }
+        char buffer[256];
+        ssize_t n;
+        while (taken >= 0 && (n = ::read(taken, buffer, sizeof buffer)) > 0) {
+            if (reader.feed(QByteArrayView(buffer, n)) == HandOverReader::State::done) {
+                EXPECT_EQ(::write(taken, "ok\n", 3), 3);
+            }
+        }
+        QTest::qWait(20);
+        return calls < 100;
+    });
+    EXPECT_EQ(result, SingleInstance::HandOver::taken);
+    EXPECT_EQ(waitedWhileFull, 3);
+    EXPECT_EQ(reader.files(), HandedFiles({"/a.orvane"}));
+    for (const int fd : filling) ::close(fd);
+    if (taken >= 0) ::close(taken);
+    ::close(listener);
+    ::unlink(local.constData());
 }
 
 // The lock file removed, replaced or made unreadable under a running instance: a later

@@ -1,8 +1,9 @@
 // The windowed program started for real on a private X server: it shows its window,
 // opens the project named on its command line, quits when the window is closed or on
-// SIGTERM, SIGINT or SIGHUP, writes the session file, restores it at the next start, and
-// a second start hands its file to the running one, however busy it is and however many
-// files it is given. Each test runs in a home of its own.
+// SIGTERM, SIGINT or SIGHUP (but runs on after SIGHUP when started under nohup), writes
+// the session file, restores it at the next start, and a second start hands its file to
+// the running one, however busy it is and however many files it is given. Each test runs
+// in a home of its own.
 #include "ChildHome.h"
 #include "WindowedChild.h"
 #include "WindowPicture.h"
@@ -155,6 +156,39 @@ TEST_F(WindowedProgram, QuitsOnSigtermSigintOrSighupAndWritesTheSession) {
         // A fresh program's one default layer.
         EXPECT_EQ(sessionLayers().size(), 1);
     }
+}
+
+// Started to outlive the terminal that started it (nohup): SIGHUP stays ignored, so the
+// program runs on after it and still takes a later start's file, while SIGTERM still ends
+// it as closing its window does.
+TEST_F(WindowedProgram, UnderNohupItIgnoresSighupAndRunsOn) {
+    writeSpiral();
+    Program program(home, xvfb.display(), dir.path(), {QStringLiteral(ORVANE_EXE)}, {}, {},
+                    QStringLiteral("/usr/bin/nohup"));
+    const std::uint32_t window = windowOf(program);
+    ASSERT_NE(window, 0u) << program.errors().toStdString();
+    ASSERT_TRUE(titleBecomes(window, "Untitled")) << x->title(window).toStdString();
+    // What the system holds for the program once its window shows.
+    const auto signalSet = [&](const QByteArray& field) {
+        QFile status(QStringLiteral("/proc/%1/status").arg(program.pid()));
+        if (!status.open(QIODevice::ReadOnly)) return ~0ull;
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith(field + ":")) return line.mid(field.size() + 1).trimmed().toULongLong(nullptr, 16);
+        return ~0ull;
+    };
+    const auto bit = [](int signal) { return 1ull << (signal - 1); };
+    EXPECT_NE(signalSet("SigIgn") & bit(SIGHUP), 0u) << "SIGHUP is no longer ignored";
+    EXPECT_EQ(signalSet("SigCgt") & bit(SIGHUP), 0u);
+    EXPECT_NE(signalSet("SigCgt") & bit(SIGTERM), 0u);
+
+    program.signal(SIGHUP);
+    auto second = start({"Spiral.orvane"});
+    EXPECT_TRUE(second->exitedCleanly(10000)) << "the window was gone: " << second->errors().toStdString();
+    EXPECT_TRUE(titleBecomes(window, "Spiral")) << x->title(window).toStdString();
+    EXPECT_TRUE(program.running());
+    program.terminate();
+    EXPECT_TRUE(program.exitedCleanly()) << program.errors().toStdString();
+    EXPECT_EQ(sessionLayers(), kLayerNames);
 }
 
 // A file named on the command line that does not open (a project file that is not one, a
@@ -394,19 +428,22 @@ TEST_F(WindowedProgram, StartUpRemovesWhatAKilledExportLeft) {
     QFile::setPermissions(movies, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QString lost = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     const QString killed = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    const QString partial = dir.filePath(".orvane-export-" + killed + ".mov");
+    const QString partial = dir.filePath(".a.mov.orvane-partial-AbC123");
+    const QString usersOwn = dir.filePath(".a.mov.backup");
     const auto write = [](const QString& path, const QByteArray& bytes) {
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);
     };
-    write(movies + "/orvane-" + lost + ".mov", "frames");
-    write(movies + "/orvane-" + killed + ".claim", QFile::encodeName(partial));
+    write(movies + "/orvane-partial-" + lost + ".mov", "frames");
+    write(movies + "/orvane-partial-" + killed + ".claim", QFile::encodeName(partial) + '\n');
     write(partial, "frames");
+    write(usersOwn, "mine");
     auto program = start();
     ASSERT_NE(windowOf(*program), 0u) << program->errors().toStdString();
     EXPECT_TRUE(waitUntil([&] { return QDir(movies).isEmpty() && !QFile::exists(partial); }, 5000))
         << QDir(movies).entryList(QDir::Files).join(", ").toStdString();
+    EXPECT_TRUE(QFile::exists(usersOwn));
     program->terminate();
     EXPECT_TRUE(program->exitedCleanly()) << program->errors().toStdString();
 }

@@ -1,8 +1,9 @@
 // The session file at the program's start: a damaged one is kept under a name that says
 // so (the newest few made) instead of being replaced by the next write, one that cannot
 // be read is not damaged and stays, and what killed writes of the session or of a
-// project left beside them is removed, but only their own temporary names, and never a
-// write still in progress.
+// project left beside them is removed (a project's by a sweep off the saving thread), but
+// only names with the program's mark, never a user's file of a temporary name's old
+// shape, and never a write still in progress.
 #include "DocTestUtil.h"
 #include "FileFaultTable.h"
 
@@ -227,67 +228,75 @@ TEST_F(SessionStartTest, LeftoversOfKilledWritesGoAndNothingElse) {
         bool removed;
     };
     const Case cases[] = {
-        {".session.json.AbC123", cutoff - 3600 * kSecond, true},
-        {".session.json.zz9900", cutoff - 1, true},
-        {".session.json.NeW123", cutoff + 1, false},    // written since: a write of now
-        {".session.json.Lock12", cutoff - 3600 * kSecond, false}, // locked below
-        {".session.json.12345", cutoff - 3600 * kSecond, false},  // five letters
-        {".session.json.abc-12", cutoff - 3600 * kSecond, false},
-        {".session.json.AbC1234", cutoff - 3600 * kSecond, false},
-        {"session.json.AbC123", cutoff - 3600 * kSecond, false},
-        {".other.json.AbC123", cutoff - 3600 * kSecond, false},
-        {".session.jsonAAbC123", cutoff - 3600 * kSecond, false},
+        {".session.json.orvane-partial-AbC123", cutoff - 3600 * kSecond, true},
+        {".session.json.orvane-partial-zz9900", cutoff - 1, true},
+        {".session.json.orvane-partial-NeW123", cutoff + 1, false},    // written since: a write of now
+        {".session.json.orvane-partial-Lock12", cutoff - 3600 * kSecond, false}, // locked below
+        // The user's own files, whatever their shape: the old shape of a temporary name
+        // (a dot, the name, six letters or digits) is no proof that a write made them.
+        {".session.json.backup", cutoff - 3600 * kSecond, false},
+        {".session.json.v1old2", cutoff - 3600 * kSecond, false},
+        {".session.json.AbC123", cutoff - 3600 * kSecond, false},
+        {".session.json.orvane-partial-12345", cutoff - 3600 * kSecond, false},  // five letters
+        {".session.json.orvane-partial-abc-12", cutoff - 3600 * kSecond, false},
+        {".session.json.orvane-partial-AbC1234", cutoff - 3600 * kSecond, false},
+        {"session.json.orvane-partial-AbC123", cutoff - 3600 * kSecond, false},
+        {".other.json.orvane-partial-AbC123", cutoff - 3600 * kSecond, false},
+        {".session.jsonA.orvane-partial-AbC123", cutoff - 3600 * kSecond, false},
     };
     for (const Case& c : cases) {
         write(path(c.name), "partial");
         setWritten(path(c.name), c.written);
     }
     // A link with a leftover's name is not a leftover, whatever it points to.
-    ASSERT_TRUE(QFile::link(path("session.json"), path(".session.json.LnK123")));
-    setWritten(path(".session.json.LnK123"), cutoff - 3600 * kSecond);
+    ASSERT_TRUE(QFile::link(path("session.json"), path(".session.json.orvane-partial-LnK123")));
+    setWritten(path(".session.json.orvane-partial-LnK123"), cutoff - 3600 * kSecond);
     // A write in progress (of a second instance) holds its lock.
-    const int held = ::open(QFile::encodeName(path(".session.json.Lock12")).constData(), O_RDONLY | O_CLOEXEC);
+    const int held =
+        ::open(QFile::encodeName(path(".session.json.orvane-partial-Lock12")).constData(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(held, 0);
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
 
     EXPECT_EQ(removeWriteLeftovers(session, cutoff), 2);
     ::close(held);
     for (const Case& c : cases) EXPECT_EQ(QFile::exists(path(c.name)), !c.removed) << c.name;
-    EXPECT_TRUE(QFileInfo(path(".session.json.LnK123")).isSymLink());
+    EXPECT_TRUE(QFileInfo(path(".session.json.orvane-partial-LnK123")).isSymLink());
     EXPECT_EQ(contents(session), "{}");
     // Unlocked now, the last one goes too.
     EXPECT_EQ(removeWriteLeftovers(session, cutoff), 1);
-    EXPECT_FALSE(QFile::exists(path(".session.json.Lock12")));
+    EXPECT_FALSE(QFile::exists(path(".session.json.orvane-partial-Lock12")));
 }
 
 TEST_F(SessionStartTest, StartRemovesTheSessionsLeftoversAndASaveItsProjects) {
     const std::int64_t before = processStartNanoseconds() - 60 * kSecond;
-    write(path(".session.json.Old123"), "partial");
-    setWritten(path(".session.json.Old123"), before);
+    const QStringList usersOwn{".session.json.backup", ".session.json.v1old2", ".Spiral.orvane.backup",
+                               ".Spiral.orvane.v1old2", ".Spiral.orvane.Old123"};
+    for (const QString& name : usersOwn) {
+        write(path(name), "mine");
+        setWritten(path(name), before);
+    }
+    write(path(".session.json.orvane-partial-Old123"), "partial");
+    setWritten(path(".session.json.orvane-partial-Old123"), before);
     ProjectModel fresh;
     restoreSessionAtStart(History::of(fresh), session);
-    EXPECT_FALSE(QFile::exists(path(".session.json.Old123")));
+    EXPECT_FALSE(QFile::exists(path(".session.json.orvane-partial-Old123")));
 
-    // A project's leftovers go when the project is saved again; one of a write that began
+    // A project's leftovers go when the project is saved again, swept away from the
+    // window's thread (the save itself never lists the folder); one of a write that began
     // after this process started is left alone.
     const QString file = path("Spiral.orvane");
-    write(path(".Spiral.orvane.Old123"), "partial");
-    setWritten(path(".Spiral.orvane.Old123"), before);
-    write(path(".Spiral.orvane.Now123"), "partial");
+    write(path(".Spiral.orvane.orvane-partial-Old123"), "partial");
+    setWritten(path(".Spiral.orvane.orvane-partial-Old123"), before);
+    write(path(".Spiral.orvane.orvane-partial-Now123"), "partial");
     project->setFileURL(file);
     ScriptedFilePanels panels;
+    holdLeftoverSweeps(true);
     ASSERT_TRUE(ProjectFiles::save(*project, panels));
-    EXPECT_FALSE(QFile::exists(path(".Spiral.orvane.Old123")));
-    EXPECT_TRUE(QFile::exists(path(".Spiral.orvane.Now123")));
+    EXPECT_TRUE(QFile::exists(path(".Spiral.orvane.orvane-partial-Old123"))) << "the save swept its folder itself";
+    holdLeftoverSweeps(false);
+    waitForLeftoverSweeps();
+    EXPECT_FALSE(QFile::exists(path(".Spiral.orvane.orvane-partial-Old123")));
+    EXPECT_TRUE(QFile::exists(path(".Spiral.orvane.orvane-partial-Now123")));
     EXPECT_TRUE(QFile::exists(file));
-}
-
-// The temporary names of a write of one file, and nothing like them.
-TEST(WriteLeftovers, NamesOfAWritesOwnPattern) {
-    EXPECT_TRUE(isWriteLeftoverName(".a b.orvane.Xy12Ab", "a b.orvane"));
-    EXPECT_FALSE(isWriteLeftoverName(".a b.orvane.Xy12A", "a b.orvane"));
-    EXPECT_FALSE(isWriteLeftoverName(".a b.orvane.Xy12A_", "a b.orvane"));
-    EXPECT_FALSE(isWriteLeftoverName("a b.orvane.Xy12Ab", "a b.orvane"));
-    EXPECT_FALSE(isWriteLeftoverName(".a*b.orvane.Xy12Ab", "a b.orvane"));
-    EXPECT_FALSE(isWriteLeftoverName(".Xy12Ab", ""));
+    for (const QString& name : usersOwn) EXPECT_EQ(contents(path(name)), "mine") << name.toStdString();
 }

@@ -1,9 +1,11 @@
 // What a movie export leaves when it fails or is killed: a failed export (a full disk,
 // simulated by a file size limit) leaves the destination as it was and nothing beside
 // it; a killed export's temporary and partial movies are removed by the next start,
-// while those of a running export stay.
+// while those of a running export stay, and by the next export to the same destination;
+// files of the user's never go, whatever their names look like.
 
 #include "model/ProjectModel.h"
+#include "model/WriteLeftovers.h"
 #include "render/Exporter.h"
 #include "render/MovieProbe.h"
 #include "sound/Audio.h"
@@ -20,14 +22,19 @@
 #include <QThread>
 
 #include <csignal>
+#include <ctime>
+
+#include <fcntl.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 
 using namespace orvane;
 
 namespace {
 
-const QString kPartials = QStringLiteral(".orvane-export-*.mov");
+// A partial movie beside its destination: the destination's name with the program's mark.
+const QString kPartials = QStringLiteral(".*.mov.orvane-partial-*");
 
 QByteArray readAll(const QString& path) {
     QFile f(path);
@@ -209,11 +216,12 @@ TEST(MovieExportLeftovers, KilledExportsLeaveNothingAfterTheNextStart) {
     ASSERT_TRUE(running.running());
     // Files that are not an export's own stay whatever happens.
     writeFile(movies + QStringLiteral("/notes.txt"), "mine");
-    writeFile(silentDir + QStringLiteral("/.orvane-export-mine.mov"), "mine");
+    const QStringList usersOwn{".a.mov.AbC123", ".a.mov.backup", ".orvane-export-mine.mov"};
+    for (const QString& name : usersOwn) writeFile(silentDir + QLatin1Char('/') + name, "mine");
     writeFile(silentDir + QStringLiteral("/a.mov"), "the old a");
 
     Exporter::removeStaleTemporaries();
-    EXPECT_EQ(filesIn(silentDir, QStringLiteral("*")), QStringList({".orvane-export-mine.mov", "a.mov"}));
+    EXPECT_EQ(filesIn(silentDir, QStringLiteral("*")), usersOwn + QStringList{"a.mov"});
     EXPECT_EQ(readAll(silentDir + QStringLiteral("/a.mov")), QByteArray("the old a"));
     EXPECT_EQ(filesIn(soundDir, kPartials), QStringList());
     EXPECT_EQ(filesIn(movies, QStringLiteral("orvane-*.mov")), QStringList());
@@ -228,4 +236,31 @@ TEST(MovieExportLeftovers, KilledExportsLeaveNothingAfterTheNextStart) {
     EXPECT_EQ(filesIn(runningDir, kPartials), QStringList());
     EXPECT_EQ(filesIn(movies, QStringLiteral("orvane-*")), QStringList());
     qputenv("TMPDIR", ownTmp);
+}
+
+// What killed exports to a destination left beside it (a partial movie whose claim was
+// lost with the private folder) goes once the next export to it ends; the user's files
+// beside it stay, whatever their names look like.
+TEST(MovieExportLeftovers, AnExportRemovesWhatKilledExportsToItsDestinationLeft) {
+    silenceMediaLogs();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString leftover = dir.filePath(QStringLiteral(".a.mov.orvane-partial-AbC123"));
+    const QStringList usersOwn{".a.mov.AbC123", ".a.mov.backup", ".b.mov.orvane-partial-AbC123"};
+    QStringList files{leftover};
+    for (const QString& name : usersOwn) files << dir.filePath(name);
+    // Last written an hour ago, before this process started.
+    const timespec hourAgo{::time(nullptr) - 3600, 0};
+    const timespec times[2] = {hourAgo, hourAgo};
+    for (const QString& file : files) {
+        writeFile(file, file == leftover ? "partial" : "mine");
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0), 0);
+    }
+    auto p = project(0.5);
+    Exporter::shared().exportVideoAndWait(*p, dir.filePath(QStringLiteral("a.mov")));
+    ASSERT_FALSE(p->exportError().has_value()) << p->exportError()->toStdString();
+    waitForLeftoverSweeps();
+    EXPECT_FALSE(QFile::exists(leftover));
+    for (const QString& name : usersOwn) EXPECT_EQ(readAll(dir.filePath(name)), QByteArray("mine")) << name.toStdString();
+    EXPECT_TRUE(probeMovie(dir.filePath(QStringLiteral("a.mov"))).ok());
 }

@@ -8,6 +8,7 @@
 #include "LongSound.h"
 #include "SameSound.h"
 #include "model/ProjectModel.h"
+#include "model/WriteLeftovers.h"
 #include "render/Exporter.h"
 #include "render/MovieProbe.h"
 #include "sound/Audio.h"
@@ -167,7 +168,7 @@ TEST_F(ExportSoundRead, CancelWhileTheSoundIsReadEndsTheExportAndLeavesNothing) 
     EXPECT_FALSE(project->isExporting());
     EXPECT_FALSE(project->exportError());
     EXPECT_FALSE(QFile::exists(movie));
-    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral(".orvane-export-*")}, QDir::Files | QDir::Hidden).size(), 0);
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*") + kLeftoverMark + "*"}, QDir::Files | QDir::Hidden).size(), 0);
     EXPECT_TRUE(stopEveryWorker(kStopBound));
     EXPECT_TRUE(held.wasStopped());
 }

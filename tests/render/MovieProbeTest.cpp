@@ -2,6 +2,7 @@
 // real exported movies.
 
 #include "model/ProjectModel.h"
+#include "model/SystemError.h"
 #include "render/Exporter.h"
 #include "render/MovieProbe.h"
 #include "sound/Audio.h"
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <cmath>
 #include <numbers>
 
@@ -79,11 +81,14 @@ QTemporaryDir* MovieProbing::dir_ = nullptr;
 
 TEST_F(MovieProbing, RefusesWhatIsNotARegularMovieFile) {
     ASSERT_EQ(::mkfifo(QFile::encodeName(path(QStringLiteral("fifo.mov"))).constData(), 0600), 0);
+    // A name longer than any the system takes: its own words, not a missing file.
+    const QByteArray tooLongText = systemErrorText(ENAMETOOLONG).toUtf8();
     const struct {
         QString file;
         const char* says;
     } cases[] = {
         {path(QStringLiteral("missing.mov")), "does not exist"},
+        {path(QString(300, QLatin1Char('x')) + QStringLiteral(".mov")), tooLongText.constData()},
         {dir_->path(), "not a regular file"},
         {path(QStringLiteral("fifo.mov")), "not a regular file"},
         {writeBytes(QStringLiteral("text.mov"), "just some text, no movie at all"), "Cannot read the movie"},
@@ -92,7 +97,7 @@ TEST_F(MovieProbing, RefusesWhatIsNotARegularMovieFile) {
     for (const auto& c : cases) {
         const MovieInfo m = probeMovie(c.file);
         EXPECT_FALSE(m.ok()) << c.file.toStdString();
-        EXPECT_TRUE(m.error.contains(QLatin1String(c.says))) << m.error.toStdString();
+        EXPECT_TRUE(m.error.contains(QString::fromUtf8(c.says))) << m.error.toStdString();
         EXPECT_TRUE(m.tracks.empty());
         EXPECT_FALSE(readSound(c.file, 0, 1, kRate).ok());
         EXPECT_EQ(openingLevel(c.file), 0);

@@ -3,6 +3,7 @@
 #include "SoundTestUtil.h"
 
 #include "model/ShownText.h"
+#include "model/SystemError.h"
 #include "sound/BackgroundSoundLoad.h"
 #include "sound/MovieSound.h"
 #include "sound/SoundDecoder.h"
@@ -12,6 +13,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -171,11 +173,16 @@ TEST_F(Decode, BadInputFailsWithAMessage) {
     QFile::setPermissions(unreadable, QFileDevice::WriteOwner);
     const bool root = ::geteuid() == 0;
 
+    // A name longer than any the system takes: its own words, not a missing file.
+    const QString tooLong = path(QString(300, QLatin1Char('x')) + QStringLiteral(".wav"));
+    const QByteArray tooLongText = systemErrorText(ENAMETOOLONG).toUtf8();
     const struct Case {
         QString file;
         const char* message;
     } cases[] = {
         {missing, "does not exist"},
+        {tooLong, tooLongText.constData()},
+        {path(QStringLiteral("list.ffconcat/x.wav")), "does not exist"},
         {dir_.path(), "not a regular file"},
         {fifo, "not a regular file"},
         {empty, "empty"},
@@ -191,7 +198,7 @@ TEST_F(Decode, BadInputFailsWithAMessage) {
         const auto r = loadAudioTrack(c.file, kWaveformBuckets, PlayerOutput::none);
         ASSERT_FALSE(r.ok());
         EXPECT_FALSE(r.value);
-        EXPECT_TRUE(r.error.contains(QString::fromLatin1(c.message))) << r.error.toStdString();
+        EXPECT_TRUE(r.error.contains(QString::fromUtf8(c.message))) << r.error.toStdString();
     }
 }
 
