@@ -109,6 +109,7 @@ MainWindow::MainWindow(ProjectModel& project, FilePanels& panels, const BottomPa
     const QList<QWidget*> regions{toolbar, sessionNotice_, content_->layersPanel(), content_->canvasColumn(),
                                   content_->sideColumn(), content_->bottomPanel()};
     for (QWidget* region : regions) markTabGroup(region);
+    markNoTabGroup(view_);
     installControlKeys();
     // The window keeps the focus itself until the user moves it: its activation would
     // otherwise hand it to the first control of Qt's own chain.

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QVariant>
 #include <QWidget>
 
 #include <vector>
@@ -31,7 +32,10 @@ bool stopKind(const QWidget* w) {
     return (w->focusPolicy() & Qt::TabFocus) || isTextEditor(w);
 }
 
-bool isGroup(const QWidget* w) { return w->property(kGroupProperty).toBool() || qobject_cast<const QScrollArea*>(w); }
+bool isGroup(const QWidget* w) {
+    const QVariant marked = w->property(kGroupProperty);
+    return marked.isValid() ? marked.toBool() : qobject_cast<const QScrollArea*>(w) != nullptr;
+}
 
 // A stop or a group, placed in the coordinates of the group around it.
 struct Node {
@@ -151,6 +155,10 @@ void focusStop(QWidget* stop, bool next) {
 void markTabGroup(QWidget* w) {
     remember();
     if (w) w->setProperty(kGroupProperty, true);
+}
+
+void markNoTabGroup(QWidget* w) {
+    if (w) w->setProperty(kGroupProperty, false);
 }
 
 void tabFocusOnly(QWidget* control) {

@@ -27,6 +27,10 @@ namespace orvane {
 // groups of their own.
 void markTabGroup(QWidget* w);
 
+// Marks `w`, a scroll area, as no group: its controls belong to the groups around it (a
+// window's whole content in a view that scrolls only on a screen too small for it).
+void markNoTabGroup(QWidget* w);
+
 // Whether `w` is a stop of its window, as shown now.
 bool isTabStop(const QWidget* w);
 

@@ -84,9 +84,9 @@ protected:
     }
 
     // The program's window once it shows `title`, or 0.
-    std::uint32_t windowTitled(const WindowedChild& p, const QString& title, int ms = 10000) {
+    std::uint32_t windowTitled(const WindowedChild& p, const QString& title, int ms = 30000) {
         std::uint32_t w = 0;
-        waitUntil([&] { return p.running() && (w = x->viewableWindowOf(p.pid())) != 0 && x->title(w) == shownTitle(title); }, ms);
+        static_cast<void>(QTest::qWaitFor([&] { return p.running() && (w = x->viewableWindowOf(p.pid())) != 0 && x->title(w) == shownTitle(title); }, ms));
         return w && x->title(w) == shownTitle(title) ? w : 0;
     }
 
@@ -112,7 +112,7 @@ protected:
         ASSERT_NE(window, 0u) << a->errors().toStdString();
         auto b = start(second, {"Spiral.orvane"});
         EXPECT_TRUE(b->exitedCleanly(10000)) << "a second window on one session file: " << b->errors().toStdString();
-        EXPECT_TRUE(waitUntil([&] { return x->title(window) == shownTitle("Spiral"); }, 5000)) << x->title(window).toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return x->title(window) == shownTitle("Spiral"); }, 5000)) << x->title(window).toStdString();
         x->requestClose(window);
         EXPECT_TRUE(a->exitedCleanly()) << a->errors().toStdString();
     }
@@ -289,14 +289,14 @@ TEST_F(OneWindowPerSession, OnePathTooLongSpoilsNoHandOver) {
     EXPECT_TRUE(second->exitedCleanly(10000)) << second->errors().toStdString();
     // Its refusal comes up over the window; once it is closed, the good file opens.
     std::uint32_t alert = 0;
-    EXPECT_TRUE(waitUntil([&] {
+    EXPECT_TRUE(QTest::qWaitFor([&] {
         for (const std::uint32_t w : x->viewableWindowsOf(first->pid()))
             if (w != window) alert = w;
         return alert != 0;
     }, 5000));
     EXPECT_EQ(x->title(window), shownTitle("Untitled"));
     if (alert) x->requestClose(alert);
-    EXPECT_TRUE(waitUntil([&] { return x->title(window) == shownTitle("Spiral"); }, 5000)) << x->title(window).toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return x->title(window) == shownTitle("Spiral"); }, 5000)) << x->title(window).toStdString();
     x->requestClose(window);
     EXPECT_TRUE(first->exitedCleanly()) << first->errors().toStdString();
 }

@@ -51,11 +51,6 @@ protected:
         QTest::keyClick(QApplication::focusWidget(), key, mods);
     }
     void tab(bool next) { press(kTab, next ? Qt::Key_Tab : Qt::Key_Backtab, next ? Qt::NoModifier : Qt::ShiftModifier); }
-    // Tab (or Shift+Tab) in both until the twin's focus is on `w`.
-    bool tabTo(QWidget* w, bool next = true) {
-        for (int i = 0; i < 200 && QApplication::focusWidget() != w; ++i) tab(next);
-        return QApplication::focusWidget() == w;
-    }
 
     // Whether the program shows the focus ring on the control the twin's focus is on:
     // along its edges, the program's picture holds the ring where the twin's, with that
@@ -75,6 +70,17 @@ protected:
         if (ring) return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << nameOf(w) << " at " << place.x() << "," << place.y() << " shows "
                                              << shown << " ring pixels, " << wanted << " wanted";
+    }
+
+    // Tab (or Shift+Tab) in both until the twin's focus is on `w`, the program showing each
+    // stop's ring before the next key, so that no key reaches it ahead of what it shows.
+    ::testing::AssertionResult tabTo(QWidget* w, bool next = true) {
+        for (int i = 0; i < 200 && QApplication::focusWidget() != w; ++i) {
+            tab(next);
+            if (auto shown = showsRing(QApplication::focusWidget()); !shown) return shown << " on the way";
+        }
+        if (QApplication::focusWidget() == w) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << nameOf(w) << " is never reached";
     }
 };
 

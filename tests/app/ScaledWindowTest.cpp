@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 using namespace orvane;
 
 namespace {
@@ -27,7 +29,7 @@ protected:
         settings.insert("QT_SCALE_FACTOR", QString::number(scale));
         program = start({"Demo.orvane"});
         window = windowOf(*program);
-        if (window == 0 || !waitUntil([&] { return x->title(window) == "Demo"; }, 5000)) return {};
+        if (window == 0 || !QTest::qWaitFor([&] { return x->title(window) == shownTitle("Demo"); }, 5000)) return {};
         x->focus(window);
         QImage shown;
         Layout l;
@@ -35,16 +37,16 @@ protected:
             // Each step is drawn before the next.
             const QImage before = x->grab(window);
             x->key(kLeft, true);
-            waitUntil([&] { return x->grab(window) != before; }, 3000);
+            static_cast<void>(QTest::qWaitFor([&] { return x->grab(window) != before; }, 3000));
         }
         // Drawn and settled: lines in the square, and the same picture twice in a row.
-        waitUntil([&] {
+        static_cast<void>(QTest::qWaitFor([&] {
             const QImage now = x->grab(window);
             l = measure(now, scale);
             const bool settled = !now.isNull() && now == shown && litInSquare(now, l) > 500;
             shown = now;
             return settled;
-        }, 10000);
+        }, 10000));
         if (l.square.width() < 64) return {};
         return shown.copy(l.square).scaled(256, 256, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
@@ -80,7 +82,7 @@ TEST_F(ScaledWindow, AtScaleTwoTheWindowFitsTheScreenAndTheCanvasShowsTheWholePi
 
     // Made as small as the screen, it takes that size.
     x->resize(window, screen);
-    EXPECT_TRUE(waitUntil([&] { return x->size(window) == screen; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return x->size(window) == screen; }, 3000));
     x->requestClose(window);
     EXPECT_TRUE(program->exitedCleanly()) << program->errors().toStdString();
 }

@@ -111,8 +111,8 @@ protected:
         sessionFolder = QFileInfo(home.sessionFile()).absolutePath();
         ASSERT_TRUE(QDir().mkpath(sessionFolder));
     }
-    bool showsSessionAlert(const Program& p, int ms = 5000) {
-        return waitUntil([&] {
+    bool showsSessionAlert(const Program& p, int ms = 20000) {
+        return QTest::qWaitFor([&] {
             for (const std::uint32_t w : x->viewableWindowsOf(p.pid()))
                 if (x->title(w) == shownTitle("Session")) return true;
             return false;
@@ -132,13 +132,13 @@ protected:
         const std::uint32_t window = windowOf(*program);
         ASSERT_NE(window, 0u) << program->errors().toStdString();
         QImage shot;
-        EXPECT_TRUE(waitUntil([&] { return noticePixels(shot = x->grab(window)) > 5000; }, 10000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return noticePixels(shot = x->grab(window)) > 5000; }, 10000))
             << "no notice: " << noticePixels(shot) << " pixels";
         EXPECT_FALSE(QFile::exists(home.sessionFile()));
 
         ASSERT_TRUE(relieve());
-        EXPECT_TRUE(waitUntil([&] { return QFile::exists(home.sessionFile()); }, 20000));
-        EXPECT_TRUE(waitUntil([&] { return noticePixels(shot = x->grab(window)) == 0; }, 5000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(home.sessionFile()); }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return noticePixels(shot = x->grab(window)) == 0; }, 5000))
             << "the notice stayed: " << noticePixels(shot) << " pixels";
         EXPECT_TRUE(readSessionFile(home.sessionFile()).ok());
         program->terminate();

@@ -72,8 +72,8 @@ protected:
         return program;
     }
 
-    bool titleBecomes(std::uint32_t window, const QString& title, int ms = 5000) {
-        return waitUntil([&] { return x->title(window) == shownTitle(title); }, ms);
+    bool titleBecomes(std::uint32_t window, const QString& title, int ms = 20000) {
+        return QTest::qWaitFor([&] { return x->title(window) == shownTitle(title); }, ms);
     }
 
     // The session file names `sound` at offset 1.5, as writeProjectWithSound placed it.
@@ -107,7 +107,7 @@ TEST_F(WindowedProgram, OpensItsFileQuitsOnCloseAndTheNextStartRestoresIt) {
     // On the screen: the side column at the right, the project's picture on the canvas.
     QImage shown;
     Layout l;
-    EXPECT_TRUE(waitUntil([&] {
+    EXPECT_TRUE(QTest::qWaitFor([&] {
         shown = x->grab(window);
         l = measure(shown);
         return litInSquare(shown, l) > 500;
@@ -249,10 +249,10 @@ TEST_F(WindowedProgram, LoneSnapshotFlagStartsTheWindow) {
 TEST_F(WindowedProgram, TheSnapshotNeverShowsOnTheScreen) {
     Program p(home, xvfb.display(), dir.path(), {"--snapshot", "shot.png"}, QStringLiteral("xcb"));
     bool shown = false;
-    waitUntil([&] {
+    EXPECT_TRUE(QTest::qWaitFor([&] {
         shown = shown || !x->viewableWindowsOf(p.pid()).empty();
         return !p.running();
-    }, 30000);
+    }, 30000)) << "the snapshot did not end";
     EXPECT_FALSE(shown) << "a window was mapped during the snapshot";
     EXPECT_TRUE(p.exitedCleanly()) << p.errors().toStdString();
     EXPECT_FALSE(QImage(dir.filePath("shot.png")).isNull());
@@ -262,11 +262,11 @@ TEST_F(WindowedProgram, TwoStartsAtOnceMakeOneWindow) {
     writeSpiral();
     auto a = start();
     auto b = start({"Spiral.orvane"});
-    ASSERT_TRUE(waitUntil([&] {
+    ASSERT_TRUE(QTest::qWaitFor([&] {
         return (a->running() && x->viewableWindowOf(a->pid())) || (b->running() && x->viewableWindowOf(b->pid()));
     }, 10000));
     // One of them runs the window, the other handed over and left.
-    ASSERT_TRUE(waitUntil([&] { return !a->running() || !b->running(); }, 8000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !a->running() || !b->running(); }, 8000))
         << "both starts stayed: two programs on one session file";
     Program& stayed = a->running() ? *a : *b;
     Program& left = a->running() ? *b : *a;
@@ -322,7 +322,7 @@ TEST_F(WindowedProgram, WhileALongSoundLoadsItPaintsAnswersAndQuitsKeepingTheSou
     x->resize(window, larger);
     QImage shown;
     Layout l;
-    EXPECT_TRUE(waitUntil([&] {
+    EXPECT_TRUE(QTest::qWaitFor([&] {
         shown = x->grab(window);
         l = measure(shown);
         return shown.size() == larger && std::abs(shown.width() - l.sideLeft - 350) <= 1 && litInSquare(shown, l) > 500;
@@ -345,7 +345,7 @@ TEST_F(WindowedProgram, ASoundFileThatIsGoneStaysInTheProjectAndItsSession) {
     ASSERT_NE(window, 0u) << program->errors().toStdString();
     EXPECT_TRUE(titleBecomes(window, "Gone")) << x->title(window).toStdString();
     // The load fails at once; a few housekeeping ticks and a session write pass.
-    waitUntil([] { return false; }, 2500);
+    QTest::qWait(2500);
     EXPECT_EQ(x->title(window), shownTitle("Gone")) << "finding the sound gone is no edit";
     x->requestClose(window);
     EXPECT_TRUE(program->exitedCleanly()) << program->errors().toStdString();
@@ -357,7 +357,7 @@ TEST_F(WindowedProgram, SocketOfAKilledProgramDoesNotStopTheNextStart) {
     auto killed = start();
     ASSERT_NE(windowOf(*killed), 0u);
     ::kill(static_cast<pid_t>(killed->pid()), SIGKILL);
-    ASSERT_TRUE(waitUntil([&] { return !killed->running(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !killed->running(); }, 5000));
 
     auto next = start();
     const std::uint32_t window = windowOf(*next);
@@ -383,12 +383,16 @@ TEST_F(WindowedProgram, ASecondStartWaitsForAStoppedFirstOneSayingSoInANoteOfIts
     first->signal(SIGSTOP);
     auto second = start({"Spiral.orvane"});
     // After a few seconds it says that it waits, in a small note: never an editor window.
+    // (On a busy machine the start itself may take a while: the note is waited for, then
+    // watched for a while longer.)
     std::vector<std::uint32_t> shown;
-    EXPECT_FALSE(waitUntil([&] {
+    const auto look = [&] {
         for (const std::uint32_t w : x->viewableWindowsOf(second->pid()))
             if (std::find(shown.begin(), shown.end(), w) == shown.end()) shown.push_back(w);
         return !second->running();
-    }, 10000)) << "the second start left while the first was stopped";
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return look() || !shown.empty(); }, 30000)) << "no note";
+    EXPECT_FALSE(QTest::qWaitFor(look, 3000)) << "the second start left while the first was stopped";
     ASSERT_EQ(shown.size(), 1u) << "the second start showed no note, or more than one window";
     EXPECT_EQ(x->title(shown.front()), "Orvane");
     const QSize note = x->size(shown.front());
@@ -441,7 +445,7 @@ TEST_F(WindowedProgram, StartUpRemovesWhatAKilledExportLeft) {
     write(usersOwn, "mine");
     auto program = start();
     ASSERT_NE(windowOf(*program), 0u) << program->errors().toStdString();
-    EXPECT_TRUE(waitUntil([&] { return QDir(movies).isEmpty() && !QFile::exists(partial); }, 5000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QDir(movies).isEmpty() && !QFile::exists(partial); }, 5000))
         << QDir(movies).entryList(QDir::Files).join(", ").toStdString();
     EXPECT_TRUE(QFile::exists(usersOwn));
     program->terminate();

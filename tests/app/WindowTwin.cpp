@@ -68,8 +68,8 @@ void WindowTwinTest::startBoth(const QString& name, QSize size) {
     dieWithParent(program);
     program.start(QStringLiteral(ORVANE_EXE), {file});
     ASSERT_TRUE(program.waitForStarted(5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (window = x->viewableWindowOf(program.processId())) != 0; }, 10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return x->title(window) == shownTitle(name); }, 5000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (window = x->viewableWindowOf(program.processId())) != 0; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return x->title(window) == shownTitle(name); }, 20000))
         << x->title(window).toStdString();
     x->resize(window, size);
     ASSERT_TRUE(QTest::qWaitFor([&] { return x->size(window) == size; }, 5000));

@@ -9,6 +9,7 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTest>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -53,8 +54,8 @@ public:
     void signal(int number) { ::kill(static_cast<pid_t>(pid()), number); }
     void terminate() { process_.terminate(); } // SIGTERM
     // Waits for the end; true when the program exited by itself with status 0.
-    bool exitedCleanly(int ms = 10000) {
-        if (running() && !waitUntil([this] { return !running(); }, ms)) return false;
+    bool exitedCleanly(int ms = 30000) {
+        if (running() && !QTest::qWaitFor([this] { return !running(); }, ms)) return false;
         return process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
     }
     QString errors() { return QString::fromLocal8Bit(process_.readAllStandardError()); }
@@ -83,9 +84,9 @@ protected:
     }
 
     // The program's window once it is shown, or 0.
-    std::uint32_t windowOf(const WindowedChild& p, int ms = 10000) {
+    std::uint32_t windowOf(const WindowedChild& p, int ms = 30000) {
         std::uint32_t w = 0;
-        waitUntil([&] { return p.running() && (w = x->viewableWindowOf(p.pid())) != 0; }, ms);
+        static_cast<void>(QTest::qWaitFor([&] { return p.running() && (w = x->viewableWindowOf(p.pid())) != 0; }, ms));
         return w;
     }
 

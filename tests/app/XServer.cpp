@@ -1,9 +1,8 @@
 #include "XServer.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QStandardPaths>
-#include <QThread>
+#include <QTest>
 
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
@@ -15,17 +14,6 @@
 
 void dieWithParent(QProcess& process) {
     process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-}
-
-bool waitUntil(const std::function<bool()>& done, int ms) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(30);
-    }
-    return true;
 }
 
 // ---- Xvfb
@@ -51,7 +39,7 @@ bool Xvfb::start(QString* error) {
         return false;
     }
     QByteArray out;
-    const bool ready = waitUntil([&] {
+    const bool ready = QTest::qWaitFor([&] {
         server_.waitForReadyRead(50);
         out += server_.readAllStandardOutput();
         return out.contains('\n') || server_.state() == QProcess::NotRunning;

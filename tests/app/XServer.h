@@ -96,6 +96,3 @@ private:
 // What the window system shows as the title of the program's window titled `title`:
 // the title, then the program's name ("Spiral — Orvane").
 inline QString shownTitle(const QString& title) { return title + QStringLiteral(" \u2014 Orvane"); }
-
-// Runs the test process's event loop until `done` holds or `ms` pass; the result of `done`.
-bool waitUntil(const std::function<bool()>& done, int ms);
