@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QSvgRenderer>
@@ -77,6 +78,37 @@ Silhouette render(const QByteArray& doc) {
     return {image};
 }
 
+// The longest outline of `doc` and the guide made of it against the silhouette Qt draws.
+void expectTheGuideFollowsTheSilhouette(const QByteArray& doc) {
+    const Silhouette shown = render(doc);
+    const Box want = shown.box();
+    ASSERT_GT(want.width(), 4.0);
+
+    const auto lines = readShapes(doc);
+    ASSERT_TRUE(lines.has_value()) << lines.reason.toStdString();
+    const Polyline* outline = longestPolyline(*lines);
+    ASSERT_NE(outline, nullptr);
+    const Box got = boxOf(*outline);
+    const double tol = 0.01 * std::max(want.width(), want.height());
+    EXPECT_NEAR(got.left, want.left, tol);
+    EXPECT_NEAR(got.top, want.top, tol);
+    EXPECT_NEAR(got.right, want.right, tol);
+    EXPECT_NEAR(got.bottom, want.bottom, tol);
+    int offEdge = 0;
+    for (const PointF& p : *outline) offEdge += shown.onEdge(p) ? 0 : 1;
+    EXPECT_EQ(offEdge, 0);
+
+    // The guide itself: that outline, its proportions kept.
+    const auto guide = loadGuideData(doc);
+    ASSERT_TRUE(guide.has_value());
+    EXPECT_TRUE(guide->closed);
+    EXPECT_EQ(guide->points.size(), outline->size() - 1);
+    Polyline unit;
+    for (const Point& p : guide->points) unit.push_back({static_cast<float>(p.x), static_cast<float>(p.y)});
+    const Box g = boxOf(unit);
+    EXPECT_NEAR(g.width() / g.height(), want.width() / want.height(), 0.01 * want.width() / want.height());
+}
+
 } // namespace
 
 TEST(SVGRenderedOutline, GuidesFollowTheRenderedSilhouette) {
@@ -93,32 +125,14 @@ TEST(SVGRenderedOutline, GuidesFollowTheRenderedSilhouette) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const Silhouette shown = render(c.doc);
-        const Box want = shown.box();
-        ASSERT_GT(want.width(), 4.0);
-
-        const auto lines = readShapes(c.doc);
-        ASSERT_TRUE(lines.has_value()) << lines.reason.toStdString();
-        const Polyline* outline = longestPolyline(*lines);
-        ASSERT_NE(outline, nullptr);
-        const Box got = boxOf(*outline);
-        const double tol = 0.01 * std::max(want.width(), want.height());
-        EXPECT_NEAR(got.left, want.left, tol);
-        EXPECT_NEAR(got.top, want.top, tol);
-        EXPECT_NEAR(got.right, want.right, tol);
-        EXPECT_NEAR(got.bottom, want.bottom, tol);
-        int offEdge = 0;
-        for (const PointF& p : *outline) offEdge += shown.onEdge(p) ? 0 : 1;
-        EXPECT_EQ(offEdge, 0);
-
-        // The guide itself: that outline, its proportions kept.
-        const auto guide = loadGuideData(c.doc);
-        ASSERT_TRUE(guide.has_value());
-        EXPECT_TRUE(guide->closed);
-        EXPECT_EQ(guide->points.size(), outline->size() - 1);
-        Polyline unit;
-        for (const Point& p : guide->points) unit.push_back({static_cast<float>(p.x), static_cast<float>(p.y)});
-        const Box g = boxOf(unit);
-        EXPECT_NEAR(g.width() / g.height(), want.width() / want.height(), 0.01 * want.width() / want.height());
+        expectTheGuideFollowsTheSilhouette(c.doc);
     }
+}
+
+// A heart as a desktop's icon theme draws it: one path of arcs in their compact form
+// ("a3.763 3.763 0 00-3.77-3.757"), radii that must grow to reach, and straight lines.
+TEST(SVGRenderedOutline, TheIconThemesHeartGivesItsOwnOutline) {
+    QFile file(QStringLiteral("/usr/share/icons/Adwaita/scalable/emotes/emote-love-symbolic.svg"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "adwaita-icon-theme (scripts/install-deps.sh installs it)";
+    expectTheGuideFollowsTheSilhouette(file.readAll());
 }
