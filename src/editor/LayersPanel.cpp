@@ -15,6 +15,7 @@
 #include <QFrame>
 #include <QHelpEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -111,6 +112,26 @@ private:
     ProjectModel& project_;
 };
 
+// The keyboard's way to the eye: Return or Enter on the focused list presses the eye of the
+// selected row, as it presses a focused button (a row's only button; Up and Down choose the row).
+class EyeKey : public QObject {
+public:
+    EyeKey(ProjectModel& project, QObject* parent) : QObject(parent), project_(project) {}
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
+            (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        if (LayerModel* layer = project_.selectedLayer()) layer->setVisible(!layer->visible());
+        return true;
+    }
+
+private:
+    ProjectModel& project_;
+};
+
 } // namespace
 
 QRect LayersPanel::eyeRect(const QRect& row) {
@@ -159,6 +180,7 @@ LayersPanel::LayersPanel(ProjectModel& project, QWidget* parent)
     list_->setDragDropMode(QAbstractItemView::InternalMove);
     list_->setDefaultDropAction(Qt::MoveAction);
     list_->setItemDelegate(new LayerRowDelegate(project_, list_));
+    list_->installEventFilter(new EyeKey(project_, list_));
     list_->setTextElideMode(Qt::ElideRight);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     column->addWidget(list_, 1);

@@ -2,6 +2,7 @@
 // The layers list: a header with the title and the add and delete buttons, and one row
 // per layer in project order (visibility eye, a swatch of the base colour A, the name).
 // The list's selection is the project's selected layer; rows are reordered by dragging.
+// By keys: Up and Down choose the layer, Return or Enter shows or hides it (its eye).
 
 #include <QWidget>
 

@@ -158,6 +158,42 @@ TEST(LayersPanel, TheEyeTogglesVisibilityAndTheSwatchShowsBaseColourA) {
     EXPECT_GT(pixelAt(*f.panel->list()->viewport(), swatch).red(), 200);
 }
 
+// The eye by keys alone: Down chooses the row, Return or Enter presses its eye, and the
+// row shows the hidden layer's eye; with a modifier held the key is not the eye's.
+TEST(LayersPanel, ReturnOrEnterOnTheFocusedListPressesTheSelectedRowsEye) {
+    Panel f(3);
+    QListWidget* list = f.panel->list();
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Down);
+    settle();
+    ASSERT_EQ(f.project->selectedID(), f.project->layers()[1]->id());
+    LayerModel& second = *f.project->layers()[1];
+    const QRect eye = LayersPanel::eyeRect(list->visualItemRect(list->item(1)));
+    const QImage shown = list->viewport()->grab(eye).toImage();
+
+    struct Press {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool visibleAfter;
+    };
+    const Press presses[] = {
+        {Qt::Key_Return, Qt::NoModifier, false},
+        {Qt::Key_Enter, Qt::KeypadModifier, true},
+        {Qt::Key_Return, Qt::ControlModifier, true},
+        {Qt::Key_Enter, Qt::NoModifier, false},
+    };
+    for (const Press& p : presses) {
+        SCOPED_TRACE(QTest::toString(QKeySequence(p.key | p.modifiers)));
+        QTest::keyClick(list, p.key, p.modifiers);
+        settle();
+        EXPECT_EQ(second.visible(), p.visibleAfter);
+        EXPECT_EQ(list->viewport()->grab(eye).toImage() == shown, p.visibleAfter) << "the row's eye shows it";
+    }
+    EXPECT_TRUE(f.project->layers()[0]->visible());
+    EXPECT_TRUE(f.project->layers()[2]->visible());
+    EXPECT_EQ(f.project->selectedID(), second.id()) << "the key leaves the selection";
+}
+
 TEST(LayersPanel, StaysBoundAfterUndoAndAfterOpeningAFile) {
     Panel f(2);
     History& history = History::of(*f.project);
