@@ -23,8 +23,11 @@ public:
 };
 
 ActionHook* hookOf(QAction* a) {
-    auto* hook = a->findChild<ActionHook*>(QString(), Qt::FindDirectChildrenOnly);
-    return hook ? hook : new ActionHook(a);
+    // By type, not through Qt's meta-object cast: the hook declares no meta-object of its
+    // own, so that cast would take any child of the action for one.
+    for (QObject* child : a->children())
+        if (auto* hook = dynamic_cast<ActionHook*>(child)) return hook;
+    return new ActionHook(a);
 }
 
 // Whether an action stands where an item of this kind would.

@@ -40,3 +40,21 @@ TEST(TimelineMenuFill, ChecksLabelsSeparatorsAndAmpersands) {
     EXPECT_FALSE(items[2]->isEnabled());
     EXPECT_FALSE(ran);
 }
+
+// Filling in place reuses actions that may carry children of their own: the function the
+// item runs is still the one that a trigger calls.
+TEST(TimelineMenuFill, AnActionFilledInPlaceRunsItsItemWhateverElseItHolds) {
+    QMenu menu;
+    QAction* action = menu.addAction(QStringLiteral("Before"));
+    auto* other = new QObject(action);
+    other->setObjectName(QStringLiteral("not the menu's"));
+    int ran = 0;
+    fillMenu(menu, {MenuItem::button(QStringLiteral("After"), [&] { ++ran; })});
+    ASSERT_EQ(menu.actions().size(), 1);
+    EXPECT_EQ(menu.actions().front(), action) << "filled in place";
+    action->trigger();
+    EXPECT_EQ(ran, 1);
+    fillMenu(menu, {MenuItem::button(QStringLiteral("Again"), [&] { ran += 10; })});
+    action->trigger();
+    EXPECT_EQ(ran, 11);
+}
