@@ -118,6 +118,15 @@ void warnAboutRunFlags(const Args& args, const Run& run, std::vector<std::string
         else
             out.push_back("warning: --snapshot: no value follows it; ignored, --frame runs");
     }
+    // The path of the run is the word after its flag whatever it looks like; one that is a
+    // flag of its own was most likely meant as one ("--frame --time 3").
+    if (!run.path.empty() && knownFlag(run.path)) {
+        const std::string_view pathFlag = run.kind == Run::Kind::selftest ? "--selftest"
+                                          : args.value("--snapshot")      ? "--snapshot"
+                                                                          : "--frame";
+        out.push_back("warning: " + std::string(pathFlag) + " " + quoted(run.path) + ": a flag taken as " +
+                      std::string(pathFlag) + "'s value (" + std::string(valueOfRunFlag(pathFlag)) + ")");
+    }
     for (std::string_view flag : {"--frame", "--snapshot", "--bench", "--selftest"}) {
         if (!args.has(flag) || flag == ran) continue;
         if (frameOrSnapshot && (flag == "--frame" || flag == "--snapshot")) continue; // said above

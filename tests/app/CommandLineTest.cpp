@@ -247,6 +247,10 @@ TEST(ArgumentWarnings, NameWhatTheRunDoesNotUse) {
          {"warning: -x: not a flag of Orvane; ignored (orvane --help lists them)",
           "warning: --frame \"b.png\": given again; only the first --frame counts"}},
         {{"--help", "--nonsense"}, {}},
+        {{"--frame", "--time", "3"}, {"warning: --frame \"--time\": a flag taken as --frame's value (a PNG path)"}},
+        {{"--selftest", "--look"},
+         {"warning: --selftest \"--look\": a flag taken as --selftest's value (a folder)",
+          "warning: --look: ignored; set-up flags are for --frame and --snapshot"}},
     };
     for (const auto& c : cases) {
         const Args a = argsOf(c.args);
