@@ -129,10 +129,21 @@ bool writtenFile(const QString& path, std::string& folder, std::string& name) {
     return true;
 }
 
+// A listing of `folder`, or null. Its descriptor is opened by open(2) itself, then listed:
+// the thread checker sees a descriptor begin only at open, and one that opendir makes
+// inside the C library looks like whatever another thread last did with that number.
+DIR* openListing(const char* folder) {
+    const int fd = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    DIR* dir = ::fdopendir(fd);
+    if (dir == nullptr) ::close(fd);
+    return dir;
+}
+
 // Lists `folder` once and removes the leftovers of writes of `name` in it. Only system
 // calls: it may run on the sweeping thread while the program ends.
 int sweep(const std::string& folder, const std::string& name, std::int64_t olderThanNs) {
-    DIR* dir = ::opendir(folder.c_str());
+    DIR* dir = openListing(folder.c_str());
     if (dir == nullptr) return 0;
     int removed = 0;
     while (const dirent* entry = ::readdir(dir))
@@ -291,7 +302,7 @@ void LeftoverClaim::release() {
 
 void removeUnclaimedLeftovers(const QString& folder) {
     const QByteArray local = QFile::encodeName(folder);
-    DIR* dir = folder.isEmpty() ? nullptr : ::opendir(local.constData());
+    DIR* dir = folder.isEmpty() ? nullptr : openListing(local.constData());
     if (dir == nullptr) return;
     std::vector<std::string> names;
     while (const dirent* entry = ::readdir(dir)) names.emplace_back(entry->d_name);
