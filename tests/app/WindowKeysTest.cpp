@@ -302,3 +302,20 @@ TEST(WindowKeys, TheBottomPanelsControlsWorkByKeys) {
     QTest::keyClick(card->slider(0), Qt::Key_Up);
     EXPECT_GT(findBand(p, band.id)->gain, gain);
 }
+
+// In the whole window the layers list keeps Return for the selected layer's eye: nothing
+// of the window's (its menus, its key rules) takes the key first.
+TEST(WindowKeys, ReturnOnTheLayersListShowsOrHidesTheSelectedLayer) {
+    Editor e(QSize(1320, 900));
+    ASSERT_TRUE(e.show());
+    LayerModel& layer = *e.project->selectedLayer();
+    ASSERT_TRUE(layer.visible());
+    e.list()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(e.list(), Qt::Key_Return);
+    settleEvents();
+    EXPECT_FALSE(layer.visible());
+    EXPECT_EQ(e.project->selectedLayer(), &layer);
+    QTest::keyClick(e.list(), Qt::Key_Return);
+    settleEvents();
+    EXPECT_TRUE(layer.visible());
+}
