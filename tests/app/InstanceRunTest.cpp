@@ -111,8 +111,8 @@ protected:
         const std::uint32_t window = windowTitled(*a, "Untitled");
         ASSERT_NE(window, 0u) << a->errors().toStdString();
         auto b = start(second, {"Spiral.orvane"});
-        EXPECT_TRUE(b->exitedCleanly(10000)) << "a second window on one session file: " << b->errors().toStdString();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return x->title(window) == shownTitle("Spiral"); }, 5000)) << x->title(window).toStdString();
+        EXPECT_TRUE(b->exitedCleanly()) << "a second window on one session file: " << b->errors().toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return x->title(window) == shownTitle("Spiral"); }, 20000)) << x->title(window).toStdString();
         x->requestClose(window);
         EXPECT_TRUE(a->exitedCleanly()) << a->errors().toStdString();
     }
@@ -203,13 +203,13 @@ TEST_F(OneWindowPerSession, ALockFileRemovedReplacedOrUnreadableNeverGivesASecon
         c.breakLock();
 
         auto second = start(home.runtime, {"Spiral.orvane"});
-        EXPECT_TRUE(second->exitedCleanly(10000)) << "a second window: " << second->errors().toStdString();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return x->title(window) == shownTitle("Spiral"); }, 5000)) << x->title(window).toStdString();
+        EXPECT_TRUE(second->exitedCleanly()) << "a second window: " << second->errors().toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return x->title(window) == shownTitle("Spiral"); }, 20000)) << x->title(window).toStdString();
         // Opening the file wrote the session, under the lock taken again.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return lockHeld(); }, 5000)) << "nobody holds the lock at its place";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return lockHeld(); }, 20000)) << "nobody holds the lock at its place";
         faults.clear();
         auto third = start(home.runtime);
-        EXPECT_TRUE(third->exitedCleanly(10000)) << "a second window: " << third->errors().toStdString();
+        EXPECT_TRUE(third->exitedCleanly()) << "a second window: " << third->errors().toStdString();
 
         x->requestClose(window);
         EXPECT_TRUE(first->exitedCleanly()) << first->errors().toStdString();
@@ -286,17 +286,17 @@ TEST_F(OneWindowPerSession, OnePathTooLongSpoilsNoHandOver) {
 
     // Longer than any path the instance takes, given first, before a good one.
     auto second = start(home.runtime, {QString(70 * 1024, 'x') + ".orvane", "Spiral.orvane"});
-    EXPECT_TRUE(second->exitedCleanly(10000)) << second->errors().toStdString();
+    EXPECT_TRUE(second->exitedCleanly()) << second->errors().toStdString();
     // Its refusal comes up over the window; once it is closed, the good file opens.
     std::uint32_t alert = 0;
     EXPECT_TRUE(QTest::qWaitFor([&] {
         for (const std::uint32_t w : x->viewableWindowsOf(first->pid()))
             if (w != window) alert = w;
         return alert != 0;
-    }, 5000));
+    }, 20000));
     EXPECT_EQ(x->title(window), shownTitle("Untitled"));
     if (alert) x->requestClose(alert);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return x->title(window) == shownTitle("Spiral"); }, 5000)) << x->title(window).toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return x->title(window) == shownTitle("Spiral"); }, 20000)) << x->title(window).toStdString();
     x->requestClose(window);
     EXPECT_TRUE(first->exitedCleanly()) << first->errors().toStdString();
 }

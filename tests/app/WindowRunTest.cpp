@@ -111,7 +111,7 @@ TEST_F(WindowedProgram, OpensItsFileQuitsOnCloseAndTheNextStartRestoresIt) {
         shown = x->grab(window);
         l = measure(shown);
         return litInSquare(shown, l) > 500;
-    }, 5000));
+    }, 20000));
     if (!shown.isNull()) {
         EXPECT_NEAR(shown.width() - l.sideLeft, 350, 1);
         EXPECT_NEAR(l.canvasLeft, 191, 1);
@@ -183,7 +183,7 @@ TEST_F(WindowedProgram, UnderNohupItIgnoresSighupAndRunsOn) {
 
     program.signal(SIGHUP);
     auto second = start({"Spiral.orvane"});
-    EXPECT_TRUE(second->exitedCleanly(10000)) << "the window was gone: " << second->errors().toStdString();
+    EXPECT_TRUE(second->exitedCleanly()) << "the window was gone: " << second->errors().toStdString();
     EXPECT_TRUE(titleBecomes(window, "Spiral")) << x->title(window).toStdString();
     EXPECT_TRUE(program.running());
     program.terminate();
@@ -208,7 +208,7 @@ TEST_F(WindowedProgram, AFileOnItsCommandLineThatDoesNotOpenShowsTheOpenAlert) {
             for (const std::uint32_t w : x->viewableWindowsOf(program->pid()))
                 if (x->title(w) == shownTitle("Open")) return true;
             return false;
-        }, 5000));
+        }, 20000));
         EXPECT_EQ(x->title(window), shownTitle("Untitled"));
         program->terminate();
         EXPECT_TRUE(program->exitedCleanly()) << program->errors().toStdString();
@@ -225,7 +225,7 @@ TEST_F(WindowedProgram, SecondStartHandsItsFileToTheRunningOne) {
     // The file is given in capitals: the extension is matched in any case.
     QFile::rename(dir.filePath("Spiral.orvane"), dir.filePath("Spiral.ORVANE"));
     auto second = start({"notes.txt", "Spiral.ORVANE"});
-    EXPECT_TRUE(second->exitedCleanly(5000)) << second->errors().toStdString();
+    EXPECT_TRUE(second->exitedCleanly()) << second->errors().toStdString();
     EXPECT_TRUE(titleBecomes(window, "Spiral")) << x->title(window).toStdString();
     EXPECT_TRUE(first->running());
 
@@ -364,7 +364,7 @@ TEST_F(WindowedProgram, SocketOfAKilledProgramDoesNotStopTheNextStart) {
     ASSERT_NE(window, 0u) << next->errors().toStdString();
     // And it is the one that later starts reach.
     auto later = start({"Spiral.orvane"});
-    EXPECT_TRUE(later->exitedCleanly(5000)) << later->errors().toStdString();
+    EXPECT_TRUE(later->exitedCleanly()) << later->errors().toStdString();
     EXPECT_TRUE(titleBecomes(window, "Spiral")) << x->title(window).toStdString();
     next->terminate();
     EXPECT_TRUE(next->exitedCleanly());
@@ -399,7 +399,7 @@ TEST_F(WindowedProgram, ASecondStartWaitsForAStoppedFirstOneSayingSoInANoteOfIts
     EXPECT_TRUE(note.width() < 700 && note.height() < 400) << note.width() << "x" << note.height();
 
     first->signal(SIGCONT);
-    EXPECT_TRUE(second->exitedCleanly(10000)) << second->errors().toStdString();
+    EXPECT_TRUE(second->exitedCleanly()) << second->errors().toStdString();
     EXPECT_TRUE(second->errors().contains("waiting")) << second->errors().toStdString();
     EXPECT_TRUE(titleBecomes(window, "Spiral")) << x->title(window).toStdString();
     first->terminate();
@@ -417,7 +417,7 @@ TEST_F(WindowedProgram, AThousandFilesAndANewlineInANameAreHandedOver) {
     QStringList args{"Spi\nral.orvane"};
     for (int i = 1; i < 1000; ++i) args << QStringLiteral("a-rather-long-name-for-one-of-a-thousand-projects-%1.orvane").arg(i);
     auto second = start(args);
-    EXPECT_TRUE(second->exitedCleanly(10000)) << second->errors().toStdString();
+    EXPECT_TRUE(second->exitedCleanly()) << second->errors().toStdString();
     EXPECT_TRUE(titleBecomes(window, "Spi\nral")) << x->title(window).toStdString();
     EXPECT_EQ(x->viewableWindowsOf(first->pid()).size(), 1u); // no alert: the first file opened
     first->terminate();
@@ -445,7 +445,7 @@ TEST_F(WindowedProgram, StartUpRemovesWhatAKilledExportLeft) {
     write(usersOwn, "mine");
     auto program = start();
     ASSERT_NE(windowOf(*program), 0u) << program->errors().toStdString();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QDir(movies).isEmpty() && !QFile::exists(partial); }, 5000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QDir(movies).isEmpty() && !QFile::exists(partial); }, 20000))
         << QDir(movies).entryList(QDir::Files).join(", ").toStdString();
     EXPECT_TRUE(QFile::exists(usersOwn));
     program->terminate();

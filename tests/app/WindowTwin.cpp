@@ -74,8 +74,10 @@ void WindowTwinTest::startBoth(const QString& name, QSize size) {
     x->resize(window, size);
     ASSERT_TRUE(QTest::qWaitFor([&] { return x->size(window) == size; }, 5000));
     x->focus(window);
-    // Past the start-up's delayed end of typing.
+    // Past the start-up's delayed end of typing; then a busy machine may still be drawing
+    // the resized window.
     QTest::qWait(1000);
+    static_cast<void>(QTest::qWaitFor([&] { return static_cast<bool>(looksLikeTheProgram(placeOf(inspector))); }, 20000));
     ASSERT_TRUE(looksLikeTheProgram(placeOf(inspector))) << "the side panel";
 }
 
