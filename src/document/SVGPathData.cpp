@@ -67,7 +67,9 @@ public:
                 ++i_;
                 if (cmd_ == u'Z' || cmd_ == u'z') {
                     if (!budget_.takeCommand()) break;
-                    lineTo(start_);
+                    // A path already back at its start closes without a line of no length
+                    // (eight points at one place).
+                    if (cur_.x != start_.x || cur_.y != start_.y || poly_.empty()) lineTo(start_);
                     if (poly_.size() > 1) result_.push_back(std::move(poly_));
                     poly_ = {};
                     cur_ = start_;

@@ -51,7 +51,11 @@ TEST(SVGLongNumbers, AnUnreadableNumberIsSkippedOnceAsAWhole) {
         SCOPED_TRACE(c.d.substr(0, 20));
         const auto lines = parsePathData(QString::fromStdString(c.d));
         ASSERT_EQ(lines.size(), c.sizes.size());
-        for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i].size(), c.sizes[i]);
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            EXPECT_EQ(lines[i].size(), c.sizes[i]);
+            for (std::size_t k = 1; k < lines[i].size(); ++k)
+                EXPECT_FALSE(lines[i][k].x == lines[i][k - 1].x && lines[i][k].y == lines[i][k - 1].y) << "point " << k;
+        }
         if (!lines.empty()) expectPoint(lines.back().back(), c.last.x, c.last.y);
     }
     // Beyond what even a double holds: tiny reads as zero, huge is refused.
@@ -78,10 +82,12 @@ TEST(SVGArcFlags, FlagsAreSingleCharacters) {
         {u"M0 0 a5 5 0 1 0 10 0", {33}, {10, 0}},
         {u"M0 0 a5,5,0,1,0,10,0", {33}, {10, 0}},
         {u"M0 0 a5 5 0 01-10-5", {33}, {-10, -5}},
-        // Two arcs in implicit repetition, as icon sets write a circle; the closing
-        // line has no length but still gives its 8 points.
-        {u"M12 2a10 10 0 100 20 10 10 0 100-20z", {73}, {12, 2}},
-        {u"M12 2a10 10 0 1 0 0 20a10 10 0 1 0 0-20z", {73}, {12, 2}},
+        // Two arcs in implicit repetition, as icon sets write a circle, already back at
+        // the start: the closing adds no line of no length (no points at one place).
+        {u"M12 2a10 10 0 100 20 10 10 0 100-20z", {65}, {12, 2}},
+        {u"M12 2a10 10 0 1 0 0 20a10 10 0 1 0 0-20z", {65}, {12, 2}},
+        // Not back at the start: the closing line gives its 8 points.
+        {u"M12 2a10 10 0 100 20z", {41}, {12, 2}},
         // A flag that is neither 0 nor 1 fails the arc.
         {u"M0 0 a5 5 0 2 0 10 0", {}, {}},
         {u"M0 0 a5 5 0 .5 0 10 0", {}, {}},
@@ -91,7 +97,11 @@ TEST(SVGArcFlags, FlagsAreSingleCharacters) {
         SCOPED_TRACE(d);
         const auto lines = parsePathData(QStringView(c.d));
         ASSERT_EQ(lines.size(), c.sizes.size());
-        for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i].size(), c.sizes[i]);
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            EXPECT_EQ(lines[i].size(), c.sizes[i]);
+            for (std::size_t k = 1; k < lines[i].size(); ++k)
+                EXPECT_FALSE(lines[i][k].x == lines[i][k - 1].x && lines[i][k].y == lines[i][k - 1].y) << "point " << k;
+        }
         if (!lines.empty()) expectPoint(lines.back().back(), c.last.x, c.last.y);
     }
     // The same file with and without separators gives the same guide.
