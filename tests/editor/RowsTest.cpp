@@ -483,3 +483,21 @@ TEST_F(RowFixture, LabelsShowTheirWholeText) {
         }
     }
 }
+
+// By keys alone: the Menu key on a row's focused field opens the row's menu. The X
+// platform turns the key into a keyboard context menu event for the window, which Qt
+// hands to the focused control: sent here as the platform sends it.
+TEST_F(RowFixture, TheMenuKeyOnARowsFieldOpensItsKeyMenu) {
+    ParamRow* row = add<ParamRow>(Param::posY);
+    ASSERT_TRUE(showActive(&window));
+    row->field()->setFocus(Qt::TabFocusReason);
+    turns();
+    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(), window.mapToGlobal(QPoint()));
+    QApplication::sendEvent(window.windowHandle(), &menuKey);
+    turns();
+    ASSERT_NE(openPopup(), nullptr);
+    EXPECT_TRUE(menuLines(openPopup()).contains("Reset to Default")) << menuLines(openPopup()).join("|").toStdString();
+    // It opens at the field, not wherever the pointer is.
+    EXPECT_LT((openPopup()->geometry().topLeft() - row->field()->mapToGlobal(row->field()->rect().center())).manhattanLength(), 60);
+    closePopups();
+}
