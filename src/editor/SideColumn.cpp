@@ -89,7 +89,9 @@ void SideColumn::refresh() {
     // another layer.
     if (want == shown_ && layerId == shownLayer_ && content_) return;
     if (content_) {
+        // Hidden at once: until it is deleted it would still be drawn, and Tab could reach it.
         column_->removeWidget(content_);
+        content_->hide();
         content_->deleteLater();
         content_ = nullptr;
     }

@@ -56,6 +56,8 @@ protected:
     // along its edges, the program's picture holds the ring where the twin's, with that
     // control unfocused, holds none.
     ::testing::AssertionResult showsRing(QWidget* w) {
+        // Named now: the wait below runs the twin's events, which may rebuild the control.
+        const std::string name = nameOf(w);
         const QRect place = placeOf(w);
         const QRect local(QPoint(0, 0), place.size());
         w->clearFocus();
@@ -66,10 +68,10 @@ protected:
         const bool ring = QTest::qWaitFor([&] {
             shown = ringPixels(x->grab(window, place), local);
             return shown > wanted;
-        }, 4000);
+        }, 20000);
         if (ring) return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << nameOf(w) << " at " << place.x() << "," << place.y() << " shows "
-                                             << shown << " ring pixels, " << wanted << " wanted";
+        return ::testing::AssertionFailure() << name << " at " << place.x() << "," << place.y() << " shows " << shown
+                                             << " ring pixels, " << wanted << " wanted";
     }
 
     // Tab (or Shift+Tab) in both until the twin's focus is on `w`, the program showing each

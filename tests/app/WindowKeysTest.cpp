@@ -12,6 +12,7 @@
 #include "document/FilePanels.h"
 #include "document/Snapshot.h"
 #include "editor/CanvasColumn.h"
+#include "editor/CanvasPanel.h"
 #include "editor/ControlKeys.h"
 #include "editor/DoubleSlider.h"
 #include "editor/Icons.h"
@@ -318,4 +319,20 @@ TEST(WindowKeys, ReturnOnTheLayersListShowsOrHidesTheSelectedLayer) {
     QTest::keyClick(e.list(), Qt::Key_Return);
     settleEvents();
     EXPECT_TRUE(layer.visible());
+}
+
+// The panel that a switch of the side tab replaces leaves the screen and the Tab order at
+// once, not when it is deleted after the event that switched it.
+TEST(WindowKeys, ThePanelTheSideTabLeavesIsOutOfTheTabOrderAtOnce) {
+    Editor e(QSize(1320, 900));
+    ASSERT_TRUE(e.show());
+    auto* inspector = e.window->findChild<Inspector*>();
+    ASSERT_TRUE(inspector && inspector->isVisible());
+    e.window->content()->sideColumn()->canvasTab()->click();
+    QCoreApplication::processEvents(); // not the deferred deletion: no event loop runs here
+    auto* canvas = e.window->findChild<CanvasPanel*>();
+    ASSERT_TRUE(canvas && canvas->isVisible());
+    EXPECT_FALSE(inspector->isVisible());
+    for (QWidget* stop : tabStops(e.window.get()))
+        EXPECT_FALSE(inspector->isAncestorOf(stop)) << nameOf(stop) << " of the panel that was replaced";
 }
