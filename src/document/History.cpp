@@ -233,9 +233,7 @@ bool History::saveSession(const std::optional<QString>& path) {
             emit sessionProblemChanged();
         }
         if (!ready.problem.empty()) {
-            defaultRefused_ = true;
-            setSessionProblem(ready.problem, folder);
-            autosaveLater();
+            refuseDefaultWrite(ready.problem, folder);
             return false;
         }
     }
@@ -260,15 +258,19 @@ bool History::saveSession(const std::optional<QString>& path) {
 bool History::guardAllows() {
     std::string why = sessionGuard_ ? sessionGuard_() : std::string();
     if (why.empty()) return true;
-    defaultRefused_ = true;
-    setSessionProblem(std::move(why), {});
-    autosaveLater();
+    refuseDefaultWrite(std::move(why), {});
     return false;
 }
 
 void History::setSessionGuard(SessionGuard guard) {
     sessionGuard_ = std::move(guard);
     if (sessionGuard_) guardAllows();
+}
+
+void History::refuseDefaultWrite(std::string reason, const QString& folder) {
+    defaultRefused_ = true;
+    setSessionProblem(std::move(reason), folder);
+    autosaveLater();
 }
 
 void History::setSessionProblem(std::string reason, const QString& folder) {
@@ -291,9 +293,7 @@ History::SessionRead History::restoreSessionFile(const QString& path) {
         }
         onDisk_.unreadable(path, error);
         if (sessionEnabled_ && path == defaultSessionPath()) {
-            defaultRefused_ = true;
-            setSessionProblem(unreadableSessionText(error), QFileInfo(path).absolutePath());
-            autosaveLater();
+            refuseDefaultWrite(unreadableSessionText(error), QFileInfo(path).absolutePath());
         }
         return {SessionFound::unreadable, error};
     }

@@ -192,6 +192,9 @@ signals:
 private:
     // Records the outcome of a session write for sessionError().
     void setSessionProblem(std::string reason, const QString& folder);
+    // Keeps the default session file unwritten for `reason` (the notice says it) and tries
+    // the write again later.
+    void refuseDefaultWrite(std::string reason, const QString& folder);
     // Where the session is written when no path is given.
     QString defaultSessionPath() const { return sessionPath_ ? *sessionPath_ : sessionURL(); }
     // Asks the guard; false (the problem recorded, the write kept pending) when it refuses.

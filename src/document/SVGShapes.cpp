@@ -8,14 +8,13 @@
 
 namespace orvane::SVGLoader {
 
-namespace {
-
-// A length attribute; 0 when it is missing or cannot be read.
 float length(const QXmlStreamAttributes& attrs, QStringView name) {
     const auto text = attribute(attrs, name);
     if (!text) return 0;
     return readLength(*text).value_or(0.0f);
 }
+
+namespace {
 
 // A radius that may be left to take the other one's value: missing, unreadable or
 // negative leaves it so.

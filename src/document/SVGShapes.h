@@ -16,6 +16,9 @@ namespace orvane::SVGLoader {
 // The attribute of that exact (qualified) name, if the element has it.
 std::optional<QStringView> attribute(const QXmlStreamAttributes& attrs, QStringView name);
 
+// A length attribute; 0 when it is missing or cannot be read.
+float length(const QXmlStreamAttributes& attrs, QStringView name);
+
 // Whether the import reads elements of this exact name as shapes.
 bool isShape(QStringView name);
 

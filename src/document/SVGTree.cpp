@@ -143,11 +143,7 @@ private:
             e.lineCount = static_cast<std::uint32_t>(tree.lines.size()) - e.firstLine;
         } else if (e.kind == Kind::use) {
             if (const auto id = useReference(attrs)) uses_.emplace_back(index, id->toString());
-            const auto at = [&](QStringView n) {
-                const auto text = attribute(attrs, n);
-                return text ? readLength(*text).value_or(0.0f) : 0.0f;
-            };
-            e.transform = e.transform * Xform{1, 0, 0, 1, at(u"x"), at(u"y")};
+            e.transform = e.transform * Xform{1, 0, 0, 1, length(attrs, u"x"), length(attrs, u"y")};
         }
         // The first element of an id is the one a reference finds.
         if (const auto id = attribute(attrs, u"id"); id && !id->isEmpty()) {
