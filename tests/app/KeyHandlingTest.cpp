@@ -592,6 +592,7 @@ TEST_F(Keys, SpaceOnAFocusedControlPlaysAndLeavesTheControlAlone) {
     DoubleSlider* slider = inspector->paramRow(QStringLiteral("transform"), Param::posX)->slider();
     slider->setFocus(Qt::TabFocusReason);
     const double x = layer->baseValue(Param::posX);
+    p.setTime(1); // the playing above moved the playhead as far as the machine's pace took it
     key(Qt::Key_Left);
     EXPECT_NEAR(p.time(), 1 - 1.0 / p.fps(), 1e-9);
     EXPECT_EQ(layer->baseValue(Param::posX), x);
