@@ -77,7 +77,7 @@ same_pictures() { # build folder
 }
 
 echo "== address and undefined-behaviour sanitizers (build-asan)"
-configure build-asan -O0 "-fsanitize=address,undefined -fno-sanitize-recover=undefined"
+configure build-asan -O0 "-fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=undefined,float-cast-overflow"
 export ASAN_OPTIONS="detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1"
 export LSAN_OPTIONS="suppressions=$root/scripts/sanitizer-leaks.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"

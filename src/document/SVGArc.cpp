@@ -1,5 +1,7 @@
 #include "document/SVGArc.h"
 
+#include "model/Numeric.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -27,15 +29,20 @@ PointF EllipseArc::at(int k) const {
 
 int arcSteps(double sweep) {
     // A sweep computed as a whole half turn may come out a hair above it: that must not
-    // cost a step more.
+    // cost a step more. A sweep that is not a number gets the fewest steps: the count is
+    // in range before it becomes an integer.
     const double steps = std::ceil(std::fabs(sweep) * 32.0 / std::numbers::pi - 1e-3);
-    return static_cast<int>(std::clamp(steps, 8.0, 64.0));
+    return static_cast<int>(clampTo(steps, 8.0, 64.0));
 }
 
 // The conversion from the end-point form follows the SVG implementation notes (F.6.5
 // and F.6.6), in double precision: single-precision inputs cannot overflow it.
 std::optional<EllipseArc> arcBetween(PointF from, PointF to, float rxIn, float ryIn, float degrees, bool largeArc,
                                      bool sweep) {
+    // An end beyond single precision (a relative end added to a far current point) is no
+    // curve: the caller's straight line carries the overflow, and the shape is left out.
+    for (const float v : {from.x, from.y, to.x, to.y, rxIn, ryIn, degrees})
+        if (!std::isfinite(v)) return std::nullopt;
     if (from == to) return std::nullopt;
     double rx = std::fabs(static_cast<double>(rxIn));
     double ry = std::fabs(static_cast<double>(ryIn));
@@ -77,9 +84,9 @@ std::optional<EllipseArc> arcBetween(PointF from, PointF to, float rxIn, float r
     if (sweep && turn < 0) turn += 2 * std::numbers::pi;
     if (!sweep && turn > 0) turn -= 2 * std::numbers::pi;
     arc.sweep = turn;
-    arc.steps = arcSteps(turn);
     for (const double v : {arc.cx, arc.cy, arc.rx, arc.ry, arc.start, arc.sweep})
         if (!std::isfinite(v)) return std::nullopt;
+    arc.steps = arcSteps(turn);
     return arc;
 }
 

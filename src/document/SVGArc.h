@@ -24,14 +24,15 @@ struct EllipseArc {
     PointF at(int k) const;
 };
 
-// Steps for an arc that turns `sweep` radians: 16 per quarter turn, 8 to 64.
+// Steps for an arc that turns `sweep` radians: 16 per quarter turn, 8 to 64 (8 for a
+// sweep that is not a number).
 int arcSteps(double sweep);
 
 // The arc of path data from `from` to `to` with radii `rx`, `ry` (their signs dropped),
 // the x radius turned `degrees`, and the two flags. Radii too small to reach from one end
 // to the other are scaled up, keeping their ratio, until they just do. None when the arc
-// is no curve: a radius is 0, or the numbers overflow (the caller draws a straight line
-// then), or the end points coincide (the caller draws nothing).
+// is no curve: a radius is 0, or a number is not finite or overflows (the caller draws a
+// straight line then), or the end points coincide (the caller draws nothing).
 std::optional<EllipseArc> arcBetween(PointF from, PointF to, float rx, float ry, float degrees, bool largeArc,
                                      bool sweep);
 

@@ -4,11 +4,14 @@
 // and gzipped files.
 #include "SVGTestFiles.h"
 
+#include "document/SVGArc.h"
 #include "document/SVGLoader.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <numbers>
 #include <string>
 
 using namespace orvane;
@@ -146,6 +149,25 @@ TEST(SVGDrawnShapes, ArcPointsLieOnTheirEllipse) {
     const auto none = parsePathData(u"M0 0 A5 5 0 0 1 0 0 L8 0");
     ASSERT_EQ(none.size(), 1u);
     EXPECT_EQ(none[0].size(), 9u);
+}
+
+TEST(SVGDrawnShapes, ArcStepsStayWithinTheirRange) {
+    constexpr double pi = std::numbers::pi;
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double sweep;
+        int steps;
+    } cases[] = {
+        {0, 8},         {pi / 8, 8},   {pi / 2, 16},     {-pi, 32},
+        {pi * 1.5, 48}, {2 * pi, 64},  {40 * pi, 64},    {1e300, 64},
+        {inf, 64},      {-inf, 64},    {std::nan(""), 8},
+    };
+    for (const auto& c : cases) EXPECT_EQ(arcSteps(c.sweep), c.steps) << c.sweep;
+    // An arc whose numbers overflow is no curve, whichever of them overflows.
+    const float big = std::numeric_limits<float>::infinity();
+    EXPECT_FALSE(arcBetween({3e38f, 0}, {big, 0}, 10, 10, 0, false, true).has_value());
+    EXPECT_FALSE(arcBetween({0, -big}, {1, 0}, 10, 10, 0, true, true).has_value());
+    EXPECT_FALSE(arcBetween({0, 0}, {1, 0}, big, 10, 0, false, false).has_value());
 }
 
 TEST(SVGDrawnShapes, LengthsReadInUserUnits) {
