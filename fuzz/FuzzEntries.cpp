@@ -18,6 +18,7 @@ extern "C" {
 #include <QFile>
 #include <QString>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -70,6 +71,10 @@ void svgInput(const std::uint8_t* data, std::size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     const auto guide = SVGLoader::loadGuideData(bytes);
     if (guide) {
+        // Normalising puts the farthest point at distance 1: a guide never comes out as a dot.
+        double reach = 0;
+        for (const Point& p : guide->points) reach = std::max(reach, std::hypot(p.x, p.y));
+        if (!(reach > 1 - 1e-6)) broken("svg", "a guide that does not reach the unit circle");
         LayerModel layer;
         applyImportedGuide(layer, *guide);
         for (const Point& p : *layer.pathPoints())

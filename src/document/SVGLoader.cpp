@@ -23,8 +23,22 @@ std::optional<ImportedGuide> normalizeGuide(std::span<const Point> points) {
     for (const Point& p : points)
         if (!std::isfinite(p.x) || !std::isfinite(p.y)) return std::nullopt;
 
-    const Rect r = orvanBounds(points);
-    const double big = std::max(r.width, r.height);
+    Rect r = orvanBounds(points);
+    double big = std::max(r.width, r.height);
+    // An outline far smaller than a unit is brought near size 1 first, so that the least
+    // distance and gap below (meant for points at one place) do not turn it into a dot.
+    // The scale is a power of two: every point keeps its exact place relative to the
+    // others, and outlines of any size come out alike.
+    std::vector<Point> scaled;
+    if (big > 0 && big < 1e-6) {
+        int exponent = 0;
+        std::frexp(big, &exponent);
+        scaled.reserve(points.size());
+        for (const Point& p : points) scaled.push_back({std::ldexp(p.x, -exponent), std::ldexp(p.y, -exponent)});
+        points = scaled;
+        r = orvanBounds(points);
+        big = std::max(r.width, r.height);
+    }
     std::size_t count = points.size();
     bool closed = false;
     if (count > 3) {
@@ -274,6 +288,11 @@ Loaded<ImportedGuide> guideFromPolylines(const std::vector<Polyline>& polylines)
     points.reserve(best->size());
     // Back to y pointing down, as in the file and on the canvas.
     for (const PointF& p : *best) points.push_back({static_cast<double>(p.x), -static_cast<double>(p.y)});
+    // The longest outline has no length: every point of it is one place, however many
+    // there are (numbers too large to read were skipped, or too small ones read as 0).
+    const Rect box = orvanBounds(points);
+    if (box.width == 0 && box.height == 0)
+        return Result::failure(QStringLiteral("its longest shape has no size: all its points lie at one place"));
     auto guide = normalizeGuide(points);
     if (!guide) return Result::failure(QStringLiteral("its longest shape cannot be used as a guide"));
     return std::move(*guide);

@@ -6,8 +6,9 @@
 // attributes applied; the longest one, centred and scaled into the unit circle, becomes
 // the guide. Arcs and rounded corners are sampled as curves. What the file does not
 // draw is no outline: shapes inside `defs`, `clipPath`, `mask`, `symbol`, `marker` and
-// `pattern` (unless a `use` draws them), and anything with `display` none or
-// `visibility` hidden. Lengths read in user units: px as the number, pt, pc, mm, cm and
+// `pattern` (unless a `use` draws them), anything with `display` none or `visibility`
+// hidden, and a rect, circle or ellipse whose width, height or radius is zero or
+// negative. Lengths read in user units: px as the number, pt, pc, mm, cm and
 // in converted at 96 to the inch. Fills, strokes, text, the viewBox and relative units
 // are not read. Arithmetic while reading is in single precision, like the points it
 // produces.
@@ -17,7 +18,7 @@
 // anything grows, numbers that are not finite count as unreadable, malformed text is
 // skipped, never fatal, and the work is linear in the text whatever it holds. A shape
 // whose points overflow while it is sampled or transformed is dropped alone. A load that
-// gives nothing says why.
+// gives nothing says why: an outline whose points all lie at one place is no guide.
 
 #include "model/Geometry.h"
 
@@ -42,9 +43,10 @@ struct ImportedGuide {
 };
 
 // Centres `points` on their bounding box and scales them so the farthest lies at
-// distance 1. A last point within 1 % of the larger box side of the first (more than
-// three points) closes the outline and is dropped. None for fewer than 2 points or a
-// coordinate that is not finite.
+// distance 1, however small they are (points all at one place stay there). A last point
+// within 1 % of the larger box side of the first (more than three points) closes the
+// outline and is dropped. None for fewer than 2 points or a coordinate that is not
+// finite.
 std::optional<ImportedGuide> normalizeGuide(std::span<const Point> points);
 
 namespace SVGLoader {
@@ -140,7 +142,8 @@ Loaded<std::vector<Polyline>> load(const QString& path);
 const Polyline* longestPolyline(const std::vector<Polyline>& polylines);
 
 // The longest polyline of loaded shapes (the first among equals), y pointing down again,
-// normalised; none when no polyline has 2 points.
+// normalised; none, with the reason, when no polyline has 2 points or the longest has
+// all its points at one place.
 Loaded<ImportedGuide> guideFromPolylines(const std::vector<Polyline>& polylines);
 
 // The guide of an SVG file: guideFromPolylines(load(path)).

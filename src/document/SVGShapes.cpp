@@ -8,23 +8,29 @@
 
 namespace orvane::SVGLoader {
 
-float length(const QXmlStreamAttributes& attrs, QStringView name) {
-    const auto text = attribute(attrs, name);
-    if (!text) return 0;
-    return readLength(*text).value_or(0.0f);
-}
-
 namespace {
 
-// A radius that may be left to take the other one's value: missing, unreadable or
-// negative leaves it so.
-std::optional<float> radius(const QXmlStreamAttributes& attrs, QStringView name) {
+// A length attribute that is given and readable; none when it is missing or cannot be
+// read.
+std::optional<float> givenLength(const QXmlStreamAttributes& attrs, QStringView name) {
     const auto text = attribute(attrs, name);
     if (!text) return std::nullopt;
-    const auto r = readLength(*text);
+    return readLength(*text);
+}
+
+// A corner radius that may be left to take the other one's value: missing, unreadable
+// or negative leaves it so.
+std::optional<float> cornerRadius(const QXmlStreamAttributes& attrs, QStringView name) {
+    const auto r = givenLength(attrs, name);
     if (!r || *r < 0) return std::nullopt;
     return r;
 }
+
+} // namespace
+
+float length(const QXmlStreamAttributes& attrs, QStringView name) { return givenLength(attrs, name).value_or(0.0f); }
+
+namespace {
 
 class ShapeReader {
 public:
@@ -40,9 +46,12 @@ public:
         const float y = length(attrs, u"y");
         const float w = length(attrs, u"width");
         const float h = length(attrs, u"height");
+        // Without width or height (0, negative, missing or unreadable) a rectangle draws
+        // nothing, as SVG has it.
+        if (!(w > 0) || !(h > 0)) return;
         // A missing radius takes the other's value; each is at most half its side.
-        auto rxSet = radius(attrs, u"rx");
-        auto rySet = radius(attrs, u"ry");
+        auto rxSet = cornerRadius(attrs, u"rx");
+        auto rySet = cornerRadius(attrs, u"ry");
         if (!rxSet) rxSet = rySet;
         if (!rySet) rySet = rxSet;
         const float rx = std::min(rxSet.value_or(0.0f), w / 2);
@@ -86,11 +95,14 @@ public:
         if (circle) {
             rx = ry = length(attrs, u"r");
         } else {
-            auto rxSet = radius(attrs, u"rx");
-            auto rySet = radius(attrs, u"ry");
+            // A missing or unreadable radius takes the other's value.
+            const auto rxSet = givenLength(attrs, u"rx");
+            const auto rySet = givenLength(attrs, u"ry");
             rx = rxSet.value_or(rySet.value_or(0.0f));
             ry = rySet.value_or(rxSet.value_or(0.0f));
         }
+        // A zero or negative radius draws nothing, as SVG has it.
+        if (!(rx > 0) || !(ry > 0)) return;
         if (!budget_.takePoints(65)) return;
         Polyline line;
         line.reserve(65);

@@ -23,7 +23,9 @@ float length(const QXmlStreamAttributes& attrs, QStringView name);
 bool isShape(QStringView name);
 
 // Appends the polylines of the shape element `name` (see isShape) in its own user space,
-// within `budget`. Polylines of fewer than two points are left out.
+// within `budget`. Polylines of fewer than two points are left out, and so is a rect
+// without width or height, or a circle or ellipse without radius (zero or negative:
+// SVG draws none of them).
 void readShape(QStringView name, const QXmlStreamAttributes& attrs, Budget& budget, std::vector<Polyline>& out);
 
 } // namespace orvane::SVGLoader

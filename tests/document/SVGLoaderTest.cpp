@@ -346,18 +346,19 @@ TEST(SVGShapes, TransformsNestAndApplyToChildren) {
 }
 
 TEST(SVGShapes, AttributesReadStrictly) {
-    // A unit that needs a font or a viewport makes the attribute 0: the rectangle
-    // collapses to its x, y corner column.
+    // A unit that needs a font or a viewport makes the attribute 0: a rectangle without
+    // width draws nothing.
     const auto lines = loadData(svg("<rect x='0' y='0' width='10em' height='20'/><line x1='0' y1='0' x2='1' y2='0'/>"));
     ASSERT_TRUE(lines.has_value());
-    ASSERT_EQ(lines->size(), 2u);
-    EXPECT_EQ((*lines)[0][0].x, (*lines)[0][1].x);
+    ASSERT_EQ(lines->size(), 1u);
+    EXPECT_EQ((*lines)[0].size(), 2u);
     // Prefixed names are other elements: svg:rect draws nothing.
     EXPECT_FALSE(loadData(svg("<svg:rect xmlns:svg='http://www.w3.org/2000/svg' width='5' height='5'/>")));
-    // A non-finite radius counts as 0.
+    // A non-finite radius counts as 0: the circle draws nothing.
     const auto inf = loadData(svg("<circle cx='0' cy='0' r='inf'/><line x1='0' y1='0' x2='1' y2='0'/>"));
     ASSERT_TRUE(inf.has_value());
-    for (const PointF& p : (*inf)[0]) expectPoint(p, (*inf)[0][0].x, (*inf)[0][0].y);
+    ASSERT_EQ(inf->size(), 1u);
+    EXPECT_EQ((*inf)[0].size(), 2u);
     // Empty and one-point polylines are collected but never chosen.
     EXPECT_FALSE(loadData(svg("<polyline points=''/><polygon points='1'/>x")).has_value());
 }

@@ -1,5 +1,6 @@
 // Gzipped SVG files (.svgz), and the reason a file that gives no guide states: no
-// outline in it, or not an SVG file at all.
+// outline in it (shapes without size draw none), an outline that is one place, numbers
+// beyond single precision, or not an SVG file at all.
 #include "SVGTestFiles.h"
 
 #include "document/FileIO.h"
@@ -10,6 +11,7 @@
 
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <string>
 
 using namespace orvane;
@@ -90,6 +92,77 @@ TEST(SVGReasons, AFileWithoutAGuideSaysWhy) {
     const auto prefixed = loadGuideData("<s:svg xmlns:s='http://www.w3.org/2000/svg'><s:rect/></s:svg>");
     ASSERT_FALSE(prefixed.has_value());
     EXPECT_EQ(prefixed.reason, QString::fromUtf8(kNoOutline));
+}
+
+TEST(SVGReasons, ShapesWithoutSizeOrWithNumbersOutOfRangeSayWhy) {
+    const QString noOutline = QString::fromUtf8(kNoOutline);
+    const QString onePlace = QStringLiteral("its longest shape has no size: all its points lie at one place");
+    const QString tooLarge = QStringLiteral("its only shapes have coordinates too large to use");
+    const std::string huge = "1" + std::string(99'999, '0');       // 100,000 digits: no float holds it
+    const std::string tiny = "0." + std::string(99'997, '0') + "1"; // 100,000 characters: reads as 0
+    struct Case {
+        std::string body;
+        QString reason;
+    };
+    const Case cases[] = {
+        // Numbers that overflow single precision as they are worked out.
+        {"<path d='M 3e38 0 a 10 10 0 0 1 3e38 0'/>", tooLarge},
+        {"<path d='M 3e38 0 A 10 10 0 0 1 -3e38 0 a 1 1 0 0 0 -3e38 0'/>", tooLarge},
+        {"<path d='M 3e38 0 l 3e38 0'/>", tooLarge},
+        {"<rect width='3e38' height='3e38' x='3e38'/>", tooLarge},
+        {"<circle r='3e38' cx='3e38'/>", tooLarge},
+        // A zero or negative size draws nothing, however large the rest.
+        {"<rect width='0' height='100'/>", noOutline},
+        {"<rect x='5' width='100' height='0'/>", noOutline},
+        {"<rect width='-5' height='100' rx='2'/>", noOutline},
+        {"<rect width='100' height='-1e30'/>", noOutline},
+        {"<rect width='100'/>", noOutline},
+        {"<rect width='10em' height='100'/>", noOutline}, // a unit it cannot read is no size
+        {"<circle cx='50' cy='50' r='0'/>", noOutline},
+        {"<circle r='-3'/>", noOutline},
+        {"<circle cx='50'/>", noOutline},
+        {"<ellipse rx='0' ry='40'/>", noOutline},
+        {"<ellipse rx='40' ry='-1'/>", noOutline},
+        {"<ellipse rx='-40'/>", noOutline},
+        {"<ellipse cx='5' cy='5'/>", noOutline},
+        // Outlines that are one place, however many points they hold.
+        {"<path d='M 1e308 0 L -1e308 1e308 Z'/>", onePlace},
+        {"<path d='M 0 0 L 1e-320 1e-320 L 2e-320 0 Z'/>", onePlace},
+        {"<path d='M " + huge + " 0 L -" + huge + " " + huge + " Z'/>", onePlace},
+        {"<path d='M 0 0 L " + tiny + " " + tiny + " Z'/>", onePlace},
+        {"<line x1='7' y1='7' x2='7' y2='7'/><line x1='9' y1='9' x2='9' y2='9'/>", onePlace},
+        {"<polygon points='3,3 3,3 3,3 3,3'/>", onePlace},
+        {"<rect width='10' height='10' transform='scale(0)'/>", onePlace},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body.substr(0, 80));
+        const auto g = loadGuideData(svgDocument(c.body));
+        ASSERT_FALSE(g.has_value()) << g->points.size() << " points";
+        EXPECT_EQ(g.reason, c.reason);
+    }
+}
+
+TEST(SVGReasons, AShapeWithoutSizeLeavesTheOthers) {
+    // The longest outline was the rectangle of no width, 200 long; now it is the line.
+    for (const char* sizeless : {"<rect width='0' height='100'/>", "<circle r='-80'/>", "<ellipse rx='90' ry='0'/>"}) {
+        SCOPED_TRACE(sizeless);
+        const auto g = loadGuideData(svgDocument(std::string(sizeless) + "<line x1='0' y1='0' x2='10' y2='0'/>"));
+        ASSERT_TRUE(g.has_value()) << g.reason.toStdString();
+        EXPECT_FALSE(g->closed);
+        EXPECT_EQ(g->points, (std::vector<Point>{{-1, 0}, {1, 0}}));
+    }
+    // A small outline is fitted like any other: every guide reaches the unit circle, none
+    // comes out as a dot.
+    for (const char* small : {"<path d='M 0 0 L 1e-30 0 L 0 1e-30 Z'/>", "<path d='M 0 0 L 1e-40 0 L 0 1e-40 Z'/>",
+                              "<line x1='1' y1='1' x2='1' y2='1.00001'/>",
+                              "<rect width='1e-6' height='1e-6' transform='scale(1e-6)'/>"}) {
+        SCOPED_TRACE(small);
+        const auto g = loadGuideData(svgDocument(small));
+        ASSERT_TRUE(g.has_value()) << g.reason.toStdString();
+        double reach = 0;
+        for (const Point& p : g->points) reach = std::max(reach, std::hypot(p.x, p.y));
+        EXPECT_NEAR(reach, 1.0, 1e-9);
+    }
 }
 
 TEST(SVGReasons, TheMessageNamesTheFileAndTheReason) {
