@@ -288,8 +288,9 @@ Loaded<ImportedGuide> guideFromPolylines(const std::vector<Polyline>& polylines)
     points.reserve(best->size());
     // Back to y pointing down, as in the file and on the canvas.
     for (const PointF& p : *best) points.push_back({static_cast<double>(p.x), -static_cast<double>(p.y)});
-    // The longest outline has no length: every point of it is one place, however many
-    // there are (numbers too large to read were skipped, or too small ones read as 0).
+    // Every point of the longest outline lies at one place, however many there are
+    // (numbers too large to read were skipped, too small ones read as 0): it has no size
+    // to scale into a guide.
     const Rect box = orvanBounds(points);
     if (box.width == 0 && box.height == 0)
         return Result::failure(QStringLiteral("its longest shape has no size: all its points lie at one place"));
