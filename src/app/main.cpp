@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
     }
     case Run::Kind::window: {
         if (const auto why = missingDisplay()) {
-            printErrorLine(noDisplayLine(*why));
+            printLine(noDisplayLine(*why));
             return 1;
         }
         const int status = runWindow(qtArgc, qtArgv, args);
