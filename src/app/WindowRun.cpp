@@ -3,6 +3,7 @@
 #include "AppInfo.h"
 #include "DisplayCheck.h"
 #include "HandOver.h"
+#include "InstancePlaces.h"
 #include "KeyHandling.h"
 #include "Menus.h"
 #include "QuitSignals.h"
@@ -112,7 +113,7 @@ int runWindow(int argc, char** argv, const Args& args) {
     SingleInstance instance;
     SingleInstance::Start started;
     {
-        WaitingNote note;
+        WaitingNote note(waitingNoteLockPath(SingleInstance::lockPath()));
         started = instance.start(files, [&note](const QString& sentence) { return note.update(sentence); });
     }
     switch (started) {
