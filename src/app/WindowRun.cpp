@@ -36,6 +36,9 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace orvane {
 
 ProjectModel& sharedProject() {
@@ -78,6 +81,14 @@ bool shutDown(ProjectModel& project, std::chrono::milliseconds waitForWorkers) {
     // A worker held in the kernel (a read from a share that dropped) does not hold quitting:
     // after a while the process ends without it (see main).
     return stopEveryWorker(waitForWorkers);
+}
+
+int endWindowRun(int status) {
+    if (anyWorkerRunning()) {
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+    return status;
 }
 
 namespace {
