@@ -13,7 +13,9 @@ namespace orvane {
 
 namespace {
 
-enum class FlagKind { run, setUp };
+// A set-up flag of the window changes only what the window shows (its preferences, the
+// timeline's zoom, the selection, the path editor): a frame does not draw it.
+enum class FlagKind { run, setUp, windowSetUp };
 
 struct KnownFlag {
     std::string_view name;
@@ -22,15 +24,15 @@ struct KnownFlag {
 };
 
 constexpr std::array kFlags{
-    KnownFlag{"--help", false, FlagKind::run},          KnownFlag{"--version", false, FlagKind::run},
-    KnownFlag{"--frame", true, FlagKind::run},          KnownFlag{"--snapshot", true, FlagKind::run},
-    KnownFlag{"--bench", false, FlagKind::run},         KnownFlag{"--selftest", true, FlagKind::run},
-    KnownFlag{"--side", true, FlagKind::setUp},         KnownFlag{"--panel-height", true, FlagKind::setUp},
-    KnownFlag{"--time", true, FlagKind::setUp},         KnownFlag{"--audio", true, FlagKind::setUp},
-    KnownFlag{"--zoom", true, FlagKind::setUp},         KnownFlag{"--audio-start", true, FlagKind::setUp},
-    KnownFlag{"--stamp", true, FlagKind::setUp},        KnownFlag{"--path", false, FlagKind::setUp},
-    KnownFlag{"--editing", false, FlagKind::setUp},     KnownFlag{"--select", true, FlagKind::setUp},
-    KnownFlag{"--canvas", true, FlagKind::setUp},       KnownFlag{"--look", true, FlagKind::setUp},
+    KnownFlag{"--help", false, FlagKind::run},              KnownFlag{"--version", false, FlagKind::run},
+    KnownFlag{"--frame", true, FlagKind::run},              KnownFlag{"--snapshot", true, FlagKind::run},
+    KnownFlag{"--bench", false, FlagKind::run},             KnownFlag{"--selftest", true, FlagKind::run},
+    KnownFlag{"--side", true, FlagKind::windowSetUp},       KnownFlag{"--panel-height", true, FlagKind::windowSetUp},
+    KnownFlag{"--time", true, FlagKind::setUp},             KnownFlag{"--audio", true, FlagKind::setUp},
+    KnownFlag{"--zoom", true, FlagKind::windowSetUp},       KnownFlag{"--audio-start", true, FlagKind::setUp},
+    KnownFlag{"--stamp", true, FlagKind::setUp},            KnownFlag{"--path", false, FlagKind::setUp},
+    KnownFlag{"--editing", false, FlagKind::windowSetUp},   KnownFlag{"--select", true, FlagKind::windowSetUp},
+    KnownFlag{"--canvas", true, FlagKind::setUp},           KnownFlag{"--look", true, FlagKind::setUp},
     KnownFlag{"--panel", true, FlagKind::setUp},
 };
 
@@ -142,6 +144,11 @@ void warnAboutRunFlags(const Args& args, const Run& run, std::vector<std::string
 
 } // namespace
 
+bool onlyTheWindowShows(std::string_view flag) {
+    const KnownFlag* f = knownFlag(flag);
+    return f && f->kind == FlagKind::windowSetUp;
+}
+
 bool namesProjectFile(std::string_view word) {
     // Bytes that are not UTF-8 stay apart from the ASCII extension they may precede.
     return QString::fromUtf8(word.data(), static_cast<qsizetype>(word.size()))
@@ -173,8 +180,13 @@ std::vector<std::string> argumentWarnings(const Args& args, const Run& run) {
         const std::string& word = args.all()[i + 1];
         switch (roles[i]) {
         case Role::flag:
-            if (const KnownFlag* f = knownFlag(word); f && f->kind == FlagKind::setUp && !setsUp)
-                out.push_back("warning: " + named(args, word) + ": ignored; set-up flags are for --frame and --snapshot");
+            if (const KnownFlag* f = knownFlag(word); f && f->kind != FlagKind::run) {
+                if (!setsUp)
+                    out.push_back("warning: " + named(args, word) + ": ignored; set-up flags are for --frame and --snapshot");
+                else if (f->kind == FlagKind::windowSetUp && run.kind == Run::Kind::frame)
+                    out.push_back("warning: " + named(args, word) +
+                                  ": ignored; it changes only the window, which --frame does not draw (--snapshot does)");
+            }
             break;
         case Role::repeatedFlag: {
             const bool withValue = i + 1 < roles.size() && roles[i + 1] == Role::repeatedValue;

@@ -14,12 +14,18 @@ namespace orvane {
 // the value of a known flag.
 std::vector<std::string> fileWords(const Args& args);
 
+// Whether a set-up flag changes only what the editor window shows (the side tab, the
+// bottom panel's height, the timeline zoom, the selection, the path editor), which a
+// frame does not draw.
+bool onlyTheWindowShows(std::string_view flag);
+
 // Whether `word` names a project file (".orvane" in any letter case).
 bool namesProjectFile(std::string_view word);
 
 // The "warning: " lines for what `run` leaves unused: an unknown flag; a flag given again
 // (only its first counts); a run flag another one outranks, or one without its value; the
-// set-up flags of a run that takes none; files given to a run that opens none; and the
+// set-up flags of a run that takes none, and those of the window given to a frame; files
+// given to a run that opens none; and the
 // files the window does not open besides the one it does (the first project file, else
 // the first file). Values of set-up flags that do not parse are told by the set-up itself.
 // None for "--help" and "--version".

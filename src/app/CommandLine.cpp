@@ -1,5 +1,8 @@
 #include "CommandLine.h"
 
+#include "ArgumentCheck.h"
+
+#include "model/NumberText.h"
 #include "model/Presets.h"
 #include "model/ProjectModel.h"
 #include "model/ShownText.h"
@@ -7,8 +10,9 @@
 #include "sound/AudioLinks.h"
 #include "sound/SampleAudio.h"
 
+#include <QFile>
+
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <functional>
 
@@ -34,28 +38,19 @@ std::optional<std::string> Args::value(std::string_view flag) const {
 }
 
 std::optional<double> parseNumber(std::string_view text) {
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    double v = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
-    if (!std::isfinite(v)) return std::nullopt;
-    return v;
+    const auto v = numberFromText<double>(text);
+    return v && std::isfinite(*v) ? v : std::nullopt;
 }
 
-std::optional<double> parseNumberOrNonFinite(std::string_view text) {
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    double v = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
-    return v;
-}
+std::optional<double> parseNumberOrNonFinite(std::string_view text) { return numberFromText<double>(text); }
 
-std::optional<long long> parseInteger(std::string_view text) {
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    long long v = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
-    return v;
+std::optional<long long> parseInteger(std::string_view text) { return numberFromText<long long>(text); }
+
+std::optional<QString> pathOfWord(std::string_view word) {
+    const QByteArray bytes(word.data(), static_cast<qsizetype>(word.size()));
+    QString path = QFile::decodeName(bytes);
+    if (QFile::encodeName(path) != bytes) return std::nullopt;
+    return path;
 }
 
 Run chooseRun(const Args& args) {
@@ -172,37 +167,58 @@ void setUpAudioPanel(ProjectModel& project) {
 
 } // namespace
 
-std::unique_ptr<ProjectModel> demoProjectWithFlags(const Args& args, const LinePrinter& warn) {
+std::unique_ptr<ProjectModel> demoProjectWithFlags(const Args& args, const LinePrinter& warn, Picture picture) {
     const FlagWarnings warnings(warn);
+    // Whether the picture shows what `flag` changes.
+    const auto shows = [picture](std::string_view flag) { return picture == Picture::window || !onlyTheWindowShows(flag); };
     auto project = ProjectModel::demo();
     ProjectModel& p = *project;
 
     // Infinities and not-a-number are numbers here too: they are held to 0...duration,
-    // not a number counting as 0.
+    // not a number counting as 0. A value held so is said, with where the playhead is.
     const std::string playhead = "the playhead stays at " + decimal(p.time()) + " s";
     if (const auto v = args.value("--time")) {
-        if (const auto t = parseNumberOrNonFinite(*v))
-            p.setTime(std::isnan(*t) ? 0.0 : std::clamp(*t, 0.0, p.duration()));
-        else
+        if (const auto t = parseNumberOrNonFinite(*v)) {
+            const double held = std::isnan(*t) ? 0.0 : std::clamp(*t, 0.0, p.duration());
+            p.setTime(held);
+            if (!(held == *t)) {
+                const std::string why = std::isnan(*t) ? "not a number"
+                                        : *t < 0       ? "before the start of the project"
+                                                       : "after the end of the project (" + decimal(p.duration()) + " s)";
+                warnings.value("--time", *v, why, "the playhead is at " + decimal(held) + " s");
+            }
+        } else {
             warnings.value("--time", *v, "not a number", playhead);
+        }
     }
     warnings.missing(args, "--time", playhead);
 
     if (const auto v = args.value("--audio")) {
         if (*v == "demo") {
             p.setAudio(demoBeat());
-        } else {
-            auto loaded = loadAudioTrack(QString::fromStdString(*v), kWaveformBuckets, PlayerOutput::none);
+        } else if (const auto path = pathOfWord(*v)) {
+            auto loaded = loadAudioTrack(*path, kWaveformBuckets, PlayerOutput::none);
             p.setAudio(loaded.ok() ? std::shared_ptr<AudioTrack>(std::move(loaded.value)) : nullptr);
             if (!p.audio()) warnings.value("--audio", *v, soundProblem(loaded.error), "the project has no sound");
+        } else {
+            warnings.value("--audio", *v, "its name is not UTF-8 text, which Orvane cannot keep", "the project has no sound");
         }
     }
     warnings.missing(args, "--audio", "the project has no sound");
 
-    warnings.number(args, "--zoom", "the timeline zoom stays at " + decimal(p.timelineZoom()),
-                    [&p](double z) { p.setTimelineZoom(z); });
-    warnings.number(args, "--audio-start", "the sound starts at " + decimal(p.audioOffset()) + " s",
-                    [&p](double s) { p.setAudioStart(s); });
+    if (shows("--zoom"))
+        warnings.number(args, "--zoom", "the timeline zoom stays at " + decimal(p.timelineZoom()),
+                        [&p](double z) { p.setTimelineZoom(z); });
+    // The start is held to where some of the sound still plays in the project.
+    warnings.number(args, "--audio-start", "the sound starts at " + decimal(p.audioOffset()) + " s", [&](double s) {
+        p.setAudioStart(s);
+        const std::string given = *args.value("--audio-start");
+        if (!p.audio())
+            warnings.value("--audio-start", given, "the project has no sound", "ignored");
+        else if (p.audioOffset() != s)
+            warnings.value("--audio-start", given, "outside the starts at which the sound plays in the project",
+                           "the sound starts at " + decimal(p.audioOffset()) + " s");
+    });
 
     if (const auto v = args.value("--stamp")) {
         const auto n = parseInteger(*v);
@@ -237,13 +253,13 @@ std::unique_ptr<ProjectModel> demoProjectWithFlags(const Args& args, const LineP
             layer->setSamplesPerLoop(1500);
             layer->setTracks({});
             p.setLayers({layer});
-            p.setPathEditing(args.has("--editing"));
+            p.setPathEditing(shows("--editing") && args.has("--editing"));
         }
-    } else if (args.has("--editing") && warn) {
+    } else if (args.has("--editing") && shows("--editing") && warn) {
         warn("warning: --editing: it goes with --path, which is not given; ignored");
     }
 
-    if (const auto v = args.value("--select")) {
+    if (const auto v = shows("--select") ? args.value("--select") : std::nullopt) {
         const auto n = parseInteger(*v);
         const long long count = static_cast<long long>(p.layers().size());
         if (n && *n >= 0 && *n < count) {
@@ -255,7 +271,7 @@ std::unique_ptr<ProjectModel> demoProjectWithFlags(const Args& args, const LineP
                            "layer " + std::to_string(selected) + " stays selected");
         }
     }
-    warnings.missing(args, "--select", "the selection stays as it was");
+    if (shows("--select")) warnings.missing(args, "--select", "the selection stays as it was");
 
     const std::string canvas = "the canvas stays " + std::to_string(p.canvasW()) + "x" + std::to_string(p.canvasH());
     if (const auto v = args.value("--canvas")) {
@@ -272,6 +288,9 @@ std::unique_ptr<ProjectModel> demoProjectWithFlags(const Args& args, const LineP
         if (sides.size() == 2) {
             const auto side = [](long long s) { return static_cast<int>(std::clamp<long long>(s, INT32_MIN, INT32_MAX)); };
             p.setCanvas(side(sides[0]), side(sides[1]));
+            if (p.canvasW() != sides[0] || p.canvasH() != sides[1])
+                warnings.value("--canvas", *v, "a side is an even number from 64 to 8192",
+                               "the canvas is " + std::to_string(p.canvasW()) + "x" + std::to_string(p.canvasH()));
         } else {
             warnings.value("--canvas", *v, "not WIDTHxHEIGHT in whole numbers", canvas);
         }

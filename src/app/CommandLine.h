@@ -40,6 +40,11 @@ std::optional<double> parseNumberOrNonFinite(std::string_view text);
 // A decimal integer with an optional sign; none otherwise.
 std::optional<long long> parseInteger(std::string_view text);
 
+// The path a word of the command line names, as the program holds paths (text); none when
+// its bytes are not UTF-8 text, which the program could not keep byte for byte (it would
+// name another file, or none).
+std::optional<QString> pathOfWord(std::string_view word);
+
 // Which run the arguments ask for, in the order of precedence: "--help", then
 // "--version", then a PNG path after "--snapshot" or else "--frame" (a frame when
 // "--frame" is present anywhere, else the window snapshot), then "--bench", then a folder
@@ -59,10 +64,17 @@ struct PreferenceOverride {
 // "warning: " line naming the flag, its value and what holds instead.
 PreferenceOverride preferenceFlags(const Args& args, const LinePrinter& warn = {});
 
+// What a headless run pictures: a frame draws the canvas alone, a snapshot the window.
+enum class Picture { frame, window };
+
 // The demo project with the set-up flags applied in their fixed order. A value that does
 // not parse (or a sound that does not load, a preset or layer that is not there) is
-// ignored alone, and `warn` gets a "warning: " line naming the flag, its value and what
-// was done instead; the run goes on.
-std::unique_ptr<ProjectModel> demoProjectWithFlags(const Args& args, const LinePrinter& warn = {});
+// ignored alone, and a value held within its range (a playhead beyond the end, a canvas
+// side beyond its limits) is used so; either way `warn` gets a "warning: " line naming
+// the flag, its value and what was done instead, and the run goes on. For a frame the
+// flags that change only the window (onlyTheWindowShows) are left alone, without a word:
+// the run's argument warnings say that they are ignored.
+std::unique_ptr<ProjectModel> demoProjectWithFlags(const Args& args, const LinePrinter& warn = {},
+                                                   Picture picture = Picture::window);
 
 } // namespace orvane

@@ -33,7 +33,7 @@ void holdOrFail(QtMsgType type, const QMessageLogContext& context, const QString
                 reason = m.text;
                 break;
             }
-        printErrorLine(noDisplayLine(reason.trimmed().toStdString()));
+        printLine(noDisplayLine(reason.trimmed().toStdString()));
         std::_Exit(1);
     }
     held().push_back({type, QByteArray(context.category ? context.category : ""), text});

@@ -1,7 +1,7 @@
 #pragma once
 // The editor window needs a display. Without one Qt ends the process with an abort; the
-// program says instead, in an "error: " line on standard error, that there is none, and
-// ends with status 1.
+// program says instead, in an "error: " line on standard output (where every run's
+// error lines go), that there is none, and ends with status 1.
 
 #include <QtGlobal>
 

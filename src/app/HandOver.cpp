@@ -82,18 +82,18 @@ HandedFiles openHandedOver(ProjectModel& project, FilePanels& panels, const Hand
                QStringLiteral("its path is longer than the %1 KiB Orvane takes").arg(HandOverReader::kMaxPath / 1024));
         return HandedFiles(it + 1, files.end());
     }
-    const QString path = QFile::decodeName(*it);
-    if (QFile::encodeName(path) != *it) {
+    const std::optional<QString> path = pathOfWord(std::string_view(it->constData(), static_cast<std::size_t>(it->size())));
+    if (!path) {
         // The program names its files by text, and this name has bytes that are not
         // UTF-8: opened, it could not be saved again under its own name.
-        refuse(path, exists(*it)
-                         ? QStringLiteral("its name is not UTF-8 text, which Orvane cannot keep; rename the file to open it")
-                         : QStringLiteral("the file does not exist"));
+        refuse(QFile::decodeName(*it),
+               exists(*it) ? QStringLiteral("its name is not UTF-8 text, which Orvane cannot keep; rename the file to open it")
+                           : QStringLiteral("the file does not exist"));
         return {};
     }
     if (!ProjectFiles::confirmDiscard(project, panels)) return {};
     QString error;
-    if (!readProject(project, path, &error)) refuse(path, error);
+    if (!readProject(project, *path, &error)) refuse(*path, error);
     return {};
 }
 

@@ -2,6 +2,7 @@
 
 #include "model/AtomicWrite.h"
 #include "model/ShownText.h"
+#include "model/SystemError.h"
 
 #include "model/ProjectModel.h"
 #include "render/ExportFrame.h"
@@ -15,7 +16,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 
 #include <unistd.h>
@@ -62,15 +62,14 @@ bool makeSelfTestFolder(const std::string& path, const LinePrinter& print) {
     std::filesystem::create_directories(folder, ec);
     if (ec) return fail(ec.message());
     // Every check that writes would fail alone; one line says it first.
-    if (::access(path.c_str(), W_OK | X_OK) != 0) return fail(std::strerror(errno));
+    if (::access(path.c_str(), W_OK | X_OK) != 0) return fail(systemErrorText(errno).toStdString());
     return true;
 }
 
 int runFrame(const Args& args, const std::string& path, const LinePrinter& print, const LinePrinter& warn) {
-    // The window's preferences do nothing for a frame, but a value of theirs that does not
-    // parse is told as in the snapshot.
-    (void)preferenceFlags(args, warn);
-    auto project = demoProjectWithFlags(args, warn);
+    // The flags that change only the window do nothing for a frame: the run's argument
+    // warnings say so, whatever their values.
+    auto project = demoProjectWithFlags(args, warn, Picture::frame);
     const auto png = snapshotPNG(*project);
     if (!png || png->isEmpty()) {
         print("error: render failed");

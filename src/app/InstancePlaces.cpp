@@ -19,6 +19,8 @@ QString privateName() { return QStringLiteral("orvane-") + QString::number(::get
 
 QString instanceLockPath(const QString& sessionPath) { return sessionPath + QStringLiteral(".lock"); }
 
+QString waitingNoteLockPath(const QString& lockPath) { return lockPath + QStringLiteral(".note"); }
+
 QString privateFolderIn(const QString& base) {
     if (base.isEmpty()) return {};
     const QString folder = base + QStringLiteral("/") + privateName();

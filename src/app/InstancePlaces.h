@@ -13,6 +13,10 @@ namespace orvane {
 // The lock file of the session file `sessionPath`.
 QString instanceLockPath(const QString& sessionPath);
 
+// The lock of the note that starts waiting for the instance show, one at a time, beside
+// the instance lock `lockPath`.
+QString waitingNoteLockPath(const QString& lockPath);
+
 // The longest path a local socket takes (its address holds the bytes and a zero).
 constexpr qsizetype kMaxSocketPath = 107;
 

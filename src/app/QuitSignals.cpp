@@ -3,7 +3,10 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
+#include <cerrno>
 #include <csignal>
+
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -14,9 +17,13 @@ namespace {
 int g_pipe[2] = {-1, -1};
 
 void onSignal(int) {
+    // Only async-signal-safe work here: wake the event loop. The signal may come between a
+    // failed call of the interrupted code and its look at errno, so errno is left as it
+    // was. The write never blocks: a full socket already holds a quit waiting to be read.
+    const int saved = errno;
     const char c = 1;
-    // Only async-signal-safe work here: wake the event loop.
     [[maybe_unused]] const ssize_t n = ::write(g_pipe[0], &c, 1);
+    errno = saved;
 }
 
 } // namespace
@@ -24,6 +31,10 @@ void onSignal(int) {
 void quitOnTerminationSignals() {
     if (g_pipe[0] >= 0) return;
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_pipe) != 0) return;
+    // Signals that come while the event loop does not read (a long load, a stopped
+    // window) must not fill the socket and then hold the handler, and with it the thread
+    // that would read.
+    ::fcntl(g_pipe[0], F_SETFL, ::fcntl(g_pipe[0], F_GETFL) | O_NONBLOCK);
     auto* notifier = new QSocketNotifier(g_pipe[1], QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
         char c;

@@ -84,17 +84,24 @@ Record readRecord(int fd) {
 
 enum class Reach { connected, full, nobody };
 
+// The address of the local socket at `path`; false when the path does not fit one.
+bool socketAddress(const QString& path, sockaddr_un& addr) {
+    const QByteArray local = QFile::encodeName(path);
+    addr = {};
+    addr.sun_family = AF_UNIX;
+    if (local.isEmpty() || static_cast<std::size_t>(local.size()) >= sizeof addr.sun_path) return false;
+    std::memcpy(addr.sun_path, local.constData(), static_cast<std::size_t>(local.size()));
+    return true;
+}
+
 // One try to connect to the instance's socket at `path`: `fd` is the connected socket.
 // While the instance's queue of connections not yet taken is full, the system waits up to
 // `sliceMs` for room and then says so (EAGAIN): a full queue is an instance that is slow
 // to take its starts, not one that cannot be reached.
 Reach reach(const QString& path, int sliceMs, int& fd) {
     fd = -1;
-    const QByteArray local = QFile::encodeName(path);
     sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    if (local.isEmpty() || static_cast<std::size_t>(local.size()) >= sizeof addr.sun_path) return Reach::nobody;
-    std::memcpy(addr.sun_path, local.constData(), static_cast<std::size_t>(local.size()));
+    if (!socketAddress(path, addr)) return Reach::nobody;
     const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (s < 0) return Reach::nobody;
     const timeval slice{sliceMs / 1000, (sliceMs % 1000) * 1000};
@@ -109,6 +116,24 @@ Reach reach(const QString& path, int sliceMs, int& fd) {
     const int error = errno;
     ::close(s);
     return error == EAGAIN || error == EINTR ? Reach::full : Reach::nobody;
+}
+
+// Why what is at `path` may not be taken over by a new socket; empty when it is a socket
+// that nobody listens on (left by a process that died), which may. A socket that takes a
+// connection, or waits with a full queue, belongs to a program that runs; anything but a
+// socket is not the program's.
+QString whyNotTakenOver(const QString& path) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return {}; // nothing there now
+    if (!S_ISSOCK(st.st_mode)) return QStringLiteral("something other than a socket is there");
+    sockaddr_un addr{};
+    if (!socketAddress(path, addr)) return QStringLiteral("its path is too long for a socket");
+    const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (s < 0) return QStringLiteral("no socket can be made to look (%1)").arg(systemErrorText(errno));
+    const int error = ::connect(s, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0 ? 0 : errno;
+    ::close(s);
+    if (error == ECONNREFUSED || error == ENOENT) return {};
+    return QStringLiteral("another program listens there");
 }
 
 // Opens (making it when missing) the lock file; -1 with errno set when it cannot be. Not
@@ -304,9 +329,15 @@ bool SingleInstance::listen(std::function<void(const HandedFiles&)> received, QS
             failures << path + QStringLiteral(": its folder is not this user's alone");
             continue;
         }
-        if (server_.listen(path)) break;
-        // A socket left by a process that died: this process holds the lock it belongs to,
-        // so it takes the place over.
+        // A socket left by a process that died is taken over. One that answers belongs to
+        // a program that runs (another window, which another runtime folder led here, or
+        // no Orvane at all), and anything else is not ours: it stays, and the next place
+        // is tried. (Looked at first: QLocalServer makes its socket apart and renames it
+        // into place, over whatever is there.)
+        if (const QString why = whyNotTakenOver(path); !why.isEmpty()) {
+            failures << path + QStringLiteral(": ") + why;
+            continue;
+        }
         QLocalServer::removeServer(path);
         if (server_.listen(path)) break;
         failures << path + QStringLiteral(": ") + server_.errorString();

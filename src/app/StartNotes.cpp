@@ -5,17 +5,42 @@
 #include "model/ShownText.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QMessageBox>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace orvane {
 
-WaitingNote::WaitingNote() = default;
-WaitingNote::~WaitingNote() = default;
+WaitingNote::WaitingNote(QString lockPath) : lockPath_(std::move(lockPath)) {}
+
+WaitingNote::~WaitingNote() {
+    box_.reset();
+    if (fd_ >= 0) ::close(fd_); // the next waiting start shows the note
+}
+
+bool WaitingNote::mayShow() {
+    if (fd_ < 0) {
+        fd_ = ::open(QFile::encodeName(lockPath_).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd_ < 0) return true;
+    }
+    int locked;
+    do locked = ::flock(fd_, LOCK_EX | LOCK_NB);
+    while (locked != 0 && errno == EINTR);
+    return locked == 0;
+}
 
 bool WaitingNote::update(const QString& sentence) {
     if (closed_) return false;
-    if (!box_) {
+    if (!told_) {
         printErrorLine(sentence.toStdString());
+        told_ = true;
+    }
+    if (!box_ && mayShow()) {
         box_ = std::make_unique<QMessageBox>(QMessageBox::Information, QStringLiteral("Orvane"), sentence,
                                              QMessageBox::Cancel);
         box_->setTextFormat(Qt::PlainText);

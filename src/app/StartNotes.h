@@ -10,20 +10,33 @@ class QMessageBox;
 
 namespace orvane {
 
-// The note of a start waiting for the running instance to answer.
+// The note of a start waiting for the running instance to answer. However many starts
+// wait at once (a desktop opening 200 files starts the program 200 times), one note shows
+// at a time: the start that holds the note's lock (`lockPath`, a file beside the instance
+// lock, held with flock for as long as the note lives) shows it, and the others wait
+// without one, each taking the lock over when it comes free. Every waiting start says
+// that it waits on standard error, for a terminal.
 class WaitingNote {
 public:
-    WaitingNote();
+    explicit WaitingNote(QString lockPath);
     ~WaitingNote();
     WaitingNote(const WaitingNote&) = delete;
     WaitingNote& operator=(const WaitingNote&) = delete;
 
-    // Shows `sentence` the first time and lets the note paint and answer; false once the
-    // user has closed it or pressed Cancel (the wait is given up).
+    // Says `sentence` the first time, shows it in the note once this start holds the
+    // note's lock, and lets the note paint and answer; false once the user has closed it
+    // or pressed Cancel (the wait is given up).
     bool update(const QString& sentence);
 
 private:
+    // Whether this start may show the note: it holds the note's lock now, or no lock can
+    // be had here at all (a folder that cannot be written), where every start shows its own.
+    bool mayShow();
+
+    QString lockPath_;
+    int fd_ = -1;
     std::unique_ptr<QMessageBox> box_;
+    bool told_ = false;
     bool closed_ = false;
 };
 

@@ -1,20 +1,27 @@
 #pragma once
-// Lines for the terminal: results on standard output, warnings and errors on standard
-// error. Each call writes one whole line and flushes it, so lines of the two streams
-// keep their order in a terminal.
+// Lines for the terminal: results and "error: " lines on standard output, warnings and
+// the window's notes on standard error. Each call writes one whole line and flushes it, so
+// lines of the two streams keep their order in a terminal. Every line is printed as text:
+// what it quotes from outside (a flag's value, a file's name, a reason read from a file)
+// cannot move the cursor, retitle the terminal or begin a line of its own.
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace orvane {
 
 // Where a run prints its lines (one whole line per call, no newline).
 using LinePrinter = std::function<void(const std::string& line)>;
 
-// Writes the line and a newline to standard output.
+// `text` as the terminal shows it: control characters (C0, DEL and C1) escaped as \n, \r,
+// \t, \xHH or \u00HH, and bytes that are not UTF-8 as \xHH; everything else as it is.
+std::string terminalText(std::string_view text);
+
+// Writes terminalText(line) and a newline to standard output.
 void printLine(const std::string& line);
 
-// Writes the line and a newline to standard error.
+// Writes terminalText(line) and a newline to standard error.
 void printErrorLine(const std::string& line);
 
 } // namespace orvane

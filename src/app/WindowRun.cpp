@@ -3,6 +3,7 @@
 #include "AppInfo.h"
 #include "DisplayCheck.h"
 #include "HandOver.h"
+#include "InstancePlaces.h"
 #include "KeyHandling.h"
 #include "Menus.h"
 #include "QuitSignals.h"
@@ -34,6 +35,9 @@
 #include <QScopeGuard>
 #include <QEventLoop>
 #include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace orvane {
 
@@ -79,6 +83,14 @@ bool shutDown(ProjectModel& project, std::chrono::milliseconds waitForWorkers) {
     return stopEveryWorker(waitForWorkers);
 }
 
+int endWindowRun(int status) {
+    if (anyWorkerRunning()) {
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+    return status;
+}
+
 namespace {
 
 // Why a window without the session's lock leaves the session file alone.
@@ -112,7 +124,7 @@ int runWindow(int argc, char** argv, const Args& args) {
     SingleInstance instance;
     SingleInstance::Start started;
     {
-        WaitingNote note;
+        WaitingNote note(waitingNoteLockPath(SingleInstance::lockPath()));
         started = instance.start(files, [&note](const QString& sentence) { return note.update(sentence); });
     }
     switch (started) {

@@ -41,6 +41,12 @@ inline constexpr std::chrono::milliseconds kQuitWaitForWorkers{3000};
 // behind. False when a thread still runs: the process then ends without it.
 bool shutDown(ProjectModel& project, std::chrono::milliseconds waitForWorkers = kQuitWaitForWorkers);
 
+// The end of the windowed program, once runWindow() returned `status`: `status`, when
+// every sound worker has ended. A worker that quitting waited for in vain (a read held in
+// the kernel by a share that dropped) neither keeps the process nor runs into its static
+// destruction: the session is written, so the process ends at once with `status`.
+int endWindowRun(int status);
+
 // The headless snapshot of the main window for the demo project at 1360 × 900; the set-up
 // flags' unused values go to `warn`.
 int runSnapshot(const Args& args, const std::string& path, const LinePrinter& print = printLine,

@@ -7,7 +7,6 @@
 #include "WindowRun.h"
 #include "render/Parallel.h"
 #include "selftest/SelfTest.h"
-#include "sound/SoundWorkers.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -71,18 +70,10 @@ int main(int argc, char** argv) {
     }
     case Run::Kind::window: {
         if (const auto why = missingDisplay()) {
-            printErrorLine(noDisplayLine(*why));
+            printLine(noDisplayLine(*why));
             return 1;
         }
-        const int status = runWindow(qtArgc, qtArgv, args);
-        // A sound read that did not stop when quitting (held in the kernel by a share that
-        // dropped) neither keeps the process nor runs into its static destruction: the
-        // session is written, so the process ends here.
-        if (anyWorkerRunning()) {
-            std::fflush(nullptr);
-            std::_Exit(status);
-        }
-        return status;
+        return endWindowRun(runWindow(qtArgc, qtArgv, args));
     }
     case Run::Kind::help:
     case Run::Kind::version: break;

@@ -1,6 +1,7 @@
 #include "document/SVGPathData.h"
 
 #include "document/SVGArc.h"
+#include "model/NumberText.h"
 
 #include <QString>
 
@@ -332,7 +333,7 @@ bool isSeparator(QChar c) {
 }
 
 std::optional<float> floatFromAscii(std::string_view text) {
-    if (text.size() >= 2 && text[0] == '+' && text[1] != '+' && text[1] != '-') text.remove_prefix(1);
+    text = withoutPlusSign(text);
     if (text.empty()) return std::nullopt;
     float f = 0;
     const char* begin = text.data();

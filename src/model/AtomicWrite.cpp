@@ -135,6 +135,25 @@ bool installReplacement(int fd, const QByteArray& temp, const QString& target, s
     return true;
 }
 
+// Why the folder a file is to be written in is not there: it, or a folder above it, is
+// something other than a folder (a file given as a folder), or it does not exist.
+QString missingFolderText(const QString& folder) {
+    // The nearest part of the path that is there tells which.
+    for (QString part = folder;;) {
+        struct stat st {};
+        if (::stat(QFile::encodeName(part).constData(), &st) == 0) {
+            if (S_ISDIR(st.st_mode)) break;
+            return part + QStringLiteral(" is not a folder");
+        }
+        if (errno != ENOENT && errno != ENOTDIR)
+            return QStringLiteral("the folder ") + part + QStringLiteral(" cannot be reached: ") + systemErrorText(errno);
+        const QString up = QFileInfo(part).path();
+        if (up == part) break;
+        part = up;
+    }
+    return QStringLiteral("the folder ") + folder + QStringLiteral(" does not exist");
+}
+
 } // namespace
 
 bool fileToReplace(const QString& path, QString& target, std::string* error) {
@@ -165,7 +184,7 @@ bool replaceFileAtomically(const QString& path, QByteArrayView bytes, std::strin
     if (!resolveLinks(path, resolved, error)) return false;
     const QFileInfo info(resolved);
     const QString folder = info.absolutePath();
-    if (!QFileInfo(folder).isDir()) return fail(QStringLiteral("the folder ") + folder + QStringLiteral(" does not exist"));
+    if (!QFileInfo(folder).isDir()) return fail(missingFolderText(folder));
     if (info.isDir()) return fail(QStringLiteral("it is a folder"));
 
     // The new bytes go to a temporary file beside the target, and only then replace it.

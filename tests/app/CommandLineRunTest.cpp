@@ -1,7 +1,8 @@
 // The real executable run from a terminal that has no display (no DISPLAY, no
 // WAYLAND_DISPLAY, no platform chosen): every command line ends with a status and says
-// what it did. Results stay on standard output as before; warnings and the missing display
-// go to standard error. "--help" prints the usage, which the README shows too.
+// what it did. Results and "error: " lines (the missing display's too) go to standard
+// output, warnings to standard error; what a line quotes from outside is printed as text,
+// its control characters escaped. "--help" prints the usage, which the README shows too.
 #include "ChildHome.h"
 
 #include "app/Usage.h"
@@ -60,13 +61,13 @@ TEST_F(NoDisplay, EveryCommandLineEndsWithAStatusAndSaysWhatItDid) {
     };
     const Case cases[] = {
         // Runs that need the window.
-        {{}, 1, "", kNoDisplay},
-        {{"notes.txt"}, 1, "", kNoDisplay},
-        {{"--frame"}, 1, "", "warning: --frame: no value follows it (a PNG path); the editor window opens instead\n" + kNoDisplay},
-        {{"--snapshot"}, 1, "", "warning: --snapshot: no value follows it (a PNG path); the editor window opens instead\n" + kNoDisplay},
-        {{"--selftest"}, 1, "", "warning: --selftest: no value follows it (a folder); the editor window opens instead\n" + kNoDisplay},
-        {{"--flag"}, 1, "", "warning: --flag: not a flag of Orvane; ignored (orvane --help lists them)\n" + kNoDisplay},
-        {{"--time", "3"}, 1, "", "warning: --time \"3\": ignored; set-up flags are for --frame and --snapshot\n" + kNoDisplay},
+        {{}, 1, kNoDisplay, ""},
+        {{"notes.txt"}, 1, kNoDisplay, ""},
+        {{"--frame"}, 1, kNoDisplay, "warning: --frame: no value follows it (a PNG path); the editor window opens instead\n"},
+        {{"--snapshot"}, 1, kNoDisplay, "warning: --snapshot: no value follows it (a PNG path); the editor window opens instead\n"},
+        {{"--selftest"}, 1, kNoDisplay, "warning: --selftest: no value follows it (a folder); the editor window opens instead\n"},
+        {{"--flag"}, 1, kNoDisplay, "warning: --flag: not a flag of Orvane; ignored (orvane --help lists them)\n"},
+        {{"--time", "3"}, 1, kNoDisplay, "warning: --time \"3\": ignored; set-up flags are for --frame and --snapshot\n"},
         // Help and version, whatever else is given.
         {{"--help"}, 0, usage(), ""},
         {{"--frame", "x.png", "--help"}, 0, usage(), ""},
@@ -84,6 +85,14 @@ TEST_F(NoDisplay, EveryCommandLineEndsWithAStatusAndSaysWhatItDid) {
         {{"--frame", "a.png", "--time", "1", "--time", "2", "notes.txt"}, 0, "wrote a.png (1080x1080)\n",
          "warning: --time \"2\": given again; only the first --time counts\n"
          "warning: \"notes.txt\": ignored; only the editor window opens files\n"},
+        // Values held within their range, and window flags a frame does not draw.
+        {{"--frame", "a.png", "--canvas", "7x5", "--time", "inf"}, 0, "wrote a.png (64x64)\n",
+         "warning: --time \"inf\": after the end of the project (10 s); the playhead is at 10 s\n"
+         "warning: --canvas \"7x5\": a side is an even number from 64 to 8192; the canvas is 64x64\n"},
+        {{"--frame", "g.png", "--side", "canvas", "--panel-height", "300", "--zoom", "5"}, 0, "wrote g.png (1080x1080)\n",
+         "warning: --side \"canvas\": ignored; it changes only the window, which --frame does not draw (--snapshot does)\n"
+         "warning: --panel-height \"300\": ignored; it changes only the window, which --frame does not draw (--snapshot does)\n"
+         "warning: --zoom \"5\": ignored; it changes only the window, which --frame does not draw (--snapshot does)\n"},
         // Run flags that compete: the warning says which one runs.
         {{"--frame", "a.png", "--snapshot", "b.png"}, 0, "wrote b.png (1080x1080)\n",
          "warning: --frame \"a.png\" and --snapshot \"b.png\" are both given: one frame is rendered into \"b.png\"\n"},
@@ -93,6 +102,10 @@ TEST_F(NoDisplay, EveryCommandLineEndsWithAStatusAndSaysWhatItDid) {
         // Errors name the path they concern.
         {{"--frame", ""}, 1, "error: cannot write \"\": the path is empty\n", ""},
         {{"--frame", "/proc/x.png"}, 1, "error: cannot write \"/proc/x.png\": ", "", true},
+        {{"--frame", "a-file/a.png"}, 1, "error: cannot write \"a-file/a.png\": " + file + " is not a folder\n", ""},
+        {{"--frame", "a-file/deeper/a.png"}, 1, "error: cannot write \"a-file/deeper/a.png\": " + file + " is not a folder\n", ""},
+        {{"--frame", "missing/a.png"}, 1,
+         "error: cannot write \"missing/a.png\": the folder " + dir.filePath("missing") + " does not exist\n", ""},
         // A self-test folder that cannot be made fails once, before any check.
         {{"--selftest", file + "/inside"}, 1, "error: cannot use the folder \"" + file + "/inside\": ", "", true},
         {{"--selftest", file}, 1, "error: cannot use the folder \"" + file + "\": it is not a folder\n", ""},
@@ -125,8 +138,45 @@ TEST_F(NoDisplay, TheBenchThatOutranksTheSelfTestSaysSo) {
 TEST_F(NoDisplay, ADisplayNamedButNotThereIsAnErrorToo) {
     const Result r = run({}, "/nonexistent/socket:0");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "error: no display for the editor window: could not connect to display /nonexistent/socket:0\n");
+    EXPECT_EQ(r.out, "error: no display for the editor window: could not connect to display /nonexistent/socket:0\n");
+    EXPECT_EQ(r.err, "");
+}
+
+// What a line quotes from outside is text: a value that holds an escape sequence or a
+// line of its own shows its control characters escaped, and bytes that are not UTF-8 as
+// such, so nothing reaches the terminal but the run's own lines.
+TEST_F(NoDisplay, ValuesFromOutsideArePrintedAsText) {
+    const QString looks = QStringLiteral("(clean, phosphor, green scope, amber scope, neon, film grain, soft glow)");
+    const struct {
+        QStringList args;
+        QString out, err;
+    } cases[] = {
+        {{"--frame", "a.png", "--look", "x\x1b]0;t\x07"}, "wrote a.png (1080x1080)\n",
+         "warning: --look \"x\\x1b]0;t\\x07\": not a look preset " + looks + "; the look stays as it was\n"},
+        {{"--frame", "a.png", "--look", "x\nerror: forged"}, "wrote a.png (1080x1080)\n",
+         "warning: --look \"x\\nerror: forged\": not a look preset " + looks + "; the look stays as it was\n"},
+        {{"--frame", "a\nb.png"}, "wrote a\\nb.png (1080x1080)\n", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const Result r = run(c.args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+    }
+    EXPECT_TRUE(QFile::exists(dir.filePath("a\nb.png")));
+
+    // A name that is not UTF-8, given through the shell (Qt's own arguments are text).
+    QProcessEnvironment env = home.environment();
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) env.remove(name);
+    QProcess p;
+    p.setWorkingDirectory(dir.path());
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral("/bin/sh"), {"-c", "exec \"$0\" --frame a.png --audio \"$(printf '\\200\\033.wav')\"", ORVANE_EXE});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_EQ(p.readAllStandardError(), QByteArray("warning: --audio \"\\x80\\x1b.wav\": its name is not UTF-8 text, which "
+                                                   "Orvane cannot keep; the project has no sound\n"));
 }
 
 // The usage is one text: share/usage.txt, built into the program, and the README's

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace orvane;
 
 namespace {
@@ -35,6 +37,14 @@ TEST(Args, Numbers) {
     EXPECT_EQ(parseInteger("+2"), 2);
     EXPECT_EQ(parseInteger("-1"), -1);
     EXPECT_FALSE(parseInteger("1.0"));
+    // A plus sign goes before the number only, as in an SVG file: one sign, not two.
+    EXPECT_EQ(parseNumber("+.5"), 0.5);
+    EXPECT_EQ(parseNumberOrNonFinite("+inf"), std::numeric_limits<double>::infinity());
+    for (const char* twoSigns : {"+-3", "++3", "+-inf", "+", "+-"}) {
+        EXPECT_FALSE(parseNumber(twoSigns)) << twoSigns;
+        EXPECT_FALSE(parseNumberOrNonFinite(twoSigns)) << twoSigns;
+        EXPECT_FALSE(parseInteger(twoSigns)) << twoSigns;
+    }
 }
 
 struct DispatchCase {
@@ -214,6 +224,25 @@ TEST(SetupFlags, AValueNotUsedIsNamedWithWhatHoldsInstead) {
         {{"--panel", "graph"}, {"warning: --panel \"graph\": not a panel (timeline, curves or audio); the bottom panel shows the timeline"}},
         {{"--editing"}, {"warning: --editing: it goes with --path, which is not given; ignored"}},
         {{"--zoom", "2", "--time"}, {"warning: --time: no value follows it; the playhead stays at 10 s"}},
+        // A value held within its range says where it was held, whatever it was.
+        {{"--time", "nan"}, {"warning: --time \"nan\": not a number; the playhead is at 0 s"}},
+        {{"--time", "inf"}, {"warning: --time \"inf\": after the end of the project (10 s); the playhead is at 10 s"}},
+        {{"--time", "-3"}, {"warning: --time \"-3\": before the start of the project; the playhead is at 0 s"}},
+        {{"--time", "-0"}, {}},
+        {{"--canvas", "0x0"}, {"warning: --canvas \"0x0\": a side is an even number from 64 to 8192; the canvas is 64x64"}},
+        {{"--canvas", "-5x3"}, {"warning: --canvas \"-5x3\": a side is an even number from 64 to 8192; the canvas is 64x64"}},
+        {{"--canvas", "100000x100000"},
+         {"warning: --canvas \"100000x100000\": a side is an even number from 64 to 8192; the canvas is 8192x8192"}},
+        {{"--canvas", "7x5"}, {"warning: --canvas \"7x5\": a side is an even number from 64 to 8192; the canvas is 64x64"}},
+        {{"--canvas", "1921x1081"},
+         {"warning: --canvas \"1921x1081\": a side is an even number from 64 to 8192; the canvas is 1920x1080"}},
+        {{"--canvas", "64x8192"}, {}},
+        {{"--audio-start", "2"}, {"warning: --audio-start \"2\": the project has no sound; ignored"}},
+        {{"--audio", "demo", "--audio-start", "50"},
+         {"warning: --audio-start \"50\": outside the starts at which the sound plays in the project; the sound starts at 9.9 s"}},
+        // A name that is not UTF-8 would name another file: refused for what it is.
+        {{"--audio", "mix\x80.wav"},
+         {"warning: --audio \"mix\x80.wav\": its name is not UTF-8 text, which Orvane cannot keep; the project has no sound"}},
     };
     for (const auto& c : cases) EXPECT_EQ(setUpWarnings(c.args), c.warnings) << ::testing::PrintToString(c.args);
     // A value cut to a bounded length: a huge one does not flood the terminal.
@@ -222,13 +251,35 @@ TEST(SetupFlags, AValueNotUsedIsNamedWithWhatHoldsInstead) {
     EXPECT_LT(huge[0].size(), 400u);
 }
 
+// A frame draws the canvas alone: the flags that change only the window are left as they
+// are, without a word of their values (the run's argument warnings say they are ignored).
+TEST(SetupFlags, AFrameLeavesTheWindowsFlagsAlone) {
+    std::vector<std::string> lines;
+    const LinePrinter warn = [&](const std::string& line) { lines.push_back(line); };
+    const auto p = demoProjectWithFlags(argsOf({"--zoom", "nan", "--select", "9", "--editing", "--time", "3"}), warn,
+                                        Picture::frame);
+    EXPECT_EQ(lines, std::vector<std::string>{});
+    EXPECT_EQ(p->timelineZoom(), 1);
+    EXPECT_EQ(p->time(), 3);
+    EXPECT_EQ(demoProjectWithFlags(argsOf({"--zoom", "3"}), {}, Picture::frame)->timelineZoom(), 1);
+    EXPECT_EQ(demoProjectWithFlags(argsOf({"--zoom", "3"}), {}, Picture::window)->timelineZoom(), 3);
+}
+
 // What a run leaves unused is named; what it uses is not.
 TEST(ArgumentWarnings, NameWhatTheRunDoesNotUse) {
     const struct {
         std::vector<std::string> args;
         std::vector<std::string> warnings;
     } cases[] = {
-        {{"--frame", "a.png", "--time", "3", "--path", "--editing", "--look", "--time"}, {}},
+        {{"--snapshot", "a.png", "--time", "3", "--path", "--editing", "--look", "--time"}, {}},
+        {{"--frame", "a.png", "--time", "3", "--path", "--look", "--time"}, {}},
+        {{"--snapshot", "s.png", "--side", "canvas", "--panel-height", "300", "--zoom", "5", "--select", "1"}, {}},
+        {{"--frame", "f.png", "--side", "canvas", "--panel-height", "300", "--zoom", "5", "--select", "1", "--path", "--editing"},
+         {"warning: --side \"canvas\": ignored; it changes only the window, which --frame does not draw (--snapshot does)",
+          "warning: --panel-height \"300\": ignored; it changes only the window, which --frame does not draw (--snapshot does)",
+          "warning: --zoom \"5\": ignored; it changes only the window, which --frame does not draw (--snapshot does)",
+          "warning: --select \"1\": ignored; it changes only the window, which --frame does not draw (--snapshot does)",
+          "warning: --editing: ignored; it changes only the window, which --frame does not draw (--snapshot does)"}},
         {{"--bench", "--bench"}, {}},
         {{"Spiral.orvane"}, {}},
         {{"notes.txt"}, {}}, // the window's alert says why it does not open

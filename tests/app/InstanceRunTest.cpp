@@ -303,8 +303,8 @@ TEST_F(OneWindowPerSession, OnePathTooLongSpoilsNoHandOver) {
 
 // A desktop opening many project files at once starts the program once per file while
 // the window is stopped (a debugger, a frozen desktop, SIGSTOP): the starts wait for it,
-// saying so in their note, and once it runs again every one hands its file over and
-// leaves; none takes the full queue for a window that cannot be reached.
+// saying so in one note for all of them, and once it runs again every one hands its file
+// over and leaves; none takes the full queue for a window that cannot be reached.
 TEST_F(OneWindowPerSession, ManyStartsAgainstAStoppedWindowHandEveryFileOverOnceItRunsAgain) {
 #if defined(__SANITIZE_ADDRESS__)
     const int starts = 60; // more than a queue of 50 holds, and within memory under the sanitizer
@@ -333,8 +333,16 @@ TEST_F(OneWindowPerSession, ManyStartsAgainstAStoppedWindowHandEveryFileOverOnce
         hear();
         return std::all_of(said.begin(), said.end(), [&](const QString& s) { return s.contains(waiting); });
     }, 120000);
+    // Every start has come to where it would show its note: one note shows, whatever
+    // the number of starts.
+    std::vector<qint64> pids;
+    for (const auto& p : later) pids.push_back(p->pid());
+    const bool aNote = allWaiting && QTest::qWaitFor([&] { return !x->viewableWindowsOf(pids).empty(); }, 30000);
+    const std::size_t notes = x->viewableWindowsOf(pids).size();
     first->signal(SIGCONT);
     ASSERT_TRUE(allWaiting) << "a start did not wait for the stopped window";
+    EXPECT_TRUE(aNote) << "no start says in a note that it waits";
+    EXPECT_EQ(notes, 1u) << "notes shown at once";
 
     EXPECT_TRUE(QTest::qWaitFor([&] {
         hear();

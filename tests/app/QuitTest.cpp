@@ -1,6 +1,7 @@
 // Quitting writes the session first, then waits for the sound layer's threads it told to
 // stop, for a bounded time only: a read held in the kernel (a network share that dropped)
-// does not keep the program, which then ends without it.
+// does not keep the program, which then ends at once, without it and without its static
+// destruction.
 #include "app/WindowRun.h"
 
 #include "document/History.h"
@@ -9,6 +10,9 @@
 #include "sound/BackgroundSoundLoad.h"
 #include "sound/SoundWorkers.h"
 
+#include "TestApp.h"
+
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -16,6 +20,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 using namespace orvane;
@@ -65,4 +72,27 @@ TEST(Quit, WritesTheSessionAndWaitsABoundedTimeForAReadHeldInTheKernel) {
         letGo = true;
         EXPECT_TRUE(stopEveryWorker(kStopBound));
     }
+}
+
+// The end of the windowed program, in a process of its own: with a worker held in the
+// kernel after the bounded wait, the process ends there with the window's status and
+// runs none of what ends a process normally (a handler registered with atexit here); with
+// every worker ended, the program returns its status and ends as usual.
+TEST(Quit, AWorkerStillHeldEndsTheProcessAtOnceWithTheWindowsStatus) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto quitWith = [](bool hears) {
+        std::atexit([] { std::fputs("ended as usual\n", stderr); });
+        ProjectModel project;
+        std::atomic<bool> entered{false}, letGo{false};
+        auto load = heldLoad(entered, letGo, hears);
+        if (!QTest::qWaitFor([&] { return entered.load(); }, 10000)) std::_Exit(90);
+        (void)shutDown(project, hears ? kStopBound : std::chrono::milliseconds(100));
+        // What the process made of its own, removed here, since an end without static
+        // destruction leaves it.
+        std::error_code ec;
+        std::filesystem::remove_all(orvaneTestRoot(), ec);
+        std::exit(endWindowRun(7));
+    };
+    EXPECT_EXIT(quitWith(false), testing::ExitedWithCode(7), testing::Not(testing::HasSubstr("ended as usual")));
+    EXPECT_EXIT(quitWith(true), testing::ExitedWithCode(7), testing::HasSubstr("ended as usual"));
 }

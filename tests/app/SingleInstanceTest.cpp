@@ -17,6 +17,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
 
 #include <cerrno>
 #include <cstdlib>
@@ -319,6 +321,59 @@ TEST_F(InstanceLock, AnInstanceWhoseLockFileAnotherProcessHoldsNowKeepsNoLock) {
     EXPECT_EQ(instance.reason(), "another window holds the session file's lock");
     ::close(other);
     EXPECT_TRUE(instance.keepLock());
+}
+
+// Where the instance would listen there may be a socket already. One that a program
+// listens on (another window, which another runtime folder led to the same place, or no
+// Orvane at all) stays, and so does anything that is not a socket: the instance listens
+// at the next place. One left by a process that died is taken over.
+TEST_F(InstanceLock, ASocketSomeoneListensOnStaysAndOneLeftByAProcessThatDiedIsTakenOver) {
+    const QString folder = privateFolderIn(QDir::tempPath());
+    ASSERT_FALSE(folder.isEmpty());
+    const QString live = folder + "/live.sock", file = folder + "/file.sock", dead = folder + "/dead.sock",
+                  next = folder + "/next.sock";
+    for (const QString& path : {live, file, dead, next}) QFile::remove(path);
+    QLocalServer other;
+    ASSERT_TRUE(other.listen(live));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("someone's");
+    }
+    // A socket whose listener ended without removing it.
+    {
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        const QByteArray path = QFile::encodeName(dead);
+        std::memcpy(addr.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
+        const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_EQ(::bind(s, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+        ASSERT_EQ(::listen(s, 1), 0);
+        ::close(s);
+    }
+
+    SingleInstance instance;
+    ASSERT_EQ(instance.start({}, {}, lock), SingleInstance::Start::instance);
+    ASSERT_TRUE(instance.listen({}, {live, file, next}));
+    EXPECT_EQ(instance.socketPath(), next);
+    // The other program is still reached at its own socket, and the file is as it was.
+    QLocalSocket client;
+    client.connectToServer(live);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return other.hasPendingConnections(); }, 10000)) << "the live socket was taken";
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "someone's");
+
+    SingleInstance later;
+    ASSERT_EQ(later.start({}, {}, folder + "/later.lock"), SingleInstance::Start::instance);
+    ASSERT_TRUE(later.listen({}, {dead}));
+    EXPECT_EQ(later.socketPath(), dead);
+
+    // With nowhere else to go, the instance says why it cannot be reached.
+    SingleInstance cornered;
+    ASSERT_EQ(cornered.start({}, {}, folder + "/cornered.lock"), SingleInstance::Start::instance);
+    EXPECT_FALSE(cornered.listen({}, {live}));
+    EXPECT_TRUE(cornered.reason().contains(live + ": another program listens there")) << cornered.reason().toStdString();
 }
 
 TEST(InstancePlaces, TheSocketGoesWhereItsPathFitsInAFolderOfTheUsersOwn) {

@@ -122,20 +122,27 @@ TEST_F(SoundFollowRun, ASoundReplacedOnTheDiskIsWhatTheWindowShowsAndTheMovieCar
     }, 10000)) << "the window still shows the old sound: " << ink.left << " / " << ink.right;
 
     // Export, Render Movie…, and the save panel's proposed name in the project's folder.
+    // Keys go out once what takes them is there: the menu shown (it takes the keys while
+    // it is open), then the panel holding the focus.
+    const auto otherWindow = [&] {
+        for (const std::uint32_t w : x->viewableWindowsOf(program->pid()))
+            if (w != window) return w;
+        return std::uint32_t{0};
+    };
     x->focus(window);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return x->focusedWindow() == window; }, 10000)) << "the window has no focus";
     x->click(window, exportAt);
-    QTest::qWait(500);
+    std::uint32_t menu = 0;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (menu = otherWindow()) != 0; }, 10000)) << "no Export menu";
     x->key(kUp); // "Export Lines as SVG…", the last item
     x->key(kUp); // "Render Movie…"
     x->key(kReturn);
     std::uint32_t panel = 0;
     ASSERT_TRUE(QTest::qWaitFor([&] {
-        for (const std::uint32_t w : x->viewableWindowsOf(program->pid()))
-            if (w != window) panel = w;
-        return panel != 0;
+        panel = otherWindow();
+        return panel != 0 && panel != menu;
     }, 10000)) << "no save panel";
-    QTest::qWait(500);
-    x->focus(panel);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return x->focusedWindow() == panel; }, 10000)) << "the save panel has no focus";
     x->key(kReturn);
     const QString movie = dir.filePath("orvane.mov");
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(movie); }, 60000)) << QDir(dir.path()).entryList().join(", ").toStdString();

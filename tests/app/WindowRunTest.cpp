@@ -9,14 +9,20 @@
 #include "WindowPicture.h"
 #include "XServer.h"
 
+#include "TwinLook.h"
+#include "app/Shell.h"
+#include "document/Document.h"
+#include "document/FilePanels.h"
 #include "document/History.h"
 #include "document/ProjectFiles.h"
 #include "model/ProjectModel.h"
+#include "timeline/SoundRowView.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
@@ -24,6 +30,7 @@
 #include <algorithm>
 #include <cmath>
 #include <csignal>
+#include <cstdlib>
 #include <unistd.h>
 #include <memory>
 #include <vector>
@@ -33,6 +40,17 @@ using namespace orvane;
 namespace {
 
 using Program = WindowedChild;
+
+// The pixels of text in `shown`: light grey ink, as labels draw it on the dark panels.
+int textInk(const QImage& shown) {
+    int ink = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) {
+            const QRgb c = shown.pixel(x, y);
+            ink += qGray(c) > 90 && std::abs(qRed(c) - qGreen(c)) < 16 && std::abs(qGreen(c) - qBlue(c)) < 16;
+        }
+    return ink;
+}
 
 const QStringList kLayerNames{"Comet Ring", "Quiet Star", "Slow Petals"};
 
@@ -340,16 +358,41 @@ TEST_F(WindowedProgram, ASoundFileThatIsGoneStaysInTheProjectAndItsSession) {
     // A project naming a sound on a drive that is not there.
     const QString sound = dir.filePath("not mounted/kick.flac");
     writeProjectWithSound("Gone.orvane", sound, 4);
+    // Where the sound row says why its sound does not play, read from a twin of the
+    // window: the same project, its sound failing at once.
+    prepareTwinLook();
+    auto twinProject = ProjectModel::demo();
+    QString error;
+    ASSERT_TRUE(readProject(*twinProject, dir.filePath("Gone.orvane"), &error)) << error.toStdString();
+    ASSERT_TRUE(twinProject->unplayableSound());
+    ScriptedFilePanels twinPanels;
+    auto twin = makeMainWindow(*twinProject, twinPanels);
+    twin->resize(1320, 900);
+    twin->show();
+    const QLabel* reason = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const auto* row = twin->findChild<SoundRowView*>();
+        reason = row ? row->findChild<QLabel*>() : nullptr;
+        return reason && reason->isVisible() && !reason->text().isEmpty();
+    }, 5000));
+    const QRect said(reason->mapTo(twin.get(), QPoint(0, 0)), reason->size());
+
     auto program = start({"Gone.orvane"});
     const std::uint32_t window = windowOf(*program);
     ASSERT_NE(window, 0u) << program->errors().toStdString();
     EXPECT_TRUE(titleBecomes(window, "Gone")) << x->title(window).toStdString();
-    // The load fails at once; a few housekeeping ticks and a session write pass.
-    QTest::qWait(2500);
+    // The load has failed once the window's sound row says why.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return textInk(x->grab(window, said)) > 20; }, 20000))
+        << "the sound row does not say why its sound does not play";
     EXPECT_EQ(x->title(window), shownTitle("Gone")) << "finding the sound gone is no edit";
+    // Quitting takes a last housekeeping step before it writes the session: a change
+    // that finding the sound gone made would be an undo step and an edit there.
     x->requestClose(window);
     EXPECT_TRUE(program->exitedCleanly()) << program->errors().toStdString();
     expectTheSessionNamesTheSound(sound);
+    const auto session = readSessionFile(home.sessionFile());
+    ASSERT_TRUE(session.ok()) << session.error;
+    EXPECT_FALSE(session.value->dirty) << "finding the sound gone is no edit";
 }
 
 TEST_F(WindowedProgram, SocketOfAKilledProgramDoesNotStopTheNextStart) {

@@ -7,6 +7,7 @@
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -91,7 +92,17 @@ QByteArray XClient::property(std::uint32_t window, std::uint32_t name, std::uint
     return value;
 }
 
-std::vector<std::uint32_t> XClient::viewableWindowsOf(qint64 pid) {
+std::vector<std::uint32_t> XClient::viewableWindowsOf(qint64 pid) { return viewableWindowsOf(std::vector<qint64>{pid}); }
+
+std::uint32_t XClient::focusedWindow() {
+    if (!connected()) return 0;
+    xcb_get_input_focus_reply_t* r = xcb_get_input_focus_reply(c_->c, xcb_get_input_focus(c_->c), nullptr);
+    const std::uint32_t w = r ? r->focus : 0;
+    std::free(r);
+    return w;
+}
+
+std::vector<std::uint32_t> XClient::viewableWindowsOf(const std::vector<qint64>& pids) {
     std::vector<std::uint32_t> found;
     if (!connected()) return found;
     const xcb_atom_t pidAtom = atom("_NET_WM_PID");
@@ -101,7 +112,9 @@ std::vector<std::uint32_t> XClient::viewableWindowsOf(qint64 pid) {
     const xcb_window_t* children = xcb_query_tree_children(tree);
     for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
         const QByteArray p = property(children[i], pidAtom, XCB_ATOM_CARDINAL);
-        if (p.size() != 4 || *reinterpret_cast<const std::uint32_t*>(p.constData()) != pid) continue;
+        if (p.size() != 4) continue;
+        const qint64 owner = *reinterpret_cast<const std::uint32_t*>(p.constData());
+        if (std::find(pids.begin(), pids.end(), owner) == pids.end()) continue;
         xcb_get_window_attributes_reply_t* attr =
             xcb_get_window_attributes_reply(c_->c, xcb_get_window_attributes(c_->c, children[i]), nullptr);
         if (attr && attr->map_state == XCB_MAP_STATE_VIEWABLE) found.push_back(children[i]);

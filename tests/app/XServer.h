@@ -47,6 +47,10 @@ public:
     bool connected() const;
     // The mapped top-level windows of process `pid` (by _NET_WM_PID), bottom to top.
     std::vector<std::uint32_t> viewableWindowsOf(qint64 pid);
+    // Those of any of `pids`, in one look at the screen.
+    std::vector<std::uint32_t> viewableWindowsOf(const std::vector<qint64>& pids);
+    // The window that has the keyboard's focus now, or 0.
+    std::uint32_t focusedWindow();
     // The lowest of them (the main window, before any dialog), or 0.
     std::uint32_t viewableWindowOf(qint64 pid);
     // The window's size in pixels.
