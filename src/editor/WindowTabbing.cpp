@@ -12,6 +12,7 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <algorithm>
 #include <vector>
 
 namespace orvane {
@@ -19,6 +20,7 @@ namespace orvane {
 namespace {
 
 constexpr char kGroupProperty[] = "orvaneTabGroup";
+constexpr char kFloatingProperty[] = "orvaneTabFloating";
 
 // What makes a widget a stop, whether or not it is shown.
 bool stopKind(const QWidget* w) {
@@ -56,6 +58,9 @@ void inReadingOrder(std::vector<Node>& nodes) {
     std::vector<Node> sorted;
     sorted.reserve(nodes.size());
     for (int i : readingOrder(places)) sorted.push_back(std::move(nodes[std::size_t(i)]));
+    // A floating group after the others, in their reading order.
+    std::stable_partition(sorted.begin(), sorted.end(),
+                          [](const Node& n) { return !n.widget->property(kFloatingProperty).toBool(); });
     nodes = std::move(sorted);
 }
 
@@ -155,6 +160,11 @@ void focusStop(QWidget* stop, bool next) {
 void markTabGroup(QWidget* w) {
     remember();
     if (w) w->setProperty(kGroupProperty, true);
+}
+
+void markFloatingTabGroup(QWidget* w) {
+    markTabGroup(w);
+    if (w) w->setProperty(kFloatingProperty, true);
 }
 
 void markNoTabGroup(QWidget* w) {
