@@ -26,6 +26,8 @@
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 
@@ -307,6 +309,35 @@ TEST_F(TimelineByKeys, CtrlAndTheArrowsStepAndTheMenuKeyEasesTheKeyReached) {
     EXPECT_TRUE(seen.contains(QStringLiteral("Delete Keyframe")));
     EXPECT_EQ(layer().track(Param::colorA)->front().ease, Ease::hold);
     EXPECT_EQ(layer().track(Param::colorA)->at(1).ease, keys[1].ease);
+}
+
+// Zoomed in, the track column scrolls: Tab onto a key row, wider than the column, leaves
+// the stretch shown where it is, and a step brings the key reached into sight.
+TEST_F(TimelineByKeys, ZoomedInTheKeyRowReachedKeepsItsPlaceAndAStepScrollsToTheKey) {
+    p.setTimelineZoom(6);
+    panel->timeline()->flush();
+    turns();
+    const std::size_t i = rowOf(Param::rotation);
+    QScrollBar* sideways = panel->timeline()->trackScroll()->horizontalScrollBar();
+    ASSERT_GT(sideways->maximum(), 0);
+    sideways->setValue(sideways->maximum() / 2);
+    const int shown = sideways->value();
+    auto* label = static_cast<KeyLabelView*>(panel->timeline()->labelRow(i));
+    QWidget* row = panel->timeline()->trackRow(i);
+    label->loopButton()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(focusNextStop(label->loopButton(), true));
+    ASSERT_TRUE(focusedWithRing(row));
+    EXPECT_EQ(sideways->value(), shown);
+
+    // Rotation's keys lie at 0 s and 9 s: a step from the playhead at 0 picks the first,
+    // the next step the last, at the far end of the row.
+    QTest::keyClick(row, Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_EQ(sideways->value(), 0);
+    QTest::keyClick(row, Qt::Key_Right, Qt::ControlModifier);
+    const QWidget* viewport = panel->timeline()->trackScroll()->viewport();
+    const int keyX = row->mapTo(viewport, QPoint(qRound(tl::kLeadingInset + 9 * panel->timeline()->pps()), 0)).x();
+    EXPECT_GE(keyX, 0);
+    EXPECT_LT(keyX, viewport->width());
 }
 
 } // namespace
