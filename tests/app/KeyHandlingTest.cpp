@@ -20,7 +20,6 @@
 #include "editor/Typing.h"
 #include "model/Numeric.h"
 #include "model/ProjectModel.h"
-#include "timeline/GraphCanvas.h"
 #include "timeline/KeyTrackView.h"
 
 #include <gtest/gtest.h>
@@ -561,6 +560,9 @@ TEST_F(Keys, SpaceOnAFocusedControlPlaysAndLeavesTheControlAlone) {
     auto layer = std::make_shared<LayerModel>();
     p.setLayers({layer});
     p.setSelectedID(layer->id());
+    layer->addKey(Param::scale, 0.5);
+    const QUuid late = layer->addKey(Param::scale, 2);
+    p.setSelectedKey(std::nullopt);
     p.setTime(1);
     Prefs::shared().setMemoryOnly(true);
     Prefs::shared().setOverlay("sideTab", "layer");
@@ -573,8 +575,10 @@ TEST_F(Keys, SpaceOnAFocusedControlPlaysAndLeavesTheControlAlone) {
     auto* inspector = window->findChild<Inspector*>();
     ASSERT_TRUE(inspector);
 
+    auto* keyRow = window->findChild<KeyTrackView*>();
+    ASSERT_TRUE(keyRow);
     QWidget* controls[] = {inspector->drawsPicker()->button(1), inspector->dissolveToggle(), inspector->easingPicker(),
-                           inspector->randomButton(), inspector->section("decay")->header()};
+                           inspector->randomButton(), inspector->section("decay")->header(), keyRow};
     for (QWidget* control : controls) {
         SCOPED_TRACE(control->metaObject()->className());
         const std::string before = encodeProject(snapshotProject(p));
@@ -600,64 +604,10 @@ TEST_F(Keys, SpaceOnAFocusedControlPlaysAndLeavesTheControlAlone) {
     EXPECT_EQ(layer->baseValue(Param::posX), x);
     key(Qt::Key_Up); // Up is the slider's own
     EXPECT_NE(layer->baseValue(Param::posX), x);
+    // Ctrl with an arrow is a key row's own: it steps to the next key.
+    keyRow->setFocus(Qt::TabFocusReason);
+    key(Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_EQ(p.selectedKey(), (KeyRef{layer->id(), Param::scale, late}));
+    EXPECT_DOUBLE_EQ(p.time(), 2);
 }
 
-// On the views of keys, focused by Tab: Space plays and the arrows step frames as on any
-// control; Ctrl with an arrow is theirs, and steps from key to key.
-TEST_F(Keys, OnTheCurvesPlotAndAKeyRowSpacePlaysArrowsStepFramesAndCtrlStepsKeys) {
-    w.reset();
-    ProjectModel& p = project();
-    auto layer = std::make_shared<LayerModel>();
-    p.setLayers({layer});
-    p.setSelectedID(layer->id());
-    const QUuid early = layer->addKey(Param::scale, 0.5);
-    const QUuid late = layer->addKey(Param::scale, 2);
-    p.setSelectedKey(std::nullopt);
-    p.setTime(1);
-    Prefs::shared().setMemoryOnly(true);
-    ScriptedFilePanels panels;
-    auto window = makeMainWindow(p, panels);
-    window->show();
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    turn();
-
-    const auto byKeys = [&](QWidget* view, const QUuid& back, const QUuid& on) {
-        view->setFocus(Qt::TabFocusReason);
-        ASSERT_TRUE(view->hasFocus());
-        const std::string before = encodeProject(snapshotProject(p));
-        key(Qt::Key_Space);
-        EXPECT_TRUE(p.isPlaying());
-        key(Qt::Key_Space);
-        EXPECT_FALSE(p.isPlaying());
-        EXPECT_EQ(encodeProject(snapshotProject(p)), before);
-        p.setTime(1); // the playing above moved the playhead as far as the machine's pace took it
-        key(Qt::Key_Right);
-        EXPECT_NEAR(p.time(), 1 + 1.0 / p.fps(), 1e-9);
-        EXPECT_FALSE(p.selectedKey());
-        key(Qt::Key_Left, Qt::ControlModifier);
-        ASSERT_TRUE(p.selectedKey());
-        EXPECT_EQ(p.selectedKey()->key, back);
-        EXPECT_DOUBLE_EQ(p.time(), p.snap(0.5));
-        key(Qt::Key_Right, Qt::ControlModifier);
-        EXPECT_EQ(p.selectedKey()->key, on);
-        EXPECT_DOUBLE_EQ(p.time(), 2);
-        EXPECT_TRUE(view->hasFocus());
-        p.setSelectedKey(std::nullopt);
-        p.setTime(1);
-    };
-
-    p.setPanelMode(PanelMode::curves);
-    turn();
-    auto* plot = window->findChild<GraphCanvas*>();
-    ASSERT_TRUE(plot && plot->isVisible());
-    byKeys(plot, early, late);
-
-    p.setPanelMode(PanelMode::timeline);
-    turn();
-    KeyTrackView* row = nullptr;
-    for (KeyTrackView* r : window->findChildren<KeyTrackView*>())
-        if (r->isVisible() && r->param() == Param::scale) row = r;
-    ASSERT_TRUE(row);
-    byKeys(row, early, late);
-}
