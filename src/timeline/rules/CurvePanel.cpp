@@ -182,7 +182,7 @@ CurveEdit keyBarValueEntry(const KeyBarContent& bar, double v) { return SetKey{b
 std::optional<CurveEdit> keyBarHandleEntry(const KeyBarContent& bar, std::size_t which, double v) {
     if (!bar.handles || which >= bar.handles->size()) return std::nullopt;
     std::array<double, 4> h = *bar.handles;
-    h[which] = which % 2 == 0 ? clamp01(v) : v;
+    h[which] = which % 2 == 0 ? clamp01(v) : std::clamp(v, -kTypedHandleHeightBound, kTypedHandleHeightBound);
     return SetHandles{bar.key, h};
 }
 

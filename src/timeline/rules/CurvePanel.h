@@ -177,9 +177,11 @@ inline const std::array<QString, 4> kHandleTips = {
     QStringLiteral("Incoming handle's height: 0 at this key's value, 1 at the next key's"),
 };
 // A typed handle number `v` for entry `which` (0...3) of the bar's handles: the four
-// numbers with that one replaced, a place in time held within 0...1 as a drag holds it (a
-// height may overshoot); the key's easing becomes custom. None when the bar shows no
-// handles.
+// numbers with that one replaced, a place in time held within 0...1 as a drag holds it, a
+// height within -1000...1000 (it may overshoot the segment, as a drag may, but never so
+// far that the curve's values would overflow); the key's easing becomes custom. None when
+// the bar shows no handles.
+inline constexpr double kTypedHandleHeightBound = 1000;
 std::optional<CurveEdit> keyBarHandleEntry(const KeyBarContent& bar, std::size_t which, double v);
 
 // The canvas's context menu: for the picked key, the eases (its own checked), "Copy This

@@ -197,6 +197,8 @@ TEST_F(CurvePanelTest, TheHandleFieldsShowAndTypeTheSegmentsHandles) {
         {2, 2, {out[0], out[1], 1, out[3]}},        // a place in time stays within the segment
         {2, -0.5, {out[0], out[1], 0, out[3]}},
         {3, -0.2, {out[0], out[1], out[2], -0.2}},
+        {1, 1e300, {out[0], 1000, out[2], out[3]}}, // never so far that the values overflow
+        {3, -1e300, {out[0], out[1], out[2], -1000}},
     };
     for (const Case& c : cases) {
         const auto edit = keyBarHandleEntry(*bar, c.which, c.typed);
