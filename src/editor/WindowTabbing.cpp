@@ -12,6 +12,7 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <algorithm>
 #include <vector>
 
 namespace orvane {
@@ -19,6 +20,7 @@ namespace orvane {
 namespace {
 
 constexpr char kGroupProperty[] = "orvaneTabGroup";
+constexpr char kFloatingProperty[] = "orvaneTabFloating";
 
 // What makes a widget a stop, whether or not it is shown.
 bool stopKind(const QWidget* w) {
@@ -56,6 +58,9 @@ void inReadingOrder(std::vector<Node>& nodes) {
     std::vector<Node> sorted;
     sorted.reserve(nodes.size());
     for (int i : readingOrder(places)) sorted.push_back(std::move(nodes[std::size_t(i)]));
+    // A floating group after the others, in their reading order.
+    std::stable_partition(sorted.begin(), sorted.end(),
+                          [](const Node& n) { return !n.widget->property(kFloatingProperty).toBool(); });
     nodes = std::move(sorted);
 }
 
@@ -139,9 +144,21 @@ void scrollIntoView(QWidget* stop) {
         auto* area = qobject_cast<QScrollArea*>(w);
         if (!area || !area->widget() || !area->widget()->isAncestorOf(stop)) continue;
         // The whole control with some room around it (ensureWidgetVisible is content when
-        // a line edit's text cursor shows, however much of the field is cut).
+        // a line edit's text cursor shows, however much of the field is cut). Along a side
+        // where the control is longer than the view (a key row, a plot), what shows of it
+        // stays: only a control out of sight is scrolled to.
         const QRect r(stop->mapTo(area->widget(), QPoint(0, 0)), stop->size());
-        area->ensureVisible(r.center().x(), r.center().y(), r.width() / 2 + room, r.height() / 2 + room);
+        const QRect shown(area->widget()->mapFrom(area->viewport(), QPoint(0, 0)), area->viewport()->size());
+        int x = r.center().x(), y = r.center().y(), xRoom = r.width() / 2 + room, yRoom = r.height() / 2 + room;
+        if (r.width() + 2 * room > shown.width() && r.left() <= shown.right() && r.right() >= shown.left()) {
+            x = shown.center().x();
+            xRoom = 0;
+        }
+        if (r.height() + 2 * room > shown.height() && r.top() <= shown.bottom() && r.bottom() >= shown.top()) {
+            y = shown.center().y();
+            yRoom = 0;
+        }
+        area->ensureVisible(x, y, xRoom, yRoom);
     }
 }
 
@@ -155,6 +172,11 @@ void focusStop(QWidget* stop, bool next) {
 void markTabGroup(QWidget* w) {
     remember();
     if (w) w->setProperty(kGroupProperty, true);
+}
+
+void markFloatingTabGroup(QWidget* w) {
+    markTabGroup(w);
+    if (w) w->setProperty(kFloatingProperty, true);
 }
 
 void markNoTabGroup(QWidget* w) {

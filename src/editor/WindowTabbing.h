@@ -27,6 +27,11 @@ namespace orvane {
 // groups of their own.
 void markTabGroup(QWidget* w);
 
+// Marks `w` as a group that floats over a view it edits (the curves' key bar over the
+// plot): it comes after the other stops and groups of the group around it, wherever it
+// lies, as what it edits is chosen in that view first.
+void markFloatingTabGroup(QWidget* w);
+
 // Marks `w`, a scroll area, as no group: its controls belong to the groups around it (a
 // window's whole content in a view that scrolls only on a screen too small for it).
 void markNoTabGroup(QWidget* w);

@@ -1,11 +1,15 @@
 #include "GraphCanvas.h"
 
+#include "StepThroughKeys.h"
+
 #include "timeline/rules/CurvePanel.h"
 #include "editor/MenuBuilder.h"
 #include "editor/Theme.h"
 #include "editor/Watch.h"
+#include "editor/WindowTabbing.h"
 #include "model/FrameClock.h"
 
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -19,6 +23,7 @@ using namespace curves;
 
 GraphCanvas::GraphCanvas(ProjectModel& project, const QUuid& layerId, Param p, double pps, QWidget* parent)
     : QWidget(parent), project_(project), layerId_(layerId), param_(p), pps_(pps), clock_(monotonicSeconds) {
+    tabFocusOnly(this);
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this, &GraphCanvas::showContextMenu);
     watchLayer();
@@ -204,6 +209,11 @@ void GraphCanvas::mouseReleaseEvent(QMouseEvent* event) {
     }
     apply(gesture_.release(event->position(), clock_(), frame(*l)));
     update(); // the fitted range returns
+}
+
+void GraphCanvas::keyPressEvent(QKeyEvent* event) {
+    if (!stepThroughKeys(event, project_, layerId_, param_, this, [this](double t) { return plot().x(t); }))
+        QWidget::keyPressEvent(event);
 }
 
 void GraphCanvas::fillContextMenu(QMenu& menu) {

@@ -3,6 +3,10 @@
 // the picked key's handles, a value grid, the marker lines and the playhead, and turns
 // the pointer into key and handle edits. The rules live in CurveGeometry, CurveGesture and
 // CurvePanel; this widget translates events into them and paints what they return.
+//
+// By keys the plot is a stop of the window's Tab order: Ctrl+Left and Ctrl+Right pick the
+// previous or next key and move the playhead to it (the key bar then edits it); the
+// Menu key opens the picked key's menu.
 
 #include "timeline/rules/CurveGesture.h"
 #include "model/ProjectModel.h"
@@ -52,6 +56,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     curves::CurveFrame frame(const LayerModel& layer) const;

@@ -20,6 +20,7 @@ namespace {
 
 constexpr int kTimeFieldWidth = 52;
 constexpr int kValueFieldWidth = 60;
+constexpr int kHandleFieldWidth = 44;
 constexpr int kIconSize = 14;
 constexpr int kButtonSize = 20;
 constexpr int kDividerHeight = 14;
@@ -63,7 +64,23 @@ GraphKeyBar::GraphKeyBar(ProjectModel& project, QWidget* parent) : QWidget(paren
                             [this](double t) { commitTime(t); }, kTimeFieldWidth, this);
     value_ = new NumberField([this] { const Keyframe* k = liveKey(); return k ? k->value : 0.0; },
                              [this](double v) { commitValue(v); }, kValueFieldWidth, this);
-    for (NumberField* f : {time_, value_}) {
+    handleBox_ = new QWidget(this);
+    auto* handleRow = new QHBoxLayout(handleBox_);
+    handleRow->setContentsMargins(0, 0, 0, 0);
+    handleRow->setSpacing(6);
+    for (std::size_t i = 0; i < handles_.size(); ++i) {
+        handles_[i] = new NumberField([this, i] { const auto h = liveHandles(); return h ? (*h)[i] : 0.0; },
+                                      [this, i](double v) { commitHandle(i, v); }, kHandleFieldWidth, handleBox_);
+        handles_[i]->setToolTip(kHandleTips[i]);
+    }
+    handleRow->addWidget(divider(handleBox_));
+    handleRow->addWidget(barLabel(kHandleOutLabel, handleBox_));
+    handleRow->addWidget(handles_[0]);
+    handleRow->addWidget(handles_[1]);
+    handleRow->addWidget(barLabel(kHandleInLabel, handleBox_));
+    handleRow->addWidget(handles_[2]);
+    handleRow->addWidget(handles_[3]);
+    for (NumberField* f : {time_, value_, handles_[0], handles_[1], handles_[2], handles_[3]}) {
         connect(f, &QLineEdit::textEdited, this, [this] {
             if (!typingFor_ && content_) typingFor_ = content_->key;
         });
@@ -88,6 +105,7 @@ GraphKeyBar::GraphKeyBar(ProjectModel& project, QWidget* parent) : QWidget(paren
     custom_->setFixedSize(kButtonSize, kButtonSize);
     custom_->setAlignment(Qt::AlignCenter);
     row->addWidget(custom_);
+    row->addWidget(handleBox_);
     row->addWidget(divider(this));
     delete_ = borderless(this);
     delete_->setIcon(icons::tinted(kDeleteSymbol, theme::primaryText(), kIconSize));
@@ -110,6 +128,8 @@ void GraphKeyBar::showKeyOf(const QUuid& layerId, Param p) {
     }
     time_->refresh();
     value_->refresh();
+    handleBox_->setVisible(content_->handles.has_value());
+    for (NumberField* f : handles_) f->refresh();
     std::array<bool, 6> lit{};
     for (std::size_t i = 0; i < eases_.size(); ++i) lit[i] = content_->eases[i].current;
     lit[5] = content_->custom;
@@ -140,6 +160,14 @@ const Keyframe* GraphKeyBar::liveKey() const {
     return i ? &(*track)[*i] : nullptr;
 }
 
+std::optional<std::array<double, 4>> GraphKeyBar::liveHandles() const {
+    const Keyframe* k = liveKey();
+    const LayerModel* layer = k ? project_.layer(layerId_) : nullptr;
+    const KeyTrack* track = layer ? layer->track(param_) : nullptr;
+    if (!track) return std::nullopt;
+    return segmentHandles(*track, static_cast<std::size_t>(k - track->data()));
+}
+
 void GraphKeyBar::apply(const CurveEdit& edit) {
     if (LayerModel* layer = project_.layer(layerId_)) applyCurveEdit(project_, *layer, param_, edit);
 }
@@ -147,13 +175,22 @@ void GraphKeyBar::apply(const CurveEdit& edit) {
 void GraphKeyBar::commitTime(double t) {
     const Keyframe* k = liveKey();
     if (!k) return;
-    apply(keyBarTimeEntry(project_, KeyBarContent{k->id, k->time, k->value, {}, false, {}}, t));
+    apply(keyBarTimeEntry(project_, KeyBarContent{k->id, k->time, k->value, {}, false, {}, {}}, t));
 }
 
 void GraphKeyBar::commitValue(double v) {
     const Keyframe* k = liveKey();
     if (!k) return;
-    apply(keyBarValueEntry(KeyBarContent{k->id, k->time, k->value, {}, false, {}}, v));
+    apply(keyBarValueEntry(KeyBarContent{k->id, k->time, k->value, {}, false, {}, {}}, v));
+}
+
+void GraphKeyBar::commitHandle(std::size_t i, double v) {
+    const Keyframe* k = liveKey();
+    if (!k) return;
+    KeyBarContent bar;
+    bar.key = k->id;
+    bar.handles = liveHandles();
+    if (const auto edit = keyBarHandleEntry(bar, i, v)) apply(*edit);
 }
 
 void GraphKeyBar::paintEvent(QPaintEvent*) {

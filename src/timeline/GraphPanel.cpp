@@ -10,6 +10,7 @@
 #include "editor/PanelWidgets.h"
 #include "editor/Theme.h"
 #include "editor/Watch.h"
+#include "editor/WindowTabbing.h"
 #include "model/Numeric.h"
 #include "model/ProjectModel.h"
 
@@ -84,6 +85,8 @@ GraphPanel::GraphPanel(ProjectModel& project, QWidget* parent) : QWidget(parent)
     // A child of the column itself, not of its scrolled content: it stays put while the
     // plot scrolls under it.
     keyBar_ = new GraphKeyBar(project_, column_);
+    // By Tab the plot comes first, where a key is chosen, then the bar that edits it.
+    markFloatingTabGroup(keyBar_);
 
     watch(this, project_,
           {ProjectModel::Field::layers, ProjectModel::Field::selectedID, ProjectModel::Field::graphParam,

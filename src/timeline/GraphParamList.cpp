@@ -7,7 +7,9 @@
 #include "editor/Theme.h"
 #include "model/ProjectModel.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScrollArea>
 #include <QPainter>
 
 #include <cmath>
@@ -31,12 +33,14 @@ public:
         : QWidget(&list), list_(list), project_(project), row_(std::move(row)) {
         setToolTip(row_.tip);
         KeyMenu::attach(this, project_, layerId, row_.param);
+        markStop();
     }
 
     void setRow(const ParamRow& row) {
         if (row == row_) return;
         row_ = row;
         setToolTip(row_.tip);
+        markStop();
         update();
     }
 
@@ -65,6 +69,14 @@ protected:
                    QFontMetricsF(label).elidedText(row_.label, Qt::ElideRight, lw));
     }
 
+    void keyPressEvent(QKeyEvent* e) override {
+        const int step = e->key() == Qt::Key_Up ? -1 : e->key() == Qt::Key_Down ? 1 : 0;
+        if (step == 0 || (e->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return QWidget::keyPressEvent(e);
+        // Taken at either end too, so the list's scroll area does not scroll instead.
+        list_.step(step);
+        e->accept();
+    }
+
     void mousePressEvent(QMouseEvent* e) override {
         pressed_ = e->button() == Qt::LeftButton;
         if (!pressed_) QWidget::mousePressEvent(e);
@@ -79,6 +91,10 @@ protected:
     }
 
 private:
+    // The shown row is the list's one stop, reached by Tab only (a click chooses a row
+    // and leaves the focus where it was).
+    void markStop() { setFocusPolicy(row_.shown ? Qt::TabFocus : Qt::NoFocus); }
+
     GraphParamList& list_;
     ProjectModel& project_;
     ParamRow row_;
@@ -126,6 +142,27 @@ void GraphParamList::setRows(const LayerModel& layer, const std::optional<Param>
     }
     for (std::size_t i = 0; i < rows.size(); ++i) static_cast<ParamRowView*>(rowViews_[i])->setRow(rows[i]);
     rows_ = std::move(rows);
+}
+
+bool GraphParamList::step(int direction) {
+    const auto to = neighbourParam(rows_, direction);
+    if (!to) return false;
+    // The rows show the choice at once, so a second press before the panel's refresh
+    // goes on from it.
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        rows_[i].shown = rows_[i].param == *to;
+        static_cast<ParamRowView*>(rowViews_[i])->setRow(rows_[i]);
+    }
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        if (!rows_[i].shown) continue;
+        rowViews_[i]->setFocus(direction < 0 ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+        // In sight in the list's scroll area (its viewport holds the list).
+        QWidget* viewport = parentWidget();
+        if (auto* area = qobject_cast<QScrollArea*>(viewport ? viewport->parentWidget() : nullptr))
+            area->ensureWidgetVisible(rowViews_[i], 0, 0);
+    }
+    project_.setGraphParam(*to);
+    return true;
 }
 
 const QPixmap& GraphParamList::mark(const QString& symbol, const QColor& tint, int size) {

@@ -4,6 +4,10 @@
 // a footer with the editor's gestures. A click on a number row chooses it for the canvas;
 // every row carries the shared keyframe menu and its own help tip. The rows come from
 // curves::paramRows.
+//
+// By keys the list is one stop of the window's Tab order, its shown row: Up and Down
+// choose the number row above or below (colour rows are passed over), and the focus goes
+// with the choice; the Menu key opens the row's keyframe menu.
 
 #include "timeline/rules/CurvePanel.h"
 
@@ -36,6 +40,12 @@ public:
 
     // A tinted symbol of the rows, made once.
     const QPixmap& mark(const QString& symbol, const QColor& tint, int size);
+
+    // The row widget of each row, in order.
+    const std::vector<QWidget*>& rowViews() const { return rowViews_; }
+    // Up (-1) or Down (+1) from the shown row: chooses the number row that way for the
+    // canvas and hands it the focus. False past either end.
+    bool step(int direction);
 
 protected:
     void paintEvent(QPaintEvent* e) override;

@@ -1,12 +1,19 @@
 #include "KeyTrackView.h"
 
+#include "StepThroughKeys.h"
+
 #include "timeline/rules/KeyDiamonds.h"
 #include "timeline/rules/TimelineLayout.h"
 
+#include "editor/MenuBuilder.h"
 #include "editor/Theme.h"
 #include "editor/Watch.h"
+#include "editor/WindowTabbing.h"
 #include "model/ProjectModel.h"
 
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -63,6 +70,7 @@ std::size_t paintKeyRow(QPainter& p, const ProjectModel& project, const LayerMod
 
 KeyTrackView::KeyTrackView(ProjectModel& project, const QUuid& layer, Param p, QWidget* parent)
     : TrackRow(project, tl::kKeyRowHeight, parent), layerId_(layer), param_(p) {
+    tabFocusOnly(this);
     watch_ = new LayerWatch(this, project_, layerId_, {LayerModel::Field::tracks}, [this] { update(); });
     watch(this, project_, {ProjectModel::Field::time, ProjectModel::Field::selectedKey}, [this] { update(); });
 }
@@ -122,6 +130,30 @@ void KeyTrackView::mouseReleaseEvent(QMouseEvent* e) {
     }
     grabbed_.reset();
     origin_.reset();
+}
+
+void KeyTrackView::keyPressEvent(QKeyEvent* e) {
+    if (!stepThroughKeys(e, project_, layerId_, param_, this,
+                         [this](double t) { return zeroX_ + timeToX(t, pps_); }))
+        TrackRow::keyPressEvent(e);
+}
+
+void KeyTrackView::contextMenuEvent(QContextMenuEvent* e) {
+    if (e->reason() != QContextMenuEvent::Keyboard) return TrackRow::contextMenuEvent(e);
+    // By keys the menu is the picked key's, at its diamond; the row's own without one.
+    LayerModel* l = layer();
+    const auto& sel = project_.selectedKey();
+    const Keyframe* k = l && sel && sel->layer == layerId_ && sel->param == param_ ? findKey(*l, param_, sel->key)
+                                                                                    : nullptr;
+    QMenu menu(this);
+    QPoint at = e->globalPos();
+    if (k) {
+        fillMenu(menu, diamondMenu(project_, layerId_, param_, k->id));
+        at = mapToGlobal(QPointF(zeroX_ + timeToX(k->time, pps_), height() / 2.0).toPoint());
+    } else {
+        fillOtherMenu(menu);
+    }
+    if (!menu.isEmpty()) menu.exec(at);
 }
 
 MenuItems KeyTrackView::menuAt(QPointF pos) {

@@ -4,6 +4,11 @@
 // row's width), a click that picks the key and seeks to it, a drag that moves it with
 // snapping, and the diamond's menu. The row's own menu (off the diamonds) is handed in,
 // as it belongs to the side panels' shared key menu.
+//
+// By keys: the row is a stop of the window's Tab order; Ctrl+Left and Ctrl+Right pick the
+// previous or next key and move the playhead to it, as a click on its diamond does, and
+// the Menu key opens the picked key's diamond menu (its easing among it), or the row's
+// own menu while no key of the row is picked.
 
 #include "timeline/rules/DragThreshold.h"
 #include "TrackRow.h"
@@ -44,6 +49,8 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
     QString tipAt(QPointF pos) const override;
     void fillOtherMenu(QMenu& menu) override;
 

@@ -11,6 +11,7 @@
 
 #include "editor/KeyMenu.h"
 #include "editor/Watch.h"
+#include "editor/WindowTabbing.h"
 #include "model/ProjectModel.h"
 
 #include <QEvent>
@@ -57,6 +58,8 @@ TimelineView::TimelineView(ProjectModel& project, QWidget* parent) : QWidget(par
     hscroll_ = plainScrollArea(body_);
     hscroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     hscroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The key rows are stops: each in its row's place, after the controls of its label.
+    markNoTabGroup(hscroll_);
     content_ = new QWidget;
     hscroll_->setWidget(content_);
     overlay_ = new TrackOverlay(project_, content_);

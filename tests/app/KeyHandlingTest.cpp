@@ -20,6 +20,7 @@
 #include "editor/Typing.h"
 #include "model/Numeric.h"
 #include "model/ProjectModel.h"
+#include "timeline/KeyTrackView.h"
 
 #include <gtest/gtest.h>
 
@@ -559,6 +560,9 @@ TEST_F(Keys, SpaceOnAFocusedControlPlaysAndLeavesTheControlAlone) {
     auto layer = std::make_shared<LayerModel>();
     p.setLayers({layer});
     p.setSelectedID(layer->id());
+    layer->addKey(Param::scale, 0.5);
+    const QUuid late = layer->addKey(Param::scale, 2);
+    p.setSelectedKey(std::nullopt);
     p.setTime(1);
     Prefs::shared().setMemoryOnly(true);
     Prefs::shared().setOverlay("sideTab", "layer");
@@ -571,8 +575,10 @@ TEST_F(Keys, SpaceOnAFocusedControlPlaysAndLeavesTheControlAlone) {
     auto* inspector = window->findChild<Inspector*>();
     ASSERT_TRUE(inspector);
 
+    auto* keyRow = window->findChild<KeyTrackView*>();
+    ASSERT_TRUE(keyRow);
     QWidget* controls[] = {inspector->drawsPicker()->button(1), inspector->dissolveToggle(), inspector->easingPicker(),
-                           inspector->randomButton(), inspector->section("decay")->header()};
+                           inspector->randomButton(), inspector->section("decay")->header(), keyRow};
     for (QWidget* control : controls) {
         SCOPED_TRACE(control->metaObject()->className());
         const std::string before = encodeProject(snapshotProject(p));
@@ -598,4 +604,10 @@ TEST_F(Keys, SpaceOnAFocusedControlPlaysAndLeavesTheControlAlone) {
     EXPECT_EQ(layer->baseValue(Param::posX), x);
     key(Qt::Key_Up); // Up is the slider's own
     EXPECT_NE(layer->baseValue(Param::posX), x);
+    // Ctrl with an arrow is a key row's own: it steps to the next key.
+    keyRow->setFocus(Qt::TabFocusReason);
+    key(Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_EQ(p.selectedKey(), (KeyRef{layer->id(), Param::scale, late}));
+    EXPECT_DOUBLE_EQ(p.time(), 2);
 }
+

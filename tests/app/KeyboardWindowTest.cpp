@@ -2,7 +2,8 @@
 // input: Tab walks every control of the window from the layers list round to it again,
 // and Shift+Tab back, each stop showing the focus ring on the program's own screen; the
 // Easing list, the Draws control, the side column's switch and the look list are changed
-// by keys. Which control the program's focus is on is read from a twin of the window,
+// by keys; in the curves editor a parameter is chosen, the keys are stepped through and
+// a key's easing is set, from a fresh window. Which control the program's focus is on is read from a twin of the window,
 // driven the same way offscreen.
 #include "WindowPicture.h"
 #include "WindowTwin.h"
@@ -15,6 +16,11 @@
 #include "editor/SegmentedControl.h"
 #include "editor/SideColumn.h"
 #include "model/ProjectModel.h"
+#include "timeline/GraphCanvas.h"
+#include "timeline/GraphKeyBar.h"
+#include "timeline/GraphPanel.h"
+#include "timeline/GraphParamList.h"
+#include "timeline/TransportBar.h"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +41,9 @@ namespace {
 constexpr std::uint32_t kTab = 0xff09;    // XK_Tab
 constexpr std::uint32_t kDown = 0xff54;   // XK_Down
 constexpr std::uint32_t kReturn = 0xff0d; // XK_Return
+constexpr std::uint32_t kLeft = 0xff51;   // XK_Left
+constexpr std::uint32_t kRight = 0xff53;  // XK_Right
+constexpr std::uint32_t kF6 = 0xffc3;     // XK_F6
 
 std::string nameOf(const QWidget* w) {
     if (!w) return "nothing";
@@ -47,7 +56,7 @@ class KeyboardWindow : public WindowTwinTest {
 protected:
     // A key to both: the program through the server, the twin at its focused control.
     void press(std::uint32_t keysym, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-        x->key(keysym, mods & Qt::ShiftModifier, false, mods & Qt::AltModifier);
+        x->key(keysym, mods & Qt::ShiftModifier, mods & Qt::ControlModifier, mods & Qt::AltModifier);
         QTest::keyClick(QApplication::focusWidget(), key, mods);
     }
     void tab(bool next) { press(kTab, next ? Qt::Key_Tab : Qt::Key_Backtab, next ? Qt::NoModifier : Qt::ShiftModifier); }
@@ -175,4 +184,74 @@ TEST_F(KeyboardWindow, TabWalksTheWholeWindowAndTheControlsWorkByKeys) {
         return layer.clipEase() == Ease::easeIn && layer.mode() == LayerMode::stamp && s->look() == chosen;
     };
     EXPECT_TRUE(QTest::qWaitFor(applied, 10000)) << "the program's project does not show the keys' changes";
+}
+
+// From a fresh window, by keys alone: F6 to the bottom panel, Down to the curves editor,
+// Tab to its parameter list, Down to Rotation, Tab to the plot, Ctrl+Right and Ctrl+Left
+// from key to key, Tab to the key bar and Return on "Ease In". The program's session,
+// its project as encoded, holds the easing.
+TEST_F(KeyboardWindow, AKeysEasingIsSetByKeysAloneFromAFreshWindow) {
+    const QSize size(1040, 700);
+    startBoth(QStringLiteral("Easing"), size);
+    if (HasFatalFailure()) return;
+    x->moveTo(window, QPoint(size.width() + 40, size.height() + 40));
+    const LayerModel& layer = *project->selectedLayer();
+    const KeyTrack rotation = *layer.track(Param::rotation);
+    ASSERT_EQ(rotation.size(), 2u);
+    ASSERT_NE(rotation.front().ease, Ease::easeIn);
+
+    // F6 from region to region until the bottom panel's first stop, the editor switch.
+    auto* transport = twin->findChild<TransportBar*>();
+    ASSERT_TRUE(transport);
+    QToolButton* timeline = transport->modePicker()->button(0);
+    for (int i = 0; i < 6 && QApplication::focusWidget() != timeline; ++i) {
+        x->key(kF6);
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : twin.get(), Qt::Key_F6);
+    }
+    ASSERT_EQ(QApplication::focusWidget(), timeline) << nameOf(QApplication::focusWidget());
+    ASSERT_TRUE(showsRing(timeline));
+    press(kDown, Qt::Key_Down);
+    ASSERT_EQ(project->panelMode(), PanelMode::curves);
+    QCoreApplication::processEvents();
+    auto* curves = twin->findChild<GraphPanel*>();
+    ASSERT_TRUE(curves);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(looksLikeTheProgram(placeOf(curves))); }, 20000))
+        << looksLikeTheProgram(placeOf(curves)).message() << ": the curves editor";
+
+    // The list's shown row (Scale), Down to Rotation.
+    ASSERT_EQ(curves->shownParam(), Param::scale);
+    ASSERT_TRUE(tabTo(curves->paramList()->rowViews().at(0)));
+    press(kDown, Qt::Key_Down);
+    ASSERT_EQ(project->graphParam(), Param::rotation);
+    ASSERT_TRUE(showsRing(curves->paramList()->rowViews().at(1)));
+
+    // The plot: Ctrl+Left from the playhead back to the first key, Ctrl+Right to the next
+    // and Ctrl+Left back, the playhead following.
+    ASSERT_TRUE(tabTo(curves->canvas()));
+    const KeyRef first{layer.id(), Param::rotation, rotation.front().id};
+    for (int i = 0; i < 3 && project->selectedKey() != first; ++i) press(kLeft, Qt::Key_Left, Qt::ControlModifier);
+    ASSERT_EQ(project->selectedKey(), first);
+    press(kRight, Qt::Key_Right, Qt::ControlModifier);
+    ASSERT_EQ(project->selectedKey(), (KeyRef{layer.id(), Param::rotation, rotation.back().id}));
+    ASSERT_DOUBLE_EQ(project->time(), rotation.back().time);
+    press(kLeft, Qt::Key_Left, Qt::ControlModifier);
+    ASSERT_EQ(project->selectedKey(), first);
+    ASSERT_DOUBLE_EQ(project->time(), rotation.front().time);
+    QCoreApplication::processEvents();
+
+    // The key bar edits the key reached: Return on "Ease In".
+    GraphKeyBar* bar = curves->keyBar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isVisible(); }, 2000));
+    ASSERT_TRUE(tabTo(bar->easeButton(1)));
+    press(kReturn, Qt::Key_Return);
+    ASSERT_EQ(layer.track(Param::rotation)->front().ease, Ease::easeIn);
+
+    const auto eased = [&] {
+        const auto s = session();
+        if (!s) return false;
+        const KeyTrack* keys = s->layers().front()->track(Param::rotation);
+        return keys && keys->size() == 2 && keys->front().id == rotation.front().id &&
+               keys->front().ease == Ease::easeIn && keys->back().ease == rotation.back().ease;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(eased, 10000)) << "the program's project does not hold the easing set by keys";
 }

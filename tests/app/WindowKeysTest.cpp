@@ -29,7 +29,10 @@
 #include "model/ProjectModel.h"
 #include "soundlinks/BandCard.h"
 #include "sound/AudioLinks.h"
+#include "timeline/GraphCanvas.h"
 #include "timeline/GraphKeyBar.h"
+#include "timeline/GraphPanel.h"
+#include "timeline/GraphParamList.h"
 #include "timeline/TransportBar.h"
 
 #include <gtest/gtest.h>
@@ -335,4 +338,43 @@ TEST(WindowKeys, ThePanelTheSideTabLeavesIsOutOfTheTabOrderAtOnce) {
     EXPECT_FALSE(inspector->isVisible());
     for (QWidget* stop : tabStops(e.window.get()))
         EXPECT_FALSE(inspector->isAncestorOf(stop)) << nameOf(stop) << " of the panel that was replaced";
+}
+
+// In the curves editor Tab walks on from the editor switch through the parameter list, the
+// plot and the key bar, each with its ring, and on round the window to the switch again.
+TEST(WindowKeys, TabWalksTheCurvesEditorAndOnRoundTheWindow) {
+    auto project = demoProjectWithFlags(Args(std::vector<std::string>{"orvane"}));
+    LayerModel& layer = *project->selectedLayer();
+    project->setPanelMode(PanelMode::curves);
+    project->setSelectedKey(KeyRef{layer.id(), Param::scale, layer.track(Param::scale)->front().id});
+    Editor e(QSize(1040, 700), std::move(project));
+    ASSERT_TRUE(e.show());
+    auto* curves = e.window->findChild<GraphPanel*>();
+    auto* bar = e.window->findChild<TransportBar*>();
+    ASSERT_TRUE(curves && bar);
+    ASSERT_TRUE(curves->keyBar()->isVisible());
+    QToolButton* start = bar->modePicker()->button(1);
+    start->setFocus(Qt::TabFocusReason);
+
+    std::vector<QWidget*> reached;
+    for (int i = 0; i < 400; ++i) {
+        e.tab();
+        QWidget* w = QApplication::focusWidget();
+        ASSERT_TRUE(w);
+        if (w == start) break;
+        reached.push_back(w);
+        const int focused = ringPixels(e.window.get(), w);
+        w->clearFocus();
+        const int unfocused = ringPixels(e.window.get(), w);
+        w->setFocus(Qt::TabFocusReason);
+        EXPECT_GT(focused - unfocused, (w->width() + w->height()) * 2 / 3) << nameOf(w) << " shows no ring";
+    }
+    ASSERT_EQ(QApplication::focusWidget(), start) << "Tab did not come round to the editor switch";
+    const auto at = [&](const QWidget* w) { return std::find(reached.begin(), reached.end(), w) - reached.begin(); };
+    const auto list = at(curves->paramList()->rowViews().front());
+    ASSERT_LT(list, std::ssize(reached));
+    EXPECT_EQ(at(curves->canvas()), list + 1);
+    EXPECT_EQ(at(curves->keyBar()->timeField()), list + 2);
+    EXPECT_EQ(at(curves->keyBar()->easeButton(0)), list + 4);
+    EXPECT_EQ(at(curves->keyBar()->deleteButton()), list + 13);
 }

@@ -245,3 +245,21 @@ TEST_F(CurvesWindow, AtItsLeastHeightTheEditorKeepsItsLabelsApartAndItsKeysWhole
     dragHandle(200);
     EXPECT_EQ(window->content()->bottomPanel()->height(), 110);
 }
+
+// The key bar, its handle fields shown, lies whole inside the canvas column at the
+// window's default size and at its least.
+TEST_F(CurvesWindow, TheKeyBarWithItsHandleFieldsLiesInsideTheColumn) {
+    for (const QSize size : kWindowSizes) {
+        SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()));
+        layer().setTrack(Param::posX, {test::key(0, 0), test::key(kDuration, 100)});
+        project.setSelectedKey(KeyRef{layer().id(), Param::posX, keys()[0].id});
+        GraphPanel* panel = open(size);
+        ASSERT_NE(panel, nullptr);
+        GraphKeyBar* bar = panel->keyBar();
+        ASSERT_TRUE(bar->isVisible());
+        ASSERT_TRUE(bar->handleFields()->isVisible());
+        EXPECT_TRUE(panel->column()->rect().contains(bar->geometry()))
+            << bar->geometry().x() << "," << bar->geometry().width() << " in " << panel->column()->width();
+        window.reset();
+    }
+}

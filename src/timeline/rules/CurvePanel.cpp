@@ -5,6 +5,8 @@
 
 #include "TimelineLayout.h"
 
+#include "model/Numeric.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -135,6 +137,17 @@ std::vector<ParamRow> paramRows(const LayerModel& layer, const std::optional<Par
     return rows;
 }
 
+std::optional<Param> neighbourParam(const std::vector<ParamRow>& rows, int direction) {
+    const auto n = static_cast<std::ptrdiff_t>(rows.size());
+    std::ptrdiff_t at = -1;
+    for (std::ptrdiff_t i = 0; i < n && at < 0; ++i)
+        if (rows[static_cast<std::size_t>(i)].shown) at = i;
+    const std::ptrdiff_t step = direction < 0 ? -1 : 1;
+    for (std::ptrdiff_t i = at < 0 ? 0 : at + step; i >= 0 && i < n; i += (at < 0 ? 1 : step))
+        if (!rows[static_cast<std::size_t>(i)].inert) return rows[static_cast<std::size_t>(i)].param;
+    return std::nullopt;
+}
+
 std::optional<KeyBarContent> keyBar(const ProjectModel& project, const LayerModel& layer, Param p) {
     const auto picked = project.pickedKey();
     if (!picked || picked->layer != &layer || picked->param != p) return std::nullopt;
@@ -150,7 +163,14 @@ std::optional<KeyBarContent> keyBar(const ProjectModel& project, const LayerMode
     bar.custom = k.ease == Ease::custom;
     bar.customTip = bar.custom ? QStringLiteral("Custom curve (drag the handles)")
                                : QStringLiteral("Drag a handle to make a custom curve");
+    if (const KeyTrack* track = layer.track(p))
+        if (const auto i = keyIndexOf(*track, k.id)) bar.handles = segmentHandles(*track, *i);
     return bar;
+}
+
+std::optional<std::array<double, 4>> segmentHandles(std::span<const Keyframe> keys, std::size_t i) {
+    if (i >= keys.size() || !handlePoints(keys, static_cast<std::ptrdiff_t>(i))) return std::nullopt;
+    return keys[i].handles();
 }
 
 CurveEdit keyBarTimeEntry(const ProjectModel& project, const KeyBarContent& bar, double t) {
@@ -158,6 +178,13 @@ CurveEdit keyBarTimeEntry(const ProjectModel& project, const KeyBarContent& bar,
 }
 
 CurveEdit keyBarValueEntry(const KeyBarContent& bar, double v) { return SetKey{bar.key, bar.time, v}; }
+
+std::optional<CurveEdit> keyBarHandleEntry(const KeyBarContent& bar, std::size_t which, double v) {
+    if (!bar.handles || which >= bar.handles->size()) return std::nullopt;
+    std::array<double, 4> h = *bar.handles;
+    h[which] = which % 2 == 0 ? clamp01(v) : std::clamp(v, -kTypedHandleHeightBound, kTypedHandleHeightBound);
+    return SetHandles{bar.key, h};
+}
 
 MenuItems canvasMenu(std::span<const Keyframe> keys, const std::optional<QUuid>& picked,
                      const std::function<void(const CurveEdit&)>& apply) {

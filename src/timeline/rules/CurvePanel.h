@@ -128,6 +128,11 @@ struct ParamRow {
 };
 std::vector<ParamRow> paramRows(const LayerModel& layer, const std::optional<Param>& shown);
 
+// The parameter Up (`direction` -1) or Down (+1) chooses from the shown row of `rows`: the
+// nearest number row that way, the colour rows passed over; from no shown row, the first
+// number row. None past either end.
+std::optional<Param> neighbourParam(const std::vector<ParamRow>& rows, int direction);
+
 // The key bar of the picked key, when it is a key of this layer and parameter.
 struct EaseButton {
     Ease ease = Ease::linear;
@@ -142,8 +147,15 @@ struct KeyBarContent {
     std::array<EaseButton, 5> eases;
     bool custom = false; // the custom-curve indicator is lit
     QString customTip;
+    // The four handle numbers of the key's outgoing segment, as the plot draws its handles
+    // (Keyframe::handles: the outgoing handle's place in time and height, then the
+    // incoming one's); none for the last key and for a hold key, which have no handles.
+    std::optional<std::array<double, 4>> handles;
 };
 std::optional<KeyBarContent> keyBar(const ProjectModel& project, const LayerModel& layer, Param p);
+// The handle numbers of the segment that starts at key i of `keys`, as the bar shows them;
+// none for the last key and for a hold key.
+std::optional<std::array<double, 4>> segmentHandles(std::span<const Keyframe> keys, std::size_t i);
 
 inline const QString kCustomSymbol = QStringLiteral("scribble.variable");
 inline const QString kDeleteSymbol = QStringLiteral("trash");
@@ -153,6 +165,24 @@ inline const QString kDeleteTip = QStringLiteral("Delete this key");
 // timeline; a typed value is clamped by the model.
 CurveEdit keyBarTimeEntry(const ProjectModel& project, const KeyBarContent& bar, double t);
 CurveEdit keyBarValueEntry(const KeyBarContent& bar, double v);
+
+// The key bar's handle fields, by keyboard what dragging a handle does: "Out" and "In",
+// each with a field for the place in time and one for the height, and their tips.
+inline const QString kHandleOutLabel = QStringLiteral("Out");
+inline const QString kHandleInLabel = QStringLiteral("In");
+inline const std::array<QString, 4> kHandleTips = {
+    QStringLiteral("Outgoing handle in time: 0 at this key, 1 at the next"),
+    QStringLiteral("Outgoing handle's height: 0 at this key's value, 1 at the next key's"),
+    QStringLiteral("Incoming handle in time: 0 at this key, 1 at the next"),
+    QStringLiteral("Incoming handle's height: 0 at this key's value, 1 at the next key's"),
+};
+// A typed handle number `v` for entry `which` (0...3) of the bar's handles: the four
+// numbers with that one replaced, a place in time held within 0...1 as a drag holds it, a
+// height within -1000...1000 (it may overshoot the segment, as a drag may, but never so
+// far that the curve's values would overflow); the key's easing becomes custom. None when
+// the bar shows no handles.
+inline constexpr double kTypedHandleHeightBound = 1000;
+std::optional<CurveEdit> keyBarHandleEntry(const KeyBarContent& bar, std::size_t which, double v);
 
 // The canvas's context menu: for the picked key, the eases (its own checked), "Copy This
 // Keyframe" and "Delete Keyframe", each handing its edit to `apply`; without a picked key

@@ -80,6 +80,9 @@ TEST(KeyRules, DecisionsByKeyModifiersAndTyping) {
         {Qt::Key_Left, shift | Qt::KeypadModifier, none, Command::stepFrames, -10, false},
         {Qt::Key_Right, {}, number, Command::none, 0, false},
         {Qt::Key_Right, meta, none, Command::none, 0, false},
+        // Ctrl with an arrow goes on to the focused view of keys, which steps from key to key.
+        {Qt::Key_Right, ctrl, none, Command::none, 0, false},
+        {Qt::Key_Left, ctrl, none, Command::none, 0, false},
         {Qt::Key_M, {}, none, Command::addMarker, 0, false},
         {Qt::Key_M, shift, none, Command::addMarker, 0, false},
         {Qt::Key_M, {}, word, Command::none, 0, false},

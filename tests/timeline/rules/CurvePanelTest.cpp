@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <variant>
+
 using namespace orvane;
 using namespace orvane::curves;
 
@@ -101,6 +103,27 @@ TEST_F(CurvePanelTest, RowsListEveryAnimatedParameterWithLabelLoopAndTip) {
     EXPECT_EQ(rows[2].tip, "Colour keys use the easing menu in the timeline");
 }
 
+// Up and Down in the list choose among the number rows; colour rows are passed over.
+TEST_F(CurvePanelTest, UpAndDownChooseTheNeighbouringNumberRow) {
+    layer->setTrack(Param::colorB, {colourKey(1)});
+    layer->setTrack(Param::cometLen, {key(0, 5)});
+    // Rows: scale, R0, cometLen, colorA, colorB.
+    struct Case { std::optional<Param> shown; int dir; std::optional<Param> want; };
+    const Case cases[] = {
+        {Param::scale, 1, Param::R0},       {Param::R0, 1, Param::cometLen},
+        {Param::cometLen, 1, std::nullopt}, {Param::cometLen, -1, Param::R0},
+        {Param::scale, -1, std::nullopt},   {std::nullopt, 1, Param::scale},
+        {std::nullopt, -1, Param::scale},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(neighbourParam(paramRows(*layer, c.shown), c.dir), c.want)
+            << (c.shown ? toString(*c.shown) : std::string_view("none")) << " " << c.dir;
+    // A list of colours alone has nothing to choose.
+    LayerModel colours;
+    colours.setTrack(Param::colorA, {colourKey(0)});
+    EXPECT_EQ(neighbourParam(paramRows(colours, std::nullopt), 1), std::nullopt);
+}
+
 TEST(CurveLoopSymbols, OnePerLoopingMode) {
     EXPECT_EQ(loopSymbol(LoopMode::off), "");
     EXPECT_EQ(loopSymbol(LoopMode::loop), "repeat");
@@ -154,6 +177,53 @@ TEST_F(CurvePanelTest, TheCustomIndicatorFollowsHandlesAndEaseButtons) {
     bar = keyBar(project, *layer, Param::R0);
     EXPECT_FALSE(bar->custom);
     EXPECT_TRUE(bar->eases[3].current);
+}
+
+// The handle fields: the numbers of the picked key's segment, as its handles are drawn;
+// a typed number replaces one of them as a drag would, and the key becomes custom.
+TEST_F(CurvePanelTest, TheHandleFieldsShowAndTypeTheSegmentsHandles) {
+    const KeyTrack& r0 = *layer->track(Param::R0);
+    project.setSelectedKey(KeyRef{layer->id(), Param::R0, r0.front().id});
+    auto bar = keyBar(project, *layer, Param::R0);
+    ASSERT_TRUE(bar && bar->handles);
+    EXPECT_EQ(*bar->handles, easeBezier(Ease::easeOut));
+    EXPECT_EQ(bar->handles, segmentHandles(r0, 0));
+
+    struct Case { std::size_t which; double typed; std::array<double, 4> want; };
+    const auto out = easeBezier(Ease::easeOut);
+    const Case cases[] = {
+        {0, 0.25, {0.25, out[1], out[2], out[3]}},
+        {1, 1.4, {out[0], 1.4, out[2], out[3]}},    // a height may overshoot
+        {2, 2, {out[0], out[1], 1, out[3]}},        // a place in time stays within the segment
+        {2, -0.5, {out[0], out[1], 0, out[3]}},
+        {3, -0.2, {out[0], out[1], out[2], -0.2}},
+        {1, 1e300, {out[0], 1000, out[2], out[3]}}, // never so far that the values overflow
+        {3, -1e300, {out[0], out[1], out[2], -1000}},
+    };
+    for (const Case& c : cases) {
+        const auto edit = keyBarHandleEntry(*bar, c.which, c.typed);
+        ASSERT_TRUE(edit);
+        ASSERT_TRUE(std::holds_alternative<SetHandles>(*edit));
+        EXPECT_EQ(std::get<SetHandles>(*edit).id, r0.front().id);
+        EXPECT_EQ(std::get<SetHandles>(*edit).handles, c.want) << c.which << " " << c.typed;
+    }
+    EXPECT_FALSE(keyBarHandleEntry(*bar, 4, 0.5));
+
+    applyCurveEdit(project, *layer, Param::R0, *keyBarHandleEntry(*bar, 0, 0.25));
+    bar = keyBar(project, *layer, Param::R0);
+    EXPECT_TRUE(bar->custom);
+    EXPECT_EQ(*bar->handles, (std::array<double, 4>{0.25, out[1], out[2], out[3]}));
+
+    // The last key and a hold key have no segment to shape.
+    project.setSelectedKey(KeyRef{layer->id(), Param::R0, r0.back().id});
+    bar = keyBar(project, *layer, Param::R0);
+    ASSERT_TRUE(bar);
+    EXPECT_FALSE(bar->handles);
+    EXPECT_FALSE(keyBarHandleEntry(*bar, 0, 0.5));
+    applyCurveEdit(project, *layer, Param::R0, SetEase{r0.front().id, Ease::hold});
+    project.setSelectedKey(KeyRef{layer->id(), Param::R0, r0.front().id});
+    EXPECT_FALSE(keyBar(project, *layer, Param::R0)->handles);
+    EXPECT_FALSE(segmentHandles(*layer->track(Param::R0), 5));
 }
 
 TEST_F(CurvePanelTest, TypedTimesGoToTheFrameGridAndValuesAreClamped) {

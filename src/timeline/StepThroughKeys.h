@@ -1,0 +1,25 @@
+#pragma once
+// The keys of a focused view of one parameter's keys (the timeline's key row, the curves
+// plot): Ctrl+Left and Ctrl+Right step the pick and the playhead to the previous or the
+// next key (keysteps::stepPick), and the view's scroll area brings the key into sight.
+
+#include "model/Param.h"
+
+#include <QUuid>
+
+#include <functional>
+
+class QKeyEvent;
+class QWidget;
+
+namespace orvane {
+
+class ProjectModel;
+
+// Handles `event` on `view`, which shows the keys of `layer`'s parameter `p`; `xOf` gives
+// the view's own x of a time. Returns whether the key was a step (taken also where no key
+// lies that way, so the scroll area around does not take it).
+bool stepThroughKeys(QKeyEvent* event, ProjectModel& project, const QUuid& layer, Param p, QWidget* view,
+                     const std::function<double(double)>& xOf);
+
+} // namespace orvane
