@@ -22,6 +22,20 @@ std::size_t utf8Length(std::string_view s, std::size_t i) {
     return n;
 }
 
+// The length of the UTF-8 character at `s[i]` (at least two bytes), or 0 when no valid
+// one starts there: no overlong form, no surrogate, nothing past U+10FFFF.
+std::size_t strictUtf8Length(std::string_view s, std::size_t i) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char c = byte(i);
+    const std::size_t n = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+    if (n == 0 || i + n > s.size()) return 0;
+    for (std::size_t k = 1; k < n; ++k)
+        if ((byte(i + k) & 0xC0) != 0x80) return 0;
+    const unsigned char d = byte(i + 1);
+    if ((c == 0xE0 && d < 0xA0) || (c == 0xED && d > 0x9F) || (c == 0xF0 && d < 0x90) || (c == 0xF4 && d > 0x8F)) return 0;
+    return n;
+}
+
 // How many characters of a cut text stay before and after the ellipsis.
 std::pair<std::size_t, std::size_t> keptEnds(std::size_t max) {
     const std::size_t kept = max > 0 ? max - 1 : 0;
@@ -71,6 +85,43 @@ std::string boundedText(std::string_view utf8, std::size_t max) {
     std::string out(utf8.substr(0, headEnd));
     out += "\xE2\x80\xA6"; // …
     out += utf8.substr(tailStart);
+    return out;
+}
+
+std::string escapedText(std::string_view bytes) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(bytes.size());
+    const auto escape = [&](unsigned char c) {
+        out += "\\x";
+        out += kHex[c >> 4];
+        out += kHex[c & 0xF];
+    };
+    for (std::size_t i = 0; i < bytes.size();) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if (c == '\\') {
+            out += "\\\\";
+            ++i;
+        } else if (c < 0x20 || c == 0x7F) {
+            escape(c);
+            ++i;
+        } else if (c < 0x80) {
+            out += static_cast<char>(c);
+            ++i;
+        } else if (const std::size_t n = strictUtf8Length(bytes, i); n == 0) {
+            escape(c);
+            ++i;
+        } else if (c == 0xC2 && static_cast<unsigned char>(bytes[i + 1]) < 0xA0) {
+            // A control character of the second set (U+0080 to U+009F): some terminals
+            // obey it.
+            escape(c);
+            escape(static_cast<unsigned char>(bytes[i + 1]));
+            i += 2;
+        } else {
+            out.append(bytes.substr(i, n));
+            i += n;
+        }
+    }
     return out;
 }
 

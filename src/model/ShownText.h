@@ -29,6 +29,13 @@ QString boundedText(QStringView text, qsizetype max = kQuotedTextMax);
 // whole); `max` counts characters.
 std::string boundedText(std::string_view utf8, std::size_t max = kQuotedTextMax);
 
+// Bytes from outside (a name given on the command line) as text that shows every one of
+// them: UTF-8 characters as they are, but a backslash as "\\", and a control character
+// or a byte that is not part of a UTF-8 character as "\x" and two hexadecimal digits
+// ("\x1b", "\x80"). A line printed with it names exactly what was given and sends the
+// terminal nothing but text.
+std::string escapedText(std::string_view bytes);
+
 // The last part of a path, bounded, as a message quotes a file.
 QString shownFileName(const QString& path);
 

@@ -66,3 +66,27 @@ TEST(ShownText, FileNamesAreTheLastPartBounded) {
     EXPECT_TRUE(shown.endsWith("x.orvane"));
     EXPECT_TRUE(shown.startsWith("xxx"));
 }
+
+// Bytes from outside printed on a line: every byte shown, text as it is, and nothing the
+// terminal would obey (an escape sequence, a line break, a second-set control) nor a byte
+// that is not UTF-8.
+TEST(ShownText, EscapedTextShowsEveryByteAndSendsOnlyText) {
+    const struct {
+        std::string in;
+        std::string out;
+    } cases[] = {
+        {"dir/a b.png", "dir/a b.png"},
+        {"dir/\x80.png", "dir/\\x80.png"},
+        {"x\x1b]0;t\x07", "x\\x1b]0;t\\x07"},
+        {"x\nerror: forged", "x\\x0aerror: forged"},
+        {"a\\x80", "a\\\\x80"},
+        {"caf\xC3\xA9 \xE2\x80\xA6 \xF0\x9F\x8E\xB5", "caf\xC3\xA9 \xE2\x80\xA6 \xF0\x9F\x8E\xB5"},
+        {"\xC2\x9B" "31m", "\\xc2\\x9b31m"},          // a second-set control (CSI)
+        {"\xC0\xAF", "\\xc0\\xaf"},                   // an overlong "/"
+        {"\xED\xA0\x80", "\\xed\\xa0\\x80"},          // a surrogate
+        {"\xF4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"}, // past U+10FFFF
+        {"\xE2\x80", "\\xe2\\x80"},                   // cut short
+        {"\x7f", "\\x7f"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(escapedText(c.in), c.out) << c.in;
+}
