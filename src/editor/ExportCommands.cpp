@@ -1,6 +1,5 @@
 #include "ExportCommands.h"
 
-#include "document/FileIO.h"
 #include "document/FilePanels.h"
 #include "document/ProjectFiles.h"
 #include "document/Snapshot.h"
