@@ -186,7 +186,8 @@ void AIGuideWindow::saveCopy() {
     const QString proposed = downloads.isEmpty() ? name : QDir(downloads).filePath(name);
     const std::optional<QString> path = hooks().chooseSavePath ? hooks().chooseSavePath(proposed) : std::nullopt;
     if (!path || path->isEmpty()) return;
-    if (!writeFileAtomically(*path, text_.toUtf8(), nullptr)) {
+    // A copy in place whose folder could not be synced is there to be shown.
+    if (!replaced(writeFileAtomically(*path, text_.toUtf8(), nullptr))) {
         if (hooks().beep) hooks().beep();
         return;
     }

@@ -201,7 +201,7 @@ std::unique_ptr<ProjectModel> demoProjectWithFlags(const Args& args, const LineP
             p.setAudio(loaded.ok() ? std::shared_ptr<AudioTrack>(std::move(loaded.value)) : nullptr);
             if (!p.audio()) warnings.value("--audio", *v, soundProblem(loaded.error), "the project has no sound");
         } else {
-            warnings.value("--audio", *v, "its name is not UTF-8 text, which Orvane cannot keep", "the project has no sound");
+            warnings.value("--audio", *v, kNameNotUtf8, "the project has no sound");
         }
     }
     warnings.missing(args, "--audio", "the project has no sound");

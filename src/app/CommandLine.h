@@ -45,6 +45,9 @@ std::optional<long long> parseInteger(std::string_view text);
 // name another file, or none).
 std::optional<QString> pathOfWord(std::string_view word);
 
+// Why a word that pathOfWord refuses is not used.
+inline constexpr char kNameNotUtf8[] = "its name is not UTF-8 text, which Orvane cannot keep";
+
 // Which run the arguments ask for, in the order of precedence: "--help", then
 // "--version", then a PNG path after "--snapshot" or else "--frame" (a frame when
 // "--frame" is present anywhere, else the window snapshot), then "--bench", then a folder

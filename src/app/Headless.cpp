@@ -1,5 +1,7 @@
 #include "Headless.h"
 
+#include "CommandLine.h"
+
 #include "model/AtomicWrite.h"
 #include "model/ShownText.h"
 #include "model/SystemError.h"
@@ -30,24 +32,42 @@ void prepareHeadless() {
 
 namespace {
 
+// `path` as a printed line names it, cut to a quote's length; the line's printer shows
+// every byte of it as text (terminalText).
+std::string shownPath(const std::string& path) { return boundedText(path, static_cast<std::size_t>(kReasonTextMax)); }
+
 // "error: " with the path a run could not use and why, cut to a message's length.
 void printPathError(const LinePrinter& print, const std::string& what, const std::string& path, const std::string& why) {
-    print(boundedText("error: " + what + " \"" + boundedText(path, static_cast<std::size_t>(kReasonTextMax)) + "\": " + why,
-                      static_cast<std::size_t>(kMessageTextMax)));
+    print(boundedText("error: " + what + " \"" + shownPath(path) + "\": " + why, static_cast<std::size_t>(kMessageTextMax)));
 }
 
 } // namespace
 
-bool writeOutputFile(const std::string& path, const QByteArray& bytes, const LinePrinter& print) {
+bool writeOutputFile(const std::string& path, const QByteArray& bytes, const std::string& what, const LinePrinter& print,
+                     const LinePrinter& warn) {
     if (path.empty()) {
         printPathError(print, "cannot write", path, "the path is empty");
         return false;
     }
+    // The program names files by text: a name whose bytes are not UTF-8 would be written
+    // under another name (each such byte made a replacement character), perhaps over
+    // another file. It is refused, as the window refuses such a project's name.
+    const std::optional<QString> name = pathOfWord(path);
+    if (!name) {
+        printPathError(print, "cannot write", path, kNameNotUtf8);
+        return false;
+    }
     std::string error;
-    if (replaceFileAtomically(QFileInfo(QDir::current(), QString::fromStdString(path)).absoluteFilePath(), bytes, &error))
-        return true;
-    printPathError(print, "cannot write", path, boundedText(error, static_cast<std::size_t>(kReasonTextMax)));
-    return false;
+    const WriteOutcome outcome = replaceFileAtomically(QFileInfo(QDir::current(), *name).absoluteFilePath(), bytes, &error);
+    if (!replaced(outcome)) {
+        printPathError(print, "cannot write", path, boundedText(error, static_cast<std::size_t>(kReasonTextMax)));
+        return false;
+    }
+    print("wrote " + shownPath(path) + " (" + what + ")");
+    if (outcome == WriteOutcome::notDurable)
+        warn(boundedText("warning: \"" + shownPath(path) + "\" " + boundedText(error, static_cast<std::size_t>(kReasonTextMax)),
+                         static_cast<std::size_t>(kMessageTextMax)));
+    return true;
 }
 
 bool makeSelfTestFolder(const std::string& path, const LinePrinter& print) {
@@ -75,10 +95,8 @@ int runFrame(const Args& args, const std::string& path, const LinePrinter& print
         print("error: render failed");
         return 1;
     }
-    if (!writeOutputFile(path, *png, print)) return 1;
     const PixelSize size = project->exportSize();
-    print("wrote " + path + " (" + std::to_string(size.w) + "x" + std::to_string(size.h) + ")");
-    return 0;
+    return writeOutputFile(path, *png, std::to_string(size.w) + "x" + std::to_string(size.h), print, warn) ? 0 : 1;
 }
 
 int runBench(const LinePrinter& print) {

@@ -11,9 +11,15 @@
 namespace orvane {
 
 // Writes a headless run's result to `path` (relative to the current folder) through a
-// temporary file, so a failed write leaves an earlier file whole and no partial one; on
-// failure prints "error: ", the path and the reason, and returns false.
-bool writeOutputFile(const std::string& path, const QByteArray& bytes, const LinePrinter& print);
+// temporary file, so a failed write leaves an earlier file whole and no partial one, and
+// prints "wrote ", the path and `what` in brackets. On failure prints "error: ", the path
+// and the reason, and returns false: also for a name that is not UTF-8 (it could not be
+// written under that name) and for a target that is not a regular file (a device or a
+// named pipe stays what it is). A file written whose folder could not be synced is
+// written, and `warn` gets a line that says so. The path is printed as given; `print`
+// shows every byte of it as text (terminalText).
+bool writeOutputFile(const std::string& path, const QByteArray& bytes, const std::string& what, const LinePrinter& print,
+                     const LinePrinter& warn);
 
 // Renders the demo project (with the set-up flags, whose unused values go to `warn`) at
 // its playhead to `path`. Returns the exit status.

@@ -227,9 +227,7 @@ int runSnapshot(const Args& args, const std::string& path, const LinePrinter& pr
         print("error: could not encode png");
         return 1;
     }
-    if (!writeOutputFile(path, png, print)) return 1;
-    print("wrote " + path + " (" + std::to_string(shot.width()) + "x" + std::to_string(shot.height()) + ")");
-    return 0;
+    return writeOutputFile(path, png, std::to_string(shot.width()) + "x" + std::to_string(shot.height()), print, warn) ? 0 : 1;
 }
 
 } // namespace orvane

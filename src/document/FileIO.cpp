@@ -82,15 +82,15 @@ bool readFileBounded(const QString& path, std::size_t maxBytes, QByteArray& out,
     return true;
 }
 
-bool writeFileAtomically(const QString& path, QByteArrayView bytes, std::string* error) {
+WriteOutcome writeFileAtomically(const QString& path, QByteArrayView bytes, std::string* error) {
     if (const int fault = injectedFileFault("write", path)) {
         if (error) *error = systemErrorText(fault).toStdString();
-        return false;
+        return WriteOutcome::notReplaced;
     }
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder)) {
         if (error) *error = "cannot create the folder " + folder.toStdString();
-        return false;
+        return WriteOutcome::notReplaced;
     }
     return replaceFileAtomically(path, bytes, error);
 }

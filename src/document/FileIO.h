@@ -37,7 +37,7 @@ bool readFileBounded(const QString& path, std::size_t maxBytes, QByteArray& out,
                      FileIdentity* identity = nullptr);
 
 // replaceFileAtomically (model/AtomicWrite.h), creating the parent folder when missing.
-bool writeFileAtomically(const QString& path, QByteArrayView bytes, std::string* error);
+WriteOutcome writeFileAtomically(const QString& path, QByteArrayView bytes, std::string* error);
 
 // "300 MB"-style size text used in messages (whole megabytes, rounded up).
 std::string megabytesText(std::size_t bytes);

@@ -238,7 +238,12 @@ bool History::saveSession(const std::optional<QString>& path) {
         }
     }
     std::string error;
-    if (!writeFileAtomically(target, QByteArrayView(bytes->data(), static_cast<qsizetype>(bytes->size())), &error)) {
+    const WriteOutcome outcome =
+        writeFileAtomically(target, QByteArrayView(bytes->data(), static_cast<qsizetype>(bytes->size())), &error);
+    // A file that took the place is this window's, even when its folder could not be
+    // synced: were it not recorded, the next write would take it for another window's
+    // and move the window's own session aside.
+    if (!replaced(outcome)) {
         // The work of this window would be lost with it: the window says so while it
         // lasts, and the write is tried again until it succeeds.
         if (error.empty()) error = "the file could not be written";

@@ -112,7 +112,9 @@ public:
     // restored or last wrote; any other file there is first moved aside as a kept copy
     // (sessionNote() names it), and one that could not be read is left as it is and not
     // written over while it cannot be read (sessionError() says so; the write is tried
-    // again).
+    // again). A session put in place whose folder could not be synced is written, and
+    // this window's from then on; the window says nothing of it (the next autosave
+    // syncs the folder again).
     bool saveSession(const std::optional<QString>& path = std::nullopt);
 
     // What restoring a session file found there.

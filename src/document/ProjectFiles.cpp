@@ -16,7 +16,7 @@ QString displayName(const ProjectModel& project) {
     return QFileInfo(*project.fileURL()).completeBaseName();
 }
 
-bool writeProject(ProjectModel& project, const QString& path, QString* error) {
+bool writeProject(ProjectModel& project, const QString& path, QString* error, QString* note) {
     History& history = History::of(project);
     const ProjectText text = history.currentText();
     if (text.empty()) {
@@ -35,10 +35,15 @@ bool writeProject(ProjectModel& project, const QString& path, QString* error) {
     }
     const std::string bytes = text.str();
     std::string writeError;
-    if (!writeFileAtomically(path, QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())), &writeError)) {
+    const WriteOutcome outcome =
+        writeFileAtomically(path, QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())), &writeError);
+    if (!replaced(outcome)) {
         if (error) *error = QString::fromStdString(writeError);
         return false;
     }
+    // The file in place is the project as it is now, durable or not yet: it is saved.
+    if (note && outcome == WriteOutcome::notDurable)
+        *note = shownFileName(path) + QLatin1Char(' ') + boundedText(QString::fromStdString(writeError), kReasonTextMax);
     // What killed writes of this file left beside it goes, swept off this thread: the
     // folder may be large or slow, and the window does not wait for it to be listed.
     sweepWriteLeftoversLater(path);
@@ -99,28 +104,29 @@ void reportSaveError(ProjectModel& project, const QString& description) {
     project.setExportError(QStringLiteral("Could not save: ") + boundedText(description, kReasonTextMax),
                            ErrorSubject::saving);
 }
+
+// Writes the project to `path` and says what did not go as it should.
+bool saveTo(ProjectModel& project, const QString& path) {
+    QString error, note;
+    if (!writeProject(project, path, &error, &note)) {
+        reportSaveError(project, error);
+        return false;
+    }
+    if (!note.isEmpty()) project.setExportError(note, ErrorSubject::saving);
+    return true;
+}
 } // namespace
 
 bool saveAs(ProjectModel& project, FilePanels& panels) {
     const auto path =
         panels.chooseSavePath(project, displayName(project) + QLatin1Char('.') + QLatin1String(kProjectExtension));
     if (!path || path->isEmpty()) return false;
-    QString error;
-    if (!writeProject(project, *path, &error)) {
-        reportSaveError(project, error);
-        return false;
-    }
-    return true;
+    return saveTo(project, *path);
 }
 
 bool save(ProjectModel& project, FilePanels& panels) {
     if (!project.fileURL()) return saveAs(project, panels);
-    QString error;
-    if (!writeProject(project, *project.fileURL(), &error)) {
-        reportSaveError(project, error);
-        return false;
-    }
-    return true;
+    return saveTo(project, *project.fileURL());
 }
 
 bool confirmDiscard(ProjectModel& project, FilePanels& panels) {

@@ -22,7 +22,9 @@ QString displayName(const ProjectModel& project);
 // remembers the file, is clean, commits its current state without an undo step and
 // writes the session. On failure (`error` says why) nothing changes and an existing
 // file is left untouched, also when the project holds a value that cannot be encoded.
-bool writeProject(ProjectModel& project, const QString& path, QString* error = nullptr);
+// A file put in place whose folder could not be synced is a success too: `note` then
+// says "<file name> saved, but the folder could not be synced: <reason>".
+bool writeProject(ProjectModel& project, const QString& path, QString* error = nullptr, QString* note = nullptr);
 
 // Reads and decodes `path` and applies it: playhead at the end, the file remembered,
 // clean, undo history restarted, session written. On failure (`error` says why)
@@ -41,7 +43,8 @@ QString couldNotOpenText(const QString& path, const QString& reason);
 namespace ProjectFiles {
 
 // A save panel proposing "<display name>.orvane"; writes there. True when written; a
-// failed write sets the project's error text "Could not save: …".
+// failed write sets the project's error text "Could not save: …", and a file written
+// whose folder could not be synced the note of writeProject.
 bool saveAs(ProjectModel& project, FilePanels& panels);
 // Writes to the project's file, or goes through saveAs without one.
 bool save(ProjectModel& project, FilePanels& panels);

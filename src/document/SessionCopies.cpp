@@ -1,5 +1,6 @@
 #include "document/SessionCopies.h"
 
+#include "model/RenameNoReplace.h"
 #include "model/SystemError.h"
 
 #include <QDateTime>
@@ -30,19 +31,6 @@ std::vector<std::pair<long long, QString>> copiesOf(const QString& path, const Q
         if (const long long n = copyNumber(name, path, kind); n > 0) copies.emplace_back(n, name);
     std::sort(copies.begin(), copies.end());
     return copies;
-}
-
-// Renames without ever replacing what is at `to`: false with EEXIST when something is.
-bool renameNoReplace(const QByteArray& from, const QByteArray& to) {
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) return true;
-    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
-    // A file system that cannot promise it: look first, then rename.
-    struct stat st {};
-    if (::lstat(to.constData(), &st) == 0) {
-        errno = EEXIST;
-        return false;
-    }
-    return std::rename(from.constData(), to.constData()) == 0;
 }
 
 } // namespace

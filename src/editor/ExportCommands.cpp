@@ -1,6 +1,5 @@
 #include "ExportCommands.h"
 
-#include "document/FileIO.h"
 #include "document/FilePanels.h"
 #include "document/ProjectFiles.h"
 #include "document/Snapshot.h"
@@ -9,6 +8,7 @@
 #include "model/ProjectModel.h"
 #include "model/ShownText.h"
 #include "render/Exporter.h"
+#include "render/Png.h"
 #include "render/SVGExport.h"
 
 #include <QEventLoop>
@@ -27,10 +27,15 @@ void saveSnapshot(ProjectModel& project, FilePanels& panels) {
     if (!png) return;
     const auto path = panels.choosePNGSavePath(project, QStringLiteral("orvane.png"));
     if (!path) return;
-    std::string error;
-    if (!writeFileAtomically(*path, *png, &error))
-        project.setExportError(QStringLiteral("Could not save the picture: ") +
-                               boundedText(QString::fromStdString(error), kReasonTextMax));
+    // The message names the file, as the SVG export's does.
+    const FileWrite written = writeFileAtomically(*path, *png);
+    switch (written.outcome) {
+    case WriteOutcome::done: break;
+    case WriteOutcome::notDurable: project.setExportError(boundedText(written.message, kReasonTextMax)); break;
+    case WriteOutcome::notReplaced:
+        project.setExportError(QStringLiteral("Could not save the picture: ") + boundedText(written.message, kReasonTextMax));
+        break;
+    }
 }
 
 void exportVideo(ProjectModel& project, FilePanels& panels) {

@@ -1,5 +1,6 @@
 #include "model/AtomicWrite.h"
 
+#include "model/FileFaults.h"
 #include "model/SystemError.h"
 #include "model/WriteLeftovers.h"
 
@@ -92,26 +93,58 @@ mode_t currentUmask() {
     return digits > 0 && (*line == '\n' || *line == '\0') ? (mask & 0777) : 077;
 }
 
+// Why the file at `path` may not be replaced, or empty when it may: only a regular file
+// (or no file at all) is replaced. Looked at, never opened: opening a named pipe without
+// a reader would wait for one for ever.
+QString refusalOfTarget(const QByteArray& path) {
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0 || S_ISREG(st.st_mode)) return {};
+    if (S_ISDIR(st.st_mode)) return QStringLiteral("it is a folder");
+    if (S_ISFIFO(st.st_mode)) return QStringLiteral("it is a named pipe, not a file");
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return QStringLiteral("it is a device, not a file");
+    if (S_ISSOCK(st.st_mode)) return QStringLiteral("it is a socket, not a file");
+    // Links were followed before: one here was put in the file's place meanwhile.
+    if (S_ISLNK(st.st_mode)) return QStringLiteral("it was replaced by a link while it was written");
+    return QStringLiteral("it is not a regular file");
+}
+
+// Syncs the folder `folder`, so that a rename in it survives a power cut; 0 or the error
+// number.
+int syncFolder(const QString& folder) {
+    if (const int fault = injectedFileFault("folder-open", folder)) return fault;
+    const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return errno;
+    int err = injectedFileFault("folder-sync", folder);
+    // Some file systems cannot sync a folder (EINVAL); there is nothing more to do there.
+    if (err == 0 && ::fsync(dir) != 0 && errno != EINVAL) err = errno;
+    ::close(dir);
+    return err;
+}
+
 // The one way a finished temporary file `temp` (open as `fd`, in the folder of `target`)
 // takes the place of `target`: the permissions of the file it replaces, or those the
 // user's mask gives a new file; its bytes on the disk; one rename; the folder synced, so
 // that a power cut cannot bring the old file back after the write was reported done. The
-// descriptor is closed, and on failure the temporary file removed.
-bool installReplacement(int fd, const QByteArray& temp, const QString& target, std::string* error) {
+// descriptor is closed, and when nothing was replaced the temporary file removed. Once
+// the rename is done the new file is in place whatever the folder's sync gives.
+WriteOutcome installReplacement(int fd, const QByteArray& temp, const QString& target, std::string* error) {
     const auto fail = [&](const QString& message) {
         if (error) *error = message.toStdString();
-        return false;
+        return WriteOutcome::notReplaced;
     };
-    const auto abandon = [&](int err) {
+    const auto abandon = [&](const QString& message) {
         ::close(fd);
         ::unlink(temp.constData());
-        return fail(systemErrorText(err));
+        return fail(message);
     };
     const QByteArray to = QFile::encodeName(target);
+    // Asked again just before the rename: something other than a file may have been put
+    // in the target's place while the bytes were written.
+    if (const QString refusal = refusalOfTarget(to); !refusal.isEmpty()) return abandon(refusal);
     struct stat old {};
     const mode_t mode = ::stat(to.constData(), &old) == 0 ? (old.st_mode & 07777) : (0666 & ~currentUmask());
-    if (::fchmod(fd, mode) != 0) return abandon(errno);
-    if (::fsync(fd) != 0) return abandon(errno);
+    if (::fchmod(fd, mode) != 0) return abandon(systemErrorText(errno));
+    if (::fsync(fd) != 0) return abandon(systemErrorText(errno));
     if (::close(fd) != 0) {
         const int err = errno;
         ::unlink(temp.constData());
@@ -122,17 +155,11 @@ bool installReplacement(int fd, const QByteArray& temp, const QString& target, s
         ::unlink(temp.constData());
         return fail(systemErrorText(err));
     }
-    const QString folder = QFileInfo(target).absolutePath();
-    const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) return fail(QStringLiteral("the file was replaced but its folder cannot be synced: ") + systemErrorText(errno));
-    // Some file systems cannot sync a folder (EINVAL); there is nothing more to do there.
-    if (::fsync(dir) != 0 && errno != EINVAL) {
-        const int err = errno;
-        ::close(dir);
-        return fail(QStringLiteral("the file was replaced but its folder cannot be synced: ") + systemErrorText(err));
+    if (const int err = syncFolder(QFileInfo(target).absolutePath()); err != 0) {
+        if (error) *error = notDurableText(systemErrorText(err)).toStdString();
+        return WriteOutcome::notDurable;
     }
-    ::close(dir);
-    return true;
+    return WriteOutcome::done;
 }
 
 // Why the folder a file is to be written in is not there: it, or a folder above it, is
@@ -156,36 +183,61 @@ QString missingFolderText(const QString& folder) {
 
 } // namespace
 
+int copyFileInto(const QString& from, int to) {
+    const int fd = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return errno;
+    char buffer[64 * 1024];
+    int err = 0;
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) err = errno;
+        if (n <= 0) break;
+        if ((err = writeAll(to, buffer, static_cast<std::size_t>(n))) != 0) break;
+    }
+    ::close(fd);
+    return err;
+}
+
+QString notDurableText(const QString& reason) {
+    return QStringLiteral("saved, but the folder could not be synced: ") + reason;
+}
+
 bool fileToReplace(const QString& path, QString& target, std::string* error) {
     if (!resolveLinks(path, target, error)) return false;
     target = QFileInfo(target).absoluteFilePath();
+    if (const QString refusal = refusalOfTarget(QFile::encodeName(target)); !refusal.isEmpty()) {
+        if (error) *error = refusal.toStdString();
+        return false;
+    }
     return true;
 }
 
-bool commitReplacement(const QString& temporary, const QString& target, std::string* error) {
+WriteOutcome commitReplacement(const QString& temporary, const QString& target, std::string* error) {
     const QByteArray temp = QFile::encodeName(temporary);
     const int fd = ::open(temp.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) {
         if (error) *error = systemErrorText(errno).toStdString();
         ::unlink(temp.constData());
-        return false;
+        return WriteOutcome::notReplaced;
     }
     return installReplacement(fd, temp, target, error);
 }
 
-bool replaceFileAtomically(const QString& path, QByteArrayView bytes, std::string* error) {
+WriteOutcome replaceFileAtomically(const QString& path, QByteArrayView bytes, std::string* error) {
     const auto fail = [&](const QString& message) {
         if (error) *error = message.toStdString();
-        return false;
+        return WriteOutcome::notReplaced;
     };
     // A link is saved through: its target gets the new bytes and the link stays a link.
     // Replacing the link itself would leave the file it points to with the old content.
     QString resolved;
-    if (!resolveLinks(path, resolved, error)) return false;
+    if (!resolveLinks(path, resolved, error)) return WriteOutcome::notReplaced;
     const QFileInfo info(resolved);
     const QString folder = info.absolutePath();
     if (!QFileInfo(folder).isDir()) return fail(missingFolderText(folder));
-    if (info.isDir()) return fail(QStringLiteral("it is a folder"));
+    if (const QString refusal = refusalOfTarget(QFile::encodeName(info.absoluteFilePath())); !refusal.isEmpty())
+        return fail(refusal);
 
     // The new bytes go to a temporary file beside the target, and only then replace it.
     // Each failure gives the system's own reason ("No space left on device"). The file is

@@ -1,12 +1,14 @@
 #pragma once
 // Writing a whole file atomically: the bytes go to a temporary file beside the target
-// (named with the program's mark, model/WriteLeftovers), reach the disk, and only then
-// replace it; the folder is synced after the rename. A
+// (named with the program's mark and locked, model/WriteLeftovers), reach the disk, and
+// only then replace it; the folder is synced after the rename. A
 // failure leaves any previous file untouched and gives the system's own reason ("No
 // space left on device", "File too large"). A symbolic link is written through: the file
 // it leads to is replaced (the temporary file beside it) and the link stays; a link that
-// leads to no file, or in a circle, is refused. Every file the program saves goes
-// through it.
+// leads to no file, or in a circle, is refused. Only a regular file is ever replaced: a
+// folder, a named pipe, a device or a socket at the target is refused with what it is,
+// and left as it was (it is never opened, so a pipe without a reader blocks nothing).
+// Every file the program saves goes through it.
 
 #include <QByteArrayView>
 #include <QString>
@@ -15,19 +17,45 @@
 
 namespace orvane {
 
-// The folder must exist. False with `error` set on failure.
-bool replaceFileAtomically(const QString& path, QByteArrayView bytes, std::string* error);
+// What a write did; each caller acts on the one that happened.
+enum class WriteOutcome {
+    // Nothing was replaced: a file at the target is as it was. `error` says why.
+    notReplaced,
+    // The new file is in the target's place, and it is ours, but its folder could not be
+    // synced: a power cut may yet bring back the file it replaced. `error` says so, in
+    // the words of notDurableText.
+    notDurable,
+    // In place and on the disk.
+    done,
+};
+
+// True when the new file took the target's place (done, or not yet durable).
+constexpr bool replaced(WriteOutcome outcome) { return outcome != WriteOutcome::notReplaced; }
+
+// What is said of a file that was replaced but whose folder could not be synced, for the
+// system's `reason`: "saved, but the folder could not be synced: " and the reason. Callers
+// put the file's name before it.
+QString notDurableText(const QString& reason);
+
+// The folder must exist. `error` gets why on any outcome but done.
+WriteOutcome replaceFileAtomically(const QString& path, QByteArrayView bytes, std::string* error);
 
 // For a file written by other means (a movie): the file a write to `path` replaces, as an
 // absolute path: `path` itself, or the file its chain of links ends at. Its temporary file
-// goes in that file's folder. False with `error` set for a link that leads nowhere.
+// goes in that file's folder. False with `error` set for a link that leads nowhere, and
+// for a target that is there and is not a regular file (nothing is written then).
 bool fileToReplace(const QString& path, QString& target, std::string* error);
 
 // Puts the complete file `temporary`, written in the folder of `target` (as fileToReplace
 // gave it), in the place of `target` by the same rule as replaceFileAtomically: the
 // replaced file's permissions (a new file's are those the user's mask gives), on the disk,
-// one rename, the folder synced. On failure the temporary file is removed and `target` is
-// as it was.
-bool commitReplacement(const QString& temporary, const QString& target, std::string* error);
+// one rename, the folder synced. When nothing was replaced the temporary file is removed
+// and `target` is as it was.
+WriteOutcome commitReplacement(const QString& temporary, const QString& target, std::string* error);
+
+// Copies the whole of the file `from` into the open descriptor `to`, at its position: 0,
+// or the error number. For a write that fills a temporary file it holds (a movie saved
+// without its sound) from another.
+int copyFileInto(const QString& from, int to);
 
 } // namespace orvane

@@ -4,14 +4,21 @@
 // whom permissions do not stop). Only tests set the variable below; without it nothing
 // here costs more than a look at the environment.
 //
-// The variable names a text file of faults, one a line: the operation ("read" or
-// "write"), the error number to fail with, and the path it applies to:
+// The variable names a text file of faults, one a line: the operation, the error number
+// to fail with, and the path it applies to:
 //
 //     read 13 /home/ann/.local/share/Orvane/session.json
 //
 // The file is read at every check, so a test can add and remove faults while the program
-// runs. "read" fails an opening of the file to read it (its lock too); "write" fails a
-// write of the whole file.
+// runs. The operations:
+// - "read": an opening of the file to read it (its lock too);
+// - "write": a write of the whole file (before anything is written);
+// - "folder-open", "folder-sync": the opening or the sync of the folder at the path after
+//   a file in it was replaced (the new file is then in place, not yet durable);
+// - "lock": the lock of a write's temporary file for the file at the path;
+// - "claim": a claim on a long write's files in the folder at the path;
+// - "noreplace": a rename of the file at the path that must not replace another; the
+//   system answers as one that cannot promise it does (EINVAL).
 
 #include <QString>
 

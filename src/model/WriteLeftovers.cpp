@@ -1,5 +1,7 @@
 #include "model/WriteLeftovers.h"
 
+#include "model/FileFaults.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -203,29 +205,103 @@ bool isWriteLeftoverName(const QString& name, const QString& fileName) {
     return isLeftoverOf(QFile::encodeName(name).toStdString(), QFile::encodeName(fileName).toStdString());
 }
 
-WriteTemporary::~WriteTemporary() {
+WriteTemporary::~WriteTemporary() { drop(); }
+
+void WriteTemporary::drop() {
     if (fd_ >= 0) ::close(fd_);
     if (lock_ >= 0) ::close(lock_); // releases the lock
+    fd_ = lock_ = -1;
+    path_.clear();
 }
 
-bool WriteTemporary::make(const QString& target) {
-    const QFileInfo info(target);
-    const QByteArray name = QFile::encodeName(info.fileName());
-    const std::string_view stem = stemOf(std::string_view(name.constData(), static_cast<std::size_t>(name.size())));
-    QByteArray path = QFile::encodeName(info.absolutePath()) + "/." +
-                      QByteArray(stem.data(), static_cast<qsizetype>(stem.size())) + '.' + kLeftoverMark + "XXXXXX";
-    const int fd = ::mkostemp(path.data(), O_CLOEXEC);
+int WriteTemporary::lockMade(const QString& faultPath) {
+    if (const int fault = injectedFileFault("lock", faultPath)) return fault;
+    // Locked on a description of its own: closing the writing descriptor before the
+    // rename must not unlock it.
+    lock_ = ::open(path_.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (lock_ < 0) return errno;
+    if (::flock(lock_, LOCK_EX | LOCK_NB) != 0) return errno;
+    // A sweep may have taken the file between its making and the lock (it locks what it
+    // removes): then what is locked is no longer the file made, or no longer named.
+    struct stat made {}, locked {};
+    if (::fstat(fd_, &made) != 0 || ::fstat(lock_, &locked) != 0) return errno;
+    if (made.st_dev != locked.st_dev || made.st_ino != locked.st_ino || locked.st_nlink == 0) return EWOULDBLOCK;
+    return 0;
+}
+
+void WriteTemporary::abandonMade() {
+    // The name goes only while it is still the file made here.
+    struct stat made {}, named {};
+    if (fd_ >= 0 && ::fstat(fd_, &made) == 0 && ::lstat(path_.constData(), &named) == 0 && made.st_dev == named.st_dev &&
+        made.st_ino == named.st_ino)
+        ::unlink(path_.constData());
+    drop();
+}
+
+bool WriteTemporary::adopt(int fd, QByteArray path, const QString& faultPath) {
     if (fd < 0) {
         error_ = errno;
         return false;
     }
     fd_ = fd;
-    path_ = path;
-    // Locked on a description of its own: closing the writing descriptor before the
-    // rename must not unlock it.
-    lock_ = ::open(path_.constData(), O_RDONLY | O_CLOEXEC);
-    if (lock_ >= 0) ::flock(lock_, LOCK_EX);
-    return true;
+    path_ = std::move(path);
+    error_ = lockMade(faultPath);
+    if (error_ == 0) return true;
+    abandonMade();
+    return false;
+}
+
+bool WriteTemporary::make(const QString& target) {
+    drop();
+    const QFileInfo info(target);
+    const QByteArray name = QFile::encodeName(info.fileName());
+    const std::string_view stem = stemOf(std::string_view(name.constData(), static_cast<std::size_t>(name.size())));
+    const QByteArray pattern = QFile::encodeName(info.absolutePath()) + "/." +
+                               QByteArray(stem.data(), static_cast<qsizetype>(stem.size())) + '.' + kLeftoverMark + "XXXXXX";
+    // A file taken by a sweep before it could be locked is given up for another name.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        QByteArray path = pattern;
+        const int fd = ::mkostemp(path.data(), O_CLOEXEC);
+        if (adopt(fd, std::move(path), target)) return true;
+        if (fd < 0 || error_ != EWOULDBLOCK) return false;
+    }
+    return false;
+}
+
+bool WriteTemporary::makeAt(const QString& path) {
+    drop();
+    const QByteArray local = QFile::encodeName(path);
+    return adopt(::open(local.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600), local, path);
+}
+
+int WriteTemporary::openEmptied() {
+    if (lock_ < 0) {
+        error_ = EBADF;
+        return -1;
+    }
+    const int fd = ::open(path_.constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        error_ = errno;
+        return -1;
+    }
+    // Only the file made and locked here is written: not another put in its place.
+    struct stat opened {}, locked {};
+    if (::fstat(fd, &opened) != 0 || ::fstat(lock_, &locked) != 0) {
+        error_ = errno;
+        ::close(fd);
+        return -1;
+    }
+    if (opened.st_dev != locked.st_dev || opened.st_ino != locked.st_ino) {
+        error_ = ENOENT; // the temporary file is no longer under its name
+        ::close(fd);
+        return -1;
+    }
+    if (::ftruncate(fd, 0) != 0) {
+        error_ = errno;
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 int WriteTemporary::takeDescriptor() { return std::exchange(fd_, -1); }
@@ -271,19 +347,26 @@ QString LeftoverClaim::fileName(const QString& id, const QString& ending) {
 
 bool LeftoverClaim::make(const QString& folder, const QString& id, const QStringList& files) {
     release();
+    error_ = injectedFileFault("claim", folder);
+    if (error_ != 0) return false;
     const QByteArray path = QFile::encodeName(folder + QLatin1Char('/') + fileName(id, QString::fromLatin1(kClaimEnding)));
     const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        error_ = errno;
+        return false;
+    }
     // A start removing stale claims may have taken this one between its creation and the
     // lock: then the file is gone or locked by it, and the claim is not made.
     struct stat st {};
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &st) != 0 || st.st_nlink == 0) {
+    error_ = ::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &st) != 0 ? errno : st.st_nlink == 0 ? EWOULDBLOCK : 0;
+    if (error_ != 0) {
         ::close(fd);
         return false;
     }
     QByteArray named;
     for (const QString& file : files) named += QFile::encodeName(file) + '\n';
-    if (::write(fd, named.constData(), static_cast<std::size_t>(named.size())) != named.size()) {
+    if (const ssize_t n = ::write(fd, named.constData(), static_cast<std::size_t>(named.size())); n != named.size()) {
+        error_ = n < 0 ? errno : ENOSPC;
         ::unlink(path.constData());
         ::close(fd);
         return false;
@@ -334,8 +417,8 @@ void removeUnclaimedLeftovers(const QString& folder) {
         ::unlinkat(dfd, name.c_str(), 0);
         ::close(fd);
     }
-    // Files of a claim that is gone: left by a write killed after it released its claim,
-    // or before it claimed them. A running write claims its files before it makes them.
+    // Files of a claim that is gone: no running write's, since a write claims its files in
+    // this folder before it makes them and holds them locked until they go.
     for (const std::string& name : names) {
         if (name.size() < kMark.size() + 36 || name.compare(0, kMark.size(), kMark) != 0) continue;
         const std::string id = name.substr(kMark.size(), 36);

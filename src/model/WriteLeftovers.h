@@ -14,7 +14,7 @@
 //   and, for the session, at the start.
 // - Long writes whose files may lie anywhere (a movie export) claim them: a locked claim
 //   file in a private folder names them, and the next start removes the files of claims
-//   nobody holds any more.
+//   nobody holds any more. A write that cannot claim its files does not run.
 //
 // A leftover goes only when it surely is nobody's write in progress: a regular file (no
 // link) of this user, not locked, and for a sweep beside a file, last written before this
@@ -40,8 +40,9 @@ bool isWriteLeftoverName(const QString& name, const QString& fileName);
 
 // The temporary file of one write of `target` (the file a write replaces, links already
 // followed): made new in the target's folder under a name of the mark, and locked until
-// this goes, so no sweep takes it while the write runs. It never removes the file: the
-// write renames it or removes it.
+// this goes, so no sweep takes it while the write runs. A file that cannot be locked is
+// no temporary: it is removed again and the making fails. It never removes the file it
+// made: the write renames it or removes it.
 class WriteTemporary {
 public:
     WriteTemporary() = default;
@@ -49,14 +50,30 @@ public:
     WriteTemporary(const WriteTemporary&) = delete;
     WriteTemporary& operator=(const WriteTemporary&) = delete;
 
-    // False with the error number in error() when no file can be made.
+    // False with the error number in error() when no file can be made and locked.
     bool make(const QString& target);
+    // The same for the file `path` itself, made new (never one that is there) and owner
+    // only: a temporary whose name a claim gave before it was made.
+    bool makeAt(const QString& path);
     const QByteArray& path() const { return path_; }
     // The file open for writing; the caller closes it.
     int takeDescriptor();
+    // The file opened again for writing and emptied, checked to be still the file made
+    // and locked here; the caller closes it. -1 with error() set otherwise.
+    int openEmptied();
     int error() const { return error_; }
 
 private:
+    // Takes the file just made as `fd` (-1: not made, errno says why) under `path` and
+    // locks it; false with error() set when it was not made or cannot be locked (it is
+    // then removed again).
+    bool adopt(int fd, QByteArray path, const QString& faultPath);
+    // Locks the file just made (open as fd_): 0, or the error number.
+    int lockMade(const QString& faultPath);
+    // Removes the file just made (while its name is still that file) and forgets it.
+    void abandonMade();
+    void drop();
+
     QByteArray path_;
     int fd_ = -1;
     int lock_ = -1;
@@ -80,7 +97,8 @@ void holdLeftoverSweeps(bool held);
 // A claim on the files a long write may leave when its process is killed: the file
 // "orvane-partial-ID.claim" in a private folder, locked while the claim is held, naming
 // the files one per line. Its files are "orvane-partial-ID" + an ending in that folder,
-// or write temporaries anywhere. Releasing it removes the claim, not the files.
+// made after the claim, or write temporaries anywhere, made (and locked) just before it.
+// Releasing it removes the claim, not the files.
 class LeftoverClaim {
 public:
     LeftoverClaim() = default;
@@ -93,13 +111,16 @@ public:
     // The name in the claim's folder of its file with `ending` (".mov").
     static QString fileName(const QString& id, const QString& ending);
 
-    // Claims `files` in `folder` under `id`. False when no claim could be made: the
-    // write then runs without one.
+    // Claims `files` in `folder` under `id`. False with the error number in error() when
+    // no claim could be made (EWOULDBLOCK: a start removing stale claims took it as it
+    // was made; another identifier may do).
     bool make(const QString& folder, const QString& id, const QStringList& files);
     void release();
+    int error() const { return error_; }
 
 private:
     int fd_ = -1;
+    int error_ = 0;
     QByteArray path_;
 };
 

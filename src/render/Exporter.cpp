@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <cerrno>
 #include <chrono>
 #include <optional>
 
@@ -113,9 +114,10 @@ private:
             return end();
         }
         // The partial movie is made beside the file it replaces, named and locked as every
-        // write's temporary file is. The claim names it and the temporary movie (made
-        // after the claim), so a start after a kill removes them; without the private
-        // folder a silent export still runs, and only the next export to the same
+        // write's temporary file is; then the claim names it and the temporary movie, which
+        // is made (and locked) only once claimed. A start after a kill removes what the
+        // claim names. Without the private folder a silent export runs unclaimed, its
+        // partial movie locked all the same, and only the next export to the same
         // destination then removes what a kill left.
         partialFile_ = std::make_unique<WriteTemporary>();
         if (!partialFile_->make(target_)) {
@@ -125,9 +127,16 @@ private:
         }
         ::close(partialFile_->takeDescriptor());
         partial_ = QFile::decodeName(partialFile_->path());
-        const QString id = LeftoverClaim::newId();
-        if (withSound_) temp_ = folder + QLatin1Char('/') + LeftoverClaim::fileName(id, QStringLiteral(".mov"));
-        if (!folder.isEmpty()) claim_.make(folder, id, withSound_ ? QStringList{partial_, temp_} : QStringList{partial_});
+        if (!folder.isEmpty() && !claimFiles(folder)) return end();
+        if (withSound_) {
+            temporaryFile_ = std::make_unique<WriteTemporary>();
+            if (!temporaryFile_->makeAt(temp_)) {
+                temp_.clear(); // not made here: not this export's to remove
+                fail(kFailed + QStringLiteral("The temporary movie cannot be made: %1.").arg(systemErrorText(temporaryFile_->error())));
+                return end();
+            }
+            ::close(temporaryFile_->takeDescriptor());
+        }
         auto writer = std::make_unique<VideoWriter>();
         if (QString e = writer->open(withSound_ ? temp_ : partial_, codec_, w_, h_, fps_, path_); !e.isEmpty()) {
             writer.reset();
@@ -142,6 +151,22 @@ private:
             soundRead_ = MovieSoundRead::start(sound->path, sound->version);
         }
         next(&ExportJob::frame);
+    }
+
+    // Claims the partial movie and the temporary one (named now, made after) in `folder`.
+    // A start removing stale claims may take a claim as it is made: another identifier
+    // then does. An export whose files cannot be claimed does not run: another start's
+    // sweep would take them from under it.
+    bool claimFiles(const QString& folder) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const QString id = LeftoverClaim::newId();
+            temp_ = withSound_ ? folder + QLatin1Char('/') + LeftoverClaim::fileName(id, QStringLiteral(".mov")) : QString();
+            if (claim_.make(folder, id, withSound_ ? QStringList{partial_, temp_} : QStringList{partial_})) return true;
+            temp_.clear();
+            if (claim_.error() != EWOULDBLOCK) break;
+        }
+        fail(kFailed + QStringLiteral("The folder for temporary movies cannot be used: %1.").arg(systemErrorText(claim_.error())));
+        return false;
     }
 
     // Takes the snapshot of frame index_ (once) and hands it to the pipeline; when the
@@ -180,7 +205,9 @@ private:
             return end();
         }
         if (!withSound_) {
-            if (commit() && !silentBecause_.isEmpty()) fail(kWithoutSound + silentBecause_);
+            // Said before the commit, which words a failure instead or adds its note.
+            if (!silentBecause_.isEmpty()) fail(kWithoutSound + silentBecause_);
+            commit();
             return end();
         }
         next(&ExportJob::awaitSound);
@@ -244,28 +271,47 @@ private:
         end();
     }
 
-    // The sound could not be added: the silent movie takes the destination's place.
+    // The sound could not be added: the silent movie takes the destination's place. It is
+    // copied into the partial movie, the file made, claimed and locked at the start, so
+    // no sweep can take it meanwhile and nothing but the partial movie is ever made
+    // beside the destination.
     void muxFailed(const QString& why) {
         if (muxer_) muxer_->close();
         muxer_.reset();
-        QFile::remove(partial_);
-        QFile source(temp_);
-        if (source.copy(partial_)) {
+        int err = 0;
+        if (const int fd = partialFile_->openEmptied(); fd < 0) {
+            err = partialFile_->error();
+        } else {
+            err = copyFileInto(temp_, fd);
+            if (::close(fd) != 0 && err == 0) err = errno;
+        }
+        if (err != 0) {
+            fail(kFailed + QStringLiteral("Cannot write \u201C%1\u201D: %2.").arg(shownFileName(path_), systemErrorText(err)));
+        } else {
             fail(kWithoutSound + why);
             if (!cancelled()) commit();
-        } else {
-            fail(kFailed + QStringLiteral("Cannot write \u201C%1\u201D: %2.").arg(shownFileName(path_), source.errorString()));
         }
         end();
     }
 
-    // The complete movie replaces the destination; a failure says so and leaves it as it was.
-    bool commit() {
+    // The complete movie replaces the destination; a failure says so and leaves it as it
+    // was. A movie in place whose folder could not be synced is saved, and the error
+    // text says so too (after what it says already).
+    void commit() {
         std::string why;
-        if (commitReplacement(partial_, target_, &why)) return true;
-        fail(kFailed + QStringLiteral("Cannot write \u201C%1\u201D: %2.")
-                           .arg(shownFileName(path_), boundedText(QString::fromStdString(why), kReasonTextMax)));
-        return false;
+        const WriteOutcome outcome = commitReplacement(partial_, target_, &why);
+        partial_.clear(); // renamed, or removed when nothing was replaced
+        const QString reason = boundedText(QString::fromStdString(why), kReasonTextMax);
+        switch (outcome) {
+        case WriteOutcome::done: return;
+        case WriteOutcome::notDurable: {
+            const QString note = shownFileName(path_) + QLatin1Char(' ') + reason;
+            const std::optional<QString> said = project_ ? project_->exportError() : std::nullopt;
+            return fail(said ? *said + QLatin1Char('\n') + note : note);
+        }
+        case WriteOutcome::notReplaced: break;
+        }
+        fail(kFailed + QStringLiteral("Cannot write \u201C%1\u201D: %2.").arg(shownFileName(path_), reason));
     }
 
     void removeLeftovers() {
@@ -274,6 +320,7 @@ private:
         temp_.clear();
         partial_.clear();
         partialFile_.reset();
+        temporaryFile_.reset();
         claim_.release();
     }
 
@@ -294,7 +341,8 @@ private:
     std::function<void()> done_;
     QString temp_;    // the silent movie before the sound is added, in the private folder
     QString partial_; // the movie being written beside the destination
-    std::unique_ptr<WriteTemporary> partialFile_; // holds its lock while it is written
+    std::unique_ptr<WriteTemporary> partialFile_;   // holds its lock while it is written
+    std::unique_ptr<WriteTemporary> temporaryFile_; // the same for the temporary movie
     LeftoverClaim claim_;
     int fps_ = 1;
     int w_ = 0, h_ = 0;

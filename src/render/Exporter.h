@@ -27,8 +27,11 @@
 // leaves the destination as it was. It replaces the destination as every written file
 // does (model/AtomicWrite): a symbolic link is written through, and the replaced file's
 // permissions stay. Its partial and temporary movies carry the program's mark in their
-// names (model/WriteLeftovers); a running export claims them with a locked file in the
-// private folder, and the next start removes the files of claims nobody holds any more.
+// names (model/WriteLeftovers) and are locked while it runs; a running export claims them
+// with a locked file in the private folder (one that cannot claim them does not run), and
+// the next start removes the files of claims nobody holds any more. Only a regular file is
+// replaced: a device, a named pipe or a socket at the destination fails the export before
+// any frame is drawn, and stays as it was.
 
 #include "model/CanvasPresets.h"
 

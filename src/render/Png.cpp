@@ -1,7 +1,5 @@
 #include "Png.h"
 
-#include "model/AtomicWrite.h"
-
 #include <QBuffer>
 #include <QColorSpace>
 #include <QFileInfo>
@@ -43,15 +41,20 @@ QByteArray encodePNG(const QImage& image) {
     return bytes;
 }
 
-std::optional<QString> writeFileAtomically(const QString& path, const QByteArray& bytes) {
+FileWrite writeFileAtomically(const QString& path, const QByteArray& bytes) {
     std::string error;
-    if (replaceFileAtomically(path, QByteArrayView(bytes), &error)) return std::nullopt;
-    return QStringLiteral("could not write %1: %2").arg(path, QString::fromStdString(error));
+    const WriteOutcome outcome = replaceFileAtomically(path, QByteArrayView(bytes), &error);
+    switch (outcome) {
+    case WriteOutcome::done: return {outcome, {}};
+    case WriteOutcome::notDurable: return {outcome, path + QLatin1Char(' ') + QString::fromStdString(error)};
+    case WriteOutcome::notReplaced: break;
+    }
+    return {outcome, QStringLiteral("could not write %1: %2").arg(path, QString::fromStdString(error))};
 }
 
-std::optional<QString> writePNG(const QString& path, const QImage& image) {
+FileWrite writePNG(const QString& path, const QImage& image) {
     const QByteArray bytes = encodePNG(image);
-    if (bytes.isEmpty()) return QStringLiteral("could not encode the image of %1 as PNG").arg(path);
+    if (bytes.isEmpty()) return {WriteOutcome::notReplaced, QStringLiteral("could not encode the image of %1 as PNG").arg(path)};
     return writeFileAtomically(path, bytes);
 }
 

@@ -2,6 +2,8 @@
 // PNG output of frames: encoding with fixed settings, so equal images give equal bytes
 // on every machine, and atomic writing to a file.
 
+#include "model/AtomicWrite.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QString>
@@ -17,12 +19,21 @@ class ProjectModel;
 // image or when encoding fails.
 QByteArray encodePNG(const QImage& image);
 
-// Writes bytes to `path` atomically: the file holds either its old content or all of
-// `bytes`. Returns an error text naming the path, or none on success.
-std::optional<QString> writeFileAtomically(const QString& path, const QByteArray& bytes);
+// What an export's write of a file did, and what is said of it: nothing when it is done;
+// "could not write PATH: " and the reason when nothing was replaced; "PATH saved, but the
+// folder could not be synced: " and the reason when the new file is in place but not yet
+// durable.
+struct FileWrite {
+    WriteOutcome outcome = WriteOutcome::done;
+    QString message;
+};
 
-// encodePNG then writeFileAtomically; an image that cannot be encoded is an error too.
-std::optional<QString> writePNG(const QString& path, const QImage& image);
+// Writes bytes to `path` atomically (model/AtomicWrite): the file holds either its old
+// content or all of `bytes`.
+FileWrite writeFileAtomically(const QString& path, const QByteArray& bytes);
+
+// encodePNG then writeFileAtomically; an image that cannot be encoded is not written.
+FileWrite writePNG(const QString& path, const QImage& image);
 
 // The export frame at the project's playhead as PNG bytes; none when the frame cannot be
 // rendered or encoded.

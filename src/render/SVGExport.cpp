@@ -272,11 +272,14 @@ QString make(ProjectModel& project, double time, const Options& options) {
 
 bool save(ProjectModel& project, const QString& path, const Options& options) {
     const QString text = make(project, project.time(), options);
-    if (const auto error = writeFileAtomically(path, text.toUtf8())) {
-        project.setExportError(QStringLiteral("Could not save the SVG: ") + boundedText(*error, kReasonTextMax));
-        return false;
+    const FileWrite written = writeFileAtomically(path, text.toUtf8());
+    switch (written.outcome) {
+    case WriteOutcome::done: return true;
+    case WriteOutcome::notDurable: project.setExportError(boundedText(written.message, kReasonTextMax)); return true;
+    case WriteOutcome::notReplaced: break;
     }
-    return true;
+    project.setExportError(QStringLiteral("Could not save the SVG: ") + boundedText(written.message, kReasonTextMax));
+    return false;
 }
 
 } // namespace orvane::SVGExport

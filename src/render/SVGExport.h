@@ -55,7 +55,8 @@ std::string hex(const RGBA& color);
 
 // Builds the document of the project at its playhead and writes it to `path` as UTF-8,
 // atomically. On failure sets the project's exportError to "Could not save the SVG: "
-// and the reason, and returns false.
+// and the reason (naming the file), and returns false. A file written whose folder could
+// not be synced is saved (true), and exportError says so.
 bool save(ProjectModel& project, const QString& path, const Options& options);
 
 } // namespace SVGExport

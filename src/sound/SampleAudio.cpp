@@ -72,7 +72,7 @@ bool writeFloatWav(const QString& path, std::span<const float> samples, int chan
         const auto bits = std::bit_cast<std::uint32_t>(samples[i]);
         for (int k = 0; k < 4; ++k) out[i * 4 + k] = static_cast<char>((bits >> (8 * k)) & 0xff);
     }
-    return replaceFileAtomically(path, bytes, nullptr);
+    return replaced(replaceFileAtomically(path, bytes, nullptr));
 }
 
 std::vector<float> beatSamples(double seconds, double bpm) {

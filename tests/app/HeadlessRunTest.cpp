@@ -1,4 +1,6 @@
 // Runs the real executable the way a user or a script would.
+#include "FileFaultTable.h"
+#include "NotAFile.h"
 #include "model/ScreenLook.h"
 #include "model/ShownText.h"
 
@@ -9,6 +11,8 @@
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <cerrno>
 
 #include <sched.h>
 
@@ -121,4 +125,65 @@ TEST_F(Headless, BenchPrintsOneLinePerLook) {
     ASSERT_EQ(lines.size(), 7);
     EXPECT_TRUE(lines[0].startsWith("Clean        ")) << lines[0].toStdString();
     for (const QString& line : lines) EXPECT_TRUE(line.endsWith(" ms a frame")) << line.toStdString();
+}
+
+// A frame writes only where it says: a named pipe, a device node or a socket given as
+// its file is refused with what it is and stays what it was (a pipe that nobody reads
+// holds nothing up).
+TEST_F(Headless, AFrameOntoWhatIsNotAFileLeavesItAsItWas) {
+    for (int i = 0; i < NotAFile::count; ++i) {
+        const NotAFile node = NotAFile::all(i);
+        SCOPED_TRACE(node.what);
+        const QString name = QStringLiteral("out-%1.png").arg(i);
+        std::string why;
+        ASSERT_TRUE(node.make(dir.filePath(name), why)) << why;
+        const Result r = runOrvane({"--frame", name}, dir.path());
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, QStringLiteral("error: cannot write \"%1\": it is %2, not a file\n").arg(name, QString::fromUtf8(node.what)));
+        EXPECT_TRUE(node.stillThere(dir.filePath(name)));
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size(),
+              NotAFile::count);
+}
+
+// A name whose bytes are not UTF-8 cannot be kept as it was typed: it is refused, as the
+// window refuses such a project's name, and no other file is written in its place (not
+// the name with a replacement character, which is there already). The line names what was
+// typed, each byte shown.
+TEST_F(Headless, AFrameNamedWithBytesThatAreNotUtf8IsRefused) {
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("dir")));
+    const QString lookalike = dir.filePath(QStringLiteral("dir/\uFFFD.png"));
+    {
+        QFile f(lookalike);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("mine");
+    }
+    QProcess p;
+    p.setWorkingDirectory(dir.path());
+    // The shell makes the byte 0x80, which no text argument can carry.
+    p.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exec \"$0\" --frame \"$(printf 'dir/\\200.png')\""),
+                                        QStringLiteral(ORVANE_EXE)});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_EQ(p.readAllStandardOutput(),
+              QByteArray("error: cannot write \"dir/\\x80.png\": its name is not UTF-8 text, which Orvane cannot keep\n"));
+    EXPECT_EQ(QDir(dir.filePath(QStringLiteral("dir"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("\uFFFD.png")});
+    QFile f(lookalike);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("mine"));
+}
+
+// The frame's file put in place, but its folder could not be synced (a folder the user
+// may write but not list; an I/O error on its sync): the frame is written, and a warning
+// says it is not yet safe from a power cut.
+TEST_F(Headless, AFrameWhoseFolderCannotBeSyncedIsWrittenAndSaysSo) {
+    FileFaultTable faults(dir.filePath(QStringLiteral("faults")));
+    faults.useHere(); // the run inherits the table
+    faults.fail("folder-sync", EIO, dir.path());
+    const Result r = runOrvane({"--frame", "x.png", "--canvas", "640x360"}, dir.path());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "wrote x.png (640x360)\n");
+    EXPECT_EQ(r.err, QByteArray("warning: \"x.png\" saved, but the folder could not be synced: Input/output error\n"));
+    EXPECT_EQ(QImage(dir.filePath(QStringLiteral("x.png"))).size(), QSize(640, 360));
 }

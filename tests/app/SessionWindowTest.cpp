@@ -214,6 +214,28 @@ TEST_F(SessionWindow, QuittingWhileTheSessionCannotBeWrittenSaysSoOnTheTerminal)
     EXPECT_FALSE(QFile::exists(home.sessionFile()));
 }
 
+// A session folder that takes the session but cannot be synced after it (one the user may
+// write but not list; an I/O error on the folder's sync): the session written is the
+// window's own, so quitting says nothing of lost work and keeps no copy aside.
+TEST_F(SessionWindow, QuittingWhenTheSessionFolderCannotBeSyncedKeepsTheWorkQuietly) {
+    {
+        auto project = ProjectModel::demo();
+        QString error;
+        ASSERT_TRUE(writeProject(*project, dir.filePath("Spiral.orvane"), &error)) << error.toStdString();
+    }
+    faults.fail("folder-sync", EIO, sessionFolder);
+    // Opening the project writes the session once; quitting writes it again.
+    auto program = start({"Spiral.orvane"});
+    ASSERT_NE(windowOf(*program), 0u) << program->errors().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(home.sessionFile()); }, 20000));
+    program->terminate();
+    EXPECT_TRUE(program->exitedCleanly());
+    const QString errors = program->errors();
+    EXPECT_FALSE(errors.contains(QStringLiteral("not kept"))) << errors.toStdString();
+    EXPECT_TRUE(QFile::exists(home.sessionFile()));
+    EXPECT_EQ(QDir(sessionFolder).entryList({QStringLiteral("session.kept-*")}, QDir::Files), QStringList());
+}
+
 // A good session that cannot be read (as chmod 000 makes it for anyone but root; the
 // fault is injected here) is not damaged: every start leaves it where it is, byte for
 // byte, shows why the window does not write over it and says so again at quit; once it

@@ -225,15 +225,15 @@ TEST(FileIO, AtomicWriteReplacesWholeOrNothing) {
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath("sub/folder/a.json");
     std::string error;
-    ASSERT_TRUE(writeFileAtomically(path, QByteArrayView("first"), &error)) << error;
-    ASSERT_TRUE(writeFileAtomically(path, QByteArrayView("second"), &error)) << error;
+    ASSERT_EQ(writeFileAtomically(path, QByteArrayView("first"), &error), WriteOutcome::done) << error;
+    ASSERT_EQ(writeFileAtomically(path, QByteArrayView("second"), &error), WriteOutcome::done) << error;
     QByteArray bytes;
     ASSERT_TRUE(readFileBounded(path, 100, bytes, &error)) << error;
     EXPECT_EQ(bytes, "second");
     EXPECT_EQ(QDir(dir.filePath("sub/folder")).entryList(QDir::Files | QDir::Hidden).size(), 1);
 
     // A target whose folder cannot exist (its parent is a file) fails and changes nothing.
-    EXPECT_FALSE(writeFileAtomically(dir.filePath("sub/folder/a.json/b.json"), QByteArrayView("x"), &error));
+    EXPECT_EQ(writeFileAtomically(dir.filePath("sub/folder/a.json/b.json"), QByteArrayView("x"), &error), WriteOutcome::notReplaced);
     EXPECT_FALSE(error.empty());
     ASSERT_TRUE(readFileBounded(path, 100, bytes, nullptr));
     EXPECT_EQ(bytes, "second");

@@ -84,7 +84,7 @@ protected:
 // it must open again (it once grew to 87 MB, over the reader's bound).
 TEST_F(LargeProject, ABigProjectOpensSavesAndOpensAgain) {
     const QString original = path("big.orvane");
-    ASSERT_TRUE(writeFileAtomically(original, QByteArray::fromStdString(compactProject(3, 500'000)), nullptr));
+    ASSERT_EQ(writeFileAtomically(original, QByteArray::fromStdString(compactProject(3, 500'000)), nullptr), WriteOutcome::done);
     ProjectModel project;
     History::of(project).setSoundLoader(sound.loader());
     QString error;
@@ -128,8 +128,8 @@ TEST_F(LargeProject, SavesThatCouldNotBeReadBackAreRefusedBeforeAnythingIsReplac
     history.setSoundLoader(sound.loader());
     const QString file = path("keep.orvane");
     const QString session = path("session.json");
-    ASSERT_TRUE(writeFileAtomically(file, "previous content", nullptr));
-    ASSERT_TRUE(writeFileAtomically(session, "previous session", nullptr));
+    ASSERT_EQ(writeFileAtomically(file, "previous content", nullptr), WriteOutcome::done);
+    ASSERT_EQ(writeFileAtomically(session, "previous session", nullptr), WriteOutcome::done);
     project->setFileURL(file);
     project->setDirty(true);
 
@@ -182,7 +182,7 @@ TEST_F(LargeProject, SavesThatCouldNotBeReadBackAreRefusedBeforeAnythingIsReplac
             << history.sessionError();
 
         // The reader holds the same bound, so what is written always reads.
-        ASSERT_TRUE(writeFileAtomically(path("over.orvane"), QByteArray::fromStdString(bytesOf(*project)), nullptr));
+        ASSERT_EQ(writeFileAtomically(path("over.orvane"), QByteArray::fromStdString(bytesOf(*project)), nullptr), WriteOutcome::done);
         EXPECT_EQ(readProjectFile(path("over.orvane")).error,
                   "the file is too large (" + megabytesText(bytes) + "; the limit is 3 MB)");
     }

@@ -102,7 +102,7 @@ TEST_F(ProjectFilesTest, AnEditJustBeforeSavingNeverBecomesAStep) {
 
 TEST_F(ProjectFilesTest, FailedWritesChangeNothingAndLeaveTheFileUntouched) {
     const QString file = path("keep.orvane");
-    ASSERT_TRUE(writeFileAtomically(file, "previous content", nullptr));
+    ASSERT_EQ(writeFileAtomically(file, "previous content", nullptr), WriteOutcome::done);
     project->setFileURL(file);
     project->setDirty(true);
 
@@ -297,7 +297,7 @@ TEST_F(ProjectFilesTest, AByteOrderMarkBeforeTheTextIsSkipped) {
     auto other = fullProject(sound.loader());
     const QByteArray bom("\xEF\xBB\xBF");
     const QString file = path("bom.orvane");
-    ASSERT_TRUE(writeFileAtomically(file, bom + QByteArray::fromStdString(bytesOf(*other)), nullptr));
+    ASSERT_EQ(writeFileAtomically(file, bom + QByteArray::fromStdString(bytesOf(*other)), nullptr), WriteOutcome::done);
     QString error;
     ASSERT_TRUE(readProject(*project, file, &error)) << error.toStdString();
     EXPECT_EQ(bytesOf(*project), bytesOf(*other));
@@ -305,7 +305,7 @@ TEST_F(ProjectFilesTest, AByteOrderMarkBeforeTheTextIsSkipped) {
     const QString session = path("bom-session.json");
     History& h = History::of(*other);
     ASSERT_TRUE(h.saveSession(session));
-    ASSERT_TRUE(writeFileAtomically(session, bom + contents(session), nullptr));
+    ASSERT_EQ(writeFileAtomically(session, bom + contents(session), nullptr), WriteOutcome::done);
     ProjectModel restored;
     History::of(restored).setSoundLoader(sound.loader());
     EXPECT_TRUE(History::of(restored).restoreSession(session));
@@ -366,7 +366,7 @@ TEST_F(ProjectFilesTest, OpeningStartsTheHistoryFromTheCanonicalEncoding) {
     for (const Variant& v : variants) {
         SCOPED_TRACE(v.name);
         const QString file = path("variant.orvane");
-        ASSERT_TRUE(writeFileAtomically(file, QByteArray::fromStdString(v.text), nullptr));
+        ASSERT_EQ(writeFileAtomically(file, QByteArray::fromStdString(v.text), nullptr), WriteOutcome::done);
         ProjectModel opened;
         History& h = History::of(opened);
         h.setSoundLoader(sound.loader());

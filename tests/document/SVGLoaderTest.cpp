@@ -493,7 +493,7 @@ TEST(SVGFiles, LoadGuideFromFiles) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString good = dir.filePath("guide.svg");
-    ASSERT_TRUE(writeFileAtomically(good, svg("<rect width='4' height='2'/>"), nullptr));
+    ASSERT_EQ(writeFileAtomically(good, svg("<rect width='4' height='2'/>"), nullptr), WriteOutcome::done);
     const auto g = loadGuide(good);
     ASSERT_TRUE(g.has_value());
     EXPECT_TRUE(g->closed);

@@ -26,7 +26,7 @@ TEST(SVGCompressed, SvgzFilesGiveTheSameGuide) {
 
     QTemporaryDir dir;
     const QString path = dir.filePath("heart.svgz");
-    ASSERT_TRUE(writeFileAtomically(path, gzipped(plain), nullptr));
+    ASSERT_EQ(writeFileAtomically(path, gzipped(plain), nullptr), WriteOutcome::done);
     const auto fromFile = loadGuide(path);
     ASSERT_TRUE(fromFile.has_value()) << fromFile.reason.toStdString();
     EXPECT_EQ(*fromFile, *expected);

@@ -1,6 +1,7 @@
 // Saves that the system refuses: the old file stays whole, nothing is left behind, and
 // the message gives the system's reason.
 #include "DocTestUtil.h"
+#include "FileFaultTable.h"
 
 #include "document/FileIO.h"
 #include "document/History.h"
@@ -51,17 +52,30 @@ protected:
         EXPECT_TRUE(project->dirty());
     }
 
+    // "keep.orvane" holding "previous content" in a folder of its own, and `faults` met by
+    // this process from now on.
+    QString fileWithFaults() {
+        faults.useHere();
+        const QString folder = dir.filePath(QStringLiteral("work"));
+        EXPECT_TRUE(QDir().mkpath(folder));
+        const QString file = folder + QStringLiteral("/keep.orvane");
+        EXPECT_EQ(writeFileAtomically(file, "previous content", nullptr), WriteOutcome::done);
+        return file;
+    }
+
     FakeSoundLoader sound;
     std::unique_ptr<ProjectModel> project;
     ScriptedFilePanels panels;
     QTemporaryDir dir;
+    QTemporaryDir faultsDir; // apart, so that `dir` holds only what the saves leave
+    FileFaultTable faults{faultsDir.filePath(QStringLiteral("faults"))};
 };
 
 // The process may not write files larger than a few bytes: every write of a project
 // fails inside the system call, as on a full disk, with the system's own reason.
 TEST_F(SaveFailure, AnInjectedWriteFailureGivesTheSystemsReason) {
     const QString file = dir.filePath(QStringLiteral("keep.orvane"));
-    ASSERT_TRUE(writeFileAtomically(file, "previous content", nullptr));
+    ASSERT_EQ(writeFileAtomically(file, "previous content", nullptr), WriteOutcome::done);
     rlimit old{};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
@@ -90,7 +104,7 @@ TEST_F(SaveFailure, AFullDiskGivesNoSpaceLeftOnDevice) {
         ~Unmount() { ::umount(at.constData()); }
     } unmount{local};
     const QString file = mountPoint + QStringLiteral("/keep.orvane");
-    ASSERT_TRUE(writeFileAtomically(file, "previous content", nullptr));
+    ASSERT_EQ(writeFileAtomically(file, "previous content", nullptr), WriteOutcome::done);
     // Fill what is left.
     {
         QFile filler(mountPoint + QStringLiteral("/filler"));
@@ -117,7 +131,7 @@ TEST_F(SaveFailure, SavesWriteThroughSymbolicLinks) {
     ASSERT_TRUE(QDir().mkpath(realFolder));
     ASSERT_TRUE(QDir().mkpath(linkFolder));
     const QString target = realFolder + QStringLiteral("/a.orvane");
-    ASSERT_TRUE(writeFileAtomically(target, "previous content", nullptr));
+    ASSERT_EQ(writeFileAtomically(target, "previous content", nullptr), WriteOutcome::done);
     ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0640), 0);
     // A relative link to an absolute one: the chain is followed to its end.
     const QString direct = linkFolder + QStringLiteral("/direct.orvane");
@@ -140,7 +154,7 @@ TEST_F(SaveFailure, SavesWriteThroughSymbolicLinks) {
     // The session file through a link, the same way.
     const QString sessionTarget = realFolder + QStringLiteral("/session.json");
     const QString sessionLink = linkFolder + QStringLiteral("/session.json");
-    ASSERT_TRUE(writeFileAtomically(sessionTarget, "previous content", nullptr));
+    ASSERT_EQ(writeFileAtomically(sessionTarget, "previous content", nullptr), WriteOutcome::done);
     ASSERT_TRUE(QFile::link(sessionTarget, sessionLink));
     ASSERT_TRUE(History::of(*project).saveSession(sessionLink));
     EXPECT_TRUE(QFileInfo(sessionLink).isSymLink());
@@ -168,20 +182,47 @@ TEST_F(SaveFailure, SavesWriteThroughSymbolicLinks) {
     EXPECT_EQ(entries(realFolder), (QStringList{QStringLiteral("a.orvane"), QStringLiteral("session.json")}));
 }
 
+// The project's file replaced, but its folder could not be synced after the rename: the
+// project is saved (clean, its file remembered, the undo history kept), and the alert says
+// what is true: saved, but not yet safe from a power cut.
+TEST_F(SaveFailure, ASaveWhoseFolderCannotBeSyncedIsSavedAndSaysSo) {
+    const QString file = fileWithFaults();
+    const QString folder = QFileInfo(file).absolutePath();
+    faults.fail("folder-sync", EIO, folder);
+    project->setFileURL(file);
+    project->setDirty(true);
+    EXPECT_TRUE(ProjectFiles::save(*project, panels));
+    EXPECT_FALSE(project->dirty());
+    EXPECT_EQ(project->fileURL(), file);
+    EXPECT_EQ(contents(file), QByteArray::fromStdString(bytesOf(*project)));
+    ASSERT_TRUE(project->exportError());
+    EXPECT_EQ(*project->exportError(), QStringLiteral("keep.orvane saved, but the folder could not be synced: Input/output error"));
+    EXPECT_EQ(project->exportErrorSubject(), ErrorSubject::saving);
+    EXPECT_EQ(entries(folder), QStringList{QStringLiteral("keep.orvane")});
+}
+
+// The temporary file of a save that cannot be locked is not written on: a sweep of
+// leftovers could take it meanwhile. The save fails with the reason, and the old file stays.
+TEST_F(SaveFailure, ATemporaryFileThatCannotBeLockedEndsTheSave) {
+    const QString file = fileWithFaults();
+    faults.fail("lock", ENOLCK, file);
+    expectRefusedSave(file, QStringLiteral("No locks available"));
+}
+
 TEST(AtomicWrite, KeepsThePermissionsOfTheFileItReplaces) {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("a.orvane"));
-    ASSERT_TRUE(writeFileAtomically(file, "one", nullptr));
+    ASSERT_EQ(writeFileAtomically(file, "one", nullptr), WriteOutcome::done);
     ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0640), 0);
     std::string error;
-    ASSERT_TRUE(writeFileAtomically(file, "two", &error)) << error;
+    ASSERT_EQ(writeFileAtomically(file, "two", &error), WriteOutcome::done) << error;
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
 
     // A folder in the way is refused by name, and stays a folder.
     ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("folder"))));
-    EXPECT_FALSE(writeFileAtomically(dir.filePath(QStringLiteral("folder")), "x", &error));
+    EXPECT_EQ(writeFileAtomically(dir.filePath(QStringLiteral("folder")), "x", &error), WriteOutcome::notReplaced);
     EXPECT_EQ(error, "it is a folder");
     EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("folder"))).isDir());
 }

@@ -3,6 +3,7 @@
 // was there before this window restored anything, is moved aside as a kept copy first,
 // byte for byte, and the window says where it went.
 #include "DocTestUtil.h"
+#include "FileFaultTable.h"
 
 #include "document/History.h"
 
@@ -12,7 +13,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <functional>
+#include <utility>
 
 #include <unistd.h>
 
@@ -169,4 +172,31 @@ TEST_F(SessionFileTest, ASessionWithoutLayersIsWrittenOver) {
     ASSERT_TRUE(history.saveSession());
     EXPECT_TRUE(keptCopies().isEmpty());
     EXPECT_TRUE(readSessionFile(session).ok());
+}
+
+// A write that put the window's session in place but could not sync its folder (a folder
+// the user may write but not list; an I/O error on the folder's sync) still made the
+// file this window's own: the next autosaves write over it, never keep it aside as
+// another window's, and the window shows no problem.
+TEST_F(SessionFileTest, ASessionWhoseFolderCannotBeSyncedIsStillThisWindows) {
+    for (const auto& [operation, error] : {std::pair{"folder-open", EACCES}, std::pair{"folder-sync", EIO}}) {
+        SCOPED_TRACE(operation);
+        QFile::remove(session);
+        FileFaultTable faults(dir.filePath(QStringLiteral("faults")));
+        faults.useHere();
+        ProjectModel project;
+        History& history = window(project);
+        history.restoreSession(session);
+        history.startHousekeeping();
+        faults.fail(operation, error, dir.path());
+        for (int i = 0; i < 3; ++i) {
+            project.layers().front()->setR0(30 + i);
+            history.housekeeping(false);
+            ASSERT_TRUE(history.saveSession());
+            EXPECT_TRUE(history.sessionError().empty()) << history.sessionError();
+        }
+        EXPECT_TRUE(keptCopies().isEmpty()) << keptCopies().join(", ").toStdString();
+        EXPECT_TRUE(history.sessionNote().isEmpty()) << history.sessionNote().toStdString();
+        EXPECT_EQ(readSessionFile(session).value->project.layers[0].base.at("R0"), 32);
+    }
 }

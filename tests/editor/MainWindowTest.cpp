@@ -11,6 +11,8 @@
 #include "editor/SideColumn.h"
 
 #include "EditorTestUtil.h"
+#include "FileFaultTable.h"
+#include "NotAFile.h"
 #include "TestApp.h"
 #include "document/FilePanels.h"
 #include "document/History.h"
@@ -23,6 +25,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QTemporaryDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QLabel>
@@ -35,7 +40,9 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <cerrno>
 #include <csignal>
+#include <functional>
 #include <sys/resource.h>
 
 using namespace orvane;
@@ -324,7 +331,9 @@ TEST_F(Window, SaveThisFrameWritesThePictureAndReportsAFailedWrite) {
     ::setrlimit(RLIMIT_FSIZE, &saved);
     ::signal(SIGXFSZ, previous);
     ASSERT_TRUE(project->exportError());
-    EXPECT_TRUE(project->exportError()->startsWith("Could not save the picture: ")) << project->exportError()->toStdString();
+    // The message names the file, as the SVG export's does.
+    EXPECT_EQ(*project->exportError(), QStringLiteral("Could not save the picture: could not write ") + tempPath("old.png") +
+                                           QStringLiteral(": File too large"));
     QFile after(tempPath("old.png"));
     ASSERT_TRUE(after.open(QIODevice::ReadOnly));
     EXPECT_EQ(after.readAll(), "old picture");
@@ -333,6 +342,104 @@ TEST_F(Window, SaveThisFrameWritesThePictureAndReportsAFailedWrite) {
     // A cancelled panel writes nothing and reports nothing.
     saveSnapshot(*project, panels);
     EXPECT_FALSE(project->exportError());
+}
+
+// Each export of the window writes only where it says: a named pipe, a device node or a
+// socket chosen as its file is refused with what it is, and stays what it was.
+TEST_F(Window, ExportsOntoWhatIsNotAFileLeaveItAsItWas) {
+    makeShort();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct Export {
+        const char* name;
+        std::function<void(const QString& path)> run;
+        std::function<QString(const QString& path, const QString& reason)> failure;
+    };
+    const Export exports[] = {
+        {"Save This Frame",
+         [&](const QString& path) {
+             panels.pngPaths.push_back(path);
+             saveSnapshot(*project, panels);
+         },
+         [](const QString& path, const QString& reason) {
+             return QStringLiteral("Could not save the picture: could not write ") + path + QStringLiteral(": ") + reason;
+         }},
+        {"Render Movie",
+         [&](const QString& path) {
+             panels.moviePaths.push_back(path);
+             exportVideo(*project, panels);
+             waitForExportEnd();
+         },
+         [](const QString& path, const QString& reason) {
+             return QStringLiteral("Export failed: Cannot write \u201C") + QFileInfo(path).fileName() + QStringLiteral("\u201D: ") +
+                    reason + QLatin1Char('.');
+         }},
+        {"Export Lines as SVG",
+         [&](const QString& path) {
+             panels.svgChoices.push_back({path, false, true});
+             exportSVG(*project, panels);
+         },
+         [](const QString& path, const QString& reason) {
+             return QStringLiteral("Could not save the SVG: could not write ") + path + QStringLiteral(": ") + reason;
+         }},
+    };
+    for (const Export& e : exports) {
+        for (int i = 0; i < NotAFile::count; ++i) {
+            const NotAFile node = NotAFile::all(i);
+            SCOPED_TRACE(std::string(e.name) + " onto " + node.what);
+            const QString path = dir.filePath(QStringLiteral("out-%1").arg(i));
+            QFile::remove(path);
+            std::string why;
+            ASSERT_TRUE(node.make(path, why)) << why;
+            project->setExportError(std::nullopt);
+            e.run(path);
+            ASSERT_TRUE(project->exportError());
+            EXPECT_EQ(*project->exportError(),
+                      e.failure(path, QStringLiteral("it is ") + QString::fromUtf8(node.what) + QStringLiteral(", not a file")));
+            EXPECT_TRUE(node.stillThere(path));
+        }
+    }
+    project->setExportError(std::nullopt);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size(),
+              NotAFile::count)
+        << "nothing is left beside them";
+}
+
+// Each export of the window whose file was put in place but whose folder could not be
+// synced says so: its file is saved, not yet safe from a power cut.
+TEST_F(Window, ExportsWhoseFolderCannotBeSyncedSaySo) {
+    makeShort();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    FileFaultTable faults(dir.filePath(QStringLiteral("faults")));
+    faults.useHere();
+    const QString folder = dir.filePath(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    faults.fail("folder-sync", EIO, folder);
+    const QString png = folder + QStringLiteral("/frame.png");
+    panels.pngPaths.push_back(png);
+    saveSnapshot(*project, panels);
+    ASSERT_TRUE(project->exportError());
+    EXPECT_EQ(*project->exportError(), png + QStringLiteral(" saved, but the folder could not be synced: Input/output error"));
+    EXPECT_TRUE(QImage(png).size() == QSize(64, 64));
+
+    const QString svg = folder + QStringLiteral("/lines.svg");
+    project->setExportError(std::nullopt);
+    panels.svgChoices.push_back({svg, false, true});
+    exportSVG(*project, panels);
+    ASSERT_TRUE(project->exportError());
+    EXPECT_EQ(*project->exportError(), svg + QStringLiteral(" saved, but the folder could not be synced: Input/output error"));
+    EXPECT_TRUE(QFileInfo(svg).size() > 0);
+
+    const QString movie = folder + QStringLiteral("/movie.mov");
+    project->setExportError(std::nullopt);
+    panels.moviePaths.push_back(movie);
+    exportVideo(*project, panels);
+    waitForExportEnd();
+    ASSERT_TRUE(project->exportError());
+    EXPECT_EQ(*project->exportError(), QStringLiteral("movie.mov saved, but the folder could not be synced: Input/output error"));
+    EXPECT_TRUE(probeMovie(movie).ok());
+    project->setExportError(std::nullopt);
 }
 
 TEST_F(Window, CancellingTheMoviePanelTouchesNothingConfirmingPausesAndExports) {

@@ -66,3 +66,7 @@ TEST(ShownText, FileNamesAreTheLastPartBounded) {
     EXPECT_TRUE(shown.endsWith("x.orvane"));
     EXPECT_TRUE(shown.startsWith("xxx"));
 }
+
+// Bytes from outside printed on a line: every byte shown, text as it is, and nothing the
+// terminal would obey (an escape sequence, a line break, a second-set control) nor a byte
+// that is not UTF-8.

@@ -2,6 +2,7 @@
 // names with that mark are ever taken for what a killed write left: a user's
 // ".NAME.backup" or ".NAME.v1old2" beside a file is the user's, whatever its shape.
 
+#include "FolderWatch.h"
 #include "model/AtomicWrite.h"
 #include "model/WriteLeftovers.h"
 
@@ -10,47 +11,18 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <poll.h>
-#include <sys/inotify.h>
-#include <unistd.h>
-
 using namespace orvane;
-
-namespace {
-
-// The names of the files made or renamed into `folder` while `act` runs, as the system
-// reports them.
-QStringList namesMadeDuring(const QString& folder, const std::function<void()>& act) {
-    const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (fd < 0) return {QStringLiteral("(no inotify)")};
-    ::inotify_add_watch(fd, QFile::encodeName(folder).constData(), IN_CREATE | IN_MOVED_TO);
-    act();
-    QStringList made;
-    alignas(inotify_event) char buffer[64 * 1024];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n <= 0) break;
-        for (ssize_t at = 0; at < n;) {
-            const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
-            if (e->len > 0) made << QFile::decodeName(e->name);
-            at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
-        }
-    }
-    ::close(fd);
-    return made;
-}
-
-} // namespace
 
 TEST(WriteLeftovers, AWritesTemporaryFileBearsTheProgramsMark) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     for (const QString& name : {QStringLiteral("myproj.orvane"), QStringLiteral("session.json")}) {
         SCOPED_TRACE(name.toStdString());
-        const QStringList made = namesMadeDuring(dir.path(), [&] {
-            std::string error;
-            EXPECT_TRUE(replaceFileAtomically(dir.filePath(name), "bytes", &error)) << error;
-        });
+        FolderWatch watch(dir.path());
+        ASSERT_TRUE(watch.ok());
+        std::string error;
+        EXPECT_EQ(replaceFileAtomically(dir.filePath(name), "bytes", &error), WriteOutcome::done) << error;
+        const QStringList made = watch.made();
         ASSERT_EQ(made.size(), 2) << made.join(QStringLiteral(", ")).toStdString();
         const QString temporary = made.front();
         EXPECT_TRUE(temporary.startsWith(QLatin1Char('.') + name + QStringLiteral(".orvane-partial-")))

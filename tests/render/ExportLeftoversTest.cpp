@@ -1,9 +1,12 @@
 // What a movie export leaves when it fails or is killed: a failed export (a full disk,
 // simulated by a file size limit) leaves the destination as it was and nothing beside
 // it; a killed export's temporary and partial movies are removed by the next start,
-// while those of a running export stay, and by the next export to the same destination;
-// files of the user's never go, whatever their names look like.
+// while those of a running export stay (claimed and locked until they go), and by the
+// next export to the same destination; files of the user's never go, whatever their
+// names look like.
 
+#include "FileFaultTable.h"
+#include "FolderWatch.h"
 #include "model/ProjectModel.h"
 #include "model/WriteLeftovers.h"
 #include "render/Exporter.h"
@@ -21,13 +24,16 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <cerrno>
 #include <csignal>
 #include <ctime>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 using namespace orvane;
 
@@ -263,4 +269,114 @@ TEST(MovieExportLeftovers, AnExportRemovesWhatKilledExportsToItsDestinationLeft)
     EXPECT_FALSE(QFile::exists(leftover));
     for (const QString& name : usersOwn) EXPECT_EQ(readAll(dir.filePath(name)), QByteArray("mine")) << name.toStdString();
     EXPECT_TRUE(probeMovie(dir.filePath(QStringLiteral("a.mov"))).ok());
+}
+
+namespace {
+
+// Whether another lock than the holder's may be had on the file at `path` now.
+bool lockable(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    ::close(fd);
+    return free;
+}
+
+ino_t inodeOf(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+} // namespace
+
+// While an export with a sound runs, its partial movie beside the destination and its
+// temporary movie in the private folder are both locked, and its claim names them. When
+// the sound cannot be added the silent movie goes into that same partial file (no file
+// made anew, unlocked, and nothing else is made beside the destination), which then takes
+// the destination's place.
+TEST(MovieExportLeftovers, EveryTemporaryOfARunningExportStaysClaimedAndLocked) {
+    silenceMediaLogs();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString out = dir.filePath(QStringLiteral("movie.mov"));
+    writeFile(out, "the movie of yesterday");
+    auto p = project(2, dir.filePath(QStringLiteral("tone.wav")));
+    QFile::remove(dir.filePath(QStringLiteral("tone.wav"))); // the sound cannot be read
+    const QString movies = Exporter::temporaryFolder();
+
+    bool looked = false;
+    ino_t partialInode = 0;
+    // Looked at as the first frame is handed on: the export has made its files by then.
+    QObject::connect(p.get(), &ProjectModel::changed, p.get(), [&](ProjectModel::Field field) {
+        if (field != ProjectModel::Field::exportProgress || looked) return;
+        looked = true;
+        const QStringList partials = filesIn(dir.path(), kPartials);
+        const QStringList temporaries = filesIn(movies, QStringLiteral("orvane-*.mov"));
+        const QStringList claims = filesIn(movies, QStringLiteral("orvane-*.claim"));
+        ASSERT_EQ(partials.size(), 1);
+        ASSERT_EQ(temporaries.size(), 1);
+        ASSERT_EQ(claims.size(), 1);
+        const QString partial = dir.filePath(partials.front());
+        const QString temporary = movies + QLatin1Char('/') + temporaries.front();
+        EXPECT_FALSE(lockable(partial)) << "the partial movie is locked";
+        EXPECT_FALSE(lockable(temporary)) << "the temporary movie is locked";
+        EXPECT_FALSE(lockable(movies + QLatin1Char('/') + claims.front())) << "the claim is held";
+        const QList<QByteArray> named = readAll(movies + QLatin1Char('/') + claims.front()).split('\n');
+        EXPECT_TRUE(named.contains(QFile::encodeName(partial)));
+        EXPECT_TRUE(named.contains(QFile::encodeName(temporary)));
+        partialInode = inodeOf(partial);
+    });
+    FolderWatch watch(dir.path());
+    ASSERT_TRUE(watch.ok());
+    Exporter::shared().exportVideoAndWait(*p, out);
+
+    ASSERT_TRUE(looked);
+    ASSERT_TRUE(p->exportError().has_value());
+    EXPECT_TRUE(p->exportError()->startsWith(QStringLiteral("The movie was saved without sound: "))) << p->exportError()->toStdString();
+    EXPECT_TRUE(probeMovie(out).ok());
+    EXPECT_EQ(inodeOf(out), partialInode) << "the movie in place is the partial file made, claimed and locked at the start";
+    const QStringList made = watch.made();
+    ASSERT_EQ(made.size(), 2) << made.join(QStringLiteral(", ")).toStdString();
+    EXPECT_TRUE(isWriteLeftoverName(made.front(), QStringLiteral("movie.mov"))) << made.front().toStdString();
+    EXPECT_EQ(made.back(), QStringLiteral("movie.mov"));
+    EXPECT_EQ(filesIn(movies, QStringLiteral("orvane-*")), QStringList());
+}
+
+// An export whose files cannot be claimed or locked would run with files that another
+// start's sweep may take: it does not start, says why, and leaves the destination as it
+// was with nothing beside it.
+TEST(MovieExportLeftovers, AnExportWhoseFilesCannotBeClaimedOrLockedFailsAloud) {
+    silenceMediaLogs();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    FileFaultTable faults(dir.filePath(QStringLiteral("faults")));
+    faults.useHere();
+    const QString out = dir.filePath(QStringLiteral("movie.mov"));
+    const QString movies = Exporter::temporaryFolder();
+    struct Case {
+        const char* operation;
+        int error;
+        QString at;
+        QString message;
+    };
+    const Case cases[] = {
+        {"claim", ENOSPC, movies,
+         QStringLiteral("Export failed: The folder for temporary movies cannot be used: No space left on device.")},
+        {"lock", ENOLCK, out, QStringLiteral("Export failed: Cannot create the movie file \u201Cmovie.mov\u201D: No locks available.")},
+    };
+    for (const Case& c : cases) {
+        for (const bool sound : {false, true}) {
+            SCOPED_TRACE(std::string(c.operation) + (sound ? " with sound" : " silent"));
+            writeFile(out, "the movie of yesterday");
+            auto p = project(0.5, sound ? dir.filePath(QStringLiteral("tone.wav")) : QString());
+            faults.fail(c.operation, c.error, c.at);
+            Exporter::shared().exportVideoAndWait(*p, out);
+            faults.clear();
+            ASSERT_TRUE(p->exportError().has_value());
+            EXPECT_EQ(*p->exportError(), c.message);
+            EXPECT_EQ(readAll(out), QByteArray("the movie of yesterday"));
+            EXPECT_EQ(filesIn(dir.path(), kPartials), QStringList());
+            EXPECT_EQ(filesIn(movies, QStringLiteral("orvane-*")), QStringList());
+        }
+    }
 }

@@ -192,18 +192,18 @@ TEST(Png, WritesAtomicallyAndReportsFailures) {
     QImage img(8, 4, QImage::Format_ARGB32_Premultiplied);
     img.fill(QColor(10, 20, 30, 255));
     const QString path = dir + "/frame.png";
-    EXPECT_EQ(writePNG(path, img), std::nullopt);
+    EXPECT_EQ(writePNG(path, img).outcome, WriteOutcome::done);
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), encodePNG(img));
     EXPECT_TRUE(QDir(dir).entryList(QDir::Files) == QStringList{"frame.png"}) << "no temporary file left";
 
     const QString bad = dir + "/missing/frame.png";
-    const auto err = writePNG(bad, img);
-    ASSERT_TRUE(err.has_value());
-    EXPECT_TRUE(err->contains(bad)) << err->toStdString();
+    const FileWrite failed = writePNG(bad, img);
+    EXPECT_EQ(failed.outcome, WriteOutcome::notReplaced);
+    EXPECT_TRUE(failed.message.contains(bad)) << failed.message.toStdString();
     EXPECT_FALSE(QFile::exists(bad));
-    EXPECT_TRUE(writePNG(path, QImage()).has_value());
+    EXPECT_EQ(writePNG(path, QImage()).outcome, WriteOutcome::notReplaced);
 }
 
 } // namespace
