@@ -12,6 +12,7 @@
 #include "document/ProjectFiles.h"
 #include "document/SessionStart.h"
 #include "model/ShownText.h"
+#include "model/SystemError.h"
 #include "model/WriteLeftovers.h"
 
 #include <gtest/gtest.h>
@@ -194,6 +195,56 @@ TEST_F(SessionStartTest, AnUnreadableSessionIsNotDamagedAndIsNeverWrittenOver) {
     }
     EXPECT_EQ(contents(path(kept.front())), good);
     EXPECT_EQ(QDir(dir.path()).entryList({"session.damaged-*.json"}, QDir::Files).size(), kKeptDamagedSessions);
+}
+
+// Bytes that can be read but are more than any session holds (a lowered bound stands for
+// the 256 MB one here) are no session: the file is moved aside whole, never read into
+// memory whole, and the window keeps its session again at once. Over the bound but not
+// readable at all, it is not damaged: it stays as it is, and is not written over.
+TEST_F(SessionStartTest, ASessionFileLargerThanASessionIsKeptAsideWholeAndTheSessionIsKeptAgain) {
+    const struct Limit {
+        Limit() { setProjectTextLimit(std::size_t{1} << 20); }
+        ~Limit() { setProjectTextLimit(0); }
+    } limit;
+    const QByteArray large((1 << 20) + 1, 'x');
+    FileFaultTable faults(path("faults"));
+    faults.useHere();
+    for (const bool readable : {true, false}) {
+        SCOPED_TRACE(readable ? "it can be read" : "it cannot be read");
+        write(session, large);
+        if (!readable) faults.fail("read", EIO, session);
+        ProjectModel fresh;
+        History& history = History::of(fresh);
+        history.setSessionPath(session);
+        history.setSessionEnabled();
+        const SessionStart s = restoreSessionAtStart(history, session);
+        EXPECT_FALSE(s.restored);
+        history.startHousekeeping();
+        fresh.layers().front()->setR0(42);
+        history.housekeeping(false);
+        if (readable) {
+            ASSERT_TRUE(s.damage);
+            EXPECT_EQ(*s.damage, "the file is too large (2 MB; the limit is 1 MB)");
+            ASSERT_TRUE(s.keptAs) << s.keepError.toStdString();
+            EXPECT_TRUE(QFileInfo(*s.keptAs).fileName().startsWith("session.damaged-1-")) << s.keptAs->toStdString();
+            EXPECT_EQ(contents(*s.keptAs), large);
+            EXPECT_TRUE(s.message(session).endsWith(QStringLiteral(" Its file was kept as \u201C") + *s.keptAs +
+                                                    QStringLiteral("\u201D.")))
+                << s.message(session).toStdString();
+            EXPECT_TRUE(history.sessionError().empty()) << history.sessionError();
+            EXPECT_TRUE(history.saveSession());
+            EXPECT_EQ(readSessionFile(session).value->project.layers[0].base.at("R0"), 42);
+            EXPECT_EQ(contents(*s.keptAs), large);
+            ASSERT_TRUE(QFile::remove(*s.keptAs));
+        } else {
+            EXPECT_FALSE(s.damage);
+            EXPECT_EQ(history.sessionError(),
+                      "its file there cannot be read and is left as it is: " + systemErrorText(EIO).toStdString());
+            EXPECT_FALSE(history.saveSession());
+            EXPECT_EQ(contents(session), large);
+            EXPECT_EQ(entries(), (QStringList{"faults", "session.json"}));
+        }
+    }
 }
 
 TEST_F(SessionStartTest, AMissingOrMerelyRefusedSessionIsNotDamaged) {
