@@ -1,18 +1,17 @@
 #include "document/FileIO.h"
 
 #include "model/FileFaults.h"
+#include "model/RegularFile.h"
 #include "model/SystemError.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstring>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <cstdint>
+#include <utility>
 
 namespace orvane {
 
@@ -21,65 +20,56 @@ std::string megabytesText(std::size_t bytes) {
     return std::to_string(bytes / mb + (bytes % mb != 0 ? 1 : 0)) + " MB";
 }
 
-namespace {
-
-FileIdentity identityOf(const struct stat& st) {
-    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
-            static_cast<std::int64_t>(st.st_size),
-            static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
-}
-
-} // namespace
-
-std::optional<FileIdentity> fileIdentity(const QString& path, int* error) {
-    struct stat st {};
-    const bool there = ::stat(QFile::encodeName(path).constData(), &st) == 0;
-    if (error) *error = there || errno == ENOENT || errno == ENOTDIR ? 0 : errno;
-    if (!there) return std::nullopt;
-    return identityOf(st);
-}
-
-bool readFileBounded(const QString& path, std::size_t maxBytes, QByteArray& out, std::string* error,
-                     FileIdentity* identity) {
-    const auto fail = [&](std::string message) {
-        if (error) *error = std::move(message);
-        out.clear();
-        return false;
+BoundedRead readBounded(const QString& path, std::size_t maxBytes) {
+    using End = BoundedRead::End;
+    BoundedRead result;
+    const auto fail = [&result](End end, std::string why) {
+        result.end = end;
+        result.error = std::move(why);
+        result.bytes.clear();
+        return std::move(result);
     };
-    const QFileInfo info(path);
-    if (!info.exists()) return fail("the file does not exist");
-    if (!info.isFile()) return fail("not a regular file");
-    if (info.size() < 0 || static_cast<unsigned long long>(info.size()) > maxBytes)
-        return fail("the file is too large (" + megabytesText(static_cast<std::size_t>(info.size())) +
-                    "; the limit is " + megabytesText(maxBytes) + ")");
-    if (const int fault = injectedFileFault("read", path)) return fail(systemErrorText(fault).toStdString());
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return fail(file.errorString().toStdString());
-    if (identity) {
-        struct stat st {};
-        if (::fstat(file.handle(), &st) != 0) return fail(systemErrorText(errno).toStdString());
-        *identity = identityOf(st);
+    RegularFile file(path);
+    if (!file.isOpen())
+        return fail(file.missing() ? End::missing : End::unreadable,
+                    file.notRegular() ? std::string("not a regular file") : fileErrorText(file.error()).toStdString());
+    result.version = file.version();
+    const auto measured = static_cast<std::size_t>(std::max<std::int64_t>(result.version.size, 0));
+    if (measured > maxBytes) {
+        // Only its start: enough to know that it can be read (a file that cannot be read
+        // is not to be taken for one whose bytes are wrong), never the whole into memory.
+        char start[4096];
+        if (file.read(start, sizeof start) < 0) return fail(End::unreadable, systemErrorText(errno).toStdString());
+        return fail(End::tooLarge, "the file is too large (" + megabytesText(measured) + "; the limit is " +
+                                       megabytesText(maxBytes) + ")");
     }
     // Straight into a buffer of the measured size (asking for the bound instead would
-    // reserve the bound and copy the text once more when it shrinks to fit).
-    const auto readInto = [&](qint64 from, qint64 size) {
-        out.resize(from + size);
-        qint64 got = from;
-        while (got < from + size) {
-            const qint64 n = file.read(out.data() + got, from + size - got);
-            if (n <= 0) break;
-            got += n;
+    // reserve the bound and copy the text once more when it shrinks to fit); the file may
+    // have grown since it was measured: read on, never far past the bound.
+    QByteArray& bytes = result.bytes;
+    bytes.resize(static_cast<qsizetype>(measured));
+    qsizetype got = 0;
+    for (;;) {
+        if (got == bytes.size()) {
+            if (static_cast<std::size_t>(got) > maxBytes)
+                return fail(End::tooLarge, "the file is too large (the limit is " + megabytesText(maxBytes) + ")");
+            bytes.resize(got + (qsizetype{1} << 16));
         }
-        out.resize(got);
-        return got - from;
-    };
-    readInto(0, info.size());
-    // The file may have grown since it was measured: read on, never past the bound.
-    while (file.error() == QFileDevice::NoError && readInto(out.size(), 1 << 16) > 0)
-        if (static_cast<std::size_t>(out.size()) > maxBytes)
-            return fail("the file is too large (the limit is " + megabytesText(maxBytes) + ")");
-    if (file.error() != QFileDevice::NoError) return fail(file.errorString().toStdString());
-    return true;
+        const long long n = file.read(bytes.data() + got, static_cast<std::size_t>(bytes.size() - got));
+        if (n < 0) return fail(End::unreadable, systemErrorText(errno).toStdString());
+        if (n == 0) break;
+        got += static_cast<qsizetype>(n);
+    }
+    bytes.resize(got);
+    result.end = End::read;
+    return result;
+}
+
+bool readFileBounded(const QString& path, std::size_t maxBytes, QByteArray& out, std::string* error) {
+    BoundedRead read = readBounded(path, maxBytes);
+    out = std::move(read.bytes);
+    if (error) *error = std::move(read.error);
+    return read.ok();
 }
 
 WriteOutcome writeFileAtomically(const QString& path, QByteArrayView bytes, std::string* error) {

@@ -286,30 +286,35 @@ void History::setSessionProblem(std::string reason, const QString& folder) {
 }
 
 History::SessionRead History::restoreSessionFile(const QString& path) {
-    QByteArray bytes;
-    std::string error;
-    FileIdentity identity;
-    if (!readFileBounded(path, projectTextLimit(), bytes, &error, &identity)) {
+    const BoundedRead read = readBounded(path, projectTextLimit());
+    // Bytes that can be read but are more than any session this program writes or reads
+    // are no session: damaged, as a text that does not decode is.
+    if (read.end == BoundedRead::End::tooLarge) {
+        onDisk_.forget(path);
+        return {SessionFound::damaged, read.error};
+    }
+    if (!read.ok()) {
         // Not read is not damaged: a file that is there stays as it is, and is not
         // written over while it cannot be read.
         if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) {
             onDisk_.forget(path);
             return {SessionFound::missing, {}};
         }
-        onDisk_.unreadable(path, error);
+        onDisk_.unreadable(path, read.error);
         if (sessionEnabled_ && path == defaultSessionPath()) {
-            refuseDefaultWrite(unreadableSessionText(error), QFileInfo(path).absolutePath());
+            refuseDefaultWrite(unreadableSessionText(read.error), QFileInfo(path).absolutePath());
         }
-        return {SessionFound::unreadable, error};
+        return {SessionFound::unreadable, read.error};
     }
-    const auto decoded = decodeSession(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    const auto decoded =
+        decodeSession(std::string_view(read.bytes.constData(), static_cast<std::size_t>(read.bytes.size())));
     // A damaged file is not written over either: it is put aside first (SessionStart
     // does so at once).
     if (!decoded.ok()) {
         onDisk_.forget(path);
         return {SessionFound::damaged, decoded.error};
     }
-    onDisk_.read(path, identity);
+    onDisk_.read(path, read.version);
     const SessionData& s = *decoded.value;
     if (s.project.layers.empty()) return {SessionFound::empty, {}};
     applyProject(project_, s.project, soundLoader_);

@@ -8,7 +8,8 @@
 // come in the order they were made.
 //
 // A copy is moved, never copied or written: its bytes stay exactly as they were, and no
-// existing file is ever replaced by the move.
+// existing file is ever replaced by the move. Copies are rare (a damaged session, another
+// window's session), and every one is kept.
 
 #include <QString>
 
@@ -26,14 +27,14 @@ struct MovedAside {
 };
 
 // Moves the file at `path` aside as the next copy of kind `kind`, numbered one past the
-// highest copy of that kind beside it and dated now (local time).
+// highest copy of that kind beside it and dated now (local time). The program never
+// removes a copy: what it moved aside may be the only copy of someone's work, and is the
+// user's to remove.
 MovedAside moveAside(const QString& path, const QString& kind);
 
-// The number of `name` as a copy of kind `kind` of the file `path`; 0 when it is not one.
-long long copyNumber(const QString& name, const QString& path, const QString& kind);
-
-// Removes all but the `keep` newest copies of kind `kind` (by their numbers) beside `path`.
-// Nothing else is touched: not a name of another form, not a link.
-void dropOldCopies(const QString& path, const QString& kind, int keep);
+// The number of `name` as a copy of kind `kind` of the file `path`, as its decimal digits
+// (of any length: a copy numbered past every machine integer still counts on); empty when
+// `name` is not of that form.
+QString copyNumber(const QString& name, const QString& path, const QString& kind);
 
 } // namespace orvane

@@ -1,13 +1,11 @@
 #include "document/SessionOnDisk.h"
 
-#include "document/Document.h"
+#include "document/FileIO.h"
 #include "document/SessionCopies.h"
 #include "model/ShownText.h"
 #include "model/SystemError.h"
 
-#include <QByteArray>
-
-#include <cstring>
+#include <utility>
 
 namespace orvane {
 
@@ -24,55 +22,55 @@ QString keptSessionNote(const QString& keptAs) {
 void SessionOnDisk::at(const QString& path) {
     if (path == path_) return;
     path_ = path;
-    known_.reset();
+    known_ = {};
     unreadable_.clear();
 }
 
-void SessionOnDisk::read(const QString& path, const FileIdentity& identity) {
+void SessionOnDisk::read(const QString& path, const FileVersion& version) {
     at(path);
-    known_ = identity;
+    known_ = version;
     unreadable_.clear();
 }
 
 void SessionOnDisk::forget(const QString& path) {
     at(path);
-    known_.reset();
+    known_ = {};
     unreadable_.clear();
 }
 
 void SessionOnDisk::unreadable(const QString& path, std::string reason) {
     at(path);
-    known_.reset();
+    known_ = {};
     unreadable_ = reason.empty() ? std::string("it cannot be read") : std::move(reason);
 }
 
 SessionOnDisk::Ready SessionOnDisk::prepare(const QString& path) {
     at(path);
     int error = 0;
-    std::optional<FileIdentity> there = fileIdentity(path, &error);
-    if (!unreadable_.empty() && there) {
+    const FileVersion there = currentFileVersion(path, &error);
+    if (!unreadable_.empty() && there.exists()) {
         // Read again: once it can be, it is a file this window did not restore (below).
-        QByteArray bytes;
-        std::string why;
-        if (!readFileBounded(path, projectTextLimit(), bytes, &why)) {
-            unreadable_ = why;
-            return {unreadableSessionText(why), {}};
+        // Only whether it can be read counts, so with no room for its bytes only its start
+        // is read.
+        if (const BoundedRead again = readBounded(path, 0); again.end == BoundedRead::End::unreadable) {
+            unreadable_ = again.error;
+            return {unreadableSessionText(again.error), {}};
         }
     }
     unreadable_.clear();
     if (error != 0) return {"its file there cannot be looked at (" + systemErrorText(error).toStdString() + ")", {}};
-    if (!there || (known_ && *known_ == *there)) return {};
+    if (!there.exists() || known_ == there) return {};
     const MovedAside moved = moveAside(path, kKeptCopy);
     if (!moved.name)
         return {"its file there is not the one this window read or wrote, and it cannot be put aside (" + moved.error + ")",
                 {}};
-    known_.reset();
+    known_ = {};
     return {{}, moved.name};
 }
 
 void SessionOnDisk::wrote(const QString& path) {
     at(path);
-    known_ = fileIdentity(path);
+    known_ = currentFileVersion(path);
 }
 
 } // namespace orvane

@@ -5,7 +5,7 @@
 // its own, and the window says where it went. A file there that could not be read is
 // left as it is and not written over, until it can be read (and is then put aside too).
 
-#include "document/FileIO.h"
+#include "model/FileVersion.h"
 
 #include <QString>
 
@@ -16,8 +16,8 @@ namespace orvane {
 
 class SessionOnDisk {
 public:
-    // The file at `path` was read whole: `identity` is the file that was read.
-    void read(const QString& path, const FileIdentity& identity);
+    // The file at `path` was read whole: `version` is the file that was read.
+    void read(const QString& path, const FileVersion& version);
     // This window holds nothing of the file at `path` (none was there, it was moved aside,
     // or it was no session): any file found there later is put aside before a write.
     void forget(const QString& path);
@@ -38,7 +38,7 @@ private:
     void at(const QString& path);
 
     QString path_;
-    std::optional<FileIdentity> known_;
+    FileVersion known_; // none (not existing) when the window holds nothing of it
     std::string unreadable_;
 };
 

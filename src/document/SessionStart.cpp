@@ -22,7 +22,6 @@ SessionStart restoreSessionAtStart(History& history, const QString& path) {
     if (moved.name) {
         start.keptAs = moved.name;
         history.sessionFileGone(path);
-        dropOldCopies(path, kDamagedCopy, kKeptDamagedSessions);
     } else {
         start.keepError = QString::fromStdString(moved.error);
     }

@@ -40,6 +40,9 @@ public:
     // Looks at the file now: when it is not the version the project holds (or last tried),
     // it is read again. True when a new read started.
     bool checkNow();
+    // A change was heard (or the sound was retargeted) and the file will be looked at once
+    // it has been quiet for kQuiet; checkNow() does it at once.
+    bool checkPending() const { return quiet_.isActive(); }
 
 private:
     SoundFileWatch(ProjectModel& project, SoundLoading& sounds);

@@ -2,13 +2,9 @@
 
 #include "Numeric.h"
 
-#include <QFile>
-
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-
-#include <sys/stat.h>
 
 namespace orvane {
 
@@ -53,31 +49,6 @@ std::array<double, kSpectrumBins> Spectrum::bars(double t) const {
 }
 
 // --- Tracks ------------------------------------------------------------------------
-
-namespace {
-
-FileVersion versionOf(const struct stat& st) {
-    FileVersion v;
-    v.device = static_cast<std::uint64_t>(st.st_dev);
-    v.inode = static_cast<std::uint64_t>(st.st_ino);
-    v.size = static_cast<std::int64_t>(st.st_size);
-    v.modifiedNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    return v;
-}
-
-} // namespace
-
-FileVersion currentFileVersion(const QString& path) {
-    struct stat st {};
-    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0) return {};
-    return versionOf(st);
-}
-
-FileVersion openFileVersion(int fd) {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) return {};
-    return versionOf(st);
-}
 
 std::uint64_t nextAudioTrackSerial() {
     static std::atomic<std::uint64_t> counter{0};

@@ -4,6 +4,7 @@
 // link derives. The work on them (decoding, analysis, envelopes, playback) lives in the
 // sound layer; the project model only holds these values.
 
+#include "FileVersion.h"
 #include "Param.h"
 #include "ScreenLook.h"
 #include "SoundPlayer.h"
@@ -51,28 +52,6 @@ struct Spectrum {
 
     friend bool operator==(const Spectrum&, const Spectrum&) = default;
 };
-
-// Which version of a file was read: the file itself (its device and inode) with its size
-// and last modification when it was opened. A file rewritten in place gets a new
-// modification time, and one written anew and renamed over it is another inode, so two
-// reads with equal versions read the same bytes (on a file system whose times are too
-// coarse to tell two writes in one tick apart, a rewrite of the same size in that tick
-// goes unseen).
-struct FileVersion {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    std::int64_t size = -1;       // -1: no file was there (or it could not be looked at)
-    std::int64_t modifiedNs = 0;  // nanoseconds since the epoch
-
-    bool exists() const { return size >= 0; }
-    friend bool operator==(const FileVersion&, const FileVersion&) = default;
-};
-
-// The version of the file at `path` now, following symbolic links; one that does not
-// exist when nothing can be looked at there.
-FileVersion currentFileVersion(const QString& path);
-// The version of the file open at descriptor `fd`.
-FileVersion openFileVersion(int fd);
 
 // A fresh number for every track made in this process; never reused, so caches keyed
 // by it cannot confuse a new track with a freed one.

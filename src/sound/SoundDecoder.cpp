@@ -3,6 +3,7 @@
 #include "MediaFiles.h"
 
 #include "model/Numeric.h"
+#include "model/RegularFile.h"
 #include "model/ShownText.h"
 #include "model/SystemError.h"
 
@@ -16,15 +17,12 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
-#include <QFile>
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <limits>
 #include <string>
 
-#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -211,23 +209,16 @@ private:
     // found. When a version is asked for, it must be the one opened.
     bool open() {
         const SoundLimits& limits = request_.limits;
-        const QByteArray local = QFile::encodeName(path_);
-        // Looked at before it is opened: opening a device or a pipe is never done.
-        struct stat st {};
-        if (path_.isEmpty() || ::stat(local.constData(), &st) != 0)
-            return refuse(failure(path_, fileErrorText(path_.isEmpty() ? ENOENT : errno)));
-        if (!S_ISREG(st.st_mode)) return refuse(failure(path_, "it is not a regular file"));
-        // Without waiting, should another kind of file have taken its place since.
-        file_.fd = ::open(local.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-        if (file_.fd < 0)
-            return refuse(failure(path_, errno == ENOENT ? "the file does not exist" : "it cannot be read"));
-        if (::fstat(file_.fd, &st) != 0) return refuse(failure(path_, "it cannot be read"));
-        if (!S_ISREG(st.st_mode)) return refuse(failure(path_, "it is not a regular file"));
-        result_.version = openFileVersion(file_.fd);
+        // Never a device or a pipe, not even one swapped in at the last moment.
+        file_ = RegularFile(path_);
+        if (!file_.isOpen())
+            return refuse(failure(path_, file_.notRegular() ? QStringLiteral("it is not a regular file")
+                                                            : fileErrorText(file_.error())));
+        result_.version = file_.version();
         if (request_.version.exists() && result_.version != request_.version)
             return refuse(failure(path_, "it has changed since it was loaded"));
-        if (st.st_size == 0) return refuse(failure(path_, "the file is empty"));
-        fileBytes_ = st.st_size;
+        if (result_.version.size == 0) return refuse(failure(path_, "the file is empty"));
+        fileBytes_ = result_.version.size;
         if (fileBytes_ > limits.maxFileBytes)
             return refuse(failure(path_, QStringLiteral("the file is too large (%1; the limit is %2)")
                                              .arg(megabytes(fileBytes_), megabytes(limits.maxFileBytes))));
@@ -275,20 +266,17 @@ private:
     static int readFile(void* self, std::uint8_t* buf, int size) {
         auto& d = *static_cast<Decoding*>(self);
         if (d.guard_.stopped()) return AVERROR_EXIT;
-        for (;;) {
-            const ssize_t n = ::read(d.file_.fd, buf, static_cast<std::size_t>(std::max(size, 0)));
-            if (n > 0) return static_cast<int>(n);
-            if (n == 0) return AVERROR_EOF;
-            if (errno != EINTR) return AVERROR(errno);
-        }
+        const long long n = d.file_.read(reinterpret_cast<char*>(buf), static_cast<std::size_t>(std::max(size, 0)));
+        if (n > 0) return static_cast<int>(n);
+        return n == 0 ? AVERROR_EOF : AVERROR(errno);
     }
     static std::int64_t seekFile(void* self, std::int64_t offset, int whence) {
         auto& d = *static_cast<Decoding*>(self);
         if ((whence & AVSEEK_SIZE) != 0) {
             struct stat st {};
-            return ::fstat(d.file_.fd, &st) == 0 ? static_cast<std::int64_t>(st.st_size) : AVERROR(errno);
+            return ::fstat(d.file_.fd(), &st) == 0 ? static_cast<std::int64_t>(st.st_size) : AVERROR(errno);
         }
-        const off_t at = ::lseek(d.file_.fd, static_cast<off_t>(offset), whence & ~AVSEEK_FORCE);
+        const off_t at = ::lseek(d.file_.fd(), static_cast<off_t>(offset), whence & ~AVSEEK_FORCE);
         return at < 0 ? AVERROR(errno) : static_cast<std::int64_t>(at);
     }
 
@@ -488,7 +476,7 @@ private:
     void finish() {
         // A version asked for must be what was read from start to end: a file rewritten in
         // place meanwhile gave some of each.
-        if (request_.version.exists() && openFileVersion(file_.fd) != result_.version) {
+        if (request_.version.exists() && openFileVersion(file_.fd()) != result_.version) {
             refuse(failure(path_, "it changed while it was read"));
             return;
         }
@@ -520,15 +508,7 @@ private:
     std::int64_t fileBytes_ = 0;
     ReadGuard guard_; // outlives the input, whose reads ask it
     // The open file and FFmpeg's reader of it, both outliving the input.
-    struct OpenFile {
-        int fd = -1;
-        OpenFile() = default;
-        OpenFile(const OpenFile&) = delete;
-        OpenFile& operator=(const OpenFile&) = delete;
-        ~OpenFile() {
-            if (fd >= 0) ::close(fd);
-        }
-    } file_;
+    RegularFile file_;
     struct IoFreer {
         void operator()(AVIOContext* io) const {
             av_freep(&io->buffer); // FFmpeg may have replaced the one given

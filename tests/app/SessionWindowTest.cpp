@@ -2,9 +2,10 @@
 // while the session cannot be written (its lock cannot be made in a read-only data folder,
 // a write fails, the disk is full) the window shows a notice until a write succeeds, and
 // a quit meanwhile says so on the terminal; a good session that cannot be read stays as it
-// is through every start; a damaged session is kept aside and the start says where; the
-// start removes what killed writes of the session left, and a save what killed writes of
-// its project left, and nothing else: never a file of the user's that only looks like one.
+// is through every start; a damaged session (one larger than any session too) is kept
+// aside and the start says where; the start removes what killed writes of the session
+// left, and a save what killed writes of its project left, and nothing else: never a file
+// of the user's that only looks like one.
 // Read and write failures are injected at the program's file layer where the test cannot
 // cause them.
 #include "ChildHome.h"
@@ -302,6 +303,36 @@ TEST_F(SessionWindow, ADamagedSessionIsKeptAsideAndTheStartSaysSo) {
     // The session written at the end is a new file; the kept one is as it was.
     EXPECT_TRUE(readSessionFile(home.sessionFile()).ok());
     EXPECT_EQ(contents(sessionFolder + "/" + kept.front()), damaged);
+}
+
+// A session file larger than any session (257 MB, its start of "x" and the rest a hole,
+// so the test writes little) is damaged, not unreadable: it is kept aside whole, the start
+// says so, and the window keeps its session from then on.
+TEST_F(SessionWindow, ASessionFileLargerThanAnySessionIsKeptAsideAndTheSessionIsKeptAgain) {
+    const qint64 size = qint64{257} << 20;
+    const QByteArray head(1 << 16, 'x');
+    write(home.sessionFile(), head);
+    ASSERT_TRUE(QFile::resize(home.sessionFile(), size));
+
+    auto program = start();
+    const std::uint32_t window = windowOf(*program);
+    ASSERT_NE(window, 0u) << program->errors().toStdString();
+    EXPECT_TRUE(showsSessionAlert(*program)) << "the start did not say the session could not be restored";
+    const QStringList kept = QDir(sessionFolder).entryList({"session.damaged-*.json"}, QDir::Files);
+    ASSERT_EQ(kept.size(), 1) << kept.join(", ").toStdString();
+    const QString copy = sessionFolder + "/" + kept.front();
+    EXPECT_EQ(QFileInfo(copy).size(), size);
+    {
+        QFile f(copy);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.read(head.size()), head);
+    }
+
+    program->terminate();
+    EXPECT_TRUE(program->exitedCleanly()) << program->errors().toStdString();
+    EXPECT_FALSE(program->errors().contains("not kept")) << program->errors().toStdString();
+    EXPECT_TRUE(readSessionFile(home.sessionFile()).ok());
+    EXPECT_EQ(QFileInfo(copy).size(), size);
 }
 
 TEST_F(SessionWindow, TheStartRemovesWhatKilledSessionWritesLeftAndNothingElse) {

@@ -1,6 +1,7 @@
-// The session file at the program's start: a damaged one is kept under a name that says
-// so (the newest few made) instead of being replaced by the next write, one that cannot
-// be read is not damaged and stays, and what killed writes of the session or of a
+// The session file at the program's start: a damaged one (bytes that are not a session,
+// or more of them than a session has) is moved whole under a name that says so instead
+// of being replaced by the next write, and every such copy stays; one that cannot be read
+// is not damaged and stays, and what killed writes of the session or of a
 // project left beside them is removed (a project's by a sweep off the saving thread), but
 // only names with the program's mark, never a user's file of a temporary name's old
 // shape, and never a write still in progress.
@@ -10,8 +11,10 @@
 #include "document/FilePanels.h"
 #include "document/History.h"
 #include "document/ProjectFiles.h"
+#include "document/SessionCopies.h"
 #include "document/SessionStart.h"
 #include "model/ShownText.h"
+#include "model/SystemError.h"
 #include "model/WriteLeftovers.h"
 
 #include <gtest/gtest.h>
@@ -103,15 +106,16 @@ TEST_F(SessionStartTest, ADamagedSessionIsKeptUnderANameThatSaysSoAndTheNextWrit
     EXPECT_EQ(contents(*start.keptAs), damaged);
 }
 
-// The newest few made are kept, by the order they were made in: four damaged starts
-// within one second keep the last three, and copies dated in the future (the clock was
-// set back since) are older all the same.
-TEST_F(SessionStartTest, OnlyTheNewestFewDamagedSessionsAreKeptInTheOrderTheyWereMade) {
+// Every damaged session moved aside is kept, numbered in the order they were made: four
+// damaged starts within one second keep four copies, numbered on past copies dated in the
+// future (the clock was set back since). A file of the user's that only has a copy's name
+// is not the program's to remove either, and nothing else beside it is touched.
+TEST_F(SessionStartTest, EveryDamagedSessionIsKeptInTheOrderTheyWereMade) {
     const QStringList future{"session.damaged-7-2099-01-01-000000.json", "session.damaged-8-2099-01-02-000000.json",
                              "session.damaged-9-2099-01-03-000000.json"};
     for (const QString& name : future) write(path(name), "from before the clock was set back");
-    // Names of another form are not copies to drop, nor is a link with a copy's name.
-    const QStringList others{"session.damaged-2020-01-01-000000.json", "session.damaged-notes.txt",
+    const QStringList others{"session.damaged-1-2020-01-01-000000.json", // the user's, under a copy's name
+                             "session.damaged-2020-01-01-000000.json", "session.damaged-notes.txt",
                              "session.damaged-0-2020-01-01-000000.json"};
     for (const QString& name : others) write(path(name), "not one of them");
     ASSERT_TRUE(QFile::link(path("session.damaged-notes.txt"), path("session.damaged-4-2020-01-01-000000.json")));
@@ -127,14 +131,75 @@ TEST_F(SessionStartTest, OnlyTheNewestFewDamagedSessionsAreKeptInTheOrderTheyWer
         kept << QFileInfo(*s.keptAs).fileName();
     }
     // Numbered on from the highest copy there (and 10 is newer than 9).
-    EXPECT_TRUE(kept[0].startsWith("session.damaged-10-")) << kept[0].toStdString();
-    EXPECT_TRUE(kept[3].startsWith("session.damaged-13-")) << kept[3].toStdString();
-    QStringList expected = others + kept.mid(1) + QStringList{"session.damaged-4-2020-01-01-000000.json"};
+    for (int start = 1; start <= 4; ++start)
+        EXPECT_TRUE(kept[start - 1].startsWith(QStringLiteral("session.damaged-%1-").arg(9 + start)))
+            << kept[start - 1].toStdString();
+    QStringList expected = future + others + kept + QStringList{"session.damaged-4-2020-01-01-000000.json"};
     expected.sort();
     EXPECT_EQ(entries(), expected);
-    for (int start = 2; start <= 4; ++start)
+    for (int start = 1; start <= 4; ++start)
         EXPECT_EQ(contents(path(kept[start - 1])), "{\"project\": " + QByteArray::number(start));
-    EXPECT_EQ(kKeptDamagedSessions, 3);
+    for (const QString& name : others) EXPECT_EQ(contents(path(name)), "not one of them") << name.toStdString();
+}
+
+// A copy's number is counted on whatever its length, past every machine integer, and by
+// its value: 100 comes after 99.
+TEST_F(SessionStartTest, ACopysNumberOfAnyLengthCountsOn) {
+    const struct Case {
+        QStringList there; // numbers of copies already beside the session
+        QString next;
+    } cases[] = {
+        {{"99", "100"}, "101"},
+        {{"9223372036854775807"}, "9223372036854775808"},
+        {{"18446744073709551615", "7"}, "18446744073709551616"},
+        {{QString(40, '9'), "12"}, "1" + QString(40, '0')},
+    };
+    int folder = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.next.toStdString());
+        const QString here = path(QString::number(++folder));
+        ASSERT_TRUE(QDir().mkpath(here));
+        for (const QString& n : c.there)
+            write(here + "/session.damaged-" + n + "-2020-01-01-000000.json", "an older copy");
+        const QString file = here + "/session.json";
+        write(file, "{");
+        ProjectModel fresh;
+        const SessionStart s = restoreSessionAtStart(History::of(fresh), file);
+        ASSERT_TRUE(s.keptAs) << s.keepError.toStdString();
+        EXPECT_TRUE(QFileInfo(*s.keptAs).fileName().startsWith("session.damaged-" + c.next + "-"))
+            << s.keptAs->toStdString();
+        EXPECT_EQ(QDir(here).entryList(QDir::Files).size(), c.there.size() + 1);
+    }
+}
+
+// The form of a copy's name, taken apart: the number's digits, or none.
+TEST_F(SessionStartTest, TheNumberOfACopysName) {
+    const QString file = path("session.json");
+    const struct Case {
+        const char* name;
+        const char* kind;
+        QString number;
+    } cases[] = {
+        {"session.damaged-12-2026-01-02-030405.json", "damaged", "12"},
+        {"session.kept-3-2026-01-02-030405.json", "kept", "3"},
+        {"session.damaged-123456789012345678901234567890-2026-01-02-030405.json", "damaged",
+         "123456789012345678901234567890"},
+        {"session.kept-3-2026-01-02-030405.json", "damaged", {}},
+        {"session.damaged-012-2026-01-02-030405.json", "damaged", {}},
+        {"session.damaged-0-2026-01-02-030405.json", "damaged", {}},
+        {"session.damaged--2026-01-02-030405.json", "damaged", {}},
+        {"session.damaged-2026-01-02-030405.json", "damaged", {}},
+        {"session.damaged-1x-2026-01-02-030405.json", "damaged", {}},
+        {"session.damaged-1-2026-1-02-030405.json", "damaged", {}},
+        {"session.damaged-1-2026-01-02-03040.json", "damaged", {}},
+        {"session.damaged-1-2026-01-02_030405.json", "damaged", {}},
+        {"session.damaged-1-2026-01-02-030405.json.bak", "damaged", {}},
+        {"Session.damaged-1-2026-01-02-030405.json", "damaged", {}},
+        {"other.damaged-1-2026-01-02-030405.json", "damaged", {}},
+        {"session.damaged-١-2026-01-02-030405.json", "damaged", {}}, // an Arabic-Indic one
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(copyNumber(QString::fromUtf8(c.name), file, QString::fromLatin1(c.kind)), c.number) << c.name;
 }
 
 // Only bytes read and found not to be a session are damaged. A good session that cannot
@@ -186,14 +251,64 @@ TEST_F(SessionStartTest, AnUnreadableSessionIsNotDamagedAndIsNeverWrittenOver) {
         << history.sessionNote().toStdString();
     EXPECT_EQ(readSessionFile(session).value->project.layers[0].base.at("R0"), 77);
 
-    // Damaged starts after it keep their own few and leave the kept copy alone.
+    // Damaged starts after it keep their own copies and leave the kept copy alone.
     for (int start = 1; start <= 4; ++start) {
         write(session, "{");
         ProjectModel again;
         restoreSessionAtStart(History::of(again), session);
     }
     EXPECT_EQ(contents(path(kept.front())), good);
-    EXPECT_EQ(QDir(dir.path()).entryList({"session.damaged-*.json"}, QDir::Files).size(), kKeptDamagedSessions);
+    EXPECT_EQ(QDir(dir.path()).entryList({"session.damaged-*.json"}, QDir::Files).size(), 4);
+}
+
+// Bytes that can be read but are more than any session holds (a lowered bound stands for
+// the 256 MB one here) are no session: the file is moved aside whole, never read into
+// memory whole, and the window keeps its session again at once. Over the bound but not
+// readable at all, it is not damaged: it stays as it is, and is not written over.
+TEST_F(SessionStartTest, ASessionFileLargerThanASessionIsKeptAsideWholeAndTheSessionIsKeptAgain) {
+    const struct Limit {
+        Limit() { setProjectTextLimit(std::size_t{1} << 20); }
+        ~Limit() { setProjectTextLimit(0); }
+    } limit;
+    const QByteArray large((1 << 20) + 1, 'x');
+    FileFaultTable faults(path("faults"));
+    faults.useHere();
+    for (const bool readable : {true, false}) {
+        SCOPED_TRACE(readable ? "it can be read" : "it cannot be read");
+        write(session, large);
+        if (!readable) faults.fail("read", EIO, session);
+        ProjectModel fresh;
+        History& history = History::of(fresh);
+        history.setSessionPath(session);
+        history.setSessionEnabled();
+        const SessionStart s = restoreSessionAtStart(history, session);
+        EXPECT_FALSE(s.restored);
+        history.startHousekeeping();
+        fresh.layers().front()->setR0(42);
+        history.housekeeping(false);
+        if (readable) {
+            ASSERT_TRUE(s.damage);
+            EXPECT_EQ(*s.damage, "the file is too large (2 MB; the limit is 1 MB)");
+            ASSERT_TRUE(s.keptAs) << s.keepError.toStdString();
+            EXPECT_TRUE(QFileInfo(*s.keptAs).fileName().startsWith("session.damaged-1-")) << s.keptAs->toStdString();
+            EXPECT_EQ(contents(*s.keptAs), large);
+            EXPECT_TRUE(s.message(session).endsWith(QStringLiteral(" Its file was kept as \u201C") + *s.keptAs +
+                                                    QStringLiteral("\u201D.")))
+                << s.message(session).toStdString();
+            EXPECT_TRUE(history.sessionError().empty()) << history.sessionError();
+            EXPECT_TRUE(history.saveSession());
+            EXPECT_EQ(readSessionFile(session).value->project.layers[0].base.at("R0"), 42);
+            EXPECT_EQ(contents(*s.keptAs), large);
+            ASSERT_TRUE(QFile::remove(*s.keptAs));
+        } else {
+            EXPECT_FALSE(s.damage);
+            EXPECT_EQ(history.sessionError(),
+                      "its file there cannot be read and is left as it is: " + systemErrorText(EIO).toStdString());
+            EXPECT_FALSE(history.saveSession());
+            EXPECT_EQ(contents(session), large);
+            EXPECT_EQ(entries(), (QStringList{"faults", "session.json"}));
+        }
+    }
 }
 
 TEST_F(SessionStartTest, AMissingOrMerelyRefusedSessionIsNotDamaged) {

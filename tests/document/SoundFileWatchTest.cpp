@@ -176,19 +176,38 @@ TEST_F(SoundFileWatchTest, AProjectWhoseSoundIsNotThereYetPlaysItOnceItArrives) 
     expectNoStepNoEdit(sound);
 }
 
+// Driven to the moment a read would start: the watch hears each change of the folder,
+// then looks at the file at once, as the end of its quiet time would have it do.
 TEST_F(SoundFileWatchTest, OtherFilesOfItsFolderReadNothing) {
     const QString sound = dir.filePath(QStringLiteral("mix.wav"));
     ASSERT_TRUE(writeSound(sound, 2, 220));
     openNaming(sound);
+    SoundFileWatch* watch = SoundFileWatch::find(*project);
+    ASSERT_TRUE(watch);
+    // What the open left pending is looked at first: the file is the one the project holds.
+    EXPECT_FALSE(watch->checkNow());
+    ASSERT_FALSE(watch->checkPending());
     const int changes = audioChanges;
     const std::shared_ptr<AudioTrack> loaded = project->audio();
-    ASSERT_TRUE(writeSound(dir.filePath(QStringLiteral("other.wav")), 1, 110));
-    ASSERT_TRUE(QFile::rename(dir.filePath(QStringLiteral("other.wav")), dir.filePath(QStringLiteral("other2.wav"))));
-    // Several quiet times pass.
-    QTest::qWait(4 * static_cast<int>(SoundFileWatch::kQuiet.count()));
-    EXPECT_FALSE(SoundLoading::of(*project).isBusy());
-    EXPECT_EQ(audioChanges, changes);
-    EXPECT_EQ(project->audio(), loaded);
+    const QString other = dir.filePath(QStringLiteral("other.wav"));
+    const std::function<bool()> changesOfTheFolder[] = {
+        [&] { return writeSound(other, 1, 110); },
+        [&] { return QFile::rename(other, dir.filePath(QStringLiteral("other2.wav"))); },
+        [&] { return QFile::remove(dir.filePath(QStringLiteral("other2.wav"))); },
+    };
+    for (const auto& change : changesOfTheFolder) {
+        ASSERT_TRUE(change());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return watch->checkPending(); }, kFollows)) << "the change was not heard";
+        EXPECT_FALSE(watch->checkNow()) << "a read started";
+        EXPECT_FALSE(SoundLoading::of(*project).isBusy());
+        EXPECT_EQ(audioChanges, changes);
+        EXPECT_EQ(project->audio(), loaded);
+    }
+    // The same steps do read the sound itself again once it changes.
+    ASSERT_TRUE(writeSound(sound, 3, 660));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watch->checkPending(); }, kFollows)) << "the change was not heard";
+    EXPECT_TRUE(watch->checkNow());
+    ASSERT_TRUE(trackLasts(3));
 }
 
 TEST_F(SoundFileWatchTest, TheSoundRemovedWhileItIsReadAgainStaysRemoved) {

@@ -1,5 +1,6 @@
 // Decoding real files through the FFmpeg libraries: formats, channel mixing, peaks,
 // the length bound and every kind of bad input.
+#include "FileFaultTable.h"
 #include "SoundTestUtil.h"
 
 #include "model/ShownText.h"
@@ -172,6 +173,7 @@ TEST_F(Decode, BadInputFailsWithAMessage) {
     const QString unreadable = writeWav("locked.wav", sines({440}, 0.5, 8000, 800), 1, 8000);
     QFile::setPermissions(unreadable, QFileDevice::WriteOwner);
     const bool root = ::geteuid() == 0;
+    const QByteArray denied = systemErrorText(EACCES).toUtf8();
 
     // A name longer than any the system takes: its own words, not a missing file.
     const QString tooLong = path(QString(300, QLatin1Char('x')) + QStringLiteral(".wav"));
@@ -190,7 +192,7 @@ TEST_F(Decode, BadInputFailsWithAMessage) {
         {text, "not a sound file"},
         {playlist, "not a sound file"},
         {concat, "not a sound file"},
-        {root ? QString() : unreadable, "cannot be read"},
+        {root ? QString() : unreadable, denied.constData()},
     };
     for (const auto& c : cases) {
         if (c.file.isEmpty()) continue;
@@ -199,6 +201,25 @@ TEST_F(Decode, BadInputFailsWithAMessage) {
         ASSERT_FALSE(r.ok());
         EXPECT_FALSE(r.value);
         EXPECT_TRUE(r.error.contains(QString::fromUtf8(c.message))) << r.error.toStdString();
+    }
+}
+
+// A sound file the system refuses to open says why in the system's own words (the
+// faults are injected: permissions do not stop root), and its name.
+TEST_F(Decode, AFileTheSystemRefusesSaysWhyInItsOwnWords) {
+    FileFaultTable faults(path("faults"));
+    faults.useHere();
+    for (const int error : {EACCES, EIO, EMFILE}) {
+        SCOPED_TRACE(error);
+        const QString file = writeWav(QStringLiteral("refused %1.wav").arg(error), sines({440}, 0.5, 8000, 800), 1, 8000);
+        faults.fail("read", error, file);
+        const auto r = loadAudioTrack(file, kWaveformBuckets, PlayerOutput::none);
+        EXPECT_FALSE(r.ok());
+        EXPECT_EQ(r.error, QStringLiteral("Cannot load the sound file \u201Crefused %1.wav\u201D: %2.")
+                               .arg(error)
+                               .arg(systemErrorText(error)));
+        faults.clear();
+        EXPECT_TRUE(loadAudioTrack(file, kWaveformBuckets, PlayerOutput::none).ok()) << "not refused for itself";
     }
 }
 

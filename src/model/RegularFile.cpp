@@ -1,0 +1,88 @@
+#include "model/RegularFile.h"
+
+#include "model/FileFaults.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace orvane {
+
+RegularFile::RegularFile(const QString& path) {
+    const QByteArray local = QFile::encodeName(path);
+    struct stat st {};
+    // Looked at before it is opened: a FIFO or a device already there is never opened.
+    if (path.isEmpty() || ::stat(local.constData(), &st) != 0) {
+        error_ = path.isEmpty() ? ENOENT : errno;
+        return;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        notRegular_ = true;
+        return;
+    }
+    if (const int fault = injectedFileFault("read", path)) {
+        error_ = fault;
+        return;
+    }
+    // Without waiting, should another kind of file have taken its place since; then the
+    // descriptor tells what was opened.
+    const int fd = ::open(local.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        error_ = errno;
+        return;
+    }
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0) {
+        error_ = errno;
+        ::close(fd);
+        return;
+    }
+    if (!S_ISREG(opened.st_mode)) {
+        notRegular_ = true;
+        ::close(fd);
+        return;
+    }
+    // A regular file's reads never wait for a writer: the flag only mattered for the
+    // opening.
+    if (const int flags = ::fcntl(fd, F_GETFL); flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    fd_ = fd;
+    version_ = openFileVersion(fd);
+}
+
+RegularFile::~RegularFile() { close(); }
+
+RegularFile::RegularFile(RegularFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), version_(other.version_), notRegular_(other.notRegular_),
+      error_(other.error_) {}
+
+RegularFile& RegularFile::operator=(RegularFile&& other) noexcept {
+    if (this != &other) {
+        close();
+        fd_ = std::exchange(other.fd_, -1);
+        version_ = other.version_;
+        notRegular_ = other.notRegular_;
+        error_ = other.error_;
+    }
+    return *this;
+}
+
+void RegularFile::close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+bool RegularFile::missing() const { return error_ == ENOENT || error_ == ENOTDIR; }
+
+long long RegularFile::read(char* into, std::size_t size) {
+    for (;;) {
+        const ssize_t n = ::read(fd_, into, size);
+        if (n >= 0 || errno != EINTR) return n;
+    }
+}
+
+} // namespace orvane
