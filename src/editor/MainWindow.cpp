@@ -122,7 +122,9 @@ MainWindow::MainWindow(ProjectModel& project, FilePanels& panels, const BottomPa
 
     using F = ProjectModel::Field;
     watch(this, project_, {F::fileURL, F::dirty}, [this] { refreshTitle(); });
-    watch(this, project_, {F::isExporting}, [this] { exportButton_->setEnabled(!project_.isExporting()); });
+    // At once: the progress card, which shows and goes a turn later, gives the focus back
+    // to the button only once it can take it again.
+    watchNow(this, project_, {F::isExporting}, [this](F) { exportButton_->setEnabled(!project_.isExporting()); });
     watch(this, project_, {F::exportError}, [this] { refreshAlert(); });
     refreshTitle();
     exportButton_->setEnabled(!project_.isExporting());

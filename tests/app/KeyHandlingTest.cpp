@@ -11,6 +11,7 @@
 #include "document/Snapshot.h"
 #include "editor/CanvasColumn.h"
 #include "editor/CollapsibleSection.h"
+#include "editor/ControlKeys.h"
 #include "editor/DoubleSlider.h"
 #include "editor/Inspector.h"
 #include "editor/NumberField.h"
@@ -18,6 +19,7 @@
 #include "editor/Prefs.h"
 #include "editor/SegmentedControl.h"
 #include "editor/Typing.h"
+#include "editor/WindowTabbing.h"
 #include "model/Numeric.h"
 #include "model/ProjectModel.h"
 
@@ -598,4 +600,50 @@ TEST_F(Keys, SpaceOnAFocusedControlPlaysAndLeavesTheControlAlone) {
     EXPECT_EQ(layer->baseValue(Param::posX), x);
     key(Qt::Key_Up); // Up is the slider's own
     EXPECT_NE(layer->baseValue(Param::posX), x);
+}
+
+// A click on a control while a field is typed in ends typing, and the control clicked
+// takes the focus the field gave up: it shows the ring, and Tab goes on from it. A click on
+// the canvas, which is no control, leaves the focus with the window.
+TEST_F(Keys, AClickOnAControlWhileTypingGivesItTheFocus) {
+    w.reset();
+    ProjectModel& p = project();
+    auto layer = std::make_shared<LayerModel>();
+    p.setLayers({layer});
+    p.setSelectedID(layer->id());
+    Prefs::shared().setMemoryOnly(true);
+    Prefs::shared().setOverlay("sideTab", "layer");
+    ScriptedFilePanels panels;
+    auto window = makeMainWindow(p, panels);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    turn();
+    auto* inspector = window->findChild<Inspector*>();
+    ASSERT_TRUE(inspector);
+    QLineEdit* name = inspector->nameField();
+
+    QToolButton* stamp = inspector->drawsPicker()->button(1);
+    QTest::mouseClick(name, Qt::LeftButton, {}, name->rect().center());
+    ASSERT_TRUE(name->hasFocus());
+    QTest::keyClicks(name, "Gear");
+    QTest::mouseClick(stamp, Qt::LeftButton, {}, stamp->rect().center());
+    for (int i = 0; i < 4; ++i) turn(); // the stamp's sections come in
+    EXPECT_EQ(layer->mode(), LayerMode::stamp);
+    EXPECT_FALSE(typedText(window.get()).has_value());
+    EXPECT_EQ(layer->name(), QStringLiteral("Gear").prepend(layer->name().chopped(4)));
+    EXPECT_EQ(QApplication::focusWidget(), stamp);
+    EXPECT_EQ(focusRing() ? focusRing()->parentWidget() : nullptr, stamp);
+    const QList<QWidget*> stops = tabStops(window.get());
+    const qsizetype at = stops.indexOf(stamp);
+    ASSERT_GE(at, 0);
+    key(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), stops[(at + 1) % stops.size()]);
+
+    QTest::mouseClick(name, Qt::LeftButton, {}, name->rect().center());
+    ASSERT_TRUE(name->hasFocus());
+    QTest::mouseClick(window->content()->canvasColumn(), Qt::LeftButton, {}, QPoint(4, 4));
+    turn();
+    EXPECT_FALSE(typedText(window.get()).has_value());
+    EXPECT_EQ(QApplication::focusWidget(), window.get());
 }
