@@ -9,6 +9,7 @@
 #include "MenuBuilder.h"
 #include "SafeOpen.h"
 #include "SessionNotice.h"
+#include "Typing.h"
 #include "Watch.h"
 #include "WindowTabbing.h"
 
@@ -18,6 +19,7 @@
 #include "model/ShownText.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
@@ -137,6 +139,14 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
     if (event->key() == Qt::Key_F6 && (mods == Qt::NoModifier || mods == Qt::ShiftModifier)) {
         focusNextRegion(this, mods == Qt::NoModifier);
+        return;
+    }
+    // Return reaches the window when the focused control has no use for it (a button or a
+    // box presses itself, a list or a field being typed in keeps it): while a path is
+    // drawn it ends drawing, as "Done" does, wherever the focus is.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && mods == Qt::NoModifier &&
+        project_.pathEditing() && !isTextEditor(QApplication::focusWidget())) {
+        project_.setPathEditing(false);
         return;
     }
     // Escape reaches the window when the focused control has no use for it.

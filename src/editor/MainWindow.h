@@ -4,7 +4,8 @@
 // session cannot be written (SessionNotice), and the alert that shows whatever lands in
 // the project's `exportError`, titled by what it is about ("Export", "Open", …). Tab walks
 // the whole window by its regions (WindowTabbing.h); F6 goes from region to region; Escape
-// cancels a running movie export as the progress card's "Cancel" does.
+// cancels a running movie export as the progress card's "Cancel" does; Return that no
+// focused control takes ends drawing a path, as the path editor's "Done" does.
 // It fits the screen it is on (fitWindow): it opens no larger than the screen's available
 // area, and its least size yields to a smaller screen, the content then scrolling where
 // its panels need more room.

@@ -43,8 +43,9 @@ PathEditor::PathEditor(ProjectModel& project, const QUuid& layerId, QWidget* par
     caption_->setPalette(pal);
     undo_ = new QPushButton(QStringLiteral("Undo point"), bar_);
     clear_ = new QPushButton(QStringLiteral("Clear"), bar_);
+    // "Done" is the editor's default action, as Return is (see MainWindow), but it is no
+    // dialog's default button: that frame would read as a second focus ring.
     done_ = new QPushButton(QStringLiteral("Done"), bar_);
-    done_->setDefault(true);
     for (QPushButton* b : {undo_, clear_, done_}) {
         b->setFont(theme::font(theme::TextStyle::subheadline));
         tabFocusOnly(b);
@@ -112,8 +113,7 @@ void PathEditor::placeBar() {
 void PathEditor::showEvent(QShowEvent*) {
     if (bar_) bar_->show();
     placeBar();
-    // "Done" is the default action: Return ends editing at once, unless a field is
-    // being typed in.
+    // Return ends editing at once, unless a field is being typed in.
     if (!isTextEditor(QApplication::focusWidget())) setFocus(Qt::OtherFocusReason);
 }
 

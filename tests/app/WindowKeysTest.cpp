@@ -20,9 +20,12 @@
 #include "editor/LayersPanel.h"
 #include "editor/MenuButton.h"
 #include "editor/NumberField.h"
+#include "editor/ParamRow.h"
+#include "editor/PathEditor.h"
 #include "editor/Prefs.h"
 #include "editor/SegmentedControl.h"
 #include "editor/SideColumn.h"
+#include "editor/StudioCanvas.h"
 #include "editor/Theme.h"
 #include "editor/TimeRow.h"
 #include "editor/WindowTabbing.h"
@@ -47,6 +50,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -427,4 +431,76 @@ TEST(WindowKeys, AMenuOpenedByKeysStartsOnItsCurrentItem) {
         EXPECT_EQ(highlighted, current);
         EXPECT_TRUE(e.project->look() == presets[2].look) << "the first Down did not move on from the current look";
     }
+}
+
+// While a path is drawn, Return ends drawing wherever the focus is (the editor, the window,
+// a slider), as "Done" does, except where the focused control takes Return itself: a
+// button of the editor's bar presses itself ("Undo point" removes a point), a field being
+// typed in commits. "Done" is no default button: focused or not, it shows no frame of its
+// own beside the ring, and looks as "Clear" does.
+TEST(WindowKeys, ReturnEndsDrawingAPathUnlessTheFocusedControlTakesIt) {
+    Editor e(QSize(1320, 900));
+    ASSERT_TRUE(e.show());
+    ProjectModel& p = *e.project;
+    LayerModel& layer = *p.selectedLayer();
+    layer.setGuideType(GuideType::path);
+    layer.setPathPoints({{0, 0}, {0.5, 0}, {0.5, 0.5}});
+    auto* inspector = e.window->findChild<Inspector*>();
+    ASSERT_TRUE(inspector);
+    const auto editorNow = [&] {
+        p.setPathEditing(true);
+        settleEvents();
+        return e.window->content()->canvasColumn()->canvas()->pathEditor();
+    };
+
+    // The editor is made anew each time drawing starts: the focus is found in the new one.
+    QWidget* slider = inspector->paramRow(QStringLiteral("transform"), Param::posX)->slider();
+    const std::pair<const char*, std::function<QWidget*(PathEditor*)>> ends[] = {
+        {"the editor", [](PathEditor* editor) -> QWidget* { return editor; }},
+        {"the window", [&](PathEditor*) -> QWidget* { return e.window.get(); }},
+        {"a slider", [&](PathEditor*) { return slider; }},
+        {"Done", [](PathEditor* editor) -> QWidget* { return editor->doneButton(); }},
+    };
+    PathEditor* editor = nullptr;
+    for (const auto& [where, focus] : ends) {
+        SCOPED_TRACE(where);
+        editor = editorNow();
+        ASSERT_TRUE(editor);
+        focus(editor)->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : e.window.get(), Qt::Key_Return);
+        settleEvents();
+        EXPECT_FALSE(p.pathEditing());
+        EXPECT_EQ(layer.pathPoints()->size(), 3u);
+    }
+
+    editor = editorNow();
+    ASSERT_TRUE(editor);
+    editor->undoButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(editor->undoButton(), Qt::Key_Return);
+    settleEvents();
+    EXPECT_TRUE(p.pathEditing());
+    EXPECT_EQ(layer.pathPoints()->size(), 2u);
+
+    QLineEdit* name = inspector->nameField();
+    QTest::mouseClick(name, Qt::LeftButton, {}, name->rect().center());
+    ASSERT_TRUE(name->hasFocus());
+    QTest::keyClicks(name, "x");
+    QTest::keyClick(name, Qt::Key_Return);
+    settleEvents();
+    EXPECT_TRUE(p.pathEditing());
+    EXPECT_TRUE(layer.name().endsWith('x'));
+
+    // "Done" and "Clear", unfocused, look alike along their edges.
+    editor = editorNow();
+    ASSERT_TRUE(editor);
+    e.window->setFocus(Qt::OtherFocusReason);
+    settleEvents();
+    const auto edge = [&](QPushButton* b) {
+        const QImage image = b->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        long long sum = 0;
+        for (int y = 2; y < image.height() - 2; ++y)
+            for (int x : {0, 1, image.width() - 2, image.width() - 1}) sum += qGray(image.pixel(x, y));
+        return sum / (4 * (image.height() - 4));
+    };
+    EXPECT_NEAR(edge(editor->doneButton()), edge(editor->clearButton()), 4);
 }
