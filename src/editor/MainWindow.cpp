@@ -32,6 +32,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace orvane {
 
 // The view the window's content lies in. It asks as its least size the content's, but no
@@ -63,6 +65,8 @@ private:
 MainWindow::MainWindow(ProjectModel& project, FilePanels& panels, const BottomPanelFactory& bottom, SidePanels side,
                        QWidget* parent)
     : QMainWindow(parent), project_(project), panels_(panels) {
+    // Before any control is made: the keys and the focus rules reach every one of them.
+    installControlKeys();
     // The session notice above the content, taking room only while it shows.
     auto* central = new QWidget(this);
     auto* column = new QVBoxLayout(central);
@@ -112,7 +116,6 @@ MainWindow::MainWindow(ProjectModel& project, FilePanels& panels, const BottomPa
                                   content_->sideColumn(), content_->bottomPanel()};
     for (QWidget* region : regions) markTabGroup(region);
     markNoTabGroup(view_);
-    installControlKeys();
     // The window keeps the focus itself until the user moves it: its activation would
     // otherwise hand it to the first control of Qt's own chain.
     setFocus(Qt::OtherFocusReason);
@@ -169,6 +172,33 @@ void MainWindow::showEvent(QShowEvent* event) {
     // Moved to another screen, the least sizes follow its room.
     if (QWindow* window = windowHandle())
         connect(window, &QWindow::screenChanged, this, [this] { fitToScreen(false); });
+}
+
+bool MainWindow::event(QEvent* event) {
+    const bool handled = QMainWindow::event(event);
+    // A window manager's frame is known only once the window is mapped in it: the window
+    // opened with none fits itself again, frame and all, as soon as it has one.
+    const QEvent::Type type = event->type();
+    if (opened_ && !framed_ && (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Expose))
+        fitToFrame();
+    return handled;
+}
+
+void MainWindow::fitToFrame() {
+    QWindow* window = windowHandle();
+    if (!window || testAttribute(Qt::WA_DontShowOnScreen) || window->frameMargins().isNull()) return;
+    framed_ = true;
+    fitToScreen(true);
+    // The frame, title bar included, inside the screen's available area.
+    if (QScreen* screen = this->screen()) {
+        const QRect room = screen->availableGeometry();
+        const QRect frame = frameGeometry();
+        if (!room.contains(frame)) {
+            const QPoint at(std::clamp(frame.x(), room.left(), std::max(room.left(), room.right() + 1 - frame.width())),
+                            std::clamp(frame.y(), room.top(), std::max(room.top(), room.bottom() + 1 - frame.height())));
+            move(at);
+        }
+    }
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
