@@ -104,6 +104,7 @@ MainWindow::MainWindow(ProjectModel& project, FilePanels& panels, const BottomPa
     exportButton_ = new QToolButton(toolbar);
     exportButton_->setText(QStringLiteral("Export"));
     exportButton_->setIcon(icons::icon(QStringLiteral("square.and.arrow.up")));
+    exportButton_->setToolTip(QStringLiteral("Save this frame as a picture, render a movie or export the lines as SVG"));
     exportButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     exportButton_->setPopupMode(QToolButton::InstantPopup);
     exportButton_->setAutoRaise(true);
