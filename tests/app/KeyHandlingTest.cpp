@@ -186,6 +186,30 @@ protected:
 
     void TearDown() override { project().pause(); }
 
+    // The real editor window on the project, with one new layer, selected.
+    struct Editor {
+        std::shared_ptr<LayerModel> layer = std::make_shared<LayerModel>();
+        ScriptedFilePanels panels;
+        std::unique_ptr<MainWindow> window;
+        Inspector* inspector = nullptr;
+    };
+    // Shows it in place of the test window; false when it never became active.
+    bool openEditor(Editor& e) {
+        w.reset();
+        ProjectModel& p = project();
+        p.setLayers({e.layer});
+        p.setSelectedID(e.layer->id());
+        Prefs::shared().setMemoryOnly(true);
+        Prefs::shared().setOverlay("sideTab", "layer");
+        e.window = makeMainWindow(p, e.panels);
+        e.window->show();
+        e.window->activateWindow();
+        if (!QTest::qWaitForWindowActive(e.window.get())) return false;
+        turn();
+        e.inspector = e.window->findChild<Inspector*>();
+        return e.inspector != nullptr;
+    }
+
     // A layer with three keys on posX at 1, 2 and 3 s; the key at 2 s is picked.
     LayerModel* pickMiddleKey() {
         auto layer = std::make_shared<LayerModel>();
@@ -556,22 +580,12 @@ TEST_F(Keys, TheEditorWindowTypesInItsFieldsAndPlaysElsewhere) {
 // stays unchosen, a box unticked, a list closed. The arrows step frames over a slider;
 // Return still presses the control.
 TEST_F(Keys, SpaceOnAFocusedControlPlaysAndLeavesTheControlAlone) {
-    w.reset();
+    Editor e;
+    ASSERT_TRUE(openEditor(e));
     ProjectModel& p = project();
-    auto layer = std::make_shared<LayerModel>();
-    p.setLayers({layer});
-    p.setSelectedID(layer->id());
+    LayerModel* layer = e.layer.get();
+    Inspector* inspector = e.inspector;
     p.setTime(1);
-    Prefs::shared().setMemoryOnly(true);
-    Prefs::shared().setOverlay("sideTab", "layer");
-    ScriptedFilePanels panels;
-    auto window = makeMainWindow(p, panels);
-    window->show();
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    turn();
-    auto* inspector = window->findChild<Inspector*>();
-    ASSERT_TRUE(inspector);
 
     QWidget* controls[] = {inspector->drawsPicker()->button(1), inspector->dissolveToggle(), inspector->easingPicker(),
                            inspector->randomButton(), inspector->section("decay")->header()};
@@ -606,21 +620,11 @@ TEST_F(Keys, SpaceOnAFocusedControlPlaysAndLeavesTheControlAlone) {
 // takes the focus the field gave up: it shows the ring, and Tab goes on from it. A click on
 // the canvas, which is no control, leaves the focus with the window.
 TEST_F(Keys, AClickOnAControlWhileTypingGivesItTheFocus) {
-    w.reset();
-    ProjectModel& p = project();
-    auto layer = std::make_shared<LayerModel>();
-    p.setLayers({layer});
-    p.setSelectedID(layer->id());
-    Prefs::shared().setMemoryOnly(true);
-    Prefs::shared().setOverlay("sideTab", "layer");
-    ScriptedFilePanels panels;
-    auto window = makeMainWindow(p, panels);
-    window->show();
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    turn();
-    auto* inspector = window->findChild<Inspector*>();
-    ASSERT_TRUE(inspector);
+    Editor e;
+    ASSERT_TRUE(openEditor(e));
+    LayerModel* layer = e.layer.get();
+    MainWindow* window = e.window.get();
+    Inspector* inspector = e.inspector;
     QLineEdit* name = inspector->nameField();
 
     QToolButton* stamp = inspector->drawsPicker()->button(1);
@@ -630,11 +634,11 @@ TEST_F(Keys, AClickOnAControlWhileTypingGivesItTheFocus) {
     QTest::mouseClick(stamp, Qt::LeftButton, {}, stamp->rect().center());
     for (int i = 0; i < 4; ++i) turn(); // the stamp's sections come in
     EXPECT_EQ(layer->mode(), LayerMode::stamp);
-    EXPECT_FALSE(typedText(window.get()).has_value());
+    EXPECT_FALSE(typedText(window).has_value());
     EXPECT_EQ(layer->name(), QStringLiteral("Gear").prepend(layer->name().chopped(4)));
     EXPECT_EQ(QApplication::focusWidget(), stamp);
     EXPECT_EQ(focusRing() ? focusRing()->parentWidget() : nullptr, stamp);
-    const QList<QWidget*> stops = tabStops(window.get());
+    const QList<QWidget*> stops = tabStops(window);
     const qsizetype at = stops.indexOf(stamp);
     ASSERT_GE(at, 0);
     key(Qt::Key_Tab);
@@ -644,6 +648,6 @@ TEST_F(Keys, AClickOnAControlWhileTypingGivesItTheFocus) {
     ASSERT_TRUE(name->hasFocus());
     QTest::mouseClick(window->content()->canvasColumn(), Qt::LeftButton, {}, QPoint(4, 4));
     turn();
-    EXPECT_FALSE(typedText(window.get()).has_value());
-    EXPECT_EQ(QApplication::focusWidget(), window.get());
+    EXPECT_FALSE(typedText(window).has_value());
+    EXPECT_EQ(QApplication::focusWidget(), window);
 }

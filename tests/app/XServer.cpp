@@ -19,14 +19,21 @@ void dieWithParent(QProcess& process) {
 
 // ---- Xvfb
 
-Xvfb::~Xvfb() {
-    if (server_.state() == QProcess::NotRunning) return;
-    server_.terminate();
-    if (!server_.waitForFinished(3000)) {
-        server_.kill();
-        server_.waitForFinished(3000);
+namespace {
+
+// Asks a server the test started to end, and ends it when it does not.
+void stop(QProcess& process) {
+    if (process.state() == QProcess::NotRunning) return;
+    process.terminate();
+    if (!process.waitForFinished(3000)) {
+        process.kill();
+        process.waitForFinished(3000);
     }
 }
+
+} // namespace
+
+Xvfb::~Xvfb() { stop(server_); }
 
 bool Xvfb::installed() { return !QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty(); }
 
@@ -58,14 +65,7 @@ bool Xvfb::start(QString* error, QSize screen) {
 
 // ---- WindowManager
 
-WindowManager::~WindowManager() {
-    if (wm_.state() == QProcess::NotRunning) return;
-    wm_.terminate();
-    if (!wm_.waitForFinished(3000)) {
-        wm_.kill();
-        wm_.waitForFinished(3000);
-    }
-}
+WindowManager::~WindowManager() { stop(wm_); }
 
 bool WindowManager::installed() { return !QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty(); }
 
