@@ -10,7 +10,7 @@ packages=(
   libfftw3-dev nlohmann-json3-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core ffmpeg
-  breeze-icon-theme adwaita-icon-theme xdg-utils xvfb xauth libxcb1-dev libxcb-xtest0-dev
+  breeze-icon-theme adwaita-icon-theme xdg-utils xvfb xauth openbox libxcb1-dev libxcb-xtest0-dev
   clang libclang-rt-14-dev
 )
 

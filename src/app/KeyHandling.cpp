@@ -3,6 +3,7 @@
 #include "rules/KeyRules.h"
 
 #include "editor/Typing.h"
+#include "editor/WindowTabbing.h"
 #include "model/ProjectModel.h"
 #include "sound/AudioLinks.h"
 
@@ -44,7 +45,15 @@ public:
             return false;
         case QEvent::MouseButtonPress:
             if (auto* widget = qobject_cast<QWidget*>(object)) {
-                if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) clickRule(widget);
+                if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && clickRule(widget)) clicked_ = widget;
+            }
+            return false;
+        case QEvent::MouseButtonRelease:
+            if (clicked_ && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+                // Once the click has acted (a segment is chosen on the release, and only the
+                // chosen one is a stop).
+                QTimer::singleShot(0, this, [clicked = clicked_] { focusClicked(clicked); });
+                clicked_ = nullptr;
             }
             return false;
         default:
@@ -141,15 +150,29 @@ private:
     }
 
     // A left click on anything but a text field ends typing in its window; the click
-    // itself always goes on to its widget.
-    static void clickRule(QWidget* hit) {
+    // itself always goes on to its widget. True when it ended typing.
+    static bool clickRule(QWidget* hit) {
         QWidget* window = hit->window();
-        if (!typedText(window)) return;
-        if (!isTextControl(hit)) endTyping(window);
+        if (!typedText(window) || isTextControl(hit)) return false;
+        return endTyping(window);
+    }
+
+    // The control a click that ended typing acted on takes the focus the field gave up, so
+    // the focus shows there and Tab goes on from it; unless something took it meanwhile.
+    static void focusClicked(const QPointer<QWidget>& clicked) {
+        if (!clicked) return;
+        QWidget* window = clicked->window();
+        if (QWidget* focus = window->focusWidget(); focus && focus != window) return;
+        for (QWidget* w = clicked; w && w != window; w = w->parentWidget()) {
+            if (!isTabStop(w)) continue;
+            w->setFocus(Qt::MouseFocusReason);
+            return;
+        }
     }
 
     QPointer<ProjectModel> project_;
     std::optional<Press> handled_;
+    QPointer<QWidget> clicked_; // pressed by a click that ended typing, until its release
 };
 
 KeyFilter* g_filter = nullptr;

@@ -14,9 +14,12 @@ namespace orvane {
 
 UpdateAlerts::~UpdateAlerts() = default;
 
+QString updateAlertTitle() { return QStringLiteral("Check for Updates"); }
+
 QMessageBox* MessageBoxUpdateAlerts::makeBox(const UpdateAlert& alert, QWidget* parent) {
     auto* box = new QMessageBox(parent);
-    box->setWindowTitle(QStringLiteral("Orvane"));
+    // Titled by the command whose answer it is, as the program's other alerts are by theirs.
+    box->setWindowTitle(updateAlertTitle());
     box->setIcon(QMessageBox::Information);
     box->setTextFormat(Qt::PlainText);
     box->setText(boundedText(alert.message, kMessageTextMax));

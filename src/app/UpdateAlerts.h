@@ -15,6 +15,9 @@ class QWidget;
 
 namespace orvane {
 
+// The title of every alert of "Check for Updates…": the command it answers.
+QString updateAlertTitle();
+
 class UpdateAlerts {
 public:
     virtual ~UpdateAlerts();
@@ -30,8 +33,8 @@ public:
     int present(const UpdateAlert& alert) override;
     void openPage(const QUrl& url) override;
 
-    // The box itself, not yet shown: title "Orvane", every text plain, the buttons in
-    // order with the first as default.
+    // The box itself, not yet shown: titled "Check for Updates", every text plain, the
+    // buttons in order with the first as default.
     static QMessageBox* makeBox(const UpdateAlert& alert, QWidget* parent = nullptr);
 };
 

@@ -6,6 +6,7 @@
 #include "StudioCanvas.h"
 #include "Theme.h"
 #include "Watch.h"
+#include "WindowTabbing.h"
 
 #include "model/Numeric.h"
 #include "model/ProjectModel.h"
@@ -37,6 +38,9 @@ CanvasColumn::CanvasColumn(ProjectModel& project, QWidget* parent) : QWidget(par
     column->addWidget(label_, 0, Qt::AlignHCenter);
     column->addWidget(cancel_, 0, Qt::AlignHCenter);
     card_->hide();
+    // While the card is up the keyboard stays on it: Return or Escape cancels, and no key
+    // reaches the controls behind it; when it goes, the focus is back where it was.
+    holdFocusWhileShown(card_);
     connect(cancel_, &QPushButton::clicked, this, [this] { project_.setCancelExport(true); });
 
     using F = ProjectModel::Field;

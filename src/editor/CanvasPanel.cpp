@@ -106,6 +106,7 @@ void CanvasPanel::buildCanvasSection(QLayout* page) {
     // The well edits the opacity too: a transparent background (for pictures) is kept and
     // can be changed, never dropped by picking a colour.
     background_ = new ColorWell(true, backgroundRow);
+    background_->setToolTip(QStringLiteral("Choose the background colour"));
     connect(background_, &ColorWell::picked, this, [this](const QColor& c) { project_.setBackground(rgbaFromColor(c)); });
     bindColorVisits(background_, project_, [this]() -> ColorRestore {
         return [this, before = project_.background()] { project_.setBackground(before); };

@@ -37,6 +37,7 @@ ColorRow::ColorRow(ProjectModel& project, const QUuid& layerId, Param p, QWidget
     layout->addWidget(label_);
     layout->addStretch(1);
     well_ = new ColorWell(true, this);
+    well_->setToolTip(QStringLiteral("Choose ") + label_->text());
     layout->addWidget(well_);
     connect(well_, &ColorWell::picked, this, [this](const QColor& c) {
         if (LayerModel* l = project_.layer(layerId_)) l->setColor(p_, rgbaFromColor(c), project_.time());

@@ -1,5 +1,6 @@
 #include "ControlKeys.h"
 
+#include "MenuButton.h"
 #include "Theme.h"
 #include "WindowTabbing.h"
 
@@ -8,9 +9,14 @@
 #include <QDialog>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPainter>
 #include <QPointer>
+#include <QScrollArea>
 #include <QToolButton>
+
+#include <functional>
+#include <memory>
 
 namespace orvane {
 
@@ -46,6 +52,47 @@ protected:
     }
 };
 
+// The item a menu opened from `tool` starts on: the one checked, else the one that reads
+// as the button's title (a menu button names its current choice); null when neither is
+// one item.
+QAction* currentItem(const QToolButton& tool, const QMenu& menu) {
+    QList<QAction*> checked, named;
+    const auto* titled = qobject_cast<const MenuButton*>(&tool);
+    const QString title = titled ? titled->title() : tool.text();
+    for (QAction* a : menu.actions()) {
+        if (a->isSeparator() || !a->isVisible() || !a->isEnabled()) continue;
+        if (a->isCheckable() && a->isChecked()) checked << a;
+        if (!title.isEmpty() && a->iconText() == title) named << a;
+    }
+    if (checked.size() == 1) return checked.front();
+    return checked.isEmpty() && named.size() == 1 ? named.front() : nullptr;
+}
+
+// Opens `tool`'s menu by `open`, its current item highlighted, so that the first Down
+// moves on from it rather than choosing the top entry. The menu is filled as it opens, and
+// its own opening clears any highlight set before it shows: the item is set once it shows.
+class OpenedByKeys : public QObject {
+public:
+    OpenedByKeys(QToolButton& tool, QMenu& menu) : tool_(&tool), menu_(&menu) { menu.installEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == menu_ && event->type() == QEvent::Show && tool_ && menu_) {
+            menu_->removeEventFilter(this);
+            if (QAction* current = currentItem(*tool_, *menu_)) menu_->setActiveAction(current);
+        }
+        return false;
+    }
+
+private:
+    QPointer<QToolButton> tool_;
+    QPointer<QMenu> menu_;
+};
+
+void openByKeys(QToolButton& tool, const std::function<void()>& open) {
+    QMenu* menu = tool.menu();
+    std::unique_ptr<OpenedByKeys> highlight(menu ? new OpenedByKeys(tool, *menu) : nullptr);
+    open();
+}
+
 class ControlKeys : public QObject {
 public:
     explicit ControlKeys(QObject* parent) : QObject(parent) {
@@ -55,6 +102,13 @@ public:
     QWidget* ring() const { return ring_; }
 
     bool eventFilter(QObject* object, QEvent* event) override {
+        // A scroll area of controls is no stop, and takes no focus from a click either: a
+        // click on a control in it (which takes none) or on its empty space would
+        // otherwise park the focus in the area, where no ring shows and Tab starts over.
+        if (event->type() == QEvent::Polish) {
+            if (auto* area = qobject_cast<QScrollArea*>(object)) area->setFocusPolicy(Qt::NoFocus);
+            return false;
+        }
         if (event->type() != QEvent::KeyPress) return false;
         auto* w = qobject_cast<QWidget*>(object);
         // Only where the key arrives first, at the focused control, and never in a dialog
@@ -65,14 +119,18 @@ public:
         const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
         auto* button = qobject_cast<QAbstractButton*>(w);
         if (!button || !button->isEnabled()) return false;
+        auto* tool = qobject_cast<QToolButton*>(button);
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && mods == Qt::NoModifier) {
-            button->click(); // a menu button opens its menu on the press this makes
+            // A menu button opens its menu on the press this makes.
+            if (tool && tool->menu())
+                openByKeys(*tool, [button] { button->click(); });
+            else
+                button->click();
             return true;
         }
-        auto* tool = qobject_cast<QToolButton*>(button);
         if (tool && tool->menu() &&
             ((key->key() == Qt::Key_Down && mods == Qt::AltModifier) || (key->key() == Qt::Key_F4 && mods == Qt::NoModifier))) {
-            tool->showMenu();
+            openByKeys(*tool, [tool] { tool->showMenu(); });
             return true;
         }
         return false;

@@ -3,12 +3,16 @@
 // keys alone (Space plays, the arrows step frames: the application-wide key rules take
 // those first). Return or Enter presses the focused button, toggles the focused box and
 // chooses the focused segment; Alt+Down or F4 opens the focused menu button's menu, as
-// they open a list (a pop-up list takes them itself, and Up and Down choose in it). Dialogs keep
+// they open a list (a pop-up list takes them itself, and Up and Down choose in it). A menu
+// opened by keys starts on its current item (the one checked, or the one the button's
+// title names), as a list does, so the first Down does not choose the top entry. Dialogs keep
 // their own keys (Return presses their default button).
 //
 // And the mark of the focus: every stop of a window (WindowTabbing.h) shows a ring in the
 // accent just inside its edge while it has the focus, whichever way it got it; the
-// window, a scroll area or a popup holding the focus shows none.
+// window, a scroll area or a popup holding the focus shows none. A scroll area of controls
+// takes no focus from a click, so a click on a control in it leaves the focus where the
+// click rules put it (with the control, once a click ends typing).
 
 class QWidget;
 

@@ -145,6 +145,7 @@ void Inspector::buildLayerSection(QLayout* page) {
     preset_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     presetRow->addWidget(preset_, 1);
     random_ = new QPushButton(icons::icon(QStringLiteral("dice")), QStringLiteral("Random"), presets);
+    random_->setToolTip(QStringLiteral("Give this layer a new look at random"));
     tabFocusOnly(random_);
     connect(random_, &QPushButton::clicked, this, [this] {
         LayerModel* l = layer();

@@ -41,6 +41,9 @@ QColor toColor(const RGBA& c) {
 }
 
 // Paints a row (eye, swatch, name) and turns a click on the eye into a visibility toggle.
+// What a click on a row's eye does.
+QString eyeTip(bool visible) { return visible ? QStringLiteral("Hide this layer") : QStringLiteral("Show this layer"); }
+
 class LayerRowDelegate : public QStyledItemDelegate {
 public:
     LayerRowDelegate(ProjectModel& project, QObject* parent) : QStyledItemDelegate(parent), project_(project) {}
@@ -77,10 +80,15 @@ public:
         p->restore();
     }
 
-    // A name cut to its row shows whole in a tooltip; a whole one needs none.
+    // The eye says what a click on it does; a name cut to its row shows whole in a tooltip,
+    // a whole one needs none.
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override {
         if (event->type() != QEvent::ToolTip) return QStyledItemDelegate::helpEvent(event, view, option, index);
+        if (LayersPanel::eyeRect(option.rect).contains(event->pos())) {
+            QToolTip::showText(event->globalPos(), eyeTip(index.data(kVisibleRole).toBool()), view);
+            return true;
+        }
         const QString name = index.data(Qt::DisplayRole).toString();
         if (elidedName(name, option.font, LayersPanel::nameRect(option.rect).width()) == name) {
             QToolTip::hideText();
@@ -160,7 +168,6 @@ LayersPanel::LayersPanel(ProjectModel& project, QWidget* parent)
     add_->setAutoRaise(true);
     remove_ = new QToolButton(this);
     remove_->setIcon(icons::icon(QStringLiteral("minus")));
-    remove_->setToolTip(QStringLiteral("Delete the selected layer"));
     remove_->setAutoRaise(true);
     header->addWidget(title);
     header->addStretch(1);
@@ -233,6 +240,10 @@ void LayersPanel::refresh() {
     }
     if (!project_.selectedLayer()) list_->clearSelection();
     remove_->setEnabled(layers.size() >= 2);
+    // Disabled, it says why.
+    remove_->setToolTip(layers.size() >= 2 ? QStringLiteral("Delete the selected layer")
+                                           : QStringLiteral("Delete the selected layer (the only layer stays: a project "
+                                                            "has at least one)"));
     list_->viewport()->update();
     refreshing_ = false;
 }

@@ -9,6 +9,7 @@
 #include "MenuBuilder.h"
 #include "SafeOpen.h"
 #include "SessionNotice.h"
+#include "Typing.h"
 #include "Watch.h"
 #include "WindowTabbing.h"
 
@@ -18,6 +19,7 @@
 #include "model/ShownText.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
@@ -29,6 +31,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWindow>
+
+#include <algorithm>
 
 namespace orvane {
 
@@ -61,6 +65,8 @@ private:
 MainWindow::MainWindow(ProjectModel& project, FilePanels& panels, const BottomPanelFactory& bottom, SidePanels side,
                        QWidget* parent)
     : QMainWindow(parent), project_(project), panels_(panels) {
+    // Before any control is made: the keys and the focus rules reach every one of them.
+    installControlKeys();
     // The session notice above the content, taking room only while it shows.
     auto* central = new QWidget(this);
     auto* column = new QVBoxLayout(central);
@@ -98,6 +104,7 @@ MainWindow::MainWindow(ProjectModel& project, FilePanels& panels, const BottomPa
     exportButton_ = new QToolButton(toolbar);
     exportButton_->setText(QStringLiteral("Export"));
     exportButton_->setIcon(icons::icon(QStringLiteral("square.and.arrow.up")));
+    exportButton_->setToolTip(QStringLiteral("Save this frame as a picture, render a movie or export the lines as SVG"));
     exportButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     exportButton_->setPopupMode(QToolButton::InstantPopup);
     exportButton_->setAutoRaise(true);
@@ -110,7 +117,6 @@ MainWindow::MainWindow(ProjectModel& project, FilePanels& panels, const BottomPa
                                   content_->sideColumn(), content_->bottomPanel()};
     for (QWidget* region : regions) markTabGroup(region);
     markNoTabGroup(view_);
-    installControlKeys();
     // The window keeps the focus itself until the user moves it: its activation would
     // otherwise hand it to the first control of Qt's own chain.
     setFocus(Qt::OtherFocusReason);
@@ -122,7 +128,9 @@ MainWindow::MainWindow(ProjectModel& project, FilePanels& panels, const BottomPa
 
     using F = ProjectModel::Field;
     watch(this, project_, {F::fileURL, F::dirty}, [this] { refreshTitle(); });
-    watch(this, project_, {F::isExporting}, [this] { exportButton_->setEnabled(!project_.isExporting()); });
+    // At once: the progress card, which shows and goes a turn later, gives the focus back
+    // to the button only once it can take it again.
+    watchNow(this, project_, {F::isExporting}, [this](F) { exportButton_->setEnabled(!project_.isExporting()); });
     watch(this, project_, {F::exportError}, [this] { refreshAlert(); });
     refreshTitle();
     exportButton_->setEnabled(!project_.isExporting());
@@ -135,6 +143,14 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
     if (event->key() == Qt::Key_F6 && (mods == Qt::NoModifier || mods == Qt::ShiftModifier)) {
         focusNextRegion(this, mods == Qt::NoModifier);
+        return;
+    }
+    // Return reaches the window when the focused control has no use for it (a button or a
+    // box presses itself, a list or a field being typed in keeps it): while a path is
+    // drawn it ends drawing, as "Done" does, wherever the focus is.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && mods == Qt::NoModifier &&
+        project_.pathEditing() && !isTextEditor(QApplication::focusWidget())) {
+        project_.setPathEditing(false);
         return;
     }
     // Escape reaches the window when the focused control has no use for it.
@@ -157,6 +173,33 @@ void MainWindow::showEvent(QShowEvent* event) {
     // Moved to another screen, the least sizes follow its room.
     if (QWindow* window = windowHandle())
         connect(window, &QWindow::screenChanged, this, [this] { fitToScreen(false); });
+}
+
+bool MainWindow::event(QEvent* event) {
+    const bool handled = QMainWindow::event(event);
+    // A window manager's frame is known only once the window is mapped in it: the window
+    // opened with none fits itself again, frame and all, as soon as it has one.
+    const QEvent::Type type = event->type();
+    if (opened_ && !framed_ && (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Expose))
+        fitToFrame();
+    return handled;
+}
+
+void MainWindow::fitToFrame() {
+    QWindow* window = windowHandle();
+    if (!window || testAttribute(Qt::WA_DontShowOnScreen) || window->frameMargins().isNull()) return;
+    framed_ = true;
+    fitToScreen(true);
+    // The frame, title bar included, inside the screen's available area.
+    if (QScreen* screen = this->screen()) {
+        const QRect room = screen->availableGeometry();
+        const QRect frame = frameGeometry();
+        if (!room.contains(frame)) {
+            const QPoint at(std::clamp(frame.x(), room.left(), std::max(room.left(), room.right() + 1 - frame.width())),
+                            std::clamp(frame.y(), room.top(), std::max(room.top(), room.bottom() + 1 - frame.height())));
+            move(at);
+        }
+    }
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {

@@ -4,10 +4,12 @@
 // session cannot be written (SessionNotice), and the alert that shows whatever lands in
 // the project's `exportError`, titled by what it is about ("Export", "Open", …). Tab walks
 // the whole window by its regions (WindowTabbing.h); F6 goes from region to region; Escape
-// cancels a running movie export as the progress card's "Cancel" does.
+// cancels a running movie export as the progress card's "Cancel" does; Return that no
+// focused control takes ends drawing a path, as the path editor's "Done" does.
 // It fits the screen it is on (fitWindow): it opens no larger than the screen's available
-// area, and its least size yields to a smaller screen, the content then scrolling where
-// its panels need more room.
+// area, its frame and title bar included (a window manager's frame, known only once the
+// window is mapped, makes it fit itself again), and its least size yields to a smaller
+// screen, the content then scrolling where its panels need more room.
 
 #include "ContentView.h"
 
@@ -57,6 +59,7 @@ public:
     void rebuildExportMenu();
 
 protected:
+    bool event(QEvent* event) override;
     bool focusNextPrevChild(bool next) override;
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -68,6 +71,8 @@ private:
     // Fits the window to the screen it is on (see fitWindow): the least sizes always, the
     // window's own size only as it opens.
     void fitToScreen(bool opening);
+    // Fits the window again, once, when a window manager's frame around it is first known.
+    void fitToFrame();
 
     ProjectModel& project_;
     FilePanels& panels_;
@@ -75,6 +80,7 @@ private:
     ContentView* content_;
     WindowView* view_;
     bool opened_ = false;
+    bool framed_ = false;
     QToolButton* exportButton_;
     QMenu* exportMenu_;
     QToolButton* badge_;

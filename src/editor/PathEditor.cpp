@@ -9,7 +9,7 @@
 #include "model/ProjectModel.h"
 
 #include <QApplication>
-#include <QHBoxLayout>
+#include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -32,27 +32,33 @@ PathEditor::PathEditor(ProjectModel& project, const QUuid& layerId, QWidget* par
     : QWidget(parent), project_(project), layerId_(layerId), host_(barHost ? barHost : this) {
     setFocusPolicy(Qt::ClickFocus);
     bar_ = new RoundedPanel(theme::black(0.6), 8, host_);
-    auto* row = new QHBoxLayout(bar_);
-    row->setContentsMargins(kPathBarInset, kPathBarInset, kPathBarInset, kPathBarInset);
-    row->setSpacing(kPathBarSpacing);
+    // The caption left of the buttons, or above them (placeBar); the room a wrapped
+    // caption leaves beside the buttons stays empty at the right.
+    auto* grid = new QGridLayout(bar_);
+    grid->setContentsMargins(kPathBarInset, kPathBarInset, kPathBarInset, kPathBarInset);
+    grid->setHorizontalSpacing(kPathBarSpacing);
+    grid->setVerticalSpacing(kPathBarSpacing);
     caption_ = new QLabel(captionText(), bar_);
     caption_->setTextFormat(Qt::PlainText);
+    caption_->setWordWrap(true);
     caption_->setFont(theme::font(theme::TextStyle::caption));
     QPalette pal = caption_->palette();
     pal.setColor(QPalette::WindowText, theme::white(0.85));
     caption_->setPalette(pal);
     undo_ = new QPushButton(QStringLiteral("Undo point"), bar_);
     clear_ = new QPushButton(QStringLiteral("Clear"), bar_);
+    // "Done" is the editor's default action, as Return is (see MainWindow), but it is no
+    // dialog's default button: that frame would read as a second focus ring.
     done_ = new QPushButton(QStringLiteral("Done"), bar_);
-    done_->setDefault(true);
     for (QPushButton* b : {undo_, clear_, done_}) {
         b->setFont(theme::font(theme::TextStyle::subheadline));
         tabFocusOnly(b);
     }
-    row->addWidget(caption_);
-    row->addWidget(undo_);
-    row->addWidget(clear_);
-    row->addWidget(done_);
+    grid->addWidget(caption_, 0, 0);
+    grid->addWidget(undo_, 0, 1);
+    grid->addWidget(clear_, 0, 2);
+    grid->addWidget(done_, 0, 3);
+    grid->setColumnStretch(4, 1);
     if (host_ != this) {
         host_->installEventFilter(this);
         if (parent) parent->installEventFilter(this);
@@ -94,17 +100,29 @@ void PathEditor::placeBar() {
     double buttons = 0;
     for (QPushButton* b : {undo_, clear_, done_}) buttons += b->sizeHint().width();
     const QFontMetrics fm(caption_->font());
+    // Its natural width, and the height it takes wrapped in a width: as the label lays it out.
     const double caption = fm.horizontalAdvance(captionText()) + 1;
+    const auto captionHeight = [this](double width) {
+        return double(caption_->heightForWidth(std::max(1, int(std::ceil(width)))));
+    };
     const QPoint origin = host_ == this ? QPoint(0, 0) : mapTo(host_, QPoint(0, 0));
-    const int height = std::max({undo_->sizeHint().height(), fm.height()}) + int(2 * kPathBarInset);
-    const PathBarPlace place = placePathBar({double(origin.x()), double(origin.y()), double(width()), double(height)},
-                                            {double(host_->width()), double(host_->height())}, caption, buttons, height);
-    const int captionWidth = int(std::floor(place.captionWidth));
-    caption_->setVisible(captionWidth > 0);
-    if (captionWidth > 0) {
-        caption_->setFixedWidth(captionWidth);
-        caption_->setText(fm.elidedText(captionText(), Qt::ElideRight, captionWidth));
-    }
+    const int buttonHeight = undo_->sizeHint().height();
+    const PathBarPlace place =
+        placePathBar({double(origin.x()), double(origin.y()), double(width()), double(height())},
+                     {double(host_->width()), double(host_->height())}, caption, buttons, buttonHeight, captionHeight);
+    const int captionWidth = int(std::ceil(place.captionWidth));
+    caption_->setFixedWidth(captionWidth);
+    caption_->setFixedHeight(caption_->heightForWidth(captionWidth));
+    // One row, or the caption on lines of its own above the buttons.
+    auto* grid = static_cast<QGridLayout*>(bar_->layout());
+    for (QWidget* w : {static_cast<QWidget*>(caption_), static_cast<QWidget*>(undo_), static_cast<QWidget*>(clear_),
+                       static_cast<QWidget*>(done_)})
+        grid->removeWidget(w);
+    const int row = place.captionAbove ? 1 : 0, first = place.captionAbove ? 0 : 1;
+    grid->addWidget(caption_, 0, 0, 1, place.captionAbove ? 3 : 1, Qt::AlignLeft | Qt::AlignVCenter);
+    grid->addWidget(undo_, row, first);
+    grid->addWidget(clear_, row, first + 1);
+    grid->addWidget(done_, row, first + 2);
     bar_->setGeometry(QRectF(place.bar.x, place.bar.y, place.bar.width, place.bar.height).toAlignedRect());
     bar_->raise();
 }
@@ -112,8 +130,7 @@ void PathEditor::placeBar() {
 void PathEditor::showEvent(QShowEvent*) {
     if (bar_) bar_->show();
     placeBar();
-    // "Done" is the default action: Return ends editing at once, unless a field is
-    // being typed in.
+    // Return ends editing at once, unless a field is being typed in.
     if (!isTextEditor(QApplication::focusWidget())) setFocus(Qt::OtherFocusReason);
 }
 

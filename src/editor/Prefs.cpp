@@ -21,6 +21,8 @@ QSettings& Prefs::settings() const {
     return *settings_;
 }
 
+QString Prefs::settingsFile() const { return settings().fileName(); }
+
 QVariant Prefs::value(const QString& key, const QVariant& fallback) const {
     if (auto it = overlay_.find(key); it != overlay_.end()) return it->second;
     if (memoryOnly_) return fallback;

@@ -32,6 +32,8 @@ public:
 
     void setMemoryOnly(bool on) { memoryOnly_ = on; }
     bool memoryOnly() const { return memoryOnly_; }
+    // Where the settings file lies (the manual names it).
+    QString settingsFile() const;
     void sync();
 
 signals:

@@ -1,6 +1,6 @@
 #pragma once
 // The file panels and the unsaved-changes prompt of the windowed program: QFileDialog
-// for choosing project files and a QMessageBox for "Save changes to …?".
+// for choosing files and a QMessageBox for "Save changes to …?".
 
 #include "document/FilePanels.h"
 
@@ -34,15 +34,28 @@ public:
 
     SaveChoice askSaveChanges(const QString& displayName) override;
 
-    // The SVG open panel, not yet shown: SVG files only, the guide message as its label,
-    // starting in `folder`.
+    // The panels, not yet shown, each titled by the command that shows it, a sentence of
+    // what to choose as its label, starting in `folder` and proposing `proposedName`, and
+    // wide enough to show the whole of its list's columns:
+    enum class Panel {
+        saveProject,  // "Save As", project files
+        openProject,  // "Open", project files
+        saveFrame,    // "Save This Frame", PNG pictures
+        renderMovie,  // "Render Movie", QuickTime movies
+        exportLines,  // "Export Lines as SVG", with its two options and its message
+        importSVG,    // "Import SVG", SVG files, the guide message as its label
+        addAudio,     // "Add Audio", the common sound types, then all files, the sound message
+    };
+    static QFileDialog* makePanel(Panel panel, QWidget* parent, const QString& folder = {},
+                                  const QString& proposedName = {});
+    // The SVG open panel (makePanel's importSVG).
     static QFileDialog* makeGuideSVGDialog(QWidget* parent, const QString& folder = {});
-    // The sound open panel, not yet shown: titled "Add Audio", the common sound types, then
-    // all files, the sound message as its label, starting in `folder`.
+    // The sound open panel (makePanel's addAudio).
     static QFileDialog* makeSoundDialog(QWidget* parent, const QString& folder = {});
 
-    // The prompt itself, not yet shown: message, informative text and the buttons
-    // "Save", "Cancel", "Don’t Save" added in this order. Names are shown as plain text.
+    // The prompt itself, not yet shown: titled "Save Changes", message, informative text and
+    // the buttons "Save", "Cancel", "Don’t Save" added in this order. Names are shown as
+    // plain text.
     static QMessageBox* makeSaveChangesBox(const QString& displayName, QWidget* parent);
     // The answer a closed prompt gives.
     static SaveChoice choiceOf(const QMessageBox& box);

@@ -6,6 +6,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QEvent>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -167,6 +168,84 @@ void focusStop(QWidget* stop, bool next) {
     scrollIntoView(stop);
 }
 
+// The stops of `group` alone, in the order Tab walks them.
+QList<QWidget*> stopsWithin(QWidget* group) {
+    std::vector<Node> nodes;
+    gather(group, group, nullptr, nodes);
+    inReadingOrder(nodes);
+    QList<QWidget*> stops;
+    for (const Node& n : nodes) flatten(n, stops);
+    return stops;
+}
+
+// The cards that hold the keyboard while they are shown.
+std::vector<QPointer<QWidget>>& holdingCards() {
+    static std::vector<QPointer<QWidget>> cards;
+    return cards;
+}
+
+// The card holding `window`'s keyboard now, or null.
+QWidget* heldBy(const QWidget* window) {
+    for (const QPointer<QWidget>& card : holdingCards())
+        if (card && card->window() == window && card->isVisible() && !stopsWithin(card).isEmpty()) return card;
+    return nullptr;
+}
+
+// Within a holding card, Tab and F6 go round its own stops.
+bool focusNextStopIn(QWidget* card, bool next) {
+    const QList<QWidget*> stops = stopsWithin(card);
+    const int n = int(stops.size());
+    const int at = int(stops.indexOf(card->window()->focusWidget()));
+    focusStop(stops[at < 0 ? (next ? 0 : n - 1) : stepInCycle(n, at, next)], next);
+    return true;
+}
+
+// Takes the focus to the card as it shows, and gives it back as it goes.
+class FocusHold : public QObject {
+public:
+    explicit FocusHold(QWidget* card) : QObject(card), card_(card) {
+        card->installEventFilter(this);
+        std::erase_if(holdingCards(), [](const QPointer<QWidget>& gone) { return !gone; });
+        holdingCards().emplace_back(card);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != card_) return false;
+        if (event->type() == QEvent::Show) take();
+        if (event->type() == QEvent::Hide) giveBack();
+        return false;
+    }
+
+private:
+    void take() {
+        QWidget* window = card_->window();
+        QWidget* focus = window->focusWidget();
+        if (!card_->isAncestorOf(focus)) before_ = !focus || focus == window ? remembered(window) : focus;
+        const QList<QWidget*> stops = stopsWithin(card_);
+        if (!stops.isEmpty()) stops.front()->setFocus(Qt::OtherFocusReason);
+    }
+
+    // Only a focus still on the card (or with the window, where Qt left it) goes back: a
+    // field the user clicked meanwhile keeps it.
+    void giveBack() {
+        QWidget* window = card_->window();
+        QWidget* focus = window->focusWidget();
+        const QPointer<QWidget> before = before_;
+        before_ = nullptr;
+        if (focus && focus != window && !card_->isAncestorOf(focus)) return;
+        if (before && before->isVisibleTo(window) && before->isEnabled() && before->focusPolicy() != Qt::NoFocus) {
+            before->setFocus(Qt::OtherFocusReason);
+            scrollIntoView(before);
+            return;
+        }
+        window->setFocus(Qt::OtherFocusReason);
+        if (before) memoryOf(window, true)->last = before;
+    }
+
+    QWidget* card_;
+    QPointer<QWidget> before_;
+};
+
 } // namespace
 
 void markTabGroup(QWidget* w) {
@@ -202,6 +281,7 @@ bool focusNextStop(QWidget* from, bool next) {
     remember();
     if (!from) return false;
     QWidget* window = from->window();
+    if (QWidget* card = heldBy(window)) return focusNextStopIn(card, next);
     QWidget* focus = window->focusWidget();
     if (focus && focus != window && (!focus->isVisible() || !focus->isEnabled())) {
         // The focused control is going away: the window keeps the focus rather than hand
@@ -236,6 +316,7 @@ bool focusNextStop(QWidget* from, bool next) {
 bool focusNextRegion(QWidget* window, bool next) {
     remember();
     if (!window) return false;
+    if (QWidget* card = heldBy(window)) return focusNextStopIn(card, next);
     std::vector<QList<QWidget*>> regions;
     for (const Node& r : regionsOf(window)) {
         QList<QWidget*> stops;
@@ -254,6 +335,11 @@ bool focusNextRegion(QWidget* window, bool next) {
     if (target == at) return false;
     focusStop(regions[std::size_t(target)].front(), true);
     return true;
+}
+
+void holdFocusWhileShown(QWidget* card) {
+    remember();
+    if (card) new FocusHold(card);
 }
 
 void releaseFocusWithin(QWidget* panel) {

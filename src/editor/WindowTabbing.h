@@ -61,4 +61,11 @@ bool focusNextRegion(QWidget* window, bool next);
 // window's hiding would hand that focus-out a panel already half gone.
 void releaseFocusWithin(QWidget* panel);
 
+// A card over its window that holds the keyboard while it is up (the export's progress
+// card): as it shows, its first stop takes the focus; Tab, Shift+Tab and F6 stay among its
+// stops while it is shown; as it goes, the focus returns to the control that had it before
+// (when that one cannot take it now, the window keeps the focus and Tab goes on from that
+// control's place). A field clicked while the card is up keeps the focus it took.
+void holdFocusWhileShown(QWidget* card);
+
 } // namespace orvane

@@ -97,6 +97,7 @@ LinkBar::LinkBar(ProjectModel& project, QWidget* parent) : QFrame(parent), proje
     close_ = new QToolButton(this);
     close_->setAutoRaise(true);
     close_->setIcon(icons::icon(QStringLiteral("xmark")));
+    close_->setToolTip(QStringLiteral("Close the link bar (the link stays)"));
     row->addWidget(close_);
 
     connect(remove_, &QPushButton::clicked, this, [this] {

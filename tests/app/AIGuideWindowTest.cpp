@@ -211,3 +211,12 @@ TEST(UpdateAlertBox, EveryTextIsPlain) {
     ASSERT_EQ(box->buttons().size(), 2);
     EXPECT_EQ(box->defaultButton()->text(), QStringLiteral("Open the Page"));
 }
+
+// Every answer of "Check for Updates…" is titled by that command, not by the program's name.
+TEST(UpdateAlertBox, IsTitledByTheCommandItAnswers) {
+    for (const UpdateResult& result : {UpdateResult::newer(QStringLiteral("2.0"), QUrl(QStringLiteral("https://orvane.app"))),
+                                       UpdateResult::current(), UpdateResult::unreachable()}) {
+        std::unique_ptr<QMessageBox> box(MessageBoxUpdateAlerts::makeBox(updateAlertFor(result)));
+        EXPECT_EQ(box->windowTitle(), QStringLiteral("Check for Updates")) << box->text().toStdString();
+    }
+}

@@ -3,15 +3,23 @@
 #include "app/AppInfo.h"
 #include "app/Docs.h"
 #include "app/HelpMenu.h"
+#include "app/InstancePlaces.h"
+#include "app/Menus.h"
 #include "app/ShellActions.h"
+#include "app/UpdateAlerts.h"
+#include "app/UpdateFeed.h"
 #include "app/Updater.h"
 #include "document/Document.h"
+#include "document/History.h"
+#include "editor/Prefs.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -206,3 +214,35 @@ TEST(About, PlainTextWithVersionAndSite) {
                                           "Part of the Brammel suite\norvane.app"));
 }
 
+
+// The manual names the places the program really uses (the session, its lock, the
+// settings file, each as a user's home shows it) and the texts the window really shows
+// (the Timeline menu's play item, the update alerts' title and the words of the one that
+// got no answer), and says where the curves' key bar lies and when "Show in Curves" is
+// offered.
+TEST(DocsShipped, TheManualNamesThePlacesAndTextsTheProgramUses) {
+    QFile file(QStringLiteral(ORVANE_SOURCE_DIR "/share/docs/Orvane Manual.html"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString manual = QString::fromUtf8(file.readAll());
+    const auto underHome = [](QStandardPaths::StandardLocation base, const char* shown, const QString& path) {
+        return QString::fromLatin1(shown) + QDir(QStandardPaths::writableLocation(base)).relativeFilePath(path);
+    };
+    const QString session = History::sessionURL();
+    const QString places[] = {
+        underHome(QStandardPaths::GenericDataLocation, "~/.local/share/", session),
+        QFileInfo(instanceLockPath(session)).fileName(),
+        underHome(QStandardPaths::GenericConfigLocation, "~/.config/", Prefs::shared().settingsFile()),
+    };
+    for (const QString& place : places)
+        EXPECT_TRUE(manual.contains(QStringLiteral("<code>") + place + QStringLiteral("</code>"))) << place.toStdString();
+    const QString texts[] = {
+        QStringLiteral("<span class=\"ui\">") + playItemTitle(false) + QStringLiteral("</span> (it reads <span class=\"ui\">") +
+            playItemTitle(true),
+        QStringLiteral("titled <span class=\"ui\">") + updateAlertTitle() + QStringLiteral("</span>"),
+        QStringLiteral("<i>") + updateAlertFor(UpdateResult::unreachable()).message + QStringLiteral("</i> means"),
+        QStringLiteral("The key bar, at the top right of the plot"),
+        QStringLiteral("<span class=\"ui\">Show in Curves</span> (for a number that has keyframes"),
+    };
+    for (const QString& text : texts) EXPECT_TRUE(manual.contains(text)) << text.toStdString();
+    EXPECT_FALSE(manual.contains(QStringLiteral("The key bar below"))) << "the key bar lies above the plot";
+}

@@ -11,6 +11,7 @@
 #include "document/Snapshot.h"
 #include "editor/CanvasColumn.h"
 #include "editor/CollapsibleSection.h"
+#include "editor/ControlKeys.h"
 #include "editor/DoubleSlider.h"
 #include "editor/Inspector.h"
 #include "editor/NumberField.h"
@@ -18,6 +19,7 @@
 #include "editor/Prefs.h"
 #include "editor/SegmentedControl.h"
 #include "editor/Typing.h"
+#include "editor/WindowTabbing.h"
 #include "model/Numeric.h"
 #include "model/ProjectModel.h"
 #include "timeline/KeyTrackView.h"
@@ -184,6 +186,30 @@ protected:
     }
 
     void TearDown() override { project().pause(); }
+
+    // The real editor window on the project, with one new layer, selected.
+    struct Editor {
+        std::shared_ptr<LayerModel> layer = std::make_shared<LayerModel>();
+        ScriptedFilePanels panels;
+        std::unique_ptr<MainWindow> window;
+        Inspector* inspector = nullptr;
+    };
+    // Shows it in place of the test window; false when it never became active.
+    bool openEditor(Editor& e) {
+        w.reset();
+        ProjectModel& p = project();
+        p.setLayers({e.layer});
+        p.setSelectedID(e.layer->id());
+        Prefs::shared().setMemoryOnly(true);
+        Prefs::shared().setOverlay("sideTab", "layer");
+        e.window = makeMainWindow(p, e.panels);
+        e.window->show();
+        e.window->activateWindow();
+        if (!QTest::qWaitForWindowActive(e.window.get())) return false;
+        turn();
+        e.inspector = e.window->findChild<Inspector*>();
+        return e.inspector != nullptr;
+    }
 
     // A layer with three keys on posX at 1, 2 and 3 s; the key at 2 s is picked.
     LayerModel* pickMiddleKey() {
@@ -555,25 +581,16 @@ TEST_F(Keys, TheEditorWindowTypesInItsFieldsAndPlaysElsewhere) {
 // stays unchosen, a box unticked, a list closed. The arrows step frames over a slider;
 // Return still presses the control.
 TEST_F(Keys, SpaceOnAFocusedControlPlaysAndLeavesTheControlAlone) {
-    w.reset();
+    Editor e;
+    e.layer->addKey(Param::scale, 0.5);
+    const QUuid late = e.layer->addKey(Param::scale, 2);
+    ASSERT_TRUE(openEditor(e));
     ProjectModel& p = project();
-    auto layer = std::make_shared<LayerModel>();
-    p.setLayers({layer});
-    p.setSelectedID(layer->id());
-    layer->addKey(Param::scale, 0.5);
-    const QUuid late = layer->addKey(Param::scale, 2);
     p.setSelectedKey(std::nullopt);
+    LayerModel* layer = e.layer.get();
+    Inspector* inspector = e.inspector;
+    MainWindow* window = e.window.get();
     p.setTime(1);
-    Prefs::shared().setMemoryOnly(true);
-    Prefs::shared().setOverlay("sideTab", "layer");
-    ScriptedFilePanels panels;
-    auto window = makeMainWindow(p, panels);
-    window->show();
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    turn();
-    auto* inspector = window->findChild<Inspector*>();
-    ASSERT_TRUE(inspector);
 
     auto* keyRow = window->findChild<KeyTrackView*>();
     ASSERT_TRUE(keyRow);
@@ -611,3 +628,38 @@ TEST_F(Keys, SpaceOnAFocusedControlPlaysAndLeavesTheControlAlone) {
     EXPECT_DOUBLE_EQ(p.time(), 2);
 }
 
+// A click on a control while a field is typed in ends typing, and the control clicked
+// takes the focus the field gave up: it shows the ring, and Tab goes on from it. A click on
+// the canvas, which is no control, leaves the focus with the window.
+TEST_F(Keys, AClickOnAControlWhileTypingGivesItTheFocus) {
+    Editor e;
+    ASSERT_TRUE(openEditor(e));
+    LayerModel* layer = e.layer.get();
+    MainWindow* window = e.window.get();
+    Inspector* inspector = e.inspector;
+    QLineEdit* name = inspector->nameField();
+
+    QToolButton* stamp = inspector->drawsPicker()->button(1);
+    QTest::mouseClick(name, Qt::LeftButton, {}, name->rect().center());
+    ASSERT_TRUE(name->hasFocus());
+    QTest::keyClicks(name, "Gear");
+    QTest::mouseClick(stamp, Qt::LeftButton, {}, stamp->rect().center());
+    for (int i = 0; i < 4; ++i) turn(); // the stamp's sections come in
+    EXPECT_EQ(layer->mode(), LayerMode::stamp);
+    EXPECT_FALSE(typedText(window).has_value());
+    EXPECT_EQ(layer->name(), QStringLiteral("Gear").prepend(layer->name().chopped(4)));
+    EXPECT_EQ(QApplication::focusWidget(), stamp);
+    EXPECT_EQ(focusRing() ? focusRing()->parentWidget() : nullptr, stamp);
+    const QList<QWidget*> stops = tabStops(window);
+    const qsizetype at = stops.indexOf(stamp);
+    ASSERT_GE(at, 0);
+    key(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), stops[(at + 1) % stops.size()]);
+
+    QTest::mouseClick(name, Qt::LeftButton, {}, name->rect().center());
+    ASSERT_TRUE(name->hasFocus());
+    QTest::mouseClick(window->content()->canvasColumn(), Qt::LeftButton, {}, QPoint(4, 4));
+    turn();
+    EXPECT_FALSE(typedText(window).has_value());
+    EXPECT_EQ(QApplication::focusWidget(), window);
+}

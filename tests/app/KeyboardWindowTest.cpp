@@ -3,18 +3,24 @@
 // and Shift+Tab back, each stop showing the focus ring on the program's own screen; the
 // Easing list, the Draws control, the side column's switch and the look list are changed
 // by keys; in the curves editor a parameter is chosen, the keys are stepped through and
-// a key's easing is set, from a fresh window. Which control the program's focus is on is read from a twin of the window,
-// driven the same way offscreen.
+// a key's easing is set, from a fresh window; a movie is rendered and cancelled, and a path
+// drawn and ended, by keys. Which control the program's focus is on is read from a twin of
+// the window, driven the same way offscreen.
 #include "WindowPicture.h"
 #include "WindowTwin.h"
 
+#include "editor/CanvasColumn.h"
 #include "editor/CanvasPanel.h"
+#include "editor/DoubleSlider.h"
 #include "editor/Inspector.h"
 #include "editor/LayersPanel.h"
 #include "editor/MenuButton.h"
+#include "editor/ParamRow.h"
+#include "editor/PathEditor.h"
 #include "editor/Prefs.h"
 #include "editor/SegmentedControl.h"
 #include "editor/SideColumn.h"
+#include "editor/StudioCanvas.h"
 #include "model/ProjectModel.h"
 #include "timeline/GraphCanvas.h"
 #include "timeline/GraphKeyBar.h"
@@ -26,7 +32,10 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -156,8 +165,9 @@ TEST_F(KeyboardWindow, TabWalksTheWholeWindowAndTheControlsWorkByKeys) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return bool(looksLikeTheProgram(placeOf(canvas))); }, 5000))
         << looksLikeTheProgram(placeOf(canvas)).message() << ": the Canvas & Look panel";
 
-    // The look list: Alt+Down opens it, Down twice and Return choose the second look. The twin's menu runs its
-    // own event loop: the keys go to it from there.
+    // The look list: Alt+Down opens it on the current look, Down twice and Return choose
+    // the look two below it. The twin's menu runs its own event loop: the keys go to it
+    // from there.
     ASSERT_TRUE(tabTo(canvas->lookMenuButton()));
     QTimer::singleShot(0, [] {
         QWidget* menu = QApplication::activePopupWidget();
@@ -254,4 +264,98 @@ TEST_F(KeyboardWindow, AKeysEasingIsSetByKeysAloneFromAFreshWindow) {
                keys->front().ease == Ease::easeIn && keys->back().ease == rotation.back().ease;
     };
     EXPECT_TRUE(QTest::qWaitFor(eased, 10000)) << "the program's project does not hold the easing set by keys";
+}
+
+// By keys alone: the Export menu's "Render Movie…" and the Return that takes the name its
+// panel proposes start a movie; the progress card holds the keys (its Cancel shows the
+// ring, Tab stays there); Escape cancels it, the movie is not kept, and the focus is back
+// on Export, from where Tab goes on. Then "Draw on canvas" by Return, Tab on to a slider,
+// and Return there ends drawing.
+TEST_F(KeyboardWindow, AnExportIsCancelledByKeysWithTheFocusBackAndReturnEndsDrawing) {
+    constexpr std::uint32_t kUp = 0xff52;     // XK_Up
+    constexpr std::uint32_t kEscape = 0xff1b; // XK_Escape
+    const QSize size(1040, 700);
+    startBoth(QStringLiteral("Keys"), size, [](ProjectModel& p) {
+        p.setDuration(600); // a movie that takes far longer than the keys that cancel it
+        LayerModel& layer = *p.layers().front();
+        layer.setGuideType(GuideType::path);
+        layer.setPathPoints({{-0.5, -0.5}, {0.5, -0.5}, {0.5, 0.5}, {-0.5, 0.5}});
+    });
+    if (HasFatalFailure()) return;
+    x->moveTo(window, QPoint(size.width() + 40, size.height() + 40)); // no help tip over what is measured
+
+    // The Export button, and in its menu Up twice from the bottom: "Render Movie…" (the
+    // twin's own menu says so).
+    QToolButton* exportButton = twin->exportButton();
+    ASSERT_TRUE(tabTo(exportButton));
+    QString chosen;
+    QTimer::singleShot(0, [&chosen] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) return;
+        QTest::keyClick(menu, Qt::Key_Up);
+        QTest::keyClick(menu, Qt::Key_Up);
+        if (menu->activeAction()) chosen = menu->activeAction()->text();
+        menu->close();
+    });
+    QTest::keyClick(exportButton, Qt::Key_Down, Qt::AltModifier);
+    ASSERT_EQ(chosen, QStringLiteral("Render Movie\u2026"));
+    const std::size_t before = x->viewableWindowsOf(program.processId()).size();
+    x->key(kDown, false, false, true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return x->viewableWindowsOf(program.processId()).size() > before; }, 5000))
+        << "the program's Export menu did not open";
+    x->key(kUp);
+    x->key(kUp);
+    x->key(kReturn);
+    // The panel, titled by its command; Return takes the name it proposes.
+    std::uint32_t panel = 0;
+    const auto panelShown = [&] {
+        for (const std::uint32_t w : x->viewableWindowsOf(program.processId()))
+            if (x->title(w) == shownTitle(QStringLiteral("Render Movie"))) return (panel = w) != 0;
+        return false;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(panelShown, 10000)) << "no \"Render Movie\" panel";
+    x->focus(panel); // no window manager here to give the new window the keyboard
+    x->key(kReturn);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panelShown(); }, 10000));
+    x->focus(window); // the keyboard back to the window, as a window manager gives it
+    // The twin's window, active again once its menu closed.
+    twin->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == twin.get(); }, 5000));
+    ASSERT_EQ(QApplication::focusWidget(), exportButton);
+
+    // The card holds the keys: Cancel has the focus, and Tab stays on it.
+    project->setIsExporting(true); // the twin's card, as the program's
+    QTest::qWaitFor([&] { return twin->content()->canvasColumn()->cancelButton()->isVisible(); }, 2000);
+    QPushButton* cancel = twin->content()->canvasColumn()->cancelButton();
+    ASSERT_EQ(QApplication::focusWidget(), cancel);
+    ASSERT_TRUE(showsRing(cancel)) << "the program's Cancel";
+    tab(true);
+    ASSERT_EQ(QApplication::focusWidget(), cancel);
+    ASSERT_TRUE(showsRing(cancel)) << "after Tab";
+
+    // Escape cancels: the card goes, the movie is not kept, the focus is back on Export.
+    x->key(kEscape);
+    project->setIsExporting(false);
+    QTest::qWaitFor([&] { return !cancel->isVisible(); }, 2000);
+    ASSERT_EQ(QApplication::focusWidget(), exportButton);
+    ASSERT_TRUE(showsRing(exportButton)) << "the focus is not back on Export";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QDir(dir.path()).entryList({"*.mov", "*orvane-partial*"}, QDir::Files | QDir::Hidden).isEmpty(); }, 20000))
+        << "a cancelled movie was kept";
+    tab(true);
+    ASSERT_NE(QApplication::focusWidget(), exportButton);
+    ASSERT_TRUE(showsRing(QApplication::focusWidget())) << "Tab after the export";
+
+    // Drawing a path: "Draw on canvas" by Return, then Tab to a slider; Return there ends it.
+    ASSERT_TRUE(tabTo(inspector->drawButton()));
+    press(kReturn, Qt::Key_Return);
+    ASSERT_TRUE(project->pathEditing());
+    QWidget* bar = twin->content()->canvasColumn()->canvas()->pathEditor()->controlBar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(looksLikeTheProgram(placeOf(bar))); }, 10000))
+        << "the program shows no path editor";
+    QWidget* slider = inspector->paramRow(QStringLiteral("transform"), Param::posX)->slider();
+    ASSERT_TRUE(tabTo(slider));
+    press(kReturn, Qt::Key_Return);
+    ASSERT_FALSE(project->pathEditing()) << "the twin still draws";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bool(looksLikeTheProgram(placeOf(inspector->drawButton()))); }, 10000))
+        << "the program still draws: " << looksLikeTheProgram(placeOf(inspector->drawButton())).message();
 }

@@ -20,9 +20,12 @@
 #include "editor/LayersPanel.h"
 #include "editor/MenuButton.h"
 #include "editor/NumberField.h"
+#include "editor/ParamRow.h"
+#include "editor/PathEditor.h"
 #include "editor/Prefs.h"
 #include "editor/SegmentedControl.h"
 #include "editor/SideColumn.h"
+#include "editor/StudioCanvas.h"
 #include "editor/Theme.h"
 #include "editor/TimeRow.h"
 #include "editor/WindowTabbing.h"
@@ -43,10 +46,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -377,4 +384,165 @@ TEST(WindowKeys, TabWalksTheCurvesEditorAndOnRoundTheWindow) {
     EXPECT_EQ(at(curves->keyBar()->timeField()), list + 2);
     EXPECT_EQ(at(curves->keyBar()->easeButton(0)), list + 4);
     EXPECT_EQ(at(curves->keyBar()->deleteButton()), list + 13);
+}
+
+// While the export's progress card is up it holds the keyboard: its "Cancel" has the focus
+// and shows the ring, Tab, Shift+Tab and F6 stay on it, and Return cancels the export
+// without reaching the control that had the focus behind the card. When the card goes the
+// focus is back on that control, the Export button included (disabled while the card is up),
+// and Tab goes on from it.
+TEST(WindowKeys, TheExportCardHoldsTheKeysAndGivesTheFocusBack) {
+    Editor e(QSize(1320, 900));
+    ASSERT_TRUE(e.show());
+    ProjectModel& p = *e.project;
+    auto* inspector = e.window->findChild<Inspector*>();
+    ASSERT_TRUE(inspector);
+    QPushButton* cancel = e.window->content()->canvasColumn()->cancelButton();
+    for (QWidget* before : {static_cast<QWidget*>(inspector->randomButton()), static_cast<QWidget*>(e.window->exportButton())}) {
+        for (const Qt::Key end : {Qt::Key_Return, Qt::Key_Escape}) {
+            SCOPED_TRACE(nameOf(before) + (end == Qt::Key_Return ? " Return" : " Escape"));
+            before->setFocus(Qt::TabFocusReason);
+            settleEvents();
+            ASSERT_TRUE(before->hasFocus());
+            const std::string document = encodeProject(snapshotProject(p));
+            p.setCancelExport(false);
+            p.setIsExporting(true);
+            settleEvents();
+            ASSERT_TRUE(cancel->isVisible());
+            EXPECT_EQ(QApplication::focusWidget(), cancel) << nameOf(QApplication::focusWidget());
+            EXPECT_EQ(focusRing() ? focusRing()->parentWidget() : nullptr, cancel);
+            e.tab(true);
+            EXPECT_EQ(QApplication::focusWidget(), cancel) << "Tab: " << nameOf(QApplication::focusWidget());
+            e.tab(false);
+            EXPECT_EQ(QApplication::focusWidget(), cancel) << "Shift+Tab: " << nameOf(QApplication::focusWidget());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6);
+            EXPECT_EQ(QApplication::focusWidget(), cancel) << "F6: " << nameOf(QApplication::focusWidget());
+
+            QTest::keyClick(QApplication::focusWidget(), end);
+            EXPECT_TRUE(p.cancelExport());
+            EXPECT_EQ(encodeProject(snapshotProject(p)), document) << "the key reached a control behind the card";
+            p.setIsExporting(false); // as the exporter does once it has stopped
+            settleEvents();
+            EXPECT_FALSE(cancel->isVisible());
+            EXPECT_EQ(QApplication::focusWidget(), before) << nameOf(QApplication::focusWidget());
+            EXPECT_EQ(focusRing() ? focusRing()->parentWidget() : nullptr, before);
+        }
+        const QList<QWidget*> stops = tabStops(e.window.get());
+        const qsizetype at = stops.indexOf(before);
+        ASSERT_GE(at, 0);
+        e.tab(true);
+        EXPECT_EQ(QApplication::focusWidget(), stops[(at + 1) % stops.size()]) << nameOf(QApplication::focusWidget());
+    }
+}
+
+// A list or a menu opened by keys starts on its current item: the first Down chooses the
+// item after it, not the top entry.
+TEST(WindowKeys, AMenuOpenedByKeysStartsOnItsCurrentItem) {
+    Prefs::shared().setOverlay(QStringLiteral("sideTab"), QStringLiteral("canvas"));
+    Editor e(QSize(1320, 900));
+    Prefs::shared().setOverlay(QStringLiteral("sideTab"), QStringLiteral("canvas"));
+    ASSERT_TRUE(e.show());
+    auto* canvas = e.window->findChild<CanvasPanel*>();
+    ASSERT_TRUE(canvas);
+    MenuButton* looks = canvas->lookMenuButton();
+    const auto presets = ScreenLook::presets();
+    ASSERT_GT(presets.size(), 2u);
+    ScreenLook second = presets[1].look;
+    e.project->setLook(second);
+    settleEvents();
+    const QString current = looks->title();
+    ASSERT_EQ(current, QString::fromUtf8(presets[1].name.data(), qsizetype(presets[1].name.size())));
+    for (const auto& [key, mods] : {std::pair{Qt::Key_Down, Qt::AltModifier}, std::pair{Qt::Key_F4, Qt::NoModifier},
+                                    std::pair{Qt::Key_Return, Qt::NoModifier}}) {
+        SCOPED_TRACE(QKeySequence(key | mods).toString().toStdString());
+        e.project->setLook(second);
+        settleEvents();
+        e.window->activateWindow(); // again, once the last menu closed
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == e.window.get(); }, 5000));
+        looks->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(looks->hasFocus());
+        QString highlighted;
+        QTimer::singleShot(0, [&highlighted] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu) return;
+            if (menu->activeAction()) highlighted = menu->activeAction()->iconText();
+            QTest::keyClick(menu, Qt::Key_Down);
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        QTest::keyClick(looks, key, mods);
+        EXPECT_EQ(highlighted, current);
+        EXPECT_TRUE(e.project->look() == presets[2].look) << "the first Down did not move on from the current look";
+    }
+}
+
+// While a path is drawn, Return ends drawing wherever the focus is (the editor, the window,
+// a slider), as "Done" does, except where the focused control takes Return itself: a
+// button of the editor's bar presses itself ("Undo point" removes a point), a field being
+// typed in commits. "Done" is no default button: focused or not, it shows no frame of its
+// own beside the ring, and looks as "Clear" does.
+TEST(WindowKeys, ReturnEndsDrawingAPathUnlessTheFocusedControlTakesIt) {
+    Editor e(QSize(1320, 900));
+    ASSERT_TRUE(e.show());
+    ProjectModel& p = *e.project;
+    LayerModel& layer = *p.selectedLayer();
+    layer.setGuideType(GuideType::path);
+    layer.setPathPoints({{0, 0}, {0.5, 0}, {0.5, 0.5}});
+    auto* inspector = e.window->findChild<Inspector*>();
+    ASSERT_TRUE(inspector);
+    const auto editorNow = [&] {
+        p.setPathEditing(true);
+        settleEvents();
+        return e.window->content()->canvasColumn()->canvas()->pathEditor();
+    };
+
+    // The editor is made anew each time drawing starts: the focus is found in the new one.
+    QWidget* slider = inspector->paramRow(QStringLiteral("transform"), Param::posX)->slider();
+    const std::pair<const char*, std::function<QWidget*(PathEditor*)>> ends[] = {
+        {"the editor", [](PathEditor* editor) -> QWidget* { return editor; }},
+        {"the window", [&](PathEditor*) -> QWidget* { return e.window.get(); }},
+        {"a slider", [&](PathEditor*) { return slider; }},
+        {"Done", [](PathEditor* editor) -> QWidget* { return editor->doneButton(); }},
+    };
+    PathEditor* editor = nullptr;
+    for (const auto& [where, focus] : ends) {
+        SCOPED_TRACE(where);
+        editor = editorNow();
+        ASSERT_TRUE(editor);
+        focus(editor)->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : e.window.get(), Qt::Key_Return);
+        settleEvents();
+        EXPECT_FALSE(p.pathEditing());
+        EXPECT_EQ(layer.pathPoints()->size(), 3u);
+    }
+
+    editor = editorNow();
+    ASSERT_TRUE(editor);
+    editor->undoButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(editor->undoButton(), Qt::Key_Return);
+    settleEvents();
+    EXPECT_TRUE(p.pathEditing());
+    EXPECT_EQ(layer.pathPoints()->size(), 2u);
+
+    QLineEdit* name = inspector->nameField();
+    QTest::mouseClick(name, Qt::LeftButton, {}, name->rect().center());
+    ASSERT_TRUE(name->hasFocus());
+    QTest::keyClicks(name, "x");
+    QTest::keyClick(name, Qt::Key_Return);
+    settleEvents();
+    EXPECT_TRUE(p.pathEditing());
+    EXPECT_TRUE(layer.name().endsWith('x'));
+
+    // "Done" and "Clear", unfocused, look alike along their edges.
+    editor = editorNow();
+    ASSERT_TRUE(editor);
+    e.window->setFocus(Qt::OtherFocusReason);
+    settleEvents();
+    const auto edge = [&](QPushButton* b) {
+        const QImage image = b->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        long long sum = 0;
+        for (int y = 2; y < image.height() - 2; ++y)
+            for (int x : {0, 1, image.width() - 2, image.width() - 1}) sum += qGray(image.pixel(x, y));
+        return sum / (4 * (image.height() - 4));
+    };
+    EXPECT_NEAR(edge(editor->doneButton()), edge(editor->clearButton()), 4);
 }

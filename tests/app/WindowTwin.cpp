@@ -33,10 +33,11 @@ void WindowTwinTest::TearDown() {
     }
 }
 
-void WindowTwinTest::startBoth(const QString& name, QSize size) {
+void WindowTwinTest::startBoth(const QString& name, QSize size, const std::function<void(ProjectModel&)>& adjust) {
     QString error;
     auto saved = ProjectModel::demo();
     saved->setSelectedID(saved->layers().front()->id());
+    if (adjust) adjust(*saved);
     const QString file = dir.filePath(name + QStringLiteral(".orvane"));
     ASSERT_TRUE(writeProject(*saved, file, &error)) << error.toStdString();
 

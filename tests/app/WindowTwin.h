@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace orvane {
@@ -29,10 +30,10 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Writes the demo project (its first layer selected) as `name`.orvane, builds the twin
-    // from it at `size` and starts the program on it, its window at `size` and focused;
-    // the twin's side panel looks like the program's.
-    void startBoth(const QString& name, QSize size);
+    // Writes the demo project (its first layer selected, then changed by `adjust` when
+    // given) as `name`.orvane, builds the twin from it at `size` and starts the program on
+    // it, its window at `size` and focused; the twin's side panel looks like the program's.
+    void startBoth(const QString& name, QSize size, const std::function<void(orvane::ProjectModel&)>& adjust = {});
 
     QPoint at(const QWidget* w, QPoint local) const { return w->mapTo(twin.get(), local); }
     QPoint centre(const QWidget* w) const { return at(w, w->rect().center()); }

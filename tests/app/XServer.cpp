@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QStandardPaths>
+#include <QProcessEnvironment>
 #include <QTest>
 
 #include <xcb/xcb.h>
@@ -19,22 +20,30 @@ void dieWithParent(QProcess& process) {
 
 // ---- Xvfb
 
-Xvfb::~Xvfb() {
-    if (server_.state() == QProcess::NotRunning) return;
-    server_.terminate();
-    if (!server_.waitForFinished(3000)) {
-        server_.kill();
-        server_.waitForFinished(3000);
+namespace {
+
+// Asks a server the test started to end, and ends it when it does not.
+void stop(QProcess& process) {
+    if (process.state() == QProcess::NotRunning) return;
+    process.terminate();
+    if (!process.waitForFinished(3000)) {
+        process.kill();
+        process.waitForFinished(3000);
     }
 }
 
+} // namespace
+
+Xvfb::~Xvfb() { stop(server_); }
+
 bool Xvfb::installed() { return !QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty(); }
 
-bool Xvfb::start(QString* error) {
+bool Xvfb::start(QString* error, QSize screen) {
     dieWithParent(server_);
     server_.setProcessChannelMode(QProcess::SeparateChannels);
     // With -displayfd the server takes the first free display and prints its number.
-    server_.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"});
+    const QString mode = QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height());
+    server_.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", mode, "-nolisten", "tcp"});
     if (!server_.waitForStarted(5000)) {
         *error = QStringLiteral("Xvfb did not start: ") + server_.errorString();
         return false;
@@ -53,6 +62,33 @@ bool Xvfb::start(QString* error) {
     }
     display_ = QStringLiteral(":") + QString::number(number);
     return true;
+}
+
+// ---- WindowManager
+
+WindowManager::~WindowManager() { stop(wm_); }
+
+bool WindowManager::installed() { return !QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty(); }
+
+bool WindowManager::start(const QString& display, const QString& home, QString* error) {
+    dieWithParent(wm_);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", display);
+    env.insert("HOME", home);
+    env.insert("XDG_CONFIG_HOME", home + QStringLiteral("/.config"));
+    env.insert("XDG_CACHE_HOME", home + QStringLiteral("/.cache"));
+    wm_.setProcessEnvironment(env);
+    wm_.setProcessChannelMode(QProcess::MergedChannels);
+    wm_.start(QStringLiteral("openbox"), {"--sm-disable"});
+    if (!wm_.waitForStarted(5000)) {
+        *error = QStringLiteral("openbox did not start: ") + wm_.errorString();
+        return false;
+    }
+    // It manages the screen once the root names its check window.
+    XClient x(display);
+    const bool managing = QTest::qWaitFor([&] { return x.workArea().isValid() && x.managedByWindowManager(); }, 10000);
+    if (!managing) *error = QStringLiteral("openbox does not manage the screen: ") + QString::fromLocal8Bit(wm_.readAll());
+    return managing;
 }
 
 // ---- XClient
@@ -106,21 +142,48 @@ std::vector<std::uint32_t> XClient::viewableWindowsOf(const std::vector<qint64>&
     std::vector<std::uint32_t> found;
     if (!connected()) return found;
     const xcb_atom_t pidAtom = atom("_NET_WM_PID");
-    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c_->c, xcb_query_tree(c_->c, c_->root), nullptr);
-    if (!tree) return found;
-    // The root's children come in stacking order, bottom first.
-    const xcb_window_t* children = xcb_query_tree_children(tree);
-    for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
-        const QByteArray p = property(children[i], pidAtom, XCB_ATOM_CARDINAL);
-        if (p.size() != 4) continue;
-        const qint64 owner = *reinterpret_cast<const std::uint32_t*>(p.constData());
-        if (std::find(pids.begin(), pids.end(), owner) == pids.end()) continue;
+    const auto children = [this](xcb_window_t w) {
+        std::vector<xcb_window_t> out;
+        if (xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c_->c, xcb_query_tree(c_->c, w), nullptr)) {
+            const xcb_window_t* kids = xcb_query_tree_children(tree);
+            out.assign(kids, kids + xcb_query_tree_children_length(tree));
+            std::free(tree);
+        }
+        return out;
+    };
+    const auto viewable = [this](xcb_window_t w) {
         xcb_get_window_attributes_reply_t* attr =
-            xcb_get_window_attributes_reply(c_->c, xcb_get_window_attributes(c_->c, children[i]), nullptr);
-        if (attr && attr->map_state == XCB_MAP_STATE_VIEWABLE) found.push_back(children[i]);
+            xcb_get_window_attributes_reply(c_->c, xcb_get_window_attributes(c_->c, w), nullptr);
+        const bool shown = attr && attr->map_state == XCB_MAP_STATE_VIEWABLE;
         std::free(attr);
+        return shown;
+    };
+    const auto ofProcess = [&](xcb_window_t w) {
+        const QByteArray p = property(w, pidAtom, XCB_ATOM_CARDINAL);
+        if (p.size() != 4) return false;
+        const qint64 owner = *reinterpret_cast<const std::uint32_t*>(p.constData());
+        return std::find(pids.begin(), pids.end(), owner) != pids.end();
+    };
+    // The root's children come in stacking order, bottom first; a window manager's frame
+    // holds the program's window a level or two below.
+    for (const xcb_window_t top : children(c_->root)) {
+        std::vector<xcb_window_t> level{top};
+        for (int depth = 0; depth < 3 && !level.empty(); ++depth) {
+            std::vector<xcb_window_t> next;
+            bool hit = false;
+            for (const xcb_window_t w : level) {
+                if (ofProcess(w)) {
+                    if (viewable(w)) found.push_back(w);
+                    hit = true;
+                    break;
+                }
+                const std::vector<xcb_window_t> kids = children(w);
+                next.insert(next.end(), kids.begin(), kids.end());
+            }
+            if (hit) break;
+            level = std::move(next);
+        }
     }
-    std::free(tree);
     return found;
 }
 
@@ -149,6 +212,52 @@ QSize XClient::leastSize(std::uint32_t window) {
 }
 
 QSize XClient::screenSize() { return connected() ? size(c_->root) : QSize(); }
+
+QRect XClient::workArea() {
+    const QByteArray area = property(c_->root, atom("_NET_WORKAREA"), XCB_ATOM_CARDINAL);
+    if (area.size() < 4 * 4) return {QPoint(0, 0), screenSize()};
+    const auto* word = reinterpret_cast<const std::uint32_t*>(area.constData());
+    return {int(word[0]), int(word[1]), int(word[2]), int(word[3])};
+}
+
+bool XClient::managedByWindowManager() {
+    return property(c_->root, atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW).size() == 4;
+}
+
+std::uint32_t XClient::parentOf(std::uint32_t window) {
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c_->c, xcb_query_tree(c_->c, window), nullptr);
+    if (!tree) return 0;
+    const std::uint32_t parent = tree->parent;
+    std::free(tree);
+    return parent;
+}
+
+bool XClient::framed(std::uint32_t window) {
+    const std::uint32_t parent = parentOf(window);
+    return parent != 0 && parent != c_->root;
+}
+
+QRect XClient::placeOnScreen(std::uint32_t window) {
+    QPoint at;
+    if (xcb_translate_coordinates_reply_t* r =
+            xcb_translate_coordinates_reply(c_->c, xcb_translate_coordinates(c_->c, window, c_->root, 0, 0), nullptr)) {
+        at = QPoint(r->dst_x, r->dst_y);
+        std::free(r);
+    }
+    return {at, size(window)};
+}
+
+QRect XClient::frameRect(std::uint32_t window) {
+    // The outermost window below the root that holds it: the frame with its decorations.
+    std::uint32_t top = window;
+    for (std::uint32_t p = parentOf(top); p != 0 && p != c_->root; p = parentOf(top)) top = p;
+    xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c_->c, xcb_get_geometry(c_->c, top), nullptr);
+    if (!g) return {};
+    // The border around the frame, when it has one, belongs to it too.
+    const QRect frame(g->x, g->y, g->width + 2 * g->border_width, g->height + 2 * g->border_width);
+    std::free(g);
+    return frame;
+}
 
 QImage XClient::grab(std::uint32_t window, QRect part) {
     const QRect whole(QPoint(0, 0), size(window));

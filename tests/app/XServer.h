@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPoint>
 #include <QProcess>
+#include <QRect>
 #include <QSize>
 #include <QString>
 
@@ -26,14 +27,32 @@ public:
     Xvfb& operator=(const Xvfb&) = delete;
 
     static bool installed();
-    // Starts the server; false (with `error`) when it did not come up.
-    bool start(QString* error);
+    // Starts the server with one screen of `screen` pixels; false (with `error`) when it
+    // did not come up.
+    bool start(QString* error, QSize screen = QSize(1600, 1000));
     // ":N", valid after start().
     QString display() const { return display_; }
 
 private:
     QProcess server_;
     QString display_;
+};
+
+// A window manager with decorations (openbox) on a display, killed when this goes.
+class WindowManager {
+public:
+    WindowManager() = default;
+    ~WindowManager();
+    WindowManager(const WindowManager&) = delete;
+    WindowManager& operator=(const WindowManager&) = delete;
+
+    static bool installed();
+    // Starts it on `display` with its settings in `home`; true once it manages the screen
+    // (false, with `error`, when it does not).
+    bool start(const QString& display, const QString& home, QString* error);
+
+private:
+    QProcess wm_;
 };
 
 // One connection to the display.
@@ -45,7 +64,8 @@ public:
     XClient& operator=(const XClient&) = delete;
 
     bool connected() const;
-    // The mapped top-level windows of process `pid` (by _NET_WM_PID), bottom to top.
+    // The mapped top-level windows of process `pid` (by _NET_WM_PID), bottom to top; under a
+    // window manager, the windows inside its frames.
     std::vector<std::uint32_t> viewableWindowsOf(qint64 pid);
     // Those of any of `pids`, in one look at the screen.
     std::vector<std::uint32_t> viewableWindowsOf(const std::vector<qint64>& pids);
@@ -60,6 +80,18 @@ public:
     QSize leastSize(std::uint32_t window);
     // The size of the screen (the root window), in pixels.
     QSize screenSize();
+    // The screen's area that windows may take (_NET_WORKAREA of a window manager, else the
+    // whole screen), in pixels.
+    QRect workArea();
+    // Whether a window manager manages the screen (the root names its check window).
+    bool managedByWindowManager();
+    // Whether a window manager has put `window` in a frame of its own.
+    bool framed(std::uint32_t window);
+    // The window with its frame, decorations included, on the screen (the root's
+    // coordinates); the window itself when it has no frame.
+    QRect frameRect(std::uint32_t window);
+    // The window's own place on the screen (the root's coordinates).
+    QRect placeOnScreen(std::uint32_t window);
     // What the window shows on the screen now (RGB32), or a null image; `part` (in the
     // window's coordinates) for a part of it.
     QImage grab(std::uint32_t window, QRect part = {});
@@ -91,6 +123,8 @@ public:
 
 private:
     std::uint32_t atom(const char* name);
+    // The window's parent, or 0.
+    std::uint32_t parentOf(std::uint32_t window);
     QByteArray property(std::uint32_t window, std::uint32_t name, std::uint32_t type);
 
     struct Connection;

@@ -272,7 +272,7 @@ TEST_F(KeyFixture, KeyMenuOpensOnTheRowAndActs) {
 
 TEST(QtFilePanels, GuideSVGDialogOffersSVGAndSVGZWithTheMessage) {
     std::unique_ptr<QFileDialog> dialog(QtFilePanels::makeGuideSVGDialog(nullptr));
-    EXPECT_EQ(dialog->windowTitle(), "Choose an SVG. Its longest path becomes the guide.");
+    EXPECT_EQ(dialog->windowTitle(), "Import SVG"); // the sentence is its label (QtFilePanelsTest)
     EXPECT_EQ(dialog->nameFilters(), QStringList{"SVG Image (*.svg *.svgz)"});
     EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
 }

@@ -8,13 +8,17 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
+#include <QTreeView>
 
 #include <functional>
 #include <memory>
@@ -175,4 +179,84 @@ TEST(QtFilePanels, TheSoundPanelOpensOneFileOfTheCommonSoundTypesOrAny) {
     EXPECT_EQ(scripted.chooseSoundOpenPath(project), std::nullopt);   // so does an empty queue
     EXPECT_EQ(scripted.soundPanelsShown, 3);
     EXPECT_EQ(scripted.openPanelsShown, 0);
+}
+
+// Each panel is titled by the command that shows it, and a panel that asks for a kind of
+// file says what to choose in a sentence inside it, not in its title. The prompt is titled
+// by what it asks.
+TEST(QtFilePanels, EachPanelIsTitledByItsCommandAndSaysWhatToChooseInside) {
+    using P = QtFilePanels::Panel;
+    const struct {
+        P panel;
+        const char* title;
+        const char* label; // or null
+    } cases[] = {
+        {P::saveProject, "Save As", nullptr},
+        {P::openProject, "Open", nullptr},
+        {P::saveFrame, "Save This Frame", nullptr},
+        {P::renderMovie, "Render Movie", nullptr},
+        {P::exportLines, "Export Lines as SVG", nullptr},
+        {P::importSVG, "Import SVG", "Choose an SVG. Its longest path becomes the guide."},
+        {P::addAudio, "Add Audio", "Choose a sound file to time your animation against."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        std::unique_ptr<QFileDialog> dialog(QtFilePanels::makePanel(c.panel, nullptr));
+        EXPECT_EQ(dialog->windowTitle(), QString::fromUtf8(c.title));
+        if (!c.label) continue;
+        dialog->show();
+        QLabel* message = nullptr;
+        for (QLabel* label : dialog->findChildren<QLabel*>())
+            if (label->text() == QString::fromUtf8(c.label)) message = label;
+        ASSERT_TRUE(message);
+        EXPECT_TRUE(message->isVisible());
+        EXPECT_TRUE(dialog->rect().contains(QRect(message->mapTo(dialog.get(), QPoint(0, 0)), message->size())));
+    }
+    std::unique_ptr<QMessageBox> prompt(QtFilePanels::makeSaveChangesBox(QStringLiteral("Spiral"), nullptr));
+    EXPECT_EQ(prompt->windowTitle(), QStringLiteral("Save Changes"));
+    EXPECT_EQ(prompt->text(), QStringLiteral("Save changes to \u201CSpiral\u201D?"));
+}
+
+// A panel's list shows each column of a file whole: its size ("166 bytes") and its type
+// ("SVG image") are not cut, and the columns lie within the list, so the panel is wide
+// enough for them.
+TEST(QtFilePanels, ThePanelsShowTheirColumnsWhole) {
+    QTemporaryDir folder;
+    QFile file(folder.filePath("drawing.svg"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    QByteArray svg = "<svg xmlns=\"http://www.w3.org/2000/svg\"><path d=\"M0 0 L10 10\"/></svg>";
+    svg.append(QByteArray(166 - svg.size(), ' '));
+    ASSERT_EQ(file.write(svg), 166);
+    file.close();
+    for (const auto panel : {QtFilePanels::Panel::importSVG, QtFilePanels::Panel::exportLines}) {
+        std::unique_ptr<QFileDialog> dialog(QtFilePanels::makePanel(panel, nullptr, folder.path()));
+        SCOPED_TRACE(dialog->windowTitle().toStdString());
+        dialog->setViewMode(QFileDialog::Detail);
+        dialog->show();
+        auto* list = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+        ASSERT_TRUE(list);
+        QHeaderView* header = list->header();
+        QString cut;
+        const auto whole = [&] {
+            QAbstractItemModel* model = list->model();
+            QModelIndex row;
+            for (int i = 0; i < model->rowCount(list->rootIndex()); ++i)
+                if (model->index(i, 0, list->rootIndex()).data().toString() == QStringLiteral("drawing.svg"))
+                    row = model->index(i, 0, list->rootIndex());
+            if (!row.isValid()) return false;
+            cut.clear();
+            for (int column = 0; column < header->count(); ++column) {
+                const QString shown = row.siblingAtColumn(column).data().toString();
+                if (shown.isEmpty()) return false; // not read yet
+                // The text and the margin of 3 the style keeps on either side.
+                const int needs = list->fontMetrics().horizontalAdvance(shown) + 6;
+                if (header->sectionSize(column) < needs)
+                    cut += QStringLiteral("\"%1\" in %2 of %3; ").arg(shown).arg(header->sectionSize(column)).arg(needs);
+            }
+            return cut.isEmpty() && header->length() <= list->viewport()->width();
+        };
+        EXPECT_TRUE(QTest::qWaitFor(whole, 10000))
+            << cut.toStdString() << " the columns take " << header->length() << " of "
+            << list->viewport()->width();
+    }
 }

@@ -224,13 +224,15 @@ TEST(PathEditorBar, ButtonsStayWholeAndUsableInEveryColumn) {
         {380, 300, 64, 8192},   // a hair-thin canvas
         {380, 300, 8192, 64},
     };
+    for (const double scale : {1.0, 2.0})
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " canvas " + std::to_string(c.cw) + "x" +
-                     std::to_string(c.ch));
+                     std::to_string(c.ch) + " at scale " + std::to_string(scale));
         auto project = ProjectModel::demo();
         project->setCanvas(c.cw, c.ch);
         CanvasColumn column(*project);
         column.resize(c.w, c.h);
+        if (scale != 1.0) ASSERT_TRUE(test::moveToScale(&column, scale));
         column.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&column));
         project->setPathEditing(true);
@@ -244,11 +246,18 @@ TEST(PathEditorBar, ButtonsStayWholeAndUsableInEveryColumn) {
             EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString() << " is squeezed";
             EXPECT_TRUE(b->isVisible()) << b->text().toStdString();
         }
-        // The caption shows what it can, cut with an ellipsis, or not at all.
+        // The caption is shown whole: all its words, on as many lines as it needs, in the
+        // bar and in the column.
         const QLabel* caption = editor->caption();
-        if (caption->isVisible()) {
-            EXPECT_LE(caption->fontMetrics().horizontalAdvance(caption->text()), caption->width());
-        }
+        EXPECT_TRUE(caption->isVisible());
+        EXPECT_EQ(caption->text(),
+                  QStringLiteral("Drawing path: click to add points, drag to sketch or move a point"));
+        EXPECT_GE(caption->height(), caption->heightForWidth(caption->width()));
+        const QRect text(caption->mapTo(&column, QPoint(0, 0)), caption->size());
+        EXPECT_TRUE(column.rect().contains(text)) << "the caption lies at " << text.x() << "," << text.y();
+        EXPECT_TRUE(editor->controlBar()->geometry().contains(text));
+        for (QPushButton* b : {editor->undoButton(), editor->clearButton(), editor->doneButton()})
+            EXPECT_FALSE(text.intersects(QRect(b->mapTo(&column, QPoint(0, 0)), b->size()))) << b->text().toStdString();
         // Return, at once.
         QTest::keyClick(editor, Qt::Key_Return);
         settle();

@@ -57,19 +57,30 @@ PathLine pathLine(std::span<const Point> handles, bool closed, bool smooth) {
     return line;
 }
 
-PathBarPlace placePathBar(const Rect& view, Size host, double caption, double buttons, double height) {
+PathBarPlace placePathBar(const Rect& view, Size host, double caption, double buttons, double buttonHeight,
+                          const std::function<double(double)>& captionHeight) {
     // The padding at both ends and the gaps between the three buttons.
     const double least = 2 * kPathBarInset + 2 * kPathBarSpacing + buttons;
     const double here = view.x + kPathBarInset;
     const double inView = view.x + view.width - kPathBarInset - here;
     const double inHost = host.width - kPathBarInset - here;
     PathBarPlace place;
-    double x = here;
-    if (inView >= least + kPathBarSpacing + kLeastPathCaption)
-        place.captionWidth = std::min(caption, inView - least - kPathBarSpacing); // inside the view
-    else if (inView < least && inHost < least)
-        x = std::max(kPathBarInset, host.width - kPathBarInset - least); // the buttons slide left into the column
-    const double width = least + (place.captionWidth > 0 ? kPathBarSpacing + place.captionWidth : 0);
+    double x = here, width = least, height = 0;
+    if (inView >= least + kPathBarSpacing + caption) {
+        // One row, inside the view.
+        place.captionWidth = caption;
+        width = least + kPathBarSpacing + caption;
+        height = 2 * kPathBarInset + std::max(buttonHeight, captionHeight(caption));
+    } else {
+        if (inView < least && inHost < least)
+            x = std::max(kPathBarInset, host.width - kPathBarInset - least); // the buttons slide left into the column
+        // The caption above the buttons, as wide as the view allows, or the buttons' row.
+        const double most = std::max(least, inView);
+        place.captionAbove = true;
+        place.captionWidth = std::max(0.0, std::min(caption, most - 2 * kPathBarInset));
+        width = std::max(least, place.captionWidth + 2 * kPathBarInset);
+        height = 2 * kPathBarInset + captionHeight(place.captionWidth) + kPathBarSpacing + buttonHeight;
+    }
     const double y = std::max(kPathBarInset, std::min(view.y + kPathBarInset, host.height - kPathBarInset - height));
     place.bar = {x, y, width, height};
     return place;

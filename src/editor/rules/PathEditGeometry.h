@@ -7,6 +7,7 @@
 #include "model/LayerState.h"
 #include "render/Placement.h"
 
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -48,25 +49,28 @@ struct PathLine {
 };
 PathLine pathLine(std::span<const Point> handles, bool closed, bool smooth);
 
-// The control bar: its caption and three buttons ("Undo point", "Clear", "Done") in a
-// row, padded 8 and 8 apart, placed 8 in from the canvas view's top-left corner. The
-// view may be narrower than the bar (a tall canvas, a short window), so the bar lies in
-// the canvas column (the host) and keeps 8 inside it. Inside the view the caption narrows
-// first, down to kLeastPathCaption, and then goes; buttons that do not fit in the view
-// reach past it into the column, sliding left when even the column's right edge is
-// too near. The buttons always keep their own widths.
+// The control bar: its caption and three buttons ("Undo point", "Clear", "Done"), padded 8
+// and 8 apart, placed 8 in from the canvas view's top-left corner. The caption is always
+// shown whole: in one row with the buttons where the view has room for both, else on
+// lines of its own above them, wrapped to the view's width (or to the buttons' row, where
+// the view is narrower). The view may be narrower than the buttons (a tall canvas, a short
+// window), so the bar lies in the canvas column (the host) and keeps 8 inside it: buttons
+// that do not fit in the view reach past it into the column, sliding left when even the
+// column's right edge is too near. The buttons always keep their own widths.
 inline constexpr double kPathBarInset = 8;
 inline constexpr double kPathBarSpacing = 8;
-inline constexpr double kLeastPathCaption = 60;
 struct PathBarPlace {
     Rect bar;                  // in the host's coordinates
-    double captionWidth = 0;   // 0 when the caption is left out
+    double captionWidth = 0;   // the width the caption is laid out in
+    bool captionAbove = false; // on lines of its own above the buttons
     friend bool operator==(const PathBarPlace&, const PathBarPlace&) = default;
 };
-// `view` is the canvas view in the host's coordinates, `host` the host's size;
-// `caption` the caption's natural width, `buttons` the three buttons' widths together
-// (without the spacing), `height` the bar's height.
-PathBarPlace placePathBar(const Rect& view, Size host, double caption, double buttons, double height);
+// `view` is the canvas view in the host's coordinates, `host` the host's size; `caption`
+// the caption's natural width (on one line), `buttons` the three buttons' widths together
+// (without the spacing), `buttonHeight` their height; `captionHeight` gives the caption's
+// height laid out in a width (wrapped where the width is less than its natural one).
+PathBarPlace placePathBar(const Rect& view, Size host, double caption, double buttons, double buttonHeight,
+                          const std::function<double(double)>& captionHeight);
 
 // One gesture over the editor. Feed it every change and the end; each call says what to
 // do to the layer's points.

@@ -126,30 +126,36 @@ TEST(PathEditor, LineSmoothingNeedsThreePointsAndClosingMoreThanTwo) {
     EXPECT_TRUE(pathLine({}, true, true).points.empty());
 }
 
-// The control bar: inside the view the caption narrows, then goes; buttons the view
-// cannot hold reach into the column, sliding left when the column's edge is too near.
-TEST(PathBar, ButtonsKeepTheirWidthTheCaptionGivesWay) {
+// The control bar: the caption whole, in one row with the buttons where the view holds
+// both, else wrapped above them to the view's width (or the buttons' row); buttons the
+// view cannot hold reach into the column, sliding left when the column's edge is too near.
+TEST(PathBar, TheButtonsKeepTheirWidthTheCaptionIsShownWhole) {
+    // A caption 330 wide, in lines 16 high; buttons 200 wide and 24 high.
+    const auto captionHeight = [](double width) { return 16 * std::ceil(330 / width); };
     const struct {
         Rect view;
         Size host;
         PathBarPlace want;
     } cases[] = {
-        // Room for everything inside the view.
-        {{100, 50, 600, 600}, {800, 700}, {{108, 58, 570, 40}, 330}},
-        // The caption narrows to what the view leaves.
-        {{100, 50, 400, 600}, {800, 700}, {{108, 58, 384, 40}, 144}},
-        // Less than the least caption left: the buttons alone, inside the view.
-        {{100, 50, 280, 300}, {600, 400}, {{108, 58, 232, 40}, 0}},
-        // A view narrower than the buttons: they reach past it into the column.
-        {{100, 50, 150, 300}, {600, 400}, {{108, 58, 232, 40}, 0}},
+        // Room for everything in one row inside the view.
+        {{100, 50, 600, 600}, {800, 700}, {{108, 58, 570, 40}, 330, false}},
+        // Not in one row: the caption above the buttons, whole on one line.
+        {{100, 50, 400, 600}, {800, 700}, {{108, 58, 346, 64}, 330, true}},
+        // Wrapped on two lines to the view's width.
+        {{100, 50, 280, 300}, {600, 400}, {{108, 58, 264, 80}, 248, true}},
+        // A view narrower than the buttons: they reach past it into the column, the
+        // caption wrapped to their row.
+        {{100, 50, 150, 300}, {600, 400}, {{108, 58, 232, 80}, 216, true}},
         // And slide left where the column's right edge is too near.
-        {{300, 50, 200, 360}, {500, 420}, {{260, 58, 232, 40}, 0}},
+        {{300, 50, 200, 360}, {500, 420}, {{260, 58, 232, 80}, 216, true}},
         // Never above or below the column's inset.
-        {{100, -40, 600, 300}, {800, 400}, {{108, 8, 570, 40}, 330}},
+        {{100, -40, 600, 300}, {800, 400}, {{108, 8, 570, 40}, 330, false}},
+        {{100, 350, 150, 40}, {600, 400}, {{108, 312, 232, 80}, 216, true}},
     };
     for (const auto& c : cases) {
-        const PathBarPlace got = placePathBar(c.view, c.host, 330, 200, 40);
+        const PathBarPlace got = placePathBar(c.view, c.host, 330, 200, 24, captionHeight);
         EXPECT_EQ(got, c.want) << c.view.x << "," << c.view.width << " in " << c.host.width << ": got " << got.bar.x
-                               << "," << got.bar.width << " caption " << got.captionWidth;
+                               << "," << got.bar.y << " " << got.bar.width << " x " << got.bar.height << " caption "
+                               << got.captionWidth << (got.captionAbove ? " above" : " beside");
     }
 }
