@@ -89,7 +89,7 @@ void TargetCard::paintEvent(QPaintEvent* e) {
         if (state.linked) {
             p.setFont(amount);
             p.setPen(theme::secondaryText());
-            p.drawText(text, Qt::AlignVCenter | Qt::AlignRight | Qt::TextSingleLine, signedAmount(state.amount));
+            p.drawText(text, Qt::AlignVCenter | Qt::AlignRight | Qt::TextSingleLine, signedAmount(state.amount, locale()));
         }
     }
     if (target_.canExpand) {

@@ -8,6 +8,7 @@
 
 #include "model/AudioRecords.h"
 
+#include <QLocale>
 #include <QString>
 #include <QUuid>
 
@@ -32,8 +33,9 @@ std::size_t bandColorIndex(const ProjectModel& project, const QUuid& band);
 RGBA bandColor(std::size_t index);
 
 // The amount of a linked row: two decimals below 10 (and for NaN), none from 10 on,
-// "+" in front of amounts not below 0. C locale whatever the process locale.
-QString signedAmount(double amount);
+// "+" in front of amounts not below 0, in the locale of the fields ("+0,50" in German;
+// the process's C library locale never reaches it).
+QString signedAmount(double amount, const QLocale& locale);
 
 // How far the link bar's slider reaches either side of 0 for this link's target: the
 // span of a layer parameter's slider, 3 for glow, 1.5 for the other look values, 1 for a
@@ -110,8 +112,8 @@ struct BandSlider {
 // "Sensitivity", "Ignore below", "Rise", "Fall", in card order.
 const std::vector<BandSlider>& bandSliders();
 // The value text of a slider row for the band's stored value (shown unchanged even
-// outside the slider's range): "1.0×", "0.30", "150 ms".
-QString bandSliderText(const BandSlider& slider, const AudioBand& band);
+// outside the slider's range): "1.0×", "0.30", "150 ms"; in German "1,0×", "0,30".
+QString bandSliderText(const BandSlider& slider, const AudioBand& band, const QLocale& locale);
 // Stores a value the slider was dragged to (in shown units) into the band.
 void applyBandSlider(const BandSlider& slider, AudioBand& band, double shown);
 
