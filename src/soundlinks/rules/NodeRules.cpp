@@ -128,6 +128,22 @@ std::vector<RowMenuItem> rowMenu(const ProjectModel& project, const LinkIndex& l
     return out;
 }
 
+// --- Target cards by keys --------------------------------------------------------------
+
+std::size_t cardItemCount(const Target& card) { return card.rows.size() + (card.canExpand ? 1 : 0); }
+
+std::size_t cardItemAfter(const Target& before, std::size_t item, const Target& after) {
+    const std::size_t count = cardItemCount(after);
+    if (count == 0) return 0;
+    if (item < before.rows.size()) {
+        for (std::size_t i = 0; i < after.rows.size(); ++i)
+            if (after.rows[i].target == before.rows[item].target) return i;
+    } else if (before.canExpand && item == before.rows.size() && after.canExpand) {
+        return after.rows.size();
+    }
+    return std::min(item, count - 1);
+}
+
 // --- Band cards -------------------------------------------------------------------------
 
 double clampFrequency(double hz) { return clampTo(hz, 20, 20000); }

@@ -95,6 +95,17 @@ struct RowMenuItem {
 };
 std::vector<RowMenuItem> rowMenu(const ProjectModel& project, const LinkIndex& links, const LinkTarget& target);
 
+// --- Target cards by keys --------------------------------------------------------------
+
+// The items Up and Down walk on a focused target card: its rows top to bottom, then its
+// expand control (layer cards). Item i < rows is row i; item rows is the expand control.
+std::size_t cardItemCount(const Target& card);
+// The item the keys stand on once the card was rebuilt from `before` to `after` (expanded,
+// collapsed, a link added or removed): the row of the same target where it is still
+// listed, the expand control where it stood on it, else the nearest item; 0 for a card
+// without items.
+std::size_t cardItemAfter(const Target& before, std::size_t item, const Target& after);
+
 // --- Band cards -------------------------------------------------------------------------
 
 // A frequency typed into a band's low or high field: held to 20...20000 Hz (NaN is 20).

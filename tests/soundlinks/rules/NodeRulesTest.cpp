@@ -235,3 +235,48 @@ TEST_F(Rules, BandEditsGoToTheBandByIdAndAreDroppedOnceItIsGone) {
     EXPECT_EQ(spy.count(), 0);
     EXPECT_TRUE(p.bands().empty());
 }
+
+// The keys stand on one item of a focused target card; when the card is rebuilt (expanded,
+// collapsed, a link made or removed) they stay on the same parameter, or on the expand
+// control, or on the item nearest where they stood.
+TEST(TargetCardKeys, TheItemFollowsItsParameterWhenTheCardIsRebuilt) {
+    const QUuid id = QUuid::createUuid();
+    const auto row = [&id](Param p) { return TargetRow{LinkTarget::layer(id, p), QString()}; };
+    Target collapsed;
+    collapsed.canExpand = true;
+    collapsed.rows = {row(Param::rotation)};
+    Target expanded = collapsed;
+    expanded.isExpanded = true;
+    expanded.rows = {row(Param::phase), row(Param::freq), row(Param::scale), row(Param::rotation), row(Param::opacity)};
+    Target unlinked; // collapsed, its only link removed
+    unlinked.canExpand = true;
+    Target screen;
+    for (LookParam l : {LookParam::glow, LookParam::core, LookParam::grain})
+        screen.rows.push_back({LinkTarget::screen(l), QString()});
+
+    EXPECT_EQ(cardItemCount(collapsed), 2u);
+    EXPECT_EQ(cardItemCount(expanded), 6u);
+    EXPECT_EQ(cardItemCount(unlinked), 1u);
+    EXPECT_EQ(cardItemCount(screen), 3u);
+    const Target none;
+    EXPECT_EQ(cardItemCount(none), 0u);
+
+    const struct {
+        const char* name;
+        const Target& before;
+        std::size_t item;
+        const Target& after;
+        std::size_t want;
+    } cases[] = {
+        {"a row keeps its parameter when the card expands", collapsed, 0, expanded, 3},
+        {"and when it collapses", expanded, 3, collapsed, 0},
+        {"the expand control stays it when the card expands", collapsed, 1, expanded, 5},
+        {"and when it collapses", expanded, 5, collapsed, 1},
+        {"a row no longer listed: the nearest item", expanded, 4, collapsed, 1},
+        {"a row that went before the one standing on it", expanded, 0, collapsed, 0},
+        {"its only link removed: the expand control", collapsed, 0, unlinked, 0},
+        {"the screen card's rows stay", screen, 2, screen, 2},
+        {"a card without items", screen, 2, none, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(cardItemAfter(c.before, c.item, c.after), c.want) << c.name;
+}
