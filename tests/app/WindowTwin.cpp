@@ -33,10 +33,11 @@ void WindowTwinTest::TearDown() {
     }
 }
 
-void WindowTwinTest::startBoth(const QString& name, QSize size) {
+void WindowTwinTest::startBoth(const QString& name, QSize size, const std::function<void(ProjectModel&)>& prepare) {
     QString error;
     auto saved = ProjectModel::demo();
     saved->setSelectedID(saved->layers().front()->id());
+    if (prepare) prepare(*saved);
     const QString file = dir.filePath(name + QStringLiteral(".orvane"));
     ASSERT_TRUE(writeProject(*saved, file, &error)) << error.toStdString();
 
@@ -60,6 +61,7 @@ void WindowTwinTest::startBoth(const QString& name, QSize size) {
     ASSERT_TRUE(inspector);
 
     QProcessEnvironment env = home->environment();
+    for (const QString& variable : settings.keys()) env.insert(variable, settings.value(variable));
     env.insert("DISPLAY", xvfb.display());
     env.remove("QT_QPA_PLATFORM");
     env.remove("WAYLAND_DISPLAY");

@@ -15,9 +15,11 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace orvane {
@@ -29,10 +31,11 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Writes the demo project (its first layer selected) as `name`.orvane, builds the twin
-    // from it at `size` and starts the program on it, its window at `size` and focused;
-    // the twin's side panel looks like the program's.
-    void startBoth(const QString& name, QSize size);
+    // Writes the demo project (its first layer selected; then changed by `prepare` when
+    // given) as `name`.orvane, builds the twin from it at `size` and starts the program on
+    // it, its window at `size` and focused; the twin's side panel looks like the program's.
+    void startBoth(const QString& name, QSize size,
+                   const std::function<void(orvane::ProjectModel&)>& prepare = {});
 
     QPoint at(const QWidget* w, QPoint local) const { return w->mapTo(twin.get(), local); }
     QPoint centre(const QWidget* w) const { return at(w, w->rect().center()); }
@@ -50,6 +53,8 @@ protected:
     QTemporaryDir dir;
     std::unique_ptr<ChildHome> home;
     QProcess program;
+    // Set in the program's environment besides its home's (LANG, ...), before startBoth.
+    QProcessEnvironment settings;
     std::uint32_t window = 0;
 
     std::unique_ptr<orvane::ProjectModel> project; // the twin's
