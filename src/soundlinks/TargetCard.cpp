@@ -87,11 +87,11 @@ QRectF TargetCard::itemRect(std::size_t item) const {
     return target_.canExpand ? localRect(target_.expandRect()) : QRectF();
 }
 
-void TargetCard::placeKeyStop() {
+void TargetCard::placeKeyStop(bool reveal) {
     const QRect r = itemRect(keyItem()).toAlignedRect();
     keyStop_->setGeometry(r);
     keyStop_->setVisible(!r.isEmpty());
-    if (!keyStop_->hasFocus()) return;
+    if (!reveal || !keyStop_->hasFocus()) return;
     // The item the keys reach is scrolled into view, as Tab scrolls to a stop.
     for (QWidget* w = parentWidget(); w; w = w->isWindow() ? nullptr : w->parentWidget())
         if (auto* area = qobject_cast<QScrollArea*>(w); area && area->widget() && area->widget()->isAncestorOf(this)) {
@@ -109,7 +109,7 @@ void TargetCard::keysFocused(Qt::FocusReason reason) {
             item_ = i;
             break;
         }
-    placeKeyStop();
+    placeKeyStop(true);
 }
 
 bool TargetCard::itemKey(const QKeyEvent& e) {
@@ -121,11 +121,11 @@ bool TargetCard::itemKey(const QKeyEvent& e) {
     // Held at either end, so that the keys never scroll the view behind the card.
     case Qt::Key_Up:
         item_ = at > 0 ? at - 1 : at;
-        placeKeyStop();
+        placeKeyStop(true);
         return true;
     case Qt::Key_Down:
         item_ = at + 1 < count ? at + 1 : at;
-        placeKeyStop();
+        placeKeyStop(true);
         return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -144,6 +144,7 @@ void TargetCard::activateItem() {
         project().setSelectedLinkID(state.shownLink);
     } else if (target_.canExpand && at == target_.rows.size()) {
         canvas().toggleExpanded(target_.key);
+        placeKeyStop(true); // the control moved with the rows
     }
 }
 

@@ -44,7 +44,9 @@ private:
 
     QRectF localRect(const Rect& nodes) const;
     QRectF itemRect(std::size_t item) const;
-    void placeKeyStop();
+    // Places the key stop over its item; `reveal` scrolls it into view while it has the
+    // focus (the keys moved it), never on a relayout.
+    void placeKeyStop(bool reveal = false);
     // Keys and the Menu key arriving at the stop; false for a key the card leaves alone.
     bool itemKey(const QKeyEvent& e);
     void activateItem();

@@ -16,6 +16,7 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -221,4 +222,25 @@ TEST_F(Keys, AClickOnARowLeavesTheFocusAndMovesTheKeysThere) {
     EXPECT_EQ(project.selectedLinkID(), grain.id);
     EXPECT_EQ(focus(), layerCard()->keyStop()) << (focus() ? focus()->metaObject()->className() : "none");
     EXPECT_EQ(screen->keyItem(), 2u);
+}
+
+// In a short view the item the keys reach is scrolled into view, the whole row.
+TEST_F(Keys, TheItemTheKeysReachIsScrolledIntoView) {
+    window.resize(1100, 260);
+    settle();
+    TargetCard* c = layerCard();
+    ASSERT_TRUE(tabTo(c->keyStop()));
+    QWidget* view = editor->scrollArea()->viewport();
+    const auto inView = [&] {
+        const QRect stop(c->keyStop()->mapTo(view, QPoint(0, 0)), c->keyStop()->size());
+        return view->rect().contains(stop);
+    };
+    key(Qt::Key_Down);
+    key(Qt::Key_Return); // all 16 rows: the control now lies below the view's bottom
+    ASSERT_EQ(c->keyItem(), 16u);
+    EXPECT_TRUE(inView()) << "the expand control";
+    while (c->keyItem() > 0) {
+        key(Qt::Key_Up);
+        ASSERT_TRUE(inView()) << "row " << c->keyItem();
+    }
 }
