@@ -213,7 +213,7 @@ void CanvasPanel::refresh() {
     size_->setTitle(panel::canvasSizeTitle(project_.canvasW(), project_.canvasH()));
     width_->refresh();
     height_->refresh();
-    ratio_->setText(panel::canvasRatioText(project_.canvasW(), project_.canvasH()));
+    ratio_->setText(panel::canvasRatioText(project_.canvasW(), project_.canvasH(), locale()));
     background_->setColor(colorFromRgba(project_.background()));
 
     const ScreenLook& look = project_.look();

@@ -59,13 +59,18 @@ std::optional<CanvasPreset> named(int w, int h) {
     return std::nullopt;
 }
 
-std::string ratio(long long w, long long h) {
+AspectRatio aspectRatio(long long w, long long h) {
     const long long g = gcdInt(w, h);
     const long long p = w / g, q = h / g;
-    if (p <= 32 && q <= 32) return decimal(p) + ":" + decimal(q);
-    const double r = static_cast<double>(w) / static_cast<double>(std::max(h, 1LL));
+    if (p <= 32 && q <= 32) return {true, p, q, 0};
+    return {false, 0, 0, static_cast<double>(w) / static_cast<double>(std::max(h, 1LL))};
+}
+
+std::string ratio(long long w, long long h) {
+    const AspectRatio r = aspectRatio(w, h);
+    if (r.reduced) return decimal(r.p) + ":" + decimal(r.q);
     std::array<char, 400> buf{};
-    const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), r, std::chars_format::fixed, 2);
+    const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), r.value, std::chars_format::fixed, 2);
     return std::string(buf.data(), res.ptr) + ":1";
 }
 

@@ -40,7 +40,16 @@ const std::vector<CanvasPresetGroup>& groups();
 const std::vector<CanvasPreset>& all();
 // The first preset of exactly this size; none when no preset has it.
 std::optional<CanvasPreset> named(int w, int h);
-// Aspect-ratio text: "16:9" when both reduced terms are at most 32, else "1.90:1".
+// An aspect ratio as it is shown: its reduced terms p:q when both are at most 32, else
+// the width over the height, over 1.
+struct AspectRatio {
+    bool reduced = true;
+    long long p = 0, q = 0; // reduced
+    double value = 0;       // otherwise
+};
+AspectRatio aspectRatio(long long w, long long h);
+// Its text in the C locale: "16:9" when both reduced terms are at most 32, else "1.90:1"
+// (two decimals). The window shows it in the locale of its fields.
 std::string ratio(long long w, long long h);
 
 } // namespace CanvasPresets

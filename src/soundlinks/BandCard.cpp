@@ -180,7 +180,7 @@ void BandCard::paintEvent(QPaintEvent* e) {
         p.setFont(theme::monoDigits(theme::TextStyle::caption2));
         p.drawText(QRectF(row.right() - kSliderValueWidth, row.top(), kSliderValueWidth, row.height()),
                    Qt::AlignVCenter | Qt::AlignRight,
-                   bandSliderText(sliders[i], *band));
+                   bandSliderText(sliders[i], *band, locale()));
         p.setFont(theme::font(theme::TextStyle::caption2));
     }
 

@@ -80,6 +80,9 @@ NodeEditor::NodeEditor(ProjectModel& project, AddAudio addAudio, QWidget* parent
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(false);
     scroll_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // A click on the canvas or a card acts and leaves the focus where it was (on a card's
+    // stop, the keys then go on from the row clicked).
+    scroll_->setFocusPolicy(Qt::NoFocus);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     QPalette back = scroll_->palette();

@@ -6,13 +6,16 @@
 
 #include "editor/MenuBuilder.h"
 #include "editor/Theme.h"
+#include "editor/WindowTabbing.h"
 #include "sound/AudioLinks.h"
 
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QScrollArea>
 
 namespace orvane::nodes {
 
@@ -30,12 +33,127 @@ void paintChevron(QPainter& p, QPointF centre, bool up, const QColor& color) {
 
 } // namespace
 
+// The card's one stop: reached by Tab, never by a click (a click acts on the card below,
+// which the stop lets every pointer event through to). It paints nothing itself; the
+// focus ring, its child, marks the item it lies over.
+class TargetCard::KeyStop : public QWidget {
+public:
+    explicit KeyStop(TargetCard& card) : QWidget(&card), card_(card) {
+        tabFocusOnly(this);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        if (card_.itemKey(*e)) {
+            e->accept();
+            return;
+        }
+        QWidget::keyPressEvent(e);
+    }
+    // The Menu key (a right click goes to the card itself).
+    void contextMenuEvent(QContextMenuEvent* e) override {
+        card_.openItemMenu();
+        e->accept();
+    }
+    void focusInEvent(QFocusEvent* e) override {
+        card_.keysFocused(e->reason());
+        QWidget::focusInEvent(e);
+    }
+    void paintEvent(QPaintEvent*) override {}
+
+private:
+    TargetCard& card_;
+};
+
 TargetCard::TargetCard(NodeCanvas& canvas, const Target& target, QWidget* parent)
-    : NodeCard(canvas, target.key, kTargetCardWidth, parent), target_(target) {}
+    : NodeCard(canvas, target.key, kTargetCardWidth, parent), target_(target) {
+    keyStop_ = new KeyStop(*this);
+    placeKeyStop();
+}
 
 void TargetCard::setTarget(const Target& target) {
+    if (item_) item_ = cardItemAfter(target_, *item_, target);
     target_ = target;
+    placeKeyStop();
     update();
+}
+
+QWidget* TargetCard::keyStop() const { return keyStop_; }
+
+QRectF TargetCard::itemRect(std::size_t item) const {
+    if (item < target_.rows.size()) return localRect(target_.rowRect(item));
+    return target_.canExpand ? localRect(target_.expandRect()) : QRectF();
+}
+
+void TargetCard::placeKeyStop(bool reveal) {
+    const QRect r = itemRect(keyItem()).toAlignedRect();
+    keyStop_->setGeometry(r);
+    keyStop_->setVisible(!r.isEmpty());
+    if (!reveal || !keyStop_->hasFocus()) return;
+    // The item the keys reach is scrolled into view, as Tab scrolls to a stop.
+    for (QWidget* w = parentWidget(); w; w = w->isWindow() ? nullptr : w->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(w); area && area->widget() && area->widget()->isAncestorOf(this)) {
+            area->ensureWidgetVisible(keyStop_, 8, 8);
+            break;
+        }
+}
+
+void TargetCard::keysFocused(Qt::FocusReason reason) {
+    if (reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason) return;
+    // Reached by Tab: on the row of the selected link when the card lists it.
+    const LinkIndex& links = canvas().linkIndex();
+    for (std::size_t i = 0; i < target_.rows.size(); ++i)
+        if (rowState(project(), links, target_.rows[i].target).highlighted) {
+            item_ = i;
+            break;
+        }
+    placeKeyStop(true);
+}
+
+bool TargetCard::itemKey(const QKeyEvent& e) {
+    const Qt::KeyboardModifiers mods = e.modifiers() & ~Qt::KeypadModifier;
+    if (mods != Qt::NoModifier) return false;
+    const std::size_t count = cardItemCount(target_);
+    const std::size_t at = keyItem();
+    switch (e.key()) {
+    // Held at either end, so that the keys never scroll the view behind the card.
+    case Qt::Key_Up:
+        item_ = at > 0 ? at - 1 : at;
+        placeKeyStop(true);
+        return true;
+    case Qt::Key_Down:
+        item_ = at + 1 < count ? at + 1 : at;
+        placeKeyStop(true);
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        activateItem();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TargetCard::activateItem() {
+    const std::size_t at = keyItem();
+    item_ = at;
+    if (at < target_.rows.size()) {
+        const RowState state = rowState(project(), canvas().linkIndex(), target_.rows[at].target);
+        project().setSelectedLinkID(state.shownLink);
+    } else if (target_.canExpand && at == target_.rows.size()) {
+        canvas().toggleExpanded(target_.key);
+        placeKeyStop(true); // the control moved with the rows
+    }
+}
+
+void TargetCard::openItemMenu() {
+    const std::size_t at = keyItem();
+    if (at >= target_.rows.size()) return;
+    QMenu* menu = makeRowMenu(at, this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(mapToGlobal(itemRect(at).bottomLeft().toPoint()));
 }
 
 QRectF TargetCard::localRect(const Rect& nodes) const {
@@ -89,7 +207,7 @@ void TargetCard::paintEvent(QPaintEvent* e) {
         if (state.linked) {
             p.setFont(amount);
             p.setPen(theme::secondaryText());
-            p.drawText(text, Qt::AlignVCenter | Qt::AlignRight | Qt::TextSingleLine, signedAmount(state.amount));
+            p.drawText(text, Qt::AlignVCenter | Qt::AlignRight | Qt::TextSingleLine, signedAmount(state.amount, locale()));
         }
     }
     if (target_.canExpand) {
@@ -127,9 +245,13 @@ void TargetCard::mouseReleaseEvent(QMouseEvent* e) {
         pressedRow_.reset();
         pressedExpand_ = false;
         if (row && rowAt(e->position()) == row) {
+            // The keys go on from the row clicked.
+            item_ = *row;
+            placeKeyStop();
             const RowState state = rowState(project(), canvas().linkIndex(), target_.rows[*row].target);
             project().setSelectedLinkID(state.shownLink);
         } else if (expand && localRect(target_.expandRect()).contains(e->position())) {
+            item_ = target_.rows.size();
             canvas().toggleExpanded(target_.key);
         }
         e->accept();

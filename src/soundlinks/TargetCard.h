@@ -3,8 +3,15 @@
 // one row each with its port on the card's left edge where wires end. A click on a row
 // selects its link, its context menu removes links, and a layer card switches between
 // its linked parameters and all of them.
+//
+// By keys the card is one stop: Up and Down walk its rows and its expand control, Return
+// does what a click on the item does (a row selects its link, so the link bar shows it;
+// the control shows all or only the linked parameters), and the Menu key opens a row's
+// menu. The stop lies over the item the keys stand on, so the focus ring marks it.
 
 #include "NodeCard.h"
+
+#include <optional>
 
 namespace orvane::nodes {
 
@@ -21,6 +28,11 @@ public:
     // The menu a row's context menu shows, built by the caller's exec (tests read it).
     class QMenu* makeRowMenu(std::size_t row, QWidget* parent);
 
+    // The stop that takes the card's keys, and the item it stands on (row i, or the
+    // expand control after the rows): the first until the keys or a click chose one.
+    QWidget* keyStop() const;
+    std::size_t keyItem() const { return item_.value_or(0); }
+
 protected:
     void paintEvent(QPaintEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
@@ -28,9 +40,22 @@ protected:
     void contextMenuEvent(QContextMenuEvent* e) override;
 
 private:
+    class KeyStop;
+
     QRectF localRect(const Rect& nodes) const;
+    QRectF itemRect(std::size_t item) const;
+    // Places the key stop over its item; `reveal` scrolls it into view while it has the
+    // focus (the keys moved it), never on a relayout.
+    void placeKeyStop(bool reveal = false);
+    // Keys and the Menu key arriving at the stop; false for a key the card leaves alone.
+    bool itemKey(const QKeyEvent& e);
+    void activateItem();
+    void openItemMenu();
+    void keysFocused(Qt::FocusReason reason);
 
     Target target_;
+    KeyStop* keyStop_ = nullptr;
+    std::optional<std::size_t> item_;
     std::optional<std::size_t> pressedRow_;
     bool pressedExpand_ = false;
 };

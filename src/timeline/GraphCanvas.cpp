@@ -110,7 +110,7 @@ void GraphCanvas::paintEvent(QPaintEvent* event) {
     QFont labelFont = theme::font(theme::TextStyle::caption);
     labelFont.setPixelSize(9);
     p.setFont(labelFont);
-    const std::vector<GridLine> grid = gridLines(pl.range);
+    const std::vector<GridLine> grid = gridLines(pl.range, locale());
     const std::vector<std::size_t> labelled = labelledGridLines(grid, pl);
     auto nextLabel = labelled.begin();
     for (std::size_t i = 0; i < grid.size(); ++i) {

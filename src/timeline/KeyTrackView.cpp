@@ -169,7 +169,7 @@ QString KeyTrackView::tipAt(QPointF pos) const {
     LayerModel* l = layer();
     const auto id = keyAt(pos);
     const Keyframe* k = l && id ? findKey(*l, param_, *id) : nullptr;
-    return k ? diamondTip(*l, param_, *k) : QString();
+    return k ? diamondTip(*l, param_, *k, locale()) : QString();
 }
 
 } // namespace orvane

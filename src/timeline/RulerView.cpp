@@ -36,7 +36,7 @@ void RulerView::paintEvent(QPaintEvent* e) {
     const double h = height();
     p.fillRect(onTrack(exposed), theme::white(0.06));
 
-    const RulerMarks marks = rulerMarks(exposed.left(), exposed.right(), pps_, project_.duration(), project_.fps());
+    const RulerMarks marks = rulerMarks(exposed.left(), exposed.right(), pps_, project_.duration(), project_.fps(), locale());
     QFont labelFont = theme::font(theme::TextStyle::caption);
     labelFont.setPixelSize(static_cast<int>(ruler::kLabelPointSize));
     p.setFont(labelFont);
@@ -128,7 +128,7 @@ MenuItems RulerView::menuAt(QPointF pos) {
 QString RulerView::tipAt(QPointF pos) const {
     const auto id = flagAt(pos);
     const auto t = id ? markerTime(project_, *id) : std::nullopt;
-    return t ? markerFlagTip(*t) : QString();
+    return t ? markerFlagTip(*t, locale()) : QString();
 }
 
 } // namespace orvane

@@ -84,7 +84,7 @@ void SoundLabelView::refresh() {
     name_->setText(name_->fontMetrics().elidedText(fullName_, Qt::ElideMiddle, std::max(name_->width(), 1)));
     // The row beside says why it is not heard; the name says it too when pointed at.
     name_->setToolTip(unplayable && !audio ? boundedText(unplayable->reason, kMessageTextMax) : QString());
-    startTexts_ = soundStartTexts(project_.audioOffset());
+    startTexts_ = soundStartTexts(project_.audioOffset(), locale());
     fitStart();
     start_->setVisible(!startTexts_.isEmpty());
 }

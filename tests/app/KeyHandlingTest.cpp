@@ -23,6 +23,8 @@
 #include "model/Numeric.h"
 #include "model/ProjectModel.h"
 #include "timeline/KeyTrackView.h"
+#include "sound/AudioLinks.h"
+#include "soundlinks/TargetCard.h"
 
 #include <gtest/gtest.h>
 
@@ -662,4 +664,46 @@ TEST_F(Keys, AClickOnAControlWhileTypingGivesItTheFocus) {
     turn();
     EXPECT_FALSE(typedText(window).has_value());
     EXPECT_EQ(QApplication::focusWidget(), window);
+}
+
+// On a target card's stop in the Audio Links editor, Space plays and pauses, the arrows step
+// frames and Delete removes the chosen link, as on any control; Up, Down and Return are
+// the card's own.
+TEST_F(Keys, OnATargetCardSpacePlaysAndDeleteRemovesTheChosenLink) {
+    w.reset();
+    ProjectModel& p = project();
+    auto layer = std::make_shared<LayerModel>();
+    p.setLayers({layer});
+    p.setSelectedID(layer->id());
+    p.setTime(1);
+    const QUuid band = addBand(p, AudioBand::presets()[0]).id;
+    const QUuid rotation = link(p, band, LinkTarget::layer(layer->id(), Param::rotation)).id;
+    p.setPanelMode(PanelMode::audio);
+    Prefs::shared().setMemoryOnly(true);
+    ScriptedFilePanels panels;
+    auto window = makeMainWindow(p, panels);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    turn();
+    nodes::TargetCard* card = nullptr;
+    for (auto* c : window->findChildren<nodes::TargetCard*>())
+        if (c->key() == nodes::layerKey(layer->id())) card = c;
+    ASSERT_TRUE(card);
+    card->keyStop()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(card->keyStop()->hasFocus());
+
+    key(Qt::Key_Space);
+    EXPECT_TRUE(p.isPlaying());
+    key(Qt::Key_Space);
+    EXPECT_FALSE(p.isPlaying());
+    p.setTime(1); // the playing above moved the playhead as far as the machine's pace took it
+    key(Qt::Key_Right);
+    EXPECT_NEAR(p.time(), 1 + 1.0 / p.fps(), 1e-9);
+
+    key(Qt::Key_Return);
+    EXPECT_EQ(p.selectedLinkID(), rotation);
+    key(Qt::Key_Delete);
+    EXPECT_TRUE(p.links().empty());
+    EXPECT_FALSE(p.selectedLinkID());
 }

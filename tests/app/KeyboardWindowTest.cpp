@@ -3,9 +3,9 @@
 // and Shift+Tab back, each stop showing the focus ring on the program's own screen; the
 // Easing list, the Draws control, the side column's switch and the look list are changed
 // by keys; in the curves editor a parameter is chosen, the keys are stepped through and
-// a key's easing is set, from a fresh window; a movie is rendered and cancelled, and a path
-// drawn and ended, by keys. Which control the program's focus is on is read from a twin of
-// the window, driven the same way offscreen.
+// a key's easing is set, and so is a sound link's amount, from a fresh window; a movie is
+// rendered and cancelled, and a path drawn and ended, by keys. Which control the program's
+// focus is on is read from a twin of the window, driven the same way offscreen.
 #include "WindowPicture.h"
 #include "WindowTwin.h"
 
@@ -22,10 +22,16 @@
 #include "editor/SideColumn.h"
 #include "editor/StudioCanvas.h"
 #include "model/ProjectModel.h"
+#include "sound/AudioLinks.h"
+#include "soundlinks/LinkBar.h"
+#include "soundlinks/NodeEditor.h"
+#include "soundlinks/TargetCard.h"
+#include "soundlinks/rules/NodeRules.h"
 #include "timeline/GraphCanvas.h"
 #include "timeline/GraphKeyBar.h"
 #include "timeline/GraphPanel.h"
 #include "timeline/GraphParamList.h"
+#include "timeline/TimelinePanel.h"
 #include "timeline/TransportBar.h"
 
 #include <gtest/gtest.h>
@@ -49,6 +55,7 @@ namespace {
 
 constexpr std::uint32_t kTab = 0xff09;    // XK_Tab
 constexpr std::uint32_t kDown = 0xff54;   // XK_Down
+constexpr std::uint32_t kUp = 0xff52;     // XK_Up
 constexpr std::uint32_t kReturn = 0xff0d; // XK_Return
 constexpr std::uint32_t kLeft = 0xff51;   // XK_Left
 constexpr std::uint32_t kRight = 0xff53;  // XK_Right
@@ -358,4 +365,49 @@ TEST_F(KeyboardWindow, AnExportIsCancelledByKeysWithTheFocusBackAndReturnEndsDra
     ASSERT_FALSE(project->pathEditing()) << "the twin still draws";
     EXPECT_TRUE(QTest::qWaitFor([&] { return bool(looksLikeTheProgram(placeOf(inspector->drawButton()))); }, 10000))
         << "the program still draws: " << looksLikeTheProgram(placeOf(inspector->drawButton())).message();
+}
+
+// From a fresh window, keys alone: Tab to the bottom panel's switch, Down twice to Audio
+// Links, Tab to the layer's card, Return to select its link, Tab to the link bar's slider
+// and Up to move the amount by a step.
+TEST_F(KeyboardWindow, ALinksAmountIsSetByKeysAloneFromAFreshWindow) {
+    const QSize size(1040, 700);
+    QUuid linked;
+    startBoth(QStringLiteral("Links"), size, [&linked](ProjectModel& p) {
+        const QUuid band = addBand(p, AudioBand::presets()[0]).id;
+        linked = link(p, band, LinkTarget::layer(p.layers().front()->id(), Param::rotation)).id;
+        nodes::setLinkAmount(p, linked, 0.35);
+    });
+    if (HasFatalFailure()) return;
+    x->moveTo(window, QPoint(size.width() + 40, size.height() + 40));
+
+    auto* panel = twin->findChild<TimelinePanel*>();
+    ASSERT_TRUE(panel);
+    SegmentedControl* modes = panel->transportBar()->modePicker();
+    ASSERT_TRUE(tabTo(modes->button(0)));
+    press(kDown, Qt::Key_Down);
+    press(kDown, Qt::Key_Down);
+    ASSERT_EQ(project->panelMode(), PanelMode::audio);
+    nodes::NodeEditor* editor = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (editor = twin->findChild<nodes::NodeEditor*>()) != nullptr; }, 5000));
+    editor->canvas()->flush();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(looksLikeTheProgram(placeOf(editor))); }, 20000))
+        << looksLikeTheProgram(placeOf(editor)).message() << ": the Audio Links editor";
+
+    auto* card = static_cast<nodes::TargetCard*>(editor->canvas()->card(nodes::layerKey(project->layers().front()->id())));
+    ASSERT_TRUE(card);
+    ASSERT_TRUE(tabTo(card->keyStop()));
+    press(kReturn, Qt::Key_Return);
+    ASSERT_EQ(project->selectedLinkID(), linked);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->linkBar()->isVisible(); }, 5000));
+    ASSERT_TRUE(tabTo(editor->linkBar()->amountSlider()));
+    press(kUp, Qt::Key_Up);
+    const double amount = nodes::linkAmount(*project, linked);
+    EXPECT_NEAR(amount, 0.35 + 7.2, 1e-9) << "a hundredth of the slider's -360...360";
+
+    const auto applied = [&] {
+        const auto s = session();
+        return s && nodes::linkAmount(*s, linked) == amount;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(applied, 10000)) << "the program's link does not have the amount the keys set";
 }

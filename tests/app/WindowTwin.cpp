@@ -61,6 +61,7 @@ void WindowTwinTest::startBoth(const QString& name, QSize size, const std::funct
     ASSERT_TRUE(inspector);
 
     QProcessEnvironment env = home->environment();
+    for (const QString& variable : settings.keys()) env.insert(variable, settings.value(variable));
     env.insert("DISPLAY", xvfb.display());
     env.remove("QT_QPA_PLATFORM");
     env.remove("WAYLAND_DISPLAY");

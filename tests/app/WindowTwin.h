@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <cstdint>
@@ -51,6 +52,8 @@ protected:
     QTemporaryDir dir;
     std::unique_ptr<ChildHome> home;
     QProcess program;
+    // Set in the program's environment besides its home's (LANG, ...), before startBoth.
+    QProcessEnvironment settings;
     std::uint32_t window = 0;
 
     std::unique_ptr<orvane::ProjectModel> project; // the twin's

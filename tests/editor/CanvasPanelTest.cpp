@@ -100,6 +100,18 @@ TEST_F(CanvasFixture, PixelFieldsRoundAndSwapFollowsTheRatio) {
     EXPECT_EQ(panel->swapButton()->toolTip(), "Swap width and height (portrait / landscape)");
 }
 
+// A ratio that is no small fraction is a number shown in the window: in German it has a
+// decimal comma, as the pixel fields would.
+TEST_F(CanvasFixture, TheRatioFollowsTheLocaleOfTheFields) {
+    project.setCanvas(4096, 2160);
+    turns();
+    EXPECT_EQ(panel->ratioLabel()->text(), "1.90:1");
+    panel->setLocale(QLocale(QLocale::German, QLocale::Germany));
+    project.setCanvas(4096, 2170);
+    turns();
+    EXPECT_EQ(panel->ratioLabel()->text(), "1,89:1");
+}
+
 TEST_F(CanvasFixture, BackgroundWellShowsAndStoresTheColour) {
     project.setBackground(RGBA{1, 0, 0, 1});
     turns();

@@ -1,4 +1,5 @@
 // Runs the built executable's self test the way a user would.
+#include "GermanLocale.h"
 #include "TestApp.h"
 
 #include <gtest/gtest.h>
@@ -43,18 +44,6 @@ QString failures(const QStringList& lines) {
 
 std::filesystem::path sessionFile() {
     return orvaneTestRoot() / "home" / ".local" / "share" / "Orvane" / "session.json";
-}
-
-// A German locale for the child, compiled into a private folder (no system set-up
-// needed); empty when this system cannot build one.
-QString germanLocaleFolder(const QString& root) {
-    QDir().mkpath(root);
-    QProcess p;
-    p.start(QStringLiteral("localedef"),
-            {QStringLiteral("-i"), QStringLiteral("de_DE"), QStringLiteral("-f"), QStringLiteral("UTF-8"),
-             root + QStringLiteral("/de_DE.UTF-8")});
-    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit) return {};
-    return QFile::exists(root + QStringLiteral("/de_DE.UTF-8/LC_NUMERIC")) ? root : QString();
 }
 
 class SelfTestRun : public ::testing::Test {
@@ -124,14 +113,12 @@ TEST_F(SelfTestRun, AFolderThatCannotBeMadeFailsOnceBeforeAnyCheck) {
 }
 
 TEST_F(SelfTestRun, DetailsAreTheSameUnderAGermanLocale) {
-    const QString locales = germanLocaleFolder(tmp.filePath(QStringLiteral("locales")));
+    const QString locales = orvane::test::germanLocaleFolder(tmp.filePath(QStringLiteral("locales")));
     if (locales.isEmpty()) GTEST_SKIP() << "localedef cannot build de_DE.UTF-8 here";
 
     const Result plain = runSelfTest(tmp.filePath(QStringLiteral("c")));
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("LOCPATH"), locales);
-    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("de_DE.UTF-8"));
-    env.insert(QStringLiteral("LANG"), QStringLiteral("de_DE.UTF-8"));
+    orvane::test::useGermanLocale(env, locales);
     const Result german = runSelfTest(tmp.filePath(QStringLiteral("de")), env);
 
     EXPECT_TRUE(german.err.isEmpty()) << german.err.toStdString();

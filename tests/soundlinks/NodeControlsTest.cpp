@@ -105,8 +105,8 @@ TEST_F(Controls, SlidersWriteWhatDraggingSetsAndShowStoredValuesUnchanged) {
     BandCard* card = bandCard();
     EXPECT_EQ(card->slider(3)->value(), card->slider(3)->minimum());
     EXPECT_EQ(stored().release, 0.01);
-    EXPECT_EQ(bandSliderText(bandSliders()[3], stored()), "10 ms");
-    EXPECT_EQ(bandSliderText(bandSliders()[0], stored()), "1.0\u00D7");
+    EXPECT_EQ(bandSliderText(bandSliders()[3], stored(), QLocale::c()), "10 ms");
+    EXPECT_EQ(bandSliderText(bandSliders()[0], stored(), QLocale::c()), "1.0\u00D7");
 
     // "Rise" dragged to its right end: 300 ms, stored in seconds.
     const AudioBand before = stored();

@@ -1,7 +1,10 @@
 #include "NumberText.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
+#include <string_view>
 
 namespace orvane {
 
@@ -20,7 +23,50 @@ QString withoutTrailingZeros(QString s, const QLocale& l) {
     return s;
 }
 
+// A number as printf writes it in the C locale ("-1.50", "2.5e+06"), in `l`'s symbols: its
+// digits, decimal mark, signs and exponent mark. Not a number or infinite: as it is.
+QString inLocale(std::string_view c, double value, const QLocale& l) {
+    if (!std::isfinite(value)) return QString::fromLatin1(c.data(), static_cast<qsizetype>(c.size()));
+    const QString zeroText = l.zeroDigit();
+    const char32_t zero = zeroText.isEmpty() ? U'0' : zeroText.toUcs4().value(0, U'0');
+    QString out;
+    out.reserve(static_cast<qsizetype>(c.size()));
+    for (const char ch : c) {
+        if (ch >= '0' && ch <= '9') {
+            const char32_t digit = zero + static_cast<char32_t>(ch - '0');
+            out += QString::fromUcs4(&digit, 1);
+        } else if (ch == '.') {
+            out += l.decimalPoint();
+        } else if (ch == '-') {
+            out += l.negativeSign();
+        } else if (ch == '+') {
+            out += l.positiveSign();
+        } else if (ch == 'e') {
+            out += l.exponential();
+        } else {
+            out += QLatin1Char(ch);
+        }
+    }
+    return out;
+}
+
 } // namespace
+
+QString formatDecimals(double value, const QLocale& locale, int decimals) {
+    // std::to_chars with a precision writes exactly what printf writes in the C locale.
+    std::array<char, 512> buf{};
+    const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::fixed,
+                                 std::clamp(decimals, 0, 17));
+    if (r.ec != std::errc()) return locale.toString(value, 'f', std::clamp(decimals, 0, 17));
+    return inLocale(std::string_view(buf.data(), static_cast<std::size_t>(r.ptr - buf.data())), value, locale);
+}
+
+QString formatGeneral(double value, const QLocale& locale) {
+    std::array<char, 64> buf{};
+    const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::general, 6);
+    if (r.ec != std::errc()) return locale.toString(value, 'g', 6);
+    return inLocale(std::string_view(buf.data(), static_cast<std::size_t>(r.ptr - buf.data())), value, locale);
+}
 
 QString formatFixed(double value, const QLocale& locale, int decimals) {
     decimals = std::clamp(decimals, 0, 6);

@@ -1,7 +1,10 @@
 #pragma once
 // The text of a number field in the user's locale: at most two fraction digits, trailing
 // zeros dropped, never a group separator; the shorter forms a narrow field falls back on;
-// and the strict reading back of typed text.
+// and the strict reading back of typed text. Every other number the window shows (ruler
+// ticks, the curves' value labels, a card's values, help tips) is written here too, in the
+// locale of the fields (a widget's locale()): numbers in files and on the command line
+// never pass through here.
 
 #include <QLocale>
 #include <QString>
@@ -22,6 +25,16 @@ QString formatFixed(double value, const QLocale& locale, int decimals);
 // `value` as a power of ten with at most `decimals` fraction digits in its mantissa and
 // the shortest exponent: -432125 with 2 gives "-4.32e5", 1e308 with 3 gives "1e308".
 QString formatPowerOfTen(double value, const QLocale& locale, int decimals);
+
+// `value` as the C library's printf writes it with "%.Nf" (`decimals` 0...17, trailing
+// zeros kept: 0.5 with 2 gives "0.50", 0.125 "0.12"), in the locale's digits, decimal mark
+// and minus sign, never a group separator: "0,50" and "1234,50" in German. NaN and the
+// infinities read as printf writes them ("nan", "-inf").
+QString formatDecimals(double value, const QLocale& locale, int decimals);
+
+// `value` as printf's "%g" writes it (six significant digits, trailing zeros dropped, a
+// power of ten past them: 2.5, 15, 1e+06), in the locale: "2,5" and "1E+06" in German.
+QString formatGeneral(double value, const QLocale& locale);
 
 // Every text a number field may show for `value`, from the most exact to the shortest:
 // the two-decimal text, then one and no fraction digit, then powers of ten with 3, 2, 1

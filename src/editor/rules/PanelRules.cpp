@@ -1,5 +1,6 @@
 #include "editor/rules/PanelRules.h"
 
+#include "editor/rules/NumberText.h"
 #include "model/Numeric.h"
 
 #include <cmath>
@@ -82,7 +83,12 @@ QString canvasSizeTitle(int w, int h) {
     return QStringLiteral("Custom");
 }
 
-QString canvasRatioText(int w, int h) { return QString::fromStdString(CanvasPresets::ratio(w, h)); }
+QString canvasRatioText(int w, int h, const QLocale& locale) {
+    const CanvasPresets::AspectRatio r = CanvasPresets::aspectRatio(w, h);
+    if (r.reduced)
+        return formatDecimals(double(r.p), locale, 0) + QLatin1Char(':') + formatDecimals(double(r.q), locale, 0);
+    return formatDecimals(r.value, locale, 2) + QStringLiteral(":1");
+}
 
 } // namespace orvane::panel
 

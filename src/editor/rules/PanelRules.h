@@ -8,6 +8,7 @@
 #include "model/Param.h"
 #include "model/ScreenLook.h"
 
+#include <QLocale>
 #include <QString>
 
 #include <optional>
@@ -47,8 +48,8 @@ QString currentLookName(const ScreenLook& look);
 // The Size menu's title: the name of the first preset of exactly this size, else "Custom".
 QString canvasSizeTitle(int w, int h);
 
-// The ratio text beside the pixel fields.
-QString canvasRatioText(int w, int h);
+// The ratio text beside the pixel fields, in the locale of the fields: "16:9", "1,90:1".
+QString canvasRatioText(int w, int h, const QLocale& locale);
 
 } // namespace orvane::panel
 

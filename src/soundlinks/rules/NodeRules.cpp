@@ -1,27 +1,14 @@
 #include "NodeRules.h"
 
+#include "editor/rules/NumberText.h"
 #include "model/Numeric.h"
 #include "model/ProjectModel.h"
 #include "sound/AudioLinks.h"
 
-#include <array>
-#include <charconv>
+#include <algorithm>
 #include <cmath>
 
 namespace orvane::nodes {
-
-namespace {
-
-// Fixed-point text as the C library's printf writes it in the C locale, whatever the
-// process locale.
-QString fixedText(double v, int decimals) {
-    std::array<char, 400> buf{};
-    const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::fixed, decimals);
-    if (r.ec != std::errc()) return QStringLiteral("?");
-    return QString::fromLatin1(buf.data(), static_cast<qsizetype>(r.ptr - buf.data()));
-}
-
-} // namespace
 
 std::size_t bandColorIndex(const ProjectModel& project, const QUuid& band) {
     const auto& bands = project.bands();
@@ -37,12 +24,12 @@ RGBA bandColor(std::size_t index) {
     return {((hex >> 16) & 0xFF) / 255.0, ((hex >> 8) & 0xFF) / 255.0, (hex & 0xFF) / 255.0, 1};
 }
 
-QString signedAmount(double amount) {
+QString signedAmount(double amount, const QLocale& locale) {
     // -0 would read "+-0.00": it is 0.
     const double a = positiveZero(amount);
     const bool small = std::isnan(a) || std::abs(a) < 10;
-    const QString text = fixedText(a, small ? 2 : 0);
-    return a >= 0 ? QStringLiteral("+") + text : text;
+    const QString text = formatDecimals(a, locale, small ? 2 : 0);
+    return a >= 0 ? locale.positiveSign() + text : text;
 }
 
 double linkReach(const AudioLink& link) {
@@ -141,6 +128,22 @@ std::vector<RowMenuItem> rowMenu(const ProjectModel& project, const LinkIndex& l
     return out;
 }
 
+// --- Target cards by keys --------------------------------------------------------------
+
+std::size_t cardItemCount(const Target& card) { return card.rows.size() + (card.canExpand ? 1 : 0); }
+
+std::size_t cardItemAfter(const Target& before, std::size_t item, const Target& after) {
+    const std::size_t count = cardItemCount(after);
+    if (count == 0) return 0;
+    if (item < before.rows.size()) {
+        for (std::size_t i = 0; i < after.rows.size(); ++i)
+            if (after.rows[i].target == before.rows[item].target) return i;
+    } else if (before.canExpand && item == before.rows.size() && after.canExpand) {
+        return after.rows.size();
+    }
+    return std::min(item, count - 1);
+}
+
 // --- Band cards -------------------------------------------------------------------------
 
 double clampFrequency(double hz) { return clampTo(hz, 20, 20000); }
@@ -155,8 +158,8 @@ const std::vector<BandSlider>& bandSliders() {
     return sliders;
 }
 
-QString bandSliderText(const BandSlider& slider, const AudioBand& band) {
-    return fixedText(band.*slider.field * slider.scale, slider.decimals) + slider.suffix;
+QString bandSliderText(const BandSlider& slider, const AudioBand& band, const QLocale& locale) {
+    return formatDecimals(band.*slider.field * slider.scale, locale, slider.decimals) + slider.suffix;
 }
 
 void applyBandSlider(const BandSlider& slider, AudioBand& band, double shown) {

@@ -8,6 +8,7 @@
 
 #include "model/AudioRecords.h"
 
+#include <QLocale>
 #include <QString>
 #include <QUuid>
 
@@ -32,8 +33,9 @@ std::size_t bandColorIndex(const ProjectModel& project, const QUuid& band);
 RGBA bandColor(std::size_t index);
 
 // The amount of a linked row: two decimals below 10 (and for NaN), none from 10 on,
-// "+" in front of amounts not below 0. C locale whatever the process locale.
-QString signedAmount(double amount);
+// "+" in front of amounts not below 0, in the locale of the fields ("+0,50" in German;
+// the process's C library locale never reaches it).
+QString signedAmount(double amount, const QLocale& locale);
 
 // How far the link bar's slider reaches either side of 0 for this link's target: the
 // span of a layer parameter's slider, 3 for glow, 1.5 for the other look values, 1 for a
@@ -93,6 +95,17 @@ struct RowMenuItem {
 };
 std::vector<RowMenuItem> rowMenu(const ProjectModel& project, const LinkIndex& links, const LinkTarget& target);
 
+// --- Target cards by keys --------------------------------------------------------------
+
+// The items Up and Down walk on a focused target card: its rows top to bottom, then its
+// expand control (layer cards). Item i < rows is row i; item rows is the expand control.
+std::size_t cardItemCount(const Target& card);
+// The item the keys stand on once the card was rebuilt from `before` to `after` (expanded,
+// collapsed, a link added or removed): the row of the same target where it is still
+// listed, the expand control where it stood on it, else the nearest item; 0 for a card
+// without items.
+std::size_t cardItemAfter(const Target& before, std::size_t item, const Target& after);
+
 // --- Band cards -------------------------------------------------------------------------
 
 // A frequency typed into a band's low or high field: held to 20...20000 Hz (NaN is 20).
@@ -110,8 +123,8 @@ struct BandSlider {
 // "Sensitivity", "Ignore below", "Rise", "Fall", in card order.
 const std::vector<BandSlider>& bandSliders();
 // The value text of a slider row for the band's stored value (shown unchanged even
-// outside the slider's range): "1.0×", "0.30", "150 ms".
-QString bandSliderText(const BandSlider& slider, const AudioBand& band);
+// outside the slider's range): "1.0×", "0.30", "150 ms"; in German "1,0×", "0,30".
+QString bandSliderText(const BandSlider& slider, const AudioBand& band, const QLocale& locale);
 // Stores a value the slider was dragged to (in shown units) into the band.
 void applyBandSlider(const BandSlider& slider, AudioBand& band, double shown);
 

@@ -1,5 +1,6 @@
 #include "CurveGeometry.h"
 
+#include "editor/rules/NumberText.h"
 #include "model/Numeric.h"
 
 #include <algorithm>
@@ -72,7 +73,7 @@ double gridStep(const ValueRange& range) {
     return 10 * m;
 }
 
-std::vector<GridLine> gridLines(const ValueRange& range) {
+std::vector<GridLine> gridLines(const ValueRange& range, const QLocale& locale) {
     std::vector<GridLine> lines;
     const double step = gridStep(range);
     if (!(step > 0) || !std::isfinite(step)) return lines;
@@ -87,7 +88,7 @@ std::vector<GridLine> gridLines(const ValueRange& range) {
         line.value = (first + i) * step;
         line.zero = std::fabs(line.value) < 1e-6 * step;
         const double shown = line.zero ? 0.0 : line.value;
-        line.label = step < 1 ? QString::asprintf("%.2f", shown) : QString::asprintf("%g", shown);
+        line.label = step < 1 ? formatDecimals(shown, locale, 2) : formatGeneral(shown, locale);
         lines.push_back(std::move(line));
     }
     return lines;

@@ -87,8 +87,8 @@ struct GridLine {
 };
 
 // The grid lines k x step for k from ceil(lo / step) to floor(hi / step), at most
-// kMaxGridLines of them, in increasing value.
-std::vector<GridLine> gridLines(const ValueRange& range);
+// kMaxGridLines of them, in increasing value, labelled in `locale` ("0,50" in German).
+std::vector<GridLine> gridLines(const ValueRange& range, const QLocale& locale);
 
 // The height a grid label takes (9-point text and a point of space); its centre lies 6
 // points above its line.

@@ -2,6 +2,7 @@
 
 #include "TimelineLayout.h"
 
+#include "editor/rules/NumberText.h"
 #include "model/LayerModel.h"
 #include "model/Numeric.h"
 #include "model/ProjectModel.h"
@@ -130,13 +131,13 @@ QString easeName(Ease e) {
     return {};
 }
 
-QString diamondTip(const LayerModel& layer, Param p, const Keyframe& key) {
+QString diamondTip(const LayerModel& layer, Param p, const Keyframe& key, const QLocale& locale) {
     const QString label = QString::fromUtf8(paramLabel(p, layer.mode()));
     // The copy shortcut is Ctrl-C on this platform.
     const QString closing = QStringLiteral(". Click to pick it (Ctrl-C copies it), right-click for easing.");
-    const QString when = QString::asprintf(" at %.2fs, ", key.time);
+    const QString when = QStringLiteral(" at ") + formatDecimals(key.time, locale, 2) + QStringLiteral("s, ");
     if (isColor(p)) return label + when + easeName(key.ease) + closing;
-    return label + QString::asprintf(" %.2f", key.value) + when + easeName(key.ease) + closing;
+    return label + QLatin1Char(' ') + formatDecimals(key.value, locale, 2) + when + easeName(key.ease) + closing;
 }
 
 std::vector<double> layerKeyTicks(const LayerModel& layer, double x0, double x1, double pps) {

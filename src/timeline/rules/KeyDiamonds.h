@@ -7,6 +7,7 @@
 #include "model/Animation.h"
 #include "model/Geometry.h"
 
+#include <QLocale>
 #include <QString>
 
 #include <cstddef>
@@ -68,9 +69,10 @@ std::optional<std::size_t> diamondAt(std::span<const Keyframe> keys, Point p, do
 // The index of the key with that id, if any (a linear scan, for one picked key).
 std::optional<std::size_t> keyIndexOf(std::span<const Keyframe> keys, const QUuid& id);
 
-// The diamond's help tip: "X 1.50 at 2.00s, Linear. Click to pick it (Command-C copies
-// it), right-click for easing." (a colour key leaves the value out).
-QString diamondTip(const LayerModel& layer, Param p, const Keyframe& key);
+// The diamond's help tip: "X 1.50 at 2.00s, Linear. Click to pick it (Ctrl-C copies
+// it), right-click for easing." (a colour key leaves the value out), its numbers in
+// `locale`.
+QString diamondTip(const LayerModel& layer, Param p, const Keyframe& key, const QLocale& locale);
 // The name of an ease: "Linear", "Ease In", "Ease Out", "Ease In-Out", "Hold", "Custom Curve".
 QString easeName(Ease e);
 

@@ -2,6 +2,7 @@
 
 #include "TimelineLayout.h"
 
+#include "editor/rules/NumberText.h"
 #include "model/ProjectModel.h"
 
 namespace orvane {
@@ -20,8 +21,9 @@ std::optional<QUuid> markerFlagAt(const std::vector<Marker>& markers, Point p, d
     return std::nullopt;
 }
 
-QString markerFlagTip(double time) {
-    return QString::asprintf("Marker at %.2fs. Clips and keyframes snap to it.", time);
+QString markerFlagTip(double time, const QLocale& locale) {
+    return QStringLiteral("Marker at ") + formatDecimals(time, locale, 2) +
+           QStringLiteral("s. Clips and keyframes snap to it.");
 }
 
 double markerDragTime(const ProjectModel& project, double origin, double dx, double pps) {

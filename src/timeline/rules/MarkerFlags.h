@@ -4,6 +4,7 @@
 
 #include "model/Geometry.h"
 
+#include <QLocale>
 #include <QString>
 #include <QUuid>
 
@@ -30,8 +31,8 @@ Rect markerFlagRect(double time, double pps, double rulerHeight);
 std::optional<QUuid> markerFlagAt(const std::vector<Marker>& markers, Point p, double pps,
                                   double rulerHeight);
 
-// "Marker at 3.00s. Clips and keyframes snap to it."
-QString markerFlagTip(double time);
+// "Marker at 3.00s. Clips and keyframes snap to it.", the time in `locale`.
+QString markerFlagTip(double time, const QLocale& locale);
 
 // A flag drag: the marker's time is the frame nearest to origin + dx / pps, within the
 // timeline; markers snap neither to the playhead nor to each other.

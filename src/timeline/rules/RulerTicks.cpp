@@ -1,5 +1,6 @@
 #include "RulerTicks.h"
 
+#include "editor/rules/NumberText.h"
 #include "model/Numeric.h"
 
 #include <array>
@@ -41,15 +42,15 @@ double majorStep(double pps) {
 
 double minorStep(double major) { return major >= 1 ? major / 4 : major / 5; }
 
-QString tickLabel(double t, double major) {
-    return major < 1 ? QString::asprintf("%.2f", t) : QString::asprintf("%g", t);
+QString tickLabel(double t, double major, const QLocale& locale) {
+    return major < 1 ? formatDecimals(t, locale, 2) : formatGeneral(t, locale);
 }
 
 double rulerLabelX(double tickX, double labelWidth, double stripEnd) {
     return std::min(tickX + ruler::kLabelInset, stripEnd - 1 - labelWidth);
 }
 
-RulerMarks rulerMarks(double x0, double x1, double pps, double duration, int fps) {
+RulerMarks rulerMarks(double x0, double x1, double pps, double duration, int fps, const QLocale& locale) {
     RulerMarks out;
     if (!(pps > 0) || !std::isfinite(pps) || std::isnan(x0) || std::isnan(x1)) return out;
     const double end = duration + 1e-6;
@@ -66,7 +67,7 @@ RulerMarks rulerMarks(double x0, double x1, double pps, double duration, int fps
             if (!(t <= end)) break;
             const double q = t / s;
             const bool major = std::fabs(q - roundHalfAway(q)) < 1e-6;
-            out.ticks.push_back(RulerTick{t * pps, major, major ? tickLabel(t, s) : QString()});
+            out.ticks.push_back(RulerTick{t * pps, major, major ? tickLabel(t, s, locale) : QString()});
         }
     }
 

@@ -3,6 +3,7 @@
 // when frames lie far enough apart, frame ticks. Every mark is found by its index
 // (t = k x step), so the work follows the exposed width, never the duration or zoom.
 
+#include <QLocale>
 #include <QString>
 
 #include <vector>
@@ -29,8 +30,9 @@ inline constexpr double kLabelReach = 48;
 double majorStep(double pps);
 // The minor step: a quarter of the major step from 1 s up, a fifth below.
 double minorStep(double major);
-// The label of a major tick at t: "%.2f" when the step is below 1 s, else "%g".
-QString tickLabel(double t, double major);
+// The label of a major tick at t: "%.2f" when the step is below 1 s, else "%g", in the
+// locale of the fields ("0,25" in German).
+QString tickLabel(double t, double major, const QLocale& locale);
 
 struct RulerTick {
     double x = 0;
@@ -51,8 +53,9 @@ struct RulerMarks {
 
 // The marks whose x lies in x0...x1 (ticks from x0 - kLabelReach, so labels of ticks just
 // left of the range show), for a timeline of `duration` seconds at `pps` points per second
-// and `fps` frames per second. Nothing past duration + 1e-6; a duration below 0 still
-// has its mark at 0; a scale that is not positive and finite draws nothing.
-RulerMarks rulerMarks(double x0, double x1, double pps, double duration, int fps);
+// and `fps` frames per second, labelled in `locale`. Nothing past duration + 1e-6; a
+// duration below 0 still has its mark at 0; a scale that is not positive and finite draws
+// nothing.
+RulerMarks rulerMarks(double x0, double x1, double pps, double duration, int fps, const QLocale& locale);
 
 } // namespace orvane

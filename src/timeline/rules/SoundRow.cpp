@@ -66,17 +66,17 @@ void SoundRowGesture::release(ProjectModel& project, double pps, double x) {
 
 QString soundName(const AudioTrack& audio) { return QFileInfo(audio.path).fileName(); }
 
-QString soundStartText(double offset) {
+QString soundStartText(double offset, const QLocale& locale) {
     if (!(std::fabs(offset) > 1e-6)) return {};
-    return QString::asprintf("starts at %.2f s", offset);
+    return QStringLiteral("starts at ") + formatDecimals(offset, locale, 2) + QStringLiteral(" s");
 }
 
-QStringList soundStartTexts(double offset) {
-    const QString first = soundStartText(offset);
+QStringList soundStartTexts(double offset, const QLocale& locale) {
+    const QString first = soundStartText(offset, locale);
     if (first.isEmpty()) return {};
     QStringList out{first};
     for (int d : {3, 2, 1, 0}) {
-        const QString s = QStringLiteral("starts at ") + formatPowerOfTen(offset, QLocale::c(), d) + QStringLiteral(" s");
+        const QString s = QStringLiteral("starts at ") + formatPowerOfTen(offset, locale, d) + QStringLiteral(" s");
         if (!out.contains(s)) out << s;
     }
     return out;

@@ -5,6 +5,7 @@
 
 #include "model/Geometry.h"
 
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 
@@ -67,12 +68,13 @@ private:
 
 // The sound's name (the file name of its path).
 QString soundName(const AudioTrack& audio);
-// "starts at 1.50 s" when the offset is more than 1e-6 s from 0, else empty.
-QString soundStartText(double offset);
+// "starts at 1.50 s" when the offset is more than 1e-6 s from 0, else empty; the number
+// in `locale` ("starts at 1,50 s" in German).
+QString soundStartText(double offset, const QLocale& locale);
 // The same line in every form the label may fall back on to show it whole, most exact
 // first: the offset with two decimals, then as a power of ten ("starts at -1.2e5 s").
 // Empty for an offset that shows no line.
-QStringList soundStartTexts(double offset);
+QStringList soundStartTexts(double offset, const QLocale& locale);
 
 // The sound row's and label's tips.
 QString soundRowTip();

@@ -80,3 +80,45 @@ TEST(NumberText, ShorterFormsKeepTheSign) {
     EXPECT_EQ(formatPowerOfTen(-432125, kGerman, 2), "-4,32E5");
     for (const QString& text : numberTexts(-1.5e300, kGerman)) EXPECT_LT(*parseNumber(text, kGerman), 0) << text.toStdString();
 }
+
+// The other numbers the window shows are written as printf writes them, in the locale of
+// the fields: trailing zeros kept, ties to even as printf rounds, no group separator.
+TEST(NumberText, DecimalsAsPrintfWritesThemInTheLocale) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double value;
+        int decimals;
+        const char* c;
+        const char* german;
+    } cases[] = {
+        {0.5, 2, "0.50", "0,50"},          {7.5, 2, "7.50", "7,50"},        {1, 1, "1.0", "1,0"},
+        {0.35, 2, "0.35", "0,35"},         {0.125, 2, "0.12", "0,12"},      {150, 0, "150", "150"},
+        {-0.25, 2, "-0.25", "-0,25"},      {-0.001, 2, "-0.00", "-0,00"},   {9.999, 2, "10.00", "10,00"},
+        {1234.5, 2, "1234.50", "1234,50"}, {1e6, 0, "1000000", "1000000"}, {2.5, 0, "2", "2"},
+        {inf, 2, "inf", "inf"},            {-inf, 0, "-inf", "-inf"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(formatDecimals(c.value, kC, c.decimals), QString::fromUtf8(c.c)) << c.value;
+        EXPECT_EQ(formatDecimals(c.value, kGerman, c.decimals), QString::fromUtf8(c.german)) << c.value;
+    }
+    EXPECT_EQ(formatDecimals(std::numeric_limits<double>::quiet_NaN(), kGerman, 2), "nan");
+    // Digits of the locale's own where it has them.
+    EXPECT_EQ(formatDecimals(12.5, QLocale(QLocale::Arabic, QLocale::Egypt), 1),
+              QLocale(QLocale::Arabic, QLocale::Egypt).toString(12.5, 'f', 1));
+}
+
+TEST(NumberText, GeneralFormAsPrintfWritesItInTheLocale) {
+    const struct {
+        double value;
+        const char* c;
+        const char* german;
+    } cases[] = {
+        {0, "0", "0"},          {2.5, "2.5", "2,5"},         {15, "15", "15"},
+        {-7.5, "-7.5", "-7,5"}, {1e6, "1e+06", "1E+06"},     {2.5e-5, "2.5e-05", "2,5E-05"},
+        {123456, "123456", "123456"},                        {1234567, "1.23457e+06", "1,23457E+06"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(formatGeneral(c.value, kC), QString::fromUtf8(c.c)) << c.value;
+        EXPECT_EQ(formatGeneral(c.value, kGerman), QString::fromUtf8(c.german)) << c.value;
+    }
+}

@@ -123,7 +123,19 @@ TEST(PanelRules, CanvasSizeTitleAndRatio) {
     const auto first = CanvasPresets::all().front();
     EXPECT_EQ(canvasSizeTitle(first.w, first.h), QString::fromStdString(first.name));
     EXPECT_EQ(canvasSizeTitle(1002, 1000), "Custom");
-    EXPECT_EQ(canvasRatioText(1920, 1080), "16:9");
+    const QLocale c = QLocale::c(), german(QLocale::German, QLocale::Germany);
+    const struct {
+        int w, h;
+        const char* c;
+        const char* german;
+    } ratios[] = {
+        {1920, 1080, "16:9", "16:9"}, {4096, 2160, "1.90:1", "1,90:1"}, {1000, 999, "1.00:1", "1,00:1"},
+        {64, 8192, "0.01:1", "0,01:1"}, {33, 1, "33.00:1", "33,00:1"}, {0, 0, "0:0", "0:0"},
+    };
+    for (const auto& r : ratios) {
+        EXPECT_EQ(canvasRatioText(r.w, r.h, c), r.c) << r.w << "x" << r.h;
+        EXPECT_EQ(canvasRatioText(r.w, r.h, german), r.german) << r.w << "x" << r.h;
+    }
 }
 
 TEST(PanelRules, SliderScaleMapsTheRangeAndClamps) {

@@ -32,22 +32,29 @@ protected:
 
 } // namespace
 
-TEST(SignedAmount, TwoDecimalsBelowTenAndAPlusForNonNegatives) {
+TEST(SignedAmount, TwoDecimalsBelowTenAndAPlusForNonNegativesInTheLocaleOfTheFields) {
     struct Case {
         double amount;
-        const char* text;
+        const char* c;
+        const char* german;
     };
     const Case cases[] = {
-        {0.5, "+0.50"},   {-0.25, "-0.25"}, {0, "+0.00"},  {9.999, "+10.00"}, {12.3, "+12"},
-        {-40, "-40"},     {10, "+10"},      {-10, "-10"},  {-9.5, "-9.50"},   {-0.0, "+0.00"},
-        {-0.001, "-0.00"}, {1e6, "+1000000"}, {std::numeric_limits<double>::quiet_NaN(), "nan"},
+        {0.5, "+0.50", "+0,50"},     {-0.25, "-0.25", "-0,25"},      {0, "+0.00", "+0,00"},
+        {9.999, "+10.00", "+10,00"}, {12.3, "+12", "+12"},           {-40, "-40", "-40"},
+        {10, "+10", "+10"},          {-10, "-10", "-10"},            {-9.5, "-9.50", "-9,50"},
+        {-0.0, "+0.00", "+0,00"},    {-0.001, "-0.00", "-0,00"},     {1e6, "+1000000", "+1000000"},
+        {0.35, "+0.35", "+0,35"},    {std::numeric_limits<double>::quiet_NaN(), "nan", "nan"},
     };
-    // The process locale must not reach the text (a comma locale, where one is
-    // installed, would write "0,50").
+    // The C library's locale of the process does not reach the text, only the one given
+    // (where a German locale is installed, this would make printf write "0,50").
     const char* old = std::setlocale(LC_NUMERIC, nullptr);
     const std::string saved = old ? old : "C";
     std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
-    for (const Case& c : cases) EXPECT_EQ(signedAmount(c.amount), c.text) << c.amount;
+    const QLocale german(QLocale::German, QLocale::Germany);
+    for (const Case& c : cases) {
+        EXPECT_EQ(signedAmount(c.amount, QLocale::c()), c.c) << c.amount;
+        EXPECT_EQ(signedAmount(c.amount, german), c.german) << c.amount;
+    }
     std::setlocale(LC_NUMERIC, saved.c_str());
 }
 
@@ -201,10 +208,17 @@ TEST(BandCardRules, SliderRowsShowAndWriteTheirFields) {
     b.release = 0.01; // below the slider's 20 ms: shown as stored
     const QStringList labels{"Sensitivity", "Ignore below", "Rise", "Fall"};
     const QStringList texts{"1.0\u00D7", "0.30", "5 ms", "10 ms"};
+    const QStringList german{"1,0\u00D7", "0,30", "5 ms", "10 ms"};
     for (std::size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(sliders[i].label, labels[static_cast<qsizetype>(i)]);
-        EXPECT_EQ(bandSliderText(sliders[i], b), texts[static_cast<qsizetype>(i)]);
+        EXPECT_EQ(bandSliderText(sliders[i], b, QLocale::c()), texts[static_cast<qsizetype>(i)]);
+        EXPECT_EQ(bandSliderText(sliders[i], b, QLocale(QLocale::German, QLocale::Germany)),
+                  german[static_cast<qsizetype>(i)]);
     }
+    b.gain = 1.25; // a tie: printf rounds it to even
+    b.floor = 0.35;
+    EXPECT_EQ(bandSliderText(sliders[0], b, QLocale(QLocale::German, QLocale::Germany)), "1,2\u00D7");
+    EXPECT_EQ(bandSliderText(sliders[1], b, QLocale(QLocale::German, QLocale::Germany)), "0,35");
     EXPECT_EQ(sliders[2].range, (Range{1, 300}));
     applyBandSlider(sliders[2], b, 150);
     EXPECT_DOUBLE_EQ(b.attack, 0.15);
@@ -220,4 +234,49 @@ TEST_F(Rules, BandEditsGoToTheBandByIdAndAreDroppedOnceItIsGone) {
     EXPECT_FALSE(editBand(p, band, [](AudioBand& b) { b.name = "Ghost"; }));
     EXPECT_EQ(spy.count(), 0);
     EXPECT_TRUE(p.bands().empty());
+}
+
+// The keys stand on one item of a focused target card; when the card is rebuilt (expanded,
+// collapsed, a link made or removed) they stay on the same parameter, or on the expand
+// control, or on the item nearest where they stood.
+TEST(TargetCardKeys, TheItemFollowsItsParameterWhenTheCardIsRebuilt) {
+    const QUuid id = QUuid::createUuid();
+    const auto row = [&id](Param p) { return TargetRow{LinkTarget::layer(id, p), QString()}; };
+    Target collapsed;
+    collapsed.canExpand = true;
+    collapsed.rows = {row(Param::rotation)};
+    Target expanded = collapsed;
+    expanded.isExpanded = true;
+    expanded.rows = {row(Param::phase), row(Param::freq), row(Param::scale), row(Param::rotation), row(Param::opacity)};
+    Target unlinked; // collapsed, its only link removed
+    unlinked.canExpand = true;
+    Target screen;
+    for (LookParam l : {LookParam::glow, LookParam::core, LookParam::grain})
+        screen.rows.push_back({LinkTarget::screen(l), QString()});
+
+    EXPECT_EQ(cardItemCount(collapsed), 2u);
+    EXPECT_EQ(cardItemCount(expanded), 6u);
+    EXPECT_EQ(cardItemCount(unlinked), 1u);
+    EXPECT_EQ(cardItemCount(screen), 3u);
+    const Target none;
+    EXPECT_EQ(cardItemCount(none), 0u);
+
+    const struct {
+        const char* name;
+        const Target& before;
+        std::size_t item;
+        const Target& after;
+        std::size_t want;
+    } cases[] = {
+        {"a row keeps its parameter when the card expands", collapsed, 0, expanded, 3},
+        {"and when it collapses", expanded, 3, collapsed, 0},
+        {"the expand control stays it when the card expands", collapsed, 1, expanded, 5},
+        {"and when it collapses", expanded, 5, collapsed, 1},
+        {"a row no longer listed: the nearest item", expanded, 4, collapsed, 1},
+        {"a row that went before the one standing on it", expanded, 0, collapsed, 0},
+        {"its only link removed: the expand control", collapsed, 0, unlinked, 0},
+        {"the screen card's rows stay", screen, 2, screen, 2},
+        {"a card without items", screen, 2, none, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(cardItemAfter(c.before, c.item, c.after), c.want) << c.name;
 }

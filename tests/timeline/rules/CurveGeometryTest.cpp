@@ -10,6 +10,8 @@ using namespace orvane::curves;
 
 namespace {
 
+const QLocale kC = QLocale::c();
+
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
@@ -155,12 +157,35 @@ TEST(CurveGrid, LinesAndLabels) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto lines = gridLines(c.range);
+        const auto lines = gridLines(c.range, kC);
         ASSERT_EQ(lines.size(), c.labels.size());
         for (std::size_t i = 0; i < lines.size(); ++i) {
             EXPECT_EQ(lines[i].label, c.labels[i]);
             EXPECT_EQ(lines[i].zero, static_cast<int>(i) == c.zeroAt) << i;
         }
+    }
+}
+
+// The value labels are written as the number fields write numbers: a decimal comma in
+// German.
+TEST(CurveGrid, LabelsFollowTheLocaleOfTheFields) {
+    const QLocale german(QLocale::German, QLocale::Germany);
+    const struct {
+        const char* name;
+        ValueRange range;
+        std::vector<QString> labels;
+    } cases[] = {
+        {"all zero", {-1.16, 1.16, true}, {"-1,00", "-0,50", "0,00", "0,50", "1,00"}},
+        {"flat five", {3.84, 6.16, true}, {"4,00", "4,50", "5,00", "5,50", "6,00"}},
+        {"0 to 100", {-8, 108, true}, {"0", "25", "50", "75", "100"}},
+        {"steps of 2.5", {-1, 11, true}, {"0", "2,5", "5", "7,5", "10"}},
+        {"millions", {-1e6, 1.1e7, true}, {"0", "2,5E+06", "5E+06", "7,5E+06", "1E+07"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto lines = gridLines(c.range, german);
+        ASSERT_EQ(lines.size(), c.labels.size());
+        for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i].label, c.labels[i]);
     }
 }
 
@@ -171,7 +196,7 @@ TEST(CurveGrid, KeysAtTheLimitOfDoublePrecisionEndTheGrid) {
     const ValueRange r = fitRange(layer, Param::posX, 10);
     ASSERT_TRUE(r.finite);
     EXPECT_LT(gridStep(r), std::nextafter(1e10, kInf) - 1e10);
-    const auto lines = gridLines(r);
+    const auto lines = gridLines(r, kC);
     EXPECT_GE(lines.size(), 1u);
     EXPECT_LE(lines.size(), static_cast<std::size_t>(kMaxGridLines));
     for (const GridLine& g : lines) EXPECT_NEAR(g.value, 1e10, 1e-5);
@@ -180,8 +205,8 @@ TEST(CurveGrid, KeysAtTheLimitOfDoublePrecisionEndTheGrid) {
 TEST(CurveGrid, ABroadRangeAtAFineStepIsCapped) {
     // Not a fitted range, but nothing stops a caller from asking: the count is bounded.
     const ValueRange r{-1e300, 1e300, true};
-    EXPECT_LE(gridLines(r).size(), static_cast<std::size_t>(kMaxGridLines));
-    EXPECT_TRUE(gridLines(ValueRange{-1e308, 1e308, true}).empty()); // the span overflows
+    EXPECT_LE(gridLines(r, kC).size(), static_cast<std::size_t>(kMaxGridLines));
+    EXPECT_TRUE(gridLines(ValueRange{-1e308, 1e308, true}, kC).empty()); // the span overflows
 }
 
 // --- Handles -----------------------------------------------------------------

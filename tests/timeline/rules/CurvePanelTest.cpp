@@ -9,6 +9,8 @@ using namespace orvane::curves;
 
 namespace {
 
+const QLocale kC = QLocale::c();
+
 Keyframe key(double time, double value, Ease ease = Ease::linear) {
     return Keyframe{QUuid::createUuid(), time, value, ease, std::nullopt, std::nullopt};
 }
@@ -408,6 +410,6 @@ TEST(CurvePanelLayout, TheLeastHeightLeavesRoomForLabelsAndWholeKeys) {
         EXPECT_GE(plot.y(-1) - plot.y(1), kLeastPlotSpan);
         EXPECT_GE(plot.y(1) - kPickedKeyHalfSide, 0);
         EXPECT_LE(plot.y(-1) + kPickedKeyHalfSide, g.canvasHeight);
-        EXPECT_EQ(labelledGridLines(gridLines(plot.range), plot).size() >= 2, true);
+        EXPECT_EQ(labelledGridLines(gridLines(plot.range, kC), plot).size() >= 2, true);
     }
 }

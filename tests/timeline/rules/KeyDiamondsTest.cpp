@@ -95,15 +95,20 @@ TEST(DiamondHit, TheLaterOfOverlappingDiamondsWins) {
 TEST(DiamondTip, ValueTimeAndEase) {
     LayerModel layer;
     Keyframe k = key(2, 1.5);
-    EXPECT_EQ(diamondTip(layer, Param::posX, k),
+    const QLocale c = QLocale::c(), german(QLocale::German, QLocale::Germany);
+    EXPECT_EQ(diamondTip(layer, Param::posX, k, c),
               "X 1.50 at 2.00s, Linear. Click to pick it (Ctrl-C copies it), right-click for easing.");
+    EXPECT_EQ(diamondTip(layer, Param::posX, k, german),
+              "X 1,50 at 2,00s, Linear. Click to pick it (Ctrl-C copies it), right-click for easing.");
     k.ease = Ease::easeInOut;
     layer.setMode(LayerMode::stamp);
-    EXPECT_EQ(diamondTip(layer, Param::R0, k),
+    EXPECT_EQ(diamondTip(layer, Param::R0, k, c),
               "Size 1.50 at 2.00s, Ease In-Out. Click to pick it (Ctrl-C copies it), right-click for easing.");
-    const Keyframe c = test::colorKey(0.126, {0, 1, 0, 1});
-    EXPECT_EQ(diamondTip(layer, Param::colorA, c),
+    const Keyframe colorKey = test::colorKey(0.126, {0, 1, 0, 1});
+    EXPECT_EQ(diamondTip(layer, Param::colorA, colorKey, c),
               "Color A at 0.13s, Linear. Click to pick it (Ctrl-C copies it), right-click for easing.");
+    EXPECT_EQ(diamondTip(layer, Param::colorA, colorKey, german),
+              "Color A at 0,13s, Linear. Click to pick it (Ctrl-C copies it), right-click for easing.");
     const std::pair<Ease, const char*> names[] = {{Ease::linear, "Linear"}, {Ease::easeIn, "Ease In"},
                                                   {Ease::easeOut, "Ease Out"}, {Ease::easeInOut, "Ease In-Out"},
                                                   {Ease::hold, "Hold"}, {Ease::custom, "Custom Curve"}};

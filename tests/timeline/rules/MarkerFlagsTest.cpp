@@ -27,9 +27,12 @@ TEST(MarkerFlags, TheLaterFlagLiesOnTop) {
     EXPECT_EQ(markerFlagAt({}, {300, 15}, 100, 22), std::nullopt);
 }
 
-TEST(MarkerFlags, TipNamesTheTime) {
-    EXPECT_EQ(markerFlagTip(3), "Marker at 3.00s. Clips and keyframes snap to it.");
-    EXPECT_EQ(markerFlagTip(1.005), "Marker at 1.00s. Clips and keyframes snap to it.");
+TEST(MarkerFlags, TipNamesTheTimeInTheLocaleOfTheFields) {
+    const QLocale c = QLocale::c(), german(QLocale::German, QLocale::Germany);
+    EXPECT_EQ(markerFlagTip(3, c), "Marker at 3.00s. Clips and keyframes snap to it.");
+    EXPECT_EQ(markerFlagTip(1.005, c), "Marker at 1.00s. Clips and keyframes snap to it.");
+    EXPECT_EQ(markerFlagTip(3, german), "Marker at 3,00s. Clips and keyframes snap to it.");
+    EXPECT_EQ(markerFlagTip(7.5, german), "Marker at 7,50s. Clips and keyframes snap to it.");
 }
 
 TEST(MarkerFlags, DragMovesInWholeFramesWithinTheTimeline) {

@@ -11,6 +11,8 @@
 using namespace orvane;
 
 namespace {
+
+const QLocale kC = QLocale::c();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 const std::vector<float> kPeaks{0, 1, 0.5f, 0.25f};   // a 4 s sound: one peak a second
 } // namespace
@@ -116,11 +118,26 @@ TEST(SoundRowGesture, ATapSeeksADragMovesTheSound) {
 TEST(SoundLabel, NameAndStart) {
     auto s = test::sound(3);
     EXPECT_EQ(soundName(*s), "beat.wav");
-    EXPECT_EQ(soundStartText(0), "");
-    EXPECT_EQ(soundStartText(1e-6), "");
-    EXPECT_EQ(soundStartText(-1e-6), "");
-    EXPECT_EQ(soundStartText(1.5), "starts at 1.50 s");
-    EXPECT_EQ(soundStartText(-0.25), "starts at -0.25 s");
+    const QLocale german(QLocale::German, QLocale::Germany);
+    const struct {
+        double offset;
+        const char* c;
+        const char* german;
+    } starts[] = {
+        {0, "", ""},
+        {1e-6, "", ""},
+        {-1e-6, "", ""},
+        {1.5, "starts at 1.50 s", "starts at 1,50 s"},
+        {-0.25, "starts at -0.25 s", "starts at -0,25 s"},
+    };
+    for (const auto& s : starts) {
+        EXPECT_EQ(soundStartText(s.offset, kC), s.c) << s.offset;
+        EXPECT_EQ(soundStartText(s.offset, german), QString::fromUtf8(s.german)) << s.offset;
+    }
+    // The forms a narrow label falls back on keep the locale too.
+    EXPECT_EQ(soundStartTexts(-123456.5, german),
+              QStringList({"starts at -123456,50 s", "starts at -1,235E5 s", "starts at -1,23E5 s",
+                           "starts at -1,2E5 s", "starts at -1E5 s"}));
     EXPECT_EQ(soundRowTip(), "Drag sideways to move the sound in time. Click to jump there.");
     EXPECT_EQ(removeSoundTip(), "Remove the audio");
 }
