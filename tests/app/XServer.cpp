@@ -39,6 +39,16 @@ Xvfb::~Xvfb() { stop(server_); }
 bool Xvfb::installed() { return !QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty(); }
 
 bool Xvfb::start(QString* error, QSize screen) {
+    // Servers started at the same moment (parallel tests) can take the same free display;
+    // the one that loses says "server already running" and ends. It is started again, and
+    // takes the next display then.
+    for (int attempt = 0;; ++attempt) {
+        const Start result = startOnce(error, screen);
+        if (result != Start::lostTheDisplay || attempt == 4) return result == Start::running;
+    }
+}
+
+Xvfb::Start Xvfb::startOnce(QString* error, QSize screen) {
     dieWithParent(server_);
     server_.setProcessChannelMode(QProcess::SeparateChannels);
     // With -displayfd the server takes the first free display and prints its number.
@@ -46,7 +56,7 @@ bool Xvfb::start(QString* error, QSize screen) {
     server_.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", mode, "-nolisten", "tcp"});
     if (!server_.waitForStarted(5000)) {
         *error = QStringLiteral("Xvfb did not start: ") + server_.errorString();
-        return false;
+        return Start::failed;
     }
     QByteArray out;
     const bool ready = QTest::qWaitFor([&] {
@@ -57,11 +67,14 @@ bool Xvfb::start(QString* error, QSize screen) {
     bool ok = false;
     const int number = out.trimmed().toInt(&ok);
     if (!ready || !ok) {
-        *error = QStringLiteral("Xvfb gave no display: ") + QString::fromLocal8Bit(server_.readAllStandardError());
-        return false;
+        const QByteArray said = server_.readAllStandardError();
+        *error = QStringLiteral("Xvfb gave no display: ") + QString::fromLocal8Bit(said);
+        if (server_.state() != QProcess::NotRunning) return Start::failed;
+        server_.waitForFinished(1000);
+        return said.contains("server already running") ? Start::lostTheDisplay : Start::failed;
     }
     display_ = QStringLiteral(":") + QString::number(number);
-    return true;
+    return Start::running;
 }
 
 // ---- WindowManager

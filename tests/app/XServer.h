@@ -34,6 +34,9 @@ public:
     QString display() const { return display_; }
 
 private:
+    enum class Start { running, lostTheDisplay, failed };
+    Start startOnce(QString* error, QSize screen);
+
     QProcess server_;
     QString display_;
 };

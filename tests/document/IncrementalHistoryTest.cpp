@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QSignalSpy>
 #include <QTest>
 #include <QEventLoop>
 #include <QFile>
@@ -399,7 +400,12 @@ TEST(HousekeepingTimer, RestsWhileNothingIsPendingAndWakesOnAChange) {
     held = true;
     project->layers()[0]->setR0(33);
     EXPECT_TRUE(QTest::qWaitFor([&] { return history.houseTimer()->isActive(); }, 5000)) << "a change wakes it";
-    EXPECT_FALSE(QTest::qWaitFor([&] { return project->canUndo() || !history.houseTimer()->isActive(); }, 1000));
+    // Three ticks with the button held commit nothing and leave the timer running (the spy
+    // hears each tick after the history has acted on it).
+    QSignalSpy ticks(history.houseTimer(), &QTimer::timeout);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ticks.count() >= 3; }, 10000));
+    EXPECT_FALSE(project->canUndo());
+    EXPECT_TRUE(history.houseTimer()->isActive());
     held = false;
     EXPECT_TRUE(QTest::qWaitFor([&] { return project->canUndo(); }, 5000));
     EXPECT_EQ(history.undoStack().size(), 1u);
