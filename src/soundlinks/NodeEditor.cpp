@@ -144,6 +144,12 @@ bool NodeEditor::eventFilter(QObject* watched, QEvent* e) {
         placeLinkBar();
         return false;
     }
+    // The bar fits itself to what it shows (a band renamed, another link chosen): it is
+    // held to the view's width again, where it cuts its names.
+    if (watched == linkBar_ && e->type() == QEvent::Resize) {
+        placeLinkBar();
+        return false;
+    }
     if (watched == linkBar_ && e->type() == QEvent::Wheel) {
         const auto* wheel = static_cast<QWheelEvent*>(e);
         QWidget* viewport = scroll_->viewport();
