@@ -88,7 +88,8 @@ NodeEditor::NodeEditor(ProjectModel& project, AddAudio addAudio, QWidget* parent
     scroll_->setAutoFillBackground(true); // under the link bar too
     scroll_->viewport()->setPalette(back);
     scroll_->viewport()->setAutoFillBackground(true);
-    canvas_ = new NodeCanvas(project_, std::move(addAudio));
+    // Made in the view it lies in, so that it makes only the cards near what is shown.
+    canvas_ = new NodeCanvas(project_, std::move(addAudio), scroll_->viewport());
     scroll_->setWidget(canvas_);
     column->addWidget(scroll_, 1);
 
