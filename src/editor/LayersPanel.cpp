@@ -9,6 +9,7 @@
 
 #include "model/Numeric.h"
 #include "model/ProjectModel.h"
+#include "model/ShownText.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -77,11 +78,13 @@ public:
         p->restore();
     }
 
-    // A name cut to its row shows whole in a tooltip; a whole one needs none.
+    // A name cut to its row shows whole in a tooltip (as far as a tooltip shows); a whole
+    // one needs none.
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override {
         if (event->type() != QEvent::ToolTip) return QStyledItemDelegate::helpEvent(event, view, option, index);
-        const QString name = index.data(Qt::DisplayRole).toString();
+        const LayerModel* layer = project_.layer(QUuid(index.data(kIdRole).toString()));
+        const QString name = layer ? layer->name() : index.data(Qt::DisplayRole).toString();
         if (elidedName(name, option.font, LayersPanel::nameRect(option.rect).width()) == name) {
             QToolTip::hideText();
             event->ignore();
@@ -223,7 +226,9 @@ void LayersPanel::refresh() {
         QListWidgetItem* item = list_->item(static_cast<int>(i));
         const LayerModel& layer = *layers[i];
         item->setData(kIdRole, layer.id().toString());
-        item->setData(Qt::DisplayRole, layer.name());
+        // What a row can show of the name: the list's own uses of its text (what assistive
+        // tools read, a dragged row's data) never carry a name megabytes long.
+        item->setData(Qt::DisplayRole, boundedStart(layer.name()));
         item->setData(Qt::ToolTipRole, QVariant()); // the row's delegate shows a cut name whole, as plain text
         item->setData(kVisibleRole, layer.visible());
         item->setData(kSwatchRole, toColor(layer.colorA()));
