@@ -53,6 +53,23 @@ std::string limitsProjectText(int layers, qsizetype nameChars) {
     return encodeProject(snapshotProject(model));
 }
 
+// The project file of a benchmark's arguments (layers, megabytes of the first name), in a
+// folder of its own that goes with it; the benchmark is skipped when it cannot be written.
+struct LimitsFile {
+    explicit LimitsFile(benchmark::State& state) {
+        QFile f(path);
+        const std::string text = limitsProjectText(static_cast<int>(state.range(0)),
+                                                   static_cast<qsizetype>(state.range(1)) << 20);
+        written = f.open(QIODevice::WriteOnly) && f.write(text.data(), qint64(text.size())) == qint64(text.size());
+        if (!written) state.SkipWithError("could not write the project");
+    }
+    QString inFolder(const char* name) const { return dir.filePath(QString::fromUtf8(name)); }
+
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("limits.orvane"));
+    bool written = false;
+};
+
 // Runs the event loop until three turns in a row find (almost) nothing to do; gives the
 // time that took and the longest turn.
 struct Settled {
@@ -77,19 +94,9 @@ Settled settle() {
 }
 
 void BM_WindowOpenAtLimits(benchmark::State& state) {
-    const int layers = static_cast<int>(state.range(0));
-    const qsizetype nameChars = static_cast<qsizetype>(state.range(1)) << 20;
     Prefs::shared().setMemoryOnly(true);
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("limits.orvane"));
-    {
-        QFile f(path);
-        const std::string text = limitsProjectText(layers, nameChars);
-        if (!f.open(QIODevice::WriteOnly) || f.write(text.data(), qint64(text.size())) != qint64(text.size())) {
-            state.SkipWithError("could not write the project");
-            return;
-        }
-    }
+    const LimitsFile limits(state);
+    if (!limits.written) return;
     for (auto _ : state) {
         ProjectModel project;
         ScriptedFilePanels panels;
@@ -105,7 +112,7 @@ void BM_WindowOpenAtLimits(benchmark::State& state) {
         double longest = 0;
         {
             const auto read0 = Clock::now();
-            if (!readProject(project, path, &error)) {
+            if (!readProject(project, limits.path, &error)) {
                 state.SkipWithError(error.toStdString().c_str());
                 break;
             }
@@ -127,7 +134,7 @@ void BM_WindowOpenAtLimits(benchmark::State& state) {
         const auto quit0 = Clock::now();
         window->close();
         history.housekeeping(false);
-        history.saveSession(dir.filePath(QStringLiteral("session.json")));
+        history.saveSession(limits.inFolder("session.json"));
         window.reset();
         state.counters["quit_ms"] = msSince(quit0);
     }
@@ -146,23 +153,13 @@ BENCHMARK(BM_WindowOpenAtLimits)
 // records into the project), history_ms (the history started from the file's texts),
 // session_ms (the session written from it).
 void BM_ReadProjectAtLimits(benchmark::State& state) {
-    const int layers = static_cast<int>(state.range(0));
-    const qsizetype nameChars = static_cast<qsizetype>(state.range(1)) << 20;
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("limits.orvane"));
-    {
-        QFile f(path);
-        const std::string text = limitsProjectText(layers, nameChars);
-        if (!f.open(QIODevice::WriteOnly) || f.write(text.data(), qint64(text.size())) != qint64(text.size())) {
-            state.SkipWithError("could not write the project");
-            return;
-        }
-    }
+    const LimitsFile limits(state);
+    if (!limits.written) return;
     for (auto _ : state) {
         ProjectModel project;
         History& history = History::of(project);
         auto t0 = Clock::now();
-        auto file = readProjectFileText(path);
+        auto file = readProjectFileText(limits.path);
         if (!file.ok()) {
             state.SkipWithError(file.error.c_str());
             break;
@@ -176,7 +173,7 @@ void BM_ReadProjectAtLimits(benchmark::State& state) {
         history.resetHistory();
         state.counters["history_ms"] = msSince(t0);
         t0 = Clock::now();
-        history.saveSession(dir.filePath(QStringLiteral("session.json")));
+        history.saveSession(limits.inFolder("session.json"));
         state.counters["session_ms"] = msSince(t0);
     }
 }

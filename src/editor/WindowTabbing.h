@@ -56,4 +56,8 @@ bool focusNextRegion(QWidget* window, bool next);
 // window's hiding would hand that focus-out a panel already half gone.
 void releaseFocusWithin(QWidget* panel);
 
+// Whether `w` or a widget inside it has the focus or the pointer's drag: a view that drops
+// the widgets of what it scrolled far away keeps such a one until the user lets it go.
+bool heldByUser(const QWidget* w);
+
 } // namespace orvane

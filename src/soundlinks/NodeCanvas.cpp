@@ -9,10 +9,10 @@
 
 #include "editor/Theme.h"
 #include "editor/Watch.h"
+#include "editor/WindowTabbing.h"
 #include "model/Numeric.h"
 #include "sound/AudioLinks.h"
 
-#include <QApplication>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -26,14 +26,6 @@ namespace {
 // Widest stroke a link wire gets (glow of a selected wire at full level), plus room.
 constexpr double kWireMargin = 10;
 
-// Whether the pointer's drag or the focus is inside `w`: such a card stays while it is far
-// from the view, until the drag or the typing is done.
-bool inUse(const QWidget* w) {
-    const QWidget* grabber = QWidget::mouseGrabber();
-    const QWidget* focus = QApplication::focusWidget();
-    return (grabber && (grabber == w || w->isAncestorOf(grabber))) || (focus && (focus == w || w->isAncestorOf(focus)));
-}
-
 // The card widgets for a new list of cards: kept (and updated) by key where they exist
 // and lie near the view (or are in use), made for new keys near the view, and dropped for
 // keys that are gone or far; stacked in list order.
@@ -45,7 +37,8 @@ std::map<Key, Card*> reconcile(std::map<Key, Card*>& old, const std::vector<Item
         const Key key = keyOf(item);
         Card* card = nullptr;
         if (const auto it = old.find(key); it != old.end()) {
-            if (!near(item) && !inUse(it->second)) continue; // dropped below with the gone ones
+            // A card in the middle of a drag or holding the focus stays until it is let go.
+            if (!near(item) && !heldByUser(it->second)) continue; // dropped below with the gone ones
             card = it->second;
             old.erase(it);
             updateCard(*card, item);

@@ -11,9 +11,9 @@
 
 #include "editor/KeyMenu.h"
 #include "editor/Watch.h"
+#include "editor/WindowTabbing.h"
 #include "model/ProjectModel.h"
 
-#include <QApplication>
 #include <QEvent>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -146,13 +146,6 @@ void TimelineView::makeWidgets(std::size_t i) {
     }
 }
 
-bool TimelineView::inUse(const QWidget* w) {
-    if (!w) return false;
-    const QWidget* grabber = QWidget::mouseGrabber();
-    const QWidget* focus = QApplication::focusWidget();
-    return (grabber && (grabber == w || w->isAncestorOf(grabber))) || (focus && (focus == w || w->isAncestorOf(focus)));
-}
-
 void TimelineView::placeRows() {
     // Layer rows are made only near the view: a project of thousands of layers would
     // otherwise hold thousands of widgets side by side, and Qt's work for each of them
@@ -170,7 +163,7 @@ void TimelineView::placeRows() {
         const bool near = r.kind != TimelineRow::Kind::layer || (r.y + r.height > from && r.y < to);
         if (!near) {
             // A row in the middle of a drag or holding the focus stays until it is done.
-            if (tracks_[i] && !inUse(tracks_[i]) && !inUse(labels_[i])) {
+            if (tracks_[i] && !heldByUser(tracks_[i]) && !heldByUser(labels_[i])) {
                 dropWidgets(tracks_[i], labels_[i]);
                 tracks_[i] = nullptr;
                 labels_[i] = nullptr;

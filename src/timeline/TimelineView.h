@@ -58,8 +58,6 @@ private:
     void placeRows();
     void makeWidgets(std::size_t i);
     static void dropWidgets(TrackRow* track, QWidget* label);
-    // Whether the pointer's drag or the focus is inside `w`.
-    static bool inUse(const QWidget* w);
     void follow();
 
     ProjectModel& project_;

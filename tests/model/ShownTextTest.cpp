@@ -11,15 +11,19 @@ namespace {
 
 qsizetype characters(const QString& s) { return s.toUcs4().size(); }
 
+// A text, a bound and what is shown of the text within it.
+struct Case {
+    QString in;
+    qsizetype max;
+    QString out;
+};
+
+const QString kEmoji = QString::fromUtf8("\xF0\x9F\x98\x80"); // one character, two code units
+
 } // namespace
 
 TEST(ShownText, ShortTextsStayAndLongOnesKeepBothEnds) {
-    struct Case {
-        QString in;
-        qsizetype max;
-        QString out;
-    };
-    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80"); // one character, two code units
+    const QString& emoji = kEmoji;
     const Case cases[] = {
         {"", 5, ""},
         {"abcde", 5, "abcde"},
@@ -68,12 +72,7 @@ TEST(ShownText, FileNamesAreTheLastPartBounded) {
 }
 
 TEST(ShownText, NamesAreCutAtTheirEndNeverInsideACharacter) {
-    struct Case {
-        QString in;
-        qsizetype max;
-        QString out;
-    };
-    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80"); // one character, two code units
+    const QString& emoji = kEmoji;
     const Case cases[] = {
         {"", 5, ""},
         {"abcde", 5, "abcde"},
