@@ -131,9 +131,11 @@ void Inspector::buildLayerSection(QLayout* page) {
         if (LayerModel* l = layer()) l->setName(text);
     });
     connect(name_, &QLineEdit::returnPressed, this, [] { endTypingLater(); });
-    escapeRestores(name_, [this](const QString& text) {
-        if (LayerModel* l = layer()) l->setName(text);
-    });
+    escapeRestores(
+        name_, [this] { return layer() ? layer()->name() : QString(); },
+        [this](const QString& text) {
+            if (LayerModel* l = layer()) l->setName(text);
+        });
     s->contentLayout()->addWidget(labelledRow(QStringLiteral("Name"), name_, box));
 
     auto* presets = new QWidget(box);
@@ -352,10 +354,7 @@ void Inspector::refresh() {
     drawPath_->setText(project_.pathEditing() ? QStringLiteral("Finish drawing") : QStringLiteral("Draw on canvas"));
     if (!l) return;
 
-    if (!name_->hasFocus() && name_->text() != l->name()) {
-        const QSignalBlocker block(name_);
-        name_->setText(l->name());
-    }
+    showName(name_, l->name());
     const bool pen = l->mode() == LayerMode::pen;
     draws_->setCurrent(pen ? 0 : 1);
 

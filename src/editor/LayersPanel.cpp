@@ -9,6 +9,7 @@
 
 #include "model/Numeric.h"
 #include "model/ProjectModel.h"
+#include "model/ShownText.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -40,10 +41,10 @@ QColor toColor(const RGBA& c) {
     return QColor::fromRgbF(float(clamp01(c.r)), float(clamp01(c.g)), float(clamp01(c.b)), float(clamp01(c.a)));
 }
 
-// Paints a row (eye, swatch, name) and turns a click on the eye into a visibility toggle.
 // What a click on a row's eye does.
 QString eyeTip(bool visible) { return visible ? QStringLiteral("Hide this layer") : QStringLiteral("Show this layer"); }
 
+// Paints a row (eye, swatch, name) and turns a click on the eye into a visibility toggle.
 class LayerRowDelegate : public QStyledItemDelegate {
 public:
     LayerRowDelegate(ProjectModel& project, QObject* parent) : QStyledItemDelegate(parent), project_(project) {}
@@ -80,8 +81,8 @@ public:
         p->restore();
     }
 
-    // The eye says what a click on it does; a name cut to its row shows whole in a tooltip,
-    // a whole one needs none.
+    // The eye says what a click on it does; a name cut to its row shows whole in a tooltip
+    // (as far as a tooltip shows), a whole one needs none.
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override {
         if (event->type() != QEvent::ToolTip) return QStyledItemDelegate::helpEvent(event, view, option, index);
@@ -89,7 +90,8 @@ public:
             QToolTip::showText(event->globalPos(), eyeTip(index.data(kVisibleRole).toBool()), view);
             return true;
         }
-        const QString name = index.data(Qt::DisplayRole).toString();
+        const LayerModel* layer = project_.layer(QUuid(index.data(kIdRole).toString()));
+        const QString name = layer ? layer->name() : index.data(Qt::DisplayRole).toString();
         if (elidedName(name, option.font, LayersPanel::nameRect(option.rect).width()) == name) {
             QToolTip::hideText();
             event->ignore();
@@ -230,7 +232,9 @@ void LayersPanel::refresh() {
         QListWidgetItem* item = list_->item(static_cast<int>(i));
         const LayerModel& layer = *layers[i];
         item->setData(kIdRole, layer.id().toString());
-        item->setData(Qt::DisplayRole, layer.name());
+        // What a row can show of the name: the list's own uses of its text (what assistive
+        // tools read, a dragged row's data) never carry a name megabytes long.
+        item->setData(Qt::DisplayRole, boundedStart(layer.name()));
         item->setData(Qt::ToolTipRole, QVariant()); // the row's delegate shows a cut name whole, as plain text
         item->setData(kVisibleRole, layer.visible());
         item->setData(kSwatchRole, toColor(layer.colorA()));

@@ -1,6 +1,7 @@
 #include "editor/MenuBuilder.h"
 
 #include "editor/rules/AsWritten.h"
+#include "model/ShownText.h"
 
 #include <QAction>
 #include <QMenu>
@@ -50,22 +51,27 @@ bool sameShape(const QMenu& menu, const MenuItems& items) {
     return true;
 }
 
+// What an item shows: a name from a file (a band's, a layer's) may be megabytes long, and
+// a menu lays out every item's whole text when it opens; a few dozen words are kept, with
+// the end, which says what the item does ("Remove … Link").
+QString shownItemText(const QString& text) { return boundedText(text, kQuotedTextMax); }
+
 // Sets what an action shows and does from its item.
 void update(QAction* a, const MenuItem& item) {
     switch (item.kind) {
     case MenuItem::Kind::separator: return;
     case MenuItem::Kind::section:
         // A heading is drawn as it is written: no shortcut marks to escape.
-        a->setText(item.text);
+        a->setText(shownItemText(item.text));
         return;
     case MenuItem::Kind::submenu:
-        a->setText(asWritten(item.text));
+        a->setText(asWritten(shownItemText(item.text)));
         a->setEnabled(item.enabled);
         fillMenu(*a->menu(), item.children);
         return;
     case MenuItem::Kind::note:
     case MenuItem::Kind::action:
-        a->setText(asWritten(item.text));
+        a->setText(asWritten(shownItemText(item.text)));
         a->setEnabled(item.kind == MenuItem::Kind::action && item.enabled);
         a->setCheckable(item.checked);
         a->setChecked(item.checked);

@@ -2,7 +2,8 @@
 // The one filler of menus: it turns menu data (MenuItems.h) into a QMenu's actions, with
 // sections as headings, checkmarks as checked actions, submenus as child menus and
 // shortcuts. Every text is shown as written: an "&" in a preset's, band's or layer's name,
-// or in the program's own texts, is never taken for a shortcut mark.
+// or in the program's own texts, is never taken for a shortcut mark; and a text longer than
+// a menu can show (a name from a file) is cut to a bounded length, its start and its end.
 //
 // Filling a menu again with data of the same shape (the same kinds in the same order)
 // updates its actions in place, so an action keeps its identity and its shortcut while

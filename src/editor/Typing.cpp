@@ -1,11 +1,14 @@
 #include "Typing.h"
 
+#include "model/ShownText.h"
+
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QSignalBlocker>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -63,22 +66,24 @@ namespace {
 // Remembers a field's text when typing starts in it; Escape puts it back.
 class EscapeRestores : public QObject {
 public:
-    EscapeRestores(QLineEdit* field, std::function<void(const QString&)> write)
-        : QObject(field), field_(field), write_(std::move(write)) {
+    EscapeRestores(QLineEdit* field, std::function<QString()> read, std::function<void(const QString&)> write)
+        : QObject(field), field_(field), read_(std::move(read)), write_(std::move(write)) {
         field->installEventFilter(this);
     }
 
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::FocusIn) {
             before_ = field_->text();
+            whole_ = read_ ? read_() : before_;
             return false;
         }
         if (event->type() != QEvent::KeyPress) return false;
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() != Qt::Key_Escape || key->modifiers() != Qt::NoModifier || !field_->hasFocus()) return false;
-        if (field_->text() != before_) {
+        // The field may show a name cut: what was typed is undone by the whole name.
+        if (field_->text() != before_ || (read_ && read_() != whole_)) {
             field_->setText(before_);
-            if (write_) write_(before_);
+            if (write_) write_(whole_);
         }
         endTyping(field_->window());
         return true;
@@ -86,14 +91,24 @@ public:
 
 private:
     QLineEdit* field_;
+    std::function<QString()> read_;
     std::function<void(const QString&)> write_;
     QString before_;
+    QString whole_;
 };
 
 } // namespace
 
-void escapeRestores(QLineEdit* field, std::function<void(const QString&)> write) {
-    if (field) new EscapeRestores(field, std::move(write));
+void escapeRestores(QLineEdit* field, std::function<QString()> read, std::function<void(const QString&)> write) {
+    if (field) new EscapeRestores(field, std::move(read), std::move(write));
+}
+
+void showName(QLineEdit* field, const QString& name) {
+    if (!field || field->hasFocus()) return;
+    const QString shown = boundedStart(name, kEditedNameMax);
+    if (field->text() == shown) return;
+    const QSignalBlocker block(field);
+    field->setText(shown);
 }
 
 void endTypingLater() {

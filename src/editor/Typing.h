@@ -36,8 +36,15 @@ bool endTyping(QWidget* window);
 void endTyping();
 
 // A name field that writes as the user types: Escape puts back the text it had when
-// typing began (writing it through `write`, so the model has it again) and ends typing.
-void escapeRestores(QLineEdit* field, std::function<void(const QString&)> write);
+// typing began and the name `read` gave then (writing that through `write`, so the model
+// has the whole name again, also one the field showed cut) and ends typing.
+void escapeRestores(QLineEdit* field, std::function<QString()> read, std::function<void(const QString&)> write);
+
+// Shows `name` in a name field unless the field is being typed in: the whole name, or, for
+// one longer than anyone types (only a file holds one), its start and "…", so the field
+// never lays out megabytes. The field holds what it shows: the name in the model stays
+// whole until the user edits the field, and an edit replaces the whole name.
+void showName(QLineEdit* field, const QString& name);
 
 // Queues endTyping() for a later turn of the event loop, after the current event has
 // been handled (a field's Return handler must not take its own focus away mid-event).

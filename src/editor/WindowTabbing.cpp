@@ -346,4 +346,10 @@ void releaseFocusWithin(QWidget* panel) {
     if (QWidget* focused = QApplication::focusWidget(); focused && panel->isAncestorOf(focused)) focused->clearFocus();
 }
 
+bool heldByUser(const QWidget* w) {
+    if (!w) return false;
+    const auto inside = [w](const QWidget* other) { return other && (other == w || w->isAncestorOf(other)); };
+    return inside(QWidget::mouseGrabber()) || inside(QApplication::focusWidget());
+}
+
 } // namespace orvane

@@ -68,4 +68,8 @@ void releaseFocusWithin(QWidget* panel);
 // control's place). A field clicked while the card is up keeps the focus it took.
 void holdFocusWhileShown(QWidget* card);
 
+// Whether `w` or a widget inside it has the focus or the pointer's drag: a view that drops
+// the widgets of what it scrolled far away keeps such a one until the user lets it go.
+bool heldByUser(const QWidget* w);
+
 } // namespace orvane

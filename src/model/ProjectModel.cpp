@@ -26,11 +26,13 @@ ProjectModel::~ProjectModel() = default;
 
 void ProjectModel::setLayers(std::vector<LayerPtr> v) {
     layers_ = std::move(v);
+    layerIndexStale_ = true;
     emit changed(Field::layers);
 }
 
 void ProjectModel::appendLayer(LayerPtr layer) {
     layers_.push_back(std::move(layer));
+    layerIndexStale_ = true;
     emit changed(Field::layers);
 }
 
@@ -85,9 +87,22 @@ void ProjectModel::setNodePosition(const QString& key, Point p) {
 LayerModel* ProjectModel::layer(const QUuid& id) const { return layerPtr(id).get(); }
 
 LayerPtr ProjectModel::layerPtr(const QUuid& id) const {
-    for (const LayerPtr& l : layers_)
-        if (l->id() == id) return l;
-    return nullptr;
+    // A few layers are found faster by looking than by hashing.
+    constexpr std::size_t kLookedThrough = 16;
+    if (layers_.size() <= kLookedThrough) {
+        for (const LayerPtr& l : layers_)
+            if (l->id() == id) return l;
+        return nullptr;
+    }
+    if (layerIndexStale_) {
+        layerIndex_.clear();
+        layerIndex_.reserve(static_cast<qsizetype>(layers_.size()));
+        // The first of two layers with one id is the one found, as looking through finds it.
+        for (std::size_t i = layers_.size(); i-- > 0;) layerIndex_.insert(layers_[i]->id(), i);
+        layerIndexStale_ = false;
+    }
+    const auto found = layerIndex_.constFind(id);
+    return found == layerIndex_.constEnd() ? nullptr : layers_[*found];
 }
 
 double ProjectModel::aspect() const {
@@ -138,6 +153,7 @@ void ProjectModel::removeSelected() {
     const auto it = std::find_if(layers_.begin(), layers_.end(), [&](const LayerPtr& l) { return l->id() == id; });
     if (it == layers_.end()) return;
     layers_.erase(it);
+    layerIndexStale_ = true;
     emit changed(Field::layers);
     std::vector<AudioLink> kept;
     for (const AudioLink& link : links_)

@@ -12,6 +12,7 @@
 #include "Param.h"
 #include "ScreenLook.h"
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QUuid>
@@ -246,6 +247,10 @@ private:
     double clampToDuration(double t) const;
 
     std::vector<LayerPtr> layers_;
+    // Where each id first stands in `layers_`, made again on the first look-up after the
+    // list changed: views look layers up by id all the time, one look-up per row.
+    mutable QHash<QUuid, std::size_t> layerIndex_;
+    mutable bool layerIndexStale_ = true;
     std::optional<QUuid> selectedID_;
     double duration_ = 10;
     double time_ = 10;

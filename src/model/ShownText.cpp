@@ -37,9 +37,13 @@ QString boundedText(QStringView text, qsizetype max) {
     const auto pairAt = [&](qsizetype i) {
         return text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
     };
-    qsizetype count = 0;
-    for (qsizetype i = 0; i < text.size(); ++count) i += pairAt(i) ? 2 : 1;
-    if (count <= max) return text.toString();
+    // Every character takes at most two code units: a text longer than twice the bound is
+    // cut without counting its characters (a name may be hundreds of megabytes long).
+    if (text.size() <= 2 * max) {
+        qsizetype count = 0;
+        for (qsizetype i = 0; i < text.size(); ++count) i += pairAt(i) ? 2 : 1;
+        if (count <= max) return text.toString();
+    }
     const auto [head, tail] = keptEnds(static_cast<std::size_t>(max));
     qsizetype headEnd = 0;
     for (std::size_t c = 0; c < head; ++c) headEnd += pairAt(headEnd) ? 2 : 1;
@@ -50,6 +54,18 @@ QString boundedText(QStringView text, qsizetype max) {
     out += text.first(headEnd);
     out += QChar(kEllipsis);
     out += text.sliced(tailStart);
+    return out;
+}
+
+QString boundedStart(QStringView text, qsizetype max) {
+    if (max < 1) max = 1;
+    if (text.size() <= max) return text.toString();
+    qsizetype headEnd = max - 1;
+    if (headEnd > 0 && text[headEnd - 1].isHighSurrogate() && text[headEnd].isLowSurrogate()) --headEnd;
+    QString out;
+    out.reserve(headEnd + 1);
+    out += text.first(headEnd);
+    out += QChar(kEllipsis);
     return out;
 }
 

@@ -2,6 +2,7 @@
 
 #include "Envelopes.h"
 #include "model/ProjectModel.h"
+#include "model/ShownText.h"
 
 #include <algorithm>
 
@@ -92,10 +93,11 @@ const AudioBand* findBand(const ProjectModel& project, const QUuid& id) {
 
 QString targetName(const ProjectModel& project, const AudioLink& l) {
     const auto target = l.target();
-    if (!target) return QString::fromStdString(l.param);
+    if (!target) return QString::fromStdString(boundedText(l.param, static_cast<std::size_t>(kShownNameMax)));
     if (target->isScreen()) return QStringLiteral("Screen \u00B7 ") + lookLabel(target->look());
     if (const LayerModel* layer = project.layer(target->layerID()))
-        return layer->name() + QStringLiteral(" \u00B7 ") + fromView(paramLabel(target->param(), layer->mode()));
+        return boundedStart(layer->name()) + QStringLiteral(" \u00B7 ") +
+               fromView(paramLabel(target->param(), layer->mode()));
     return fromView(paramLabel(target->param(), LayerMode::pen));
 }
 

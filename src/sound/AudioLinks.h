@@ -35,7 +35,8 @@ void removeBand(ProjectModel& project, const QUuid& band);
 std::vector<AudioLink> linksTo(const ProjectModel& project, const LinkTarget& target);
 void unlink(ProjectModel& project, const QUuid& linkID);
 const AudioBand* findBand(const ProjectModel& project, const QUuid& id);
-// The display name of a link's target.
+// The display name of a link's target, "layer · Parameter"; the layer's name (or a
+// parameter text read from a file) cut to what a line can show.
 QString targetName(const ProjectModel& project, const AudioLink& link);
 // The display label of a look value: "Glow", "Hot core", "Grain", "Flicker", "Vignette", "Curve".
 QString lookLabel(LookParam v);

@@ -65,9 +65,9 @@ BandCard::BandCard(NodeCanvas& owner, const QUuid& band, QWidget* parent)
     connect(name_, &QLineEdit::textEdited, this, [this](const QString& text) {
         editBand(project(), band_, [&text](AudioBand& b) { b.name = text; });
     });
-    escapeRestores(name_, [this](const QString& text) {
-        editBand(project(), band_, [&text](AudioBand& b) { b.name = text; });
-    });
+    escapeRestores(
+        name_, [this] { return shown().name; },
+        [this](const QString& text) { editBand(project(), band_, [&text](AudioBand& b) { b.name = text; }); });
 
     // Each frequency is held to 20...20000 Hz on its own; low may be typed above high.
     const double rangeX = x + kInnerWidth - kRangeWidth;
@@ -133,7 +133,7 @@ void BandCard::refresh() {
     const AudioBand* band = findBand(project(), band_);
     if (!band) return;
     shown_ = *band;
-    if (!name_->hasFocus() && name_->text() != band->name) name_->setText(band->name);
+    showName(name_, band->name);
     low_->refresh();
     high_->refresh();
     const auto& rows = bandSliders();

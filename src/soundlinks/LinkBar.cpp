@@ -22,25 +22,30 @@ namespace orvane::nodes {
 
 namespace {
 
-// The link's target, "layer · Parameter": a bar narrower than the whole text cuts the
-// layer's name with "…" and keeps the parameter whole.
-class TargetLabel : public QLabel {
+// A name cut to the room the bar gives it. The link's target, "layer · Parameter", cuts
+// the layer's name with "…" and keeps the parameter whole; the band's name is cut as a
+// name. Only what fits is laid out: a name from a file may be megabytes long.
+class CutLabel : public QLabel {
 public:
-    explicit TargetLabel(QWidget* parent) : QLabel(parent) {
+    using Cut = QString (*)(const QString&, const QFont&, double);
+    static constexpr double kWidestName = 320;
+
+    CutLabel(QWidget* parent, Cut cut, const QFont& font) : QLabel(parent), cut_(cut) {
         setTextFormat(Qt::PlainText);
-        setFont(theme::font(theme::TextStyle::callout));
+        setFont(font);
     }
 
-    void setTarget(const QString& target) {
-        if (target == target_ && !text().isEmpty()) return;
-        target_ = target;
+    void setWhole(const QString& whole) {
+        if (whole == whole_ && !text().isEmpty()) return;
+        whole_ = whole;
         updateGeometry();
         showCut();
     }
 
-    QSize sizeHint() const override { return widthFor(target_); }
-    // At least "… · Parameter".
-    QSize minimumSizeHint() const override { return widthFor(elidedTarget(target_, font(), 0)); }
+    // Whole up to a width that leaves the bar's controls their room beside both names.
+    QSize sizeHint() const override { return widthFor(cut_(whole_, font(), kWidestName)); }
+    // At least "…" (for a target, "… · Parameter").
+    QSize minimumSizeHint() const override { return widthFor(cut_(whole_, font(), 0)); }
 
 protected:
     void resizeEvent(QResizeEvent* e) override {
@@ -54,11 +59,12 @@ private:
         return {fontMetrics().horizontalAdvance(text) + 1 + m.left() + m.right(), QLabel::sizeHint().height()};
     }
     void showCut() {
-        const QString shown = elidedTarget(target_, font(), contentsRect().width());
+        const QString shown = cut_(whole_, font(), contentsRect().width());
         if (shown != text()) setText(shown);
     }
 
-    QString target_;
+    Cut cut_;
+    QString whole_;
 };
 
 } // namespace
@@ -67,10 +73,10 @@ LinkBar::LinkBar(ProjectModel& project, QWidget* parent) : QFrame(parent), proje
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(10, 6, 10, 6);
     row->setSpacing(8);
-    band_ = textLabel(this, QString(), theme::font(theme::TextStyle::callout, QFont::DemiBold), false);
+    band_ = new CutLabel(this, &elidedName, theme::font(theme::TextStyle::callout, QFont::DemiBold));
     row->addWidget(band_);
     row->addWidget(textLabel(this, QStringLiteral("\u2192"), theme::font(theme::TextStyle::callout), true));
-    target_ = new TargetLabel(this);
+    target_ = new CutLabel(this, &elidedTarget, theme::font(theme::TextStyle::callout));
     row->addWidget(target_);
     auto* divider = new QFrame(this);
     divider->setFrameShape(QFrame::VLine);
@@ -131,8 +137,8 @@ void LinkBar::refresh() {
     slider_->setRange({-reach, reach});
     slider_->setDoubleValue(linkAmount(project_, shown->id));
     amount_->refresh();
-    band_->setText(linkBandName(project_, *shown));
-    static_cast<TargetLabel*>(target_)->setTarget(targetName(project_, *shown));
+    static_cast<CutLabel*>(band_)->setWhole(linkBandName(project_, *shown));
+    static_cast<CutLabel*>(target_)->setWhole(targetName(project_, *shown));
     adjustSize();
     show();
 }

@@ -9,6 +9,7 @@
 
 #include "editor/Theme.h"
 #include "editor/Watch.h"
+#include "editor/WindowTabbing.h"
 #include "model/Numeric.h"
 #include "sound/AudioLinks.h"
 
@@ -25,23 +26,28 @@ namespace {
 // Widest stroke a link wire gets (glow of a selected wire at full level), plus room.
 constexpr double kWireMargin = 10;
 
-// The card widgets for a new list of cards: kept (and updated) by key where they exist,
-// made for new keys, and dropped for keys that are gone; stacked in list order.
-template <class Card, class Key, class Item, class KeyOf, class Make, class Update>
-std::map<Key, Card*> reconcile(std::map<Key, Card*>& old, const std::vector<Item>& items, KeyOf keyOf, Make make,
-                               Update updateCard) {
+// The card widgets for a new list of cards: kept (and updated) by key where they exist
+// and lie near the view (or are in use), made for new keys near the view, and dropped for
+// keys that are gone or far; stacked in list order.
+template <class Card, class Key, class Item, class KeyOf, class Near, class Make, class Update>
+std::map<Key, Card*> reconcile(std::map<Key, Card*>& old, const std::vector<Item>& items, KeyOf keyOf, Near near,
+                               Make make, Update updateCard) {
     std::map<Key, Card*> kept;
     for (const Item& item : items) {
         const Key key = keyOf(item);
         Card* card = nullptr;
         if (const auto it = old.find(key); it != old.end()) {
+            // A card in the middle of a drag or holding the focus stays until it is let go.
+            if (!near(item) && !heldByUser(it->second)) continue; // dropped below with the gone ones
             card = it->second;
             old.erase(it);
+            updateCard(*card, item);
         } else {
+            if (!near(item)) continue;
             card = make(item);
+            updateCard(*card, item);
             card->show();
         }
-        updateCard(*card, item);
         card->raise();
         kept.emplace(key, card);
     }
@@ -71,6 +77,7 @@ NodeCanvas::NodeCanvas(ProjectModel& project, AddAudio addAudio, QWidget* parent
         shapesStale_ = true;
     });
     sound_ = new SoundCard(*this, this);
+    if (parentWidget()) parentWidget()->installEventFilter(this);
     relayout();
 }
 
@@ -97,24 +104,62 @@ void NodeCanvas::relayout() {
     sound_->place(layout_.sound, kSoundCardHeight);
     sound_->refresh();
 
-    bandCards_ = reconcile(bandCards_, layout_.bands, [](const BandPlace& b) { return b.id; },
-                           [this](const BandPlace& b) { return new BandCard(*this, b.id, this); },
-                           [](BandCard& card, const BandPlace& b) {
-                               card.place(b.origin, kBandCardHeight);
-                               card.refresh();
-                           });
-    targetCards_ = reconcile(targetCards_, layout_.targets, [](const Target& t) { return t.key; },
-                             [this](const Target& t) { return new TargetCard(*this, t, this); },
-                             [](TargetCard& card, const Target& t) {
-                                 card.setTarget(t);
-                                 card.place(t.origin, t.height());
-                             });
-
     const QSize size(saturatingRound<int>(std::min(layout_.size.width, double(QWIDGETSIZE_MAX))),
                      saturatingRound<int>(std::min(layout_.size.height, double(QWIDGETSIZE_MAX))));
     if (this->size() != size) setFixedSize(size);
+    // The cards after the size: a smaller canvas may have moved the view.
+    placeCards();
     update();
     emit laidOut();
+}
+
+QRectF NodeCanvas::nearRect() const {
+    // The scroll area's viewport is the parent; without one every card is near.
+    const QWidget* view = parentWidget();
+    if (!view) return QRectF(rect());
+    const QRectF shown(-pos(), view->size());
+    const double dx = std::max<double>(shown.width(), kBuiltMargin);
+    const double dy = std::max<double>(shown.height(), kBuiltMargin);
+    return shown.adjusted(-dx, -dy, dx, dy);
+}
+
+void NodeCanvas::placeCards() {
+    const QRectF near = nearRect();
+    // Cards are widgets beside each other: thousands of them would make every placing,
+    // showing and painting look at thousands of siblings.
+    bandCards_ = reconcile(
+        bandCards_, layout_.bands, [](const BandPlace& b) { return b.id; },
+        [&near](const BandPlace& b) { return near.intersects(toQt(b.frame()).adjusted(-kPortMargin, 0, kPortMargin, 0)); },
+        [this](const BandPlace& b) { return new BandCard(*this, b.id, this); },
+        [](BandCard& card, const BandPlace& b) {
+            card.place(b.origin, kBandCardHeight);
+            card.refresh();
+        });
+    targetCards_ = reconcile(
+        targetCards_, layout_.targets, [](const Target& t) { return t.key; },
+        [&near](const Target& t) { return near.intersects(toQt(t.frame()).adjusted(-kPortMargin, 0, kPortMargin, 0)); },
+        [this](const Target& t) { return new TargetCard(*this, t, this); },
+        [](TargetCard& card, const Target& t) {
+            card.setTarget(t);
+            card.place(t.origin, t.height());
+        });
+}
+
+void NodeCanvas::moveEvent(QMoveEvent* e) {
+    QWidget::moveEvent(e);
+    placeCards();
+}
+
+bool NodeCanvas::event(QEvent* e) {
+    // The view it lies in: its size says how much is shown.
+    if (e->type() == QEvent::ParentAboutToChange && parentWidget()) parentWidget()->removeEventFilter(this);
+    if (e->type() == QEvent::ParentChange && parentWidget()) parentWidget()->installEventFilter(this);
+    return QWidget::event(e);
+}
+
+bool NodeCanvas::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == parentWidget() && e->type() == QEvent::Resize) placeCards();
+    return QWidget::eventFilter(watched, e);
 }
 
 const std::vector<NodeCanvas::WireShape>& NodeCanvas::wireShapes() {

@@ -1,9 +1,11 @@
 #pragma once
 // The scrolled content of the node editor: it lays the cards out, keeps one card widget
-// per card (moved and updated, never rebuilt while playing), and paints the wires under
-// them: dashed feed wires, link wires glowing with their band's level, and the wire
-// being dragged out of a band's port. A click that reaches it (no card was hit) picks
-// the nearest wire.
+// per card that lies near the view (within a view's width and height of it; moved and
+// updated, never rebuilt while playing), and paints the wires under them: dashed feed
+// wires, link wires glowing with their band's level, and the wire being dragged out of a
+// band's port. A project of thousands of layers or bands so holds a few dozen card
+// widgets, made as the view moves. A click that reaches it (no card was hit) picks the
+// nearest wire.
 
 #include "soundlinks/rules/NodeLayout.h"
 #include "soundlinks/rules/NodeWires.h"
@@ -51,7 +53,8 @@ public:
     // Runs a pending relayout now.
     void flush();
 
-    // The card with this node key, for tests and the editor.
+    // The card with this node key, for tests and the editor; null for a card far from the
+    // view.
     NodeCard* card(const QString& key) const;
 
     // Layer cards that list all their parameters, by node key.
@@ -71,9 +74,21 @@ protected:
     void paintEvent(QPaintEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
+    // The view scrolled (its scroll area moves the canvas) or changed its size.
+    void moveEvent(QMoveEvent* e) override;
+    bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    // How far beyond the view cards have their widgets, at least.
+    static constexpr double kBuiltMargin = 1000;
+
     void relayout();
+    // The card widgets of the cards near the view made, those of cards far from it
+    // dropped, and all of them placed and brought up to date.
+    void placeCards();
+    // The part of the canvas the view shows, grown by a view's size on every side.
+    QRectF nearRect() const;
     void playheadMoved();
     void selectionChanged();
     QRegion wireRegion();

@@ -6,6 +6,7 @@
 #include "editor/WindowTabbing.h"
 #include "model/Numeric.h"
 #include "model/ProjectModel.h"
+#include "model/ShownText.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -40,7 +41,9 @@ Point NodeCard::toNodes(QPointF local) const { return {local.x() - kPortMargin +
 void NodeCard::paintFrame(QPainter& p, const QRegion& exposed, const QColor& accent, const QString& title,
                           double trailing) {
     const double scale = devicePixelRatioF() > 0 ? devicePixelRatioF() : 1;
-    const FrameKey key{accent.rgba(), title, width_ - 22 - 8 - trailing, height_, scale};
+    // Keyed by what the title can show: comparing a name megabytes long at every paint
+    // would cost more than the paint.
+    const FrameKey key{accent.rgba(), boundedStart(title), width_ - 22 - 8 - trailing, height_, scale};
     const QRectF frame = frameRect();
     if (key != frameKey_ || frameImage_.isNull()) {
         frameKey_ = key;

@@ -91,7 +91,8 @@ NodeEditor::NodeEditor(ProjectModel& project, AddAudio addAudio, QWidget* parent
     scroll_->setAutoFillBackground(true); // under the link bar too
     scroll_->viewport()->setPalette(back);
     scroll_->viewport()->setAutoFillBackground(true);
-    canvas_ = new NodeCanvas(project_, std::move(addAudio));
+    // Made in the view it lies in, so that it makes only the cards near what is shown.
+    canvas_ = new NodeCanvas(project_, std::move(addAudio), scroll_->viewport());
     scroll_->setWidget(canvas_);
     column->addWidget(scroll_, 1);
 
@@ -144,6 +145,12 @@ void NodeEditor::placeLinkBar() {
 
 bool NodeEditor::eventFilter(QObject* watched, QEvent* e) {
     if (watched == scroll_->viewport() && (e->type() == QEvent::Resize || e->type() == QEvent::Move)) {
+        placeLinkBar();
+        return false;
+    }
+    // The bar fits itself to what it shows (a band renamed, another link chosen): it is
+    // held to the view's width again, where it cuts its names.
+    if (watched == linkBar_ && e->type() == QEvent::Resize) {
         placeLinkBar();
         return false;
     }

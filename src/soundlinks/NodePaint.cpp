@@ -1,6 +1,7 @@
 #include "NodePaint.h"
 
 #include "editor/PanelWidgets.h"
+#include "editor/rules/ElideText.h"
 #include "editor/Theme.h"
 #include "model/Numeric.h"
 
@@ -46,8 +47,7 @@ void paintCardFrame(QPainter& p, const QRectF& frame, const QColor& accent, cons
     const QFont font = theme::font(theme::TextStyle::caption, QFont::DemiBold);
     p.setFont(font);
     p.setPen(theme::primaryText());
-    const QFontMetricsF metrics(font);
-    const QString shown = metrics.elidedText(title, Qt::ElideRight, std::max(titleWidth, 0.0));
+    const QString shown = elidedName(title, font, std::max(titleWidth, 0.0));
     p.drawText(QRectF(frame.left() + 22, frame.top(), std::max(titleWidth, 0.0), kHeaderHeight),
                Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, shown);
     p.setClipping(false);

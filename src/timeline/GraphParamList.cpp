@@ -4,6 +4,7 @@
 
 #include "editor/Icons.h"
 #include "editor/KeyMenu.h"
+#include "editor/rules/ElideText.h"
 #include "editor/Theme.h"
 #include "model/ProjectModel.h"
 
@@ -216,7 +217,7 @@ void GraphParamList::paintEvent(QPaintEvent*) {
     p.setFont(header);
     p.setPen(theme::primaryText());
     p.drawText(QRectF(kListInset, 0, textW, kRowHeight), Qt::AlignLeft | Qt::AlignVCenter,
-               QFontMetricsF(header).elidedText(title_, Qt::ElideRight, textW));
+               elidedName(title_, header, textW));
 
     // Footer: how the canvas is used, wrapped.
     p.setFont(footerFont());

@@ -65,6 +65,8 @@ TimelineView::TimelineView(ProjectModel& project, QWidget* parent) : QWidget(par
     overlay_ = new TrackOverlay(project_, content_);
     vscroll_->setWidget(body_);
     vscroll_->viewport()->installEventFilter(this);
+    // Rows scrolled near the view are made as it moves.
+    connect(vscroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeRows(); });
 
     using F = ProjectModel::Field;
     rowsWatch_ = watch(this, project_, {F::layers, F::selectedID, F::audio, F::unplayableSound},
@@ -103,49 +105,89 @@ void TimelineView::rebuildIfChanged() {
     }
     // Rows that went away: later, as one of them may be handling the event that removed it.
     for (std::size_t j = 0; j < rows_.size(); ++j)
-        if (!kept[j]) {
-            tracks_[j]->hide();
-            labels_[j]->hide();
-            tracks_[j]->deleteLater();
-            labels_[j]->deleteLater();
-        }
-    for (std::size_t i = 0; i < next.size(); ++i) {
-        if (tracks[i]) continue;
-        const TimelineRow& r = next[i];
-        switch (r.kind) {
-        case TimelineRow::Kind::ruler:
-            tracks[i] = new RulerView(project_, content_);
-            labels[i] = new QWidget(labelColumn_);
-            break;
-        case TimelineRow::Kind::sound:
-            tracks[i] = new SoundRowView(project_, content_);
-            labels[i] = new SoundLabelView(project_, labelColumn_);
-            break;
-        case TimelineRow::Kind::layer:
-            tracks[i] = new LayerTrackView(project_, r.layer, content_);
-            labels[i] = new LayerLabelView(project_, r.layer, labelColumn_);
-            break;
-        case TimelineRow::Kind::key: {
-            auto* track = new KeyTrackView(project_, r.layer, r.param, content_);
-            auto* label = new KeyLabelView(project_, r.layer, r.param, labelColumn_);
-            const auto rowMenu = [this, id = r.layer, p = r.param](QMenu& menu) {
-                KeyMenu::fill(menu, project_, id, p);
-            };
-            track->setRowMenu(rowMenu);
-            label->setRowMenu(rowMenu);
-            tracks[i] = track;
-            labels[i] = label;
-            break;
-        }
-        }
-        tracks[i]->show();
-        labels[i]->show();
-    }
+        if (!kept[j]) dropWidgets(tracks_[j], labels_[j]);
     rows_ = std::move(next);
     tracks_ = std::move(tracks);
     labels_ = std::move(labels);
-    overlay_->raise();
     relayout();
+}
+
+void TimelineView::dropWidgets(TrackRow* track, QWidget* label) {
+    for (QWidget* w : {static_cast<QWidget*>(track), label}) {
+        if (!w) continue;
+        w->hide();
+        w->deleteLater();
+    }
+}
+
+void TimelineView::makeWidgets(std::size_t i) {
+    const TimelineRow& r = rows_[i];
+    switch (r.kind) {
+    case TimelineRow::Kind::ruler:
+        tracks_[i] = new RulerView(project_, content_);
+        labels_[i] = new QWidget(labelColumn_);
+        break;
+    case TimelineRow::Kind::sound:
+        tracks_[i] = new SoundRowView(project_, content_);
+        labels_[i] = new SoundLabelView(project_, labelColumn_);
+        break;
+    case TimelineRow::Kind::layer:
+        tracks_[i] = new LayerTrackView(project_, r.layer, content_);
+        labels_[i] = new LayerLabelView(project_, r.layer, labelColumn_);
+        break;
+    case TimelineRow::Kind::key: {
+        auto* track = new KeyTrackView(project_, r.layer, r.param, content_);
+        auto* label = new KeyLabelView(project_, r.layer, r.param, labelColumn_);
+        const auto rowMenu = [this, id = r.layer, p = r.param](QMenu& menu) { KeyMenu::fill(menu, project_, id, p); };
+        track->setRowMenu(rowMenu);
+        label->setRowMenu(rowMenu);
+        tracks_[i] = track;
+        labels_[i] = label;
+        break;
+    }
+    }
+}
+
+void TimelineView::placeRows() {
+    // Layer rows are made only near the view: a project of thousands of layers would
+    // otherwise hold thousands of widgets side by side, and Qt's work for each of them
+    // (placing, showing, painting) looks at all of its siblings. The other rows (the
+    // ruler, the sound, the selected layer's key rows: a few dozen at most) always exist,
+    // so every control of the timeline is reached by Tab as before.
+    const double top = vscroll_->verticalScrollBar()->value();
+    const double shownHeight = std::max(vscroll_->viewport()->height(), 1);
+    const double margin = std::max(shownHeight, kBuiltMargin);
+    const double from = top - margin, to = top + shownHeight + margin;
+    const int rowW = widgetLength(tl::kLeadingInset + contentWidth(project_.duration(), pps_));
+    bool made = false;
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        const TimelineRow& r = rows_[i];
+        const bool near = r.kind != TimelineRow::Kind::layer || (r.y + r.height > from && r.y < to);
+        if (!near) {
+            // A row in the middle of a drag or holding the focus stays until it is done.
+            if (tracks_[i] && !heldByUser(tracks_[i]) && !heldByUser(labels_[i])) {
+                dropWidgets(tracks_[i], labels_[i]);
+                tracks_[i] = nullptr;
+                labels_[i] = nullptr;
+            }
+            if (!tracks_[i]) continue;
+        }
+        const bool fresh = !tracks_[i];
+        if (fresh) makeWidgets(i);
+        // A file may hold more layers than a widget can be tall: positions saturate.
+        const int y = widgetLength(r.y);
+        const int h = widgetLength(r.height);
+        tracks_[i]->setPps(pps_);
+        tracks_[i]->setZeroX(tl::kLeadingInset);
+        tracks_[i]->setGeometry(0, y, rowW, h);
+        labels_[i]->setGeometry(0, y, static_cast<int>(tl::kLabelColumnWidth), h);
+        if (fresh) {
+            tracks_[i]->show();
+            labels_[i]->show();
+            made = true;
+        }
+    }
+    if (made) overlay_->raise();
 }
 
 void TimelineView::relayout() {
@@ -164,15 +206,6 @@ void TimelineView::relayout() {
     // Rows and lines start at the column's edge with time 0 at the inset, so whatever
     // sits at time 0 shows whole.
     const int rowW = widgetLength(tl::kLeadingInset + contentW);
-    for (std::size_t i = 0; i < rows_.size(); ++i) {
-        // A file may hold more layers than a widget can be tall: positions saturate.
-        const int y = widgetLength(rows_[i].y);
-        const int h = widgetLength(rows_[i].height);
-        tracks_[i]->setPps(pps_);
-        tracks_[i]->setZeroX(tl::kLeadingInset);
-        tracks_[i]->setGeometry(0, y, rowW, h);
-        labels_[i]->setGeometry(0, y, static_cast<int>(tl::kLabelColumnWidth), h);
-    }
     content_->resize(insetW, rowsH);
     overlay_->setPps(pps_);
     overlay_->setZeroX(tl::kLeadingInset);
@@ -183,6 +216,8 @@ void TimelineView::relayout() {
     labelColumn_->setGeometry(0, 0, labelW, rowsH);
     hscroll_->setGeometry(labelW, 0, columnW, rowsH + barH);
     body_->resize(labelW + columnW, rowsH + barH);
+    // The rows last: the sizes above may have moved the view.
+    placeRows();
 }
 
 void TimelineView::follow() {

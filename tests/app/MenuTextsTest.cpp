@@ -18,6 +18,9 @@
 #include "editor/Prefs.h"
 #include "editor/Theme.h"
 #include "model/ProjectModel.h"
+#include "model/ShownText.h"
+#include "sound/AudioLinks.h"
+#include "soundlinks/rules/NodeRules.h"
 #include "soundlinks/NodeCanvas.h"
 #include "soundlinks/NodeEditor.h"
 #include "soundlinks/TargetCard.h"
@@ -249,4 +252,38 @@ TEST(MenuTexts, TheContextMenusShowTheirTexts) {
     ASSERT_NE(screen, nullptr);
     const std::unique_ptr<QMenu> row(screen->makeRowMenu(0, nullptr));
     EXPECT_EQ(shown(row.get()), QStringList{"Drag a band’s ● here to link it"});
+}
+
+// A band's or a layer's name of tens of megabytes (a file may hold one) reaches a menu as
+// a bounded text, its start and its end: the link menu's band, a node card's "Remove …
+// Link". The project keeps the whole name.
+TEST(MenuTexts, ANameOfMegabytesShowsBoundedInEveryMenu) {
+    theme::apply(*static_cast<QApplication*>(QCoreApplication::instance()));
+    ProjectModel project;
+    LayerModel& layer = *project.layers().front();
+    QString name = QStringLiteral("Kick ");
+    name.resize(48 << 20, QLatin1Char('n'));
+    const QUuid band = addBand(project, AudioBand::presets()[0]).id;
+    nodes::editBand(project, band, [&](AudioBand& b) { b.name = name; });
+    const LinkTarget target = LinkTarget::layer(layer.id(), Param::scale);
+    link(project, band, target);
+
+    const QStringList items = shownData(linkMenuItems(project, target));
+    ASSERT_GE(items.size(), 2); // after the note that there is no sound
+    const QString item = items[1];
+    EXPECT_LE(item.size(), kQuotedTextMax + 2); // its mark of being checked
+    EXPECT_TRUE(item.startsWith(QStringLiteral("Kick n"))) << item.left(40).toStdString();
+    EXPECT_TRUE(item.contains(QChar(0x2026)));
+
+    nodes::NodeEditor editor(project, {});
+    editor.resize(1100, 700);
+    auto* card = static_cast<nodes::TargetCard*>(editor.canvas()->card(nodes::layerKey(layer.id())));
+    ASSERT_NE(card, nullptr);
+    const std::unique_ptr<QMenu> row(card->makeRowMenu(0, nullptr));
+    const QStringList rows = shown(row.get());
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_LE(rows.front().size(), kQuotedTextMax);
+    EXPECT_TRUE(rows.front().startsWith(QStringLiteral("Remove Kick n"))) << rows.front().left(40).toStdString();
+    EXPECT_TRUE(rows.front().endsWith(QStringLiteral("\u2026 Link"))) << rows.front().right(40).toStdString();
+    EXPECT_EQ(findBand(project, band)->name.size(), name.size());
 }

@@ -154,6 +154,57 @@ TEST_F(WindowedProgram, OpensItsFileQuitsOnCloseAndTheNextStartRestoresIt) {
     EXPECT_EQ(sessionLayers(), kLayerNames);
 }
 
+// A project at the limits of the file format, 10,000 layers, the first named with 10 MB:
+// the window opens it and answers (it paints again at a new size), quits when closed and
+// keeps the whole name in its session, and the next start restores it and answers too.
+// Nothing says that a text could not be laid out.
+TEST_F(WindowedProgram, AProjectAtTheLimitsOpensAnswersAndQuitsKeepingItsLongName) {
+    constexpr std::size_t kLayers = 10'000;
+    QString longName = QStringLiteral("Spiral ");
+    longName.resize(10 << 20, QLatin1Char('n'));
+    {
+        ProjectModel project;
+        std::vector<LayerPtr> layers;
+        for (std::size_t i = 0; i < kLayers; ++i) {
+            auto l = std::make_shared<LayerModel>(QUuid::createUuid());
+            l->setName(i == 0 ? longName : QStringLiteral("Layer %1").arg(i + 1));
+            layers.push_back(std::move(l));
+        }
+        project.setLayers(std::move(layers));
+        project.setSelectedID(project.layers().front()->id());
+        QString error;
+        ASSERT_TRUE(writeProject(project, dir.filePath("Limits.orvane"), &error)) << error.toStdString();
+    }
+    const auto answers = [&](std::uint32_t window, const QSize& size) {
+        x->resize(window, size);
+        return QTest::qWaitFor([&] {
+            const QImage shown = x->grab(window);
+            return shown.size() == size && std::abs(shown.width() - measure(shown).sideLeft - 350) <= 1;
+        }, 60000);
+    };
+
+    auto first = start({"Limits.orvane"});
+    const std::uint32_t window = windowOf(*first, 60000);
+    ASSERT_NE(window, 0u) << first->errors().toStdString();
+    EXPECT_TRUE(titleBecomes(window, "Limits", 60000)) << x->title(window).toStdString();
+    EXPECT_TRUE(answers(window, QSize(1500, 960))) << "the window did not paint at its new size";
+    x->requestClose(window);
+    EXPECT_TRUE(first->exitedCleanly(60000));
+    EXPECT_FALSE(first->errors().contains("glyph")) << first->errors().left(400).toStdString();
+    const QStringList kept = sessionLayers();
+    ASSERT_EQ(static_cast<std::size_t>(kept.size()), kLayers);
+    EXPECT_TRUE(kept.front() == longName);
+
+    auto second = start();
+    const std::uint32_t again = windowOf(*second, 60000);
+    ASSERT_NE(again, 0u) << second->errors().toStdString();
+    EXPECT_TRUE(titleBecomes(again, "Limits", 60000)) << x->title(again).toStdString();
+    EXPECT_TRUE(answers(again, QSize(1400, 920))) << "the restored window did not paint at its new size";
+    second->terminate();
+    EXPECT_TRUE(second->exitedCleanly(60000));
+    EXPECT_FALSE(second->errors().contains("glyph")) << second->errors().left(400).toStdString();
+}
+
 TEST_F(WindowedProgram, QuitsOnSigtermSigintOrSighupAndWritesTheSession) {
     // SIGHUP: the terminal that started it closed (unless this run ignores it, as under
     // nohup, which the program then keeps).

@@ -3,6 +3,7 @@
 // random look; the SVG import through scripted panels; path drawing; and staying bound
 // to its layer after undo and after opening a file.
 #include "WidgetTestUtil.h"
+#include "PaintedText.h"
 
 #include "TestApp.h"
 #include "document/FilePanels.h"
@@ -17,6 +18,7 @@
 #include "editor/Theme.h"
 #include "editor/TimeRow.h"
 #include "model/Presets.h"
+#include "model/ShownText.h"
 
 #include <gtest/gtest.h>
 
@@ -305,6 +307,33 @@ TEST_F(InspectorFixture, EscapeInTheNameFieldPutsTheNameBack) {
     EXPECT_EQ(live()->name(), "Spiral");
     EXPECT_EQ(inspector->nameField()->text(), "Spiral");
     EXPECT_FALSE(inspector->nameField()->hasFocus());
+}
+
+// A name longer than anyone types (a file may hold one of megabytes) shows its start, cut
+// with "…", in the field; the layer keeps the whole name until the field is edited, and an
+// edit replaces it with what the field shows; Escape puts the whole name back.
+TEST_F(InspectorFixture, ANameOfMegabytesShowsCutAndStaysWholeUntilEdited) {
+    const test::QtWarnings warnings;
+    const QString name = test::nameOfMegabytes(QStringLiteral("Spiral "));
+    live()->setName(name);
+    turns();
+    QLineEdit* field = inspector->nameField();
+    EXPECT_LE(field->text().size(), kEditedNameMax);
+    EXPECT_TRUE(field->text().startsWith(QStringLiteral("Spiral n")));
+    EXPECT_TRUE(field->text().endsWith(u'\u2026'));
+    EXPECT_EQ(live()->name().size(), name.size());
+
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_End);
+    QTest::keyClicks(field, QStringLiteral("!"));
+    EXPECT_EQ(live()->name(), field->text());
+    EXPECT_TRUE(live()->name().endsWith(QStringLiteral("\u2026!")));
+
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_EQ(live()->name().size(), name.size());
+    EXPECT_TRUE(live()->name() == name);
+    EXPECT_TRUE(field->text().endsWith(u'\u2026'));
+    EXPECT_EQ(warnings.seen(), QStringList());
 }
 
 TEST_F(InspectorFixture, StaysBoundAfterUndo) {

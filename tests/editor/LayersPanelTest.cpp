@@ -3,6 +3,7 @@
 #include "editor/LayersPanel.h"
 
 #include "EditorTestUtil.h"
+#include "PaintedText.h"
 #include "document/History.h"
 #include "document/ProjectFiles.h"
 #include "document/Snapshot.h"
@@ -247,4 +248,34 @@ TEST(LayersPanel, ACutNameShowsWholeInItsTooltip) {
     settle();
     EXPECT_EQ(tipAt(1), QString());
     QToolTip::hideText();
+}
+
+// A name of tens of megabytes from a file shows its start on one line, cut at its end
+// within the row; its tooltip shows a bounded part; and the project keeps it whole.
+TEST(LayersPanel, ANameOfMegabytesShowsItsStartCutAndItsTooltipIsBounded) {
+    Panel f(2);
+    const test::QtWarnings warnings;
+    const QString name = test::nameOfMegabytes(QStringLiteral("Spiral "));
+    f.project->layers()[1]->setName(name);
+    settle();
+    QWidget* viewport = f.panel->list()->viewport();
+    const QStringList painted = test::paintedTexts(*viewport);
+    ASSERT_EQ(painted.size(), 2) << painted.join(" | ").left(200).toStdString();
+    EXPECT_EQ(painted[0], QStringLiteral("L1"));
+    const QString shown = painted[1];
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Spiral n"))) << shown.left(40).toStdString();
+    EXPECT_TRUE(shown.endsWith(u'\u2026'));
+    const QRect row = f.panel->list()->visualItemRect(f.panel->list()->item(1));
+    EXPECT_LE(QFontMetricsF(f.panel->list()->font()).horizontalAdvance(shown), LayersPanel::nameRect(row).width());
+
+    const QPoint at = row.center();
+    QHelpEvent help(QEvent::ToolTip, at, viewport->mapToGlobal(at));
+    QCoreApplication::sendEvent(viewport, &help);
+    ASSERT_TRUE(QToolTip::isVisible());
+    EXPECT_LT(QToolTip::text().size(), 600);
+    EXPECT_TRUE(QToolTip::text().contains(QStringLiteral("Spiral n")));
+    QToolTip::hideText();
+
+    EXPECT_EQ(f.project->layers()[1]->name().size(), name.size());
+    EXPECT_EQ(warnings.seen(), QStringList());
 }

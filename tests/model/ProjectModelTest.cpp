@@ -415,3 +415,42 @@ TEST_F(Clipboard, StaleSelectionResolvesToNothing) {
     EXPECT_FALSE(p.pickedKey());
     EXPECT_TRUE(p.selectedKey());
 }
+
+// Layers are found by id after every kind of change of the list, in lists short and long;
+// of two layers with one id (a hand-edited file) the first is the one found.
+TEST(ProjectModelLayers, AreFoundByIdAfterEveryChangeOfTheList) {
+    for (const int count : {3, 40}) {
+        SCOPED_TRACE(count);
+        ProjectModel p;
+        std::vector<LayerPtr> layers;
+        for (int i = 0; i < count; ++i) layers.push_back(std::make_shared<LayerModel>(QUuid::createUuid()));
+        p.setLayers(layers);
+        for (const LayerPtr& l : layers) EXPECT_EQ(p.layerPtr(l->id()), l);
+        EXPECT_EQ(p.layer(QUuid::createUuid()), nullptr);
+
+        p.addLayer();
+        const LayerPtr added = p.layers().back();
+        EXPECT_EQ(p.layerPtr(added->id()), added);
+        EXPECT_EQ(p.selectedLayer(), added.get());
+
+        p.setSelectedID(layers[1]->id());
+        p.removeSelected();
+        EXPECT_EQ(p.layer(layers[1]->id()), nullptr);
+        EXPECT_EQ(p.layerPtr(layers.back()->id()), layers.back());
+        EXPECT_EQ(p.layerPtr(added->id()), added);
+
+        std::vector<LayerPtr> reordered(p.layers().rbegin(), p.layers().rend());
+        auto twin = std::make_shared<LayerModel>(layers.front()->id());
+        reordered.push_back(twin);
+        p.setLayers(reordered);
+        for (const LayerPtr& l : p.layers()) {
+            if (l == twin) continue;
+            EXPECT_EQ(p.layerPtr(l->id()), l);
+        }
+        EXPECT_EQ(p.layerPtr(layers.front()->id()), layers.front());
+
+        p.setLayers({});
+        EXPECT_EQ(p.layer(added->id()), nullptr);
+        EXPECT_EQ(p.selectedLayer(), nullptr);
+    }
+}

@@ -11,15 +11,19 @@ namespace {
 
 qsizetype characters(const QString& s) { return s.toUcs4().size(); }
 
+// A text, a bound and what is shown of the text within it.
+struct Case {
+    QString in;
+    qsizetype max;
+    QString out;
+};
+
+const QString kEmoji = QString::fromUtf8("\xF0\x9F\x98\x80"); // one character, two code units
+
 } // namespace
 
 TEST(ShownText, ShortTextsStayAndLongOnesKeepBothEnds) {
-    struct Case {
-        QString in;
-        qsizetype max;
-        QString out;
-    };
-    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80"); // one character, two code units
+    const QString& emoji = kEmoji;
     const Case cases[] = {
         {"", 5, ""},
         {"abcde", 5, "abcde"},
@@ -67,6 +71,35 @@ TEST(ShownText, FileNamesAreTheLastPartBounded) {
     EXPECT_TRUE(shown.startsWith("xxx"));
 }
 
-// Bytes from outside printed on a line: every byte shown, text as it is, and nothing the
-// terminal would obey (an escape sequence, a line break, a second-set control) nor a byte
-// that is not UTF-8.
+TEST(ShownText, NamesAreCutAtTheirEndNeverInsideACharacter) {
+    const QString& emoji = kEmoji;
+    const Case cases[] = {
+        {"", 5, ""},
+        {"abcde", 5, "abcde"},
+        {"abcdef", 5, "abcd\u2026"},
+        {"abc", 1, "\u2026"},
+        // The cut would fall between the two halves of a character: the whole of it goes.
+        {"abc" + emoji + "de", 5, "abc\u2026"},
+        {"ab" + emoji + "def", 5, "ab" + emoji + "\u2026"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.in.toStdString());
+        const QString got = boundedStart(c.in, c.max);
+        EXPECT_EQ(got, c.out);
+        EXPECT_LE(got.size(), c.max);
+    }
+}
+
+TEST(ShownText, ANameOfMegabytesBecomesItsStartAndAnEllipsis) {
+    QString name = QStringLiteral("Spiral ");
+    name.resize(64 << 20, u'n');
+    const QString shown = boundedStart(name);
+    EXPECT_EQ(shown.size(), kShownNameMax);
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Spiral nnn")));
+    EXPECT_TRUE(shown.endsWith(u'\u2026'));
+    // A quote of it keeps both ends, at its own bound.
+    const QString quoted = boundedText(name + QStringLiteral(" end"));
+    EXPECT_EQ(quoted.size(), kQuotedTextMax);
+    EXPECT_TRUE(quoted.startsWith(QStringLiteral("Spiral ")));
+    EXPECT_TRUE(quoted.endsWith(QStringLiteral("n end")));
+}

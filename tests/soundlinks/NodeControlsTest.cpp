@@ -3,19 +3,24 @@
 // bound through an undo and opening a file.
 #include "soundlinks/BandCard.h"
 #include "soundlinks/LinkBar.h"
+#include "soundlinks/NodePaint.h"
 #include "soundlinks/rules/NodeRules.h"
 
 #include "EditorFixture.h"
 #include "FieldProbe.h"
 #include "MenuButtonProbe.h"
+#include "PaintedText.h"
 #include "TestApp.h"
 #include "document/History.h"
 #include "document/ProjectFiles.h"
 #include "editor/DoubleSlider.h"
 #include "editor/NumberField.h"
 #include "editor/rules/NumberText.h"
+#include "model/ShownText.h"
 
 #include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
 #include <QStyle>
 
 using namespace orvane;
@@ -334,4 +339,58 @@ TEST_F(Controls, EscapeGivesUpWhatWasTyped) {
     EXPECT_EQ(stored().low, before.low);
     EXPECT_FALSE(low->hasFocus());
     EXPECT_EQ(low->text(), formatNumber(before.low, low->locale()));
+}
+
+// Names of tens of megabytes from a file: the band card's name field shows the band's
+// start cut with "…" and the band keeps its whole name until the field is edited (an edit
+// replaces it with what the field shows; Escape puts the whole name back); the link bar
+// shows both names' starts cut within the bar, the parameter whole; a layer's card paints
+// its name's start cut within its header.
+TEST_F(Controls, NamesOfMegabytesShowCutAndStayWholeUntilEdited) {
+    const orvane::test::QtWarnings warnings;
+    const QString bandName = orvane::test::nameOfMegabytes(QStringLiteral("Kick "));
+    const QString layerName = orvane::test::nameOfMegabytes(QStringLiteral("Spiral "));
+    editBand(project, band, [&](AudioBand& b) { b.name = bandName; });
+    layer->setName(layerName);
+    const AudioLink l = link(project, band, LinkTarget::layer(layer->id(), Param::phase));
+    project.setSelectedLinkID(l.id);
+    settle();
+
+    QLineEdit* name = bandCard()->nameField();
+    EXPECT_LE(name->text().size(), kEditedNameMax);
+    EXPECT_TRUE(name->text().startsWith(QStringLiteral("Kick n")));
+    EXPECT_TRUE(name->text().endsWith(QChar(0x2026)));
+    EXPECT_EQ(stored().name.size(), bandName.size());
+    editor->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(editor.get()));
+    name->setFocus();
+    QTest::keyClick(name, Qt::Key_End);
+    QTest::keyClicks(name, QStringLiteral("!"));
+    EXPECT_EQ(stored().name, name->text());
+    QTest::keyClick(name, Qt::Key_Escape);
+    settle();
+    EXPECT_TRUE(stored().name == bandName);
+
+    ASSERT_TRUE(bar()->isVisible());
+    const QString shownBand = bar()->bandLabel()->text();
+    EXPECT_TRUE(shownBand.startsWith(QStringLiteral("Kick n"))) << shownBand.left(40).toStdString();
+    EXPECT_TRUE(shownBand.endsWith(QChar(0x2026)));
+    const QString shownTarget = bar()->targetLabel()->text();
+    EXPECT_TRUE(shownTarget.startsWith(QStringLiteral("Spiral n"))) << shownTarget.left(40).toStdString();
+    EXPECT_TRUE(shownTarget.endsWith(QStringLiteral("\u2026 \u00B7 Phase"))) << shownTarget.right(40).toStdString();
+    for (QLabel* label : {bar()->bandLabel(), bar()->targetLabel()})
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width());
+    EXPECT_LE(bar()->geometry().right(), editor->width() - 1);
+
+    const Target& card = lay().targets.front();
+    orvane::test::TextRecorder recorder;
+    {
+        QPainter p(&recorder);
+        paintCardFrame(p, QRectF(0, 0, kTargetCardWidth, card.height()), Qt::red, card.title, 150);
+    }
+    ASSERT_EQ(recorder.texts().size(), 1);
+    EXPECT_TRUE(recorder.texts()[0].startsWith(QStringLiteral("Spiral n")));
+    EXPECT_TRUE(recorder.texts()[0].endsWith(QChar(0x2026)));
+    EXPECT_EQ(layer->name().size(), layerName.size());
+    EXPECT_EQ(warnings.seen(), QStringList());
 }

@@ -32,6 +32,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -459,4 +460,43 @@ TEST(NodeEditorHeight, AtThePanelsLeastHeightTheCardsTopsShowAboveTheLinkBar) {
         EXPECT_TRUE(under == control || control->isAncestorOf(under))
             << "under the middle of a control at " << r.top() << " lies a " << (under ? under->metaObject()->className() : "nothing");
     }
+}
+
+// A project of thousands of layers and bands: only the cards near the view have widgets,
+// made as the view scrolls to them and dropped as it leaves; the wires and the layout
+// cover every card.
+TEST_F(Editor, ThousandsOfCardsHaveWidgetsOnlyNearTheView) {
+    std::vector<LayerPtr> layers;
+    for (int i = 0; i < 2000; ++i) {
+        auto l = std::make_shared<LayerModel>();
+        l->setName(QStringLiteral("Layer %1").arg(i + 1));
+        layers.push_back(std::move(l));
+    }
+    project.setLayers(layers);
+    for (int i = 0; i < 300; ++i) addBand(project, AudioBand::presets()[i % AudioBand::presets().size()]);
+    settle();
+    ASSERT_EQ(lay().targets.size(), layers.size() + 1);
+    // Those dropped are hidden at once and deleted a turn later.
+    const auto cardWidgets = [&] {
+        qsizetype shown = 0;
+        for (const NodeCard* c : canvas().findChildren<NodeCard*>(Qt::FindDirectChildrenOnly)) shown += c->isVisible();
+        return shown;
+    };
+    EXPECT_LT(cardWidgets(), 150);
+    const QString first = layerKey(layers.front()->id());
+    const QString last = layerKey(layers.back()->id());
+    EXPECT_NE(canvas().card(first), nullptr);
+    EXPECT_EQ(canvas().card(last), nullptr);
+
+    // Scrolled to the end: the last layer's card is there, where the layout puts it, and
+    // the first one's has gone.
+    QScrollBar* bar = editor->scrollArea()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    settle();
+    NodeCard* card = canvas().card(last);
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->origin(), lay().targets[layers.size() - 1].origin);
+    EXPECT_TRUE(card->isVisible());
+    EXPECT_EQ(canvas().card(first), nullptr);
+    EXPECT_LT(cardWidgets(), 150);
 }

@@ -12,16 +12,19 @@
 #include "timeline/rules/TimelineMenus.h"
 
 #include "FieldProbe.h"
+#include "PaintedText.h"
 #include "TimelineTestUtil.h"
 #include "WidgetTestUtil.h"
 
 #include "document/History.h"
 #include "document/ProjectFiles.h"
 #include "editor/NumberField.h"
+#include "editor/Theme.h"
 
 #include <gtest/gtest.h>
 
 #include <QContextMenuEvent>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QMenu>
 #include <QScrollArea>
@@ -459,4 +462,21 @@ TEST_F(GraphPanelFixture, TheKeyBarShowsWholeNumbers) {
         EXPECT_TRUE(test::showsWhole(bar().valueField(), k->value)) << c.value;
         EXPECT_TRUE(test::showsWhole(bar().timeField(), k->time)) << c.time;
     }
+}
+
+// The parameter list's header shows the layer's name on one line: a name of tens of
+// megabytes from a file shows its start, cut at its end within the list.
+TEST_F(GraphPanelFixture, TheHeaderShowsTheStartOfANameOfMegabytes) {
+    const test::QtWarnings warnings;
+    live().setName(test::nameOfMegabytes(QStringLiteral("Spiral ")));
+    turns();
+    const QStringList painted = test::paintedTexts(*panel->paramList());
+    QString header;
+    for (const QString& text : painted)
+        if (text.startsWith(QStringLiteral("Spiral"))) header = text;
+    EXPECT_TRUE(header.startsWith(QStringLiteral("Spiral n"))) << painted.join(" | ").left(200).toStdString();
+    EXPECT_TRUE(header.endsWith(QChar(0x2026)));
+    EXPECT_LE(QFontMetricsF(theme::font(theme::TextStyle::caption, QFont::DemiBold)).horizontalAdvance(header),
+              panel->paramList()->width());
+    EXPECT_EQ(warnings.seen(), QStringList());
 }

@@ -5,6 +5,7 @@
 #include "timeline/TrackOverlay.h"
 
 #include "FieldProbe.h"
+#include "PaintedText.h"
 #include "TimelineTestUtil.h"
 #include "WidgetTestUtil.h"
 
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QTextDocument>
@@ -130,6 +132,34 @@ TEST(LayerLabel, ACutNameShowsWholeInATooltipAndEndsAtItsOwnEnd) {
     QApplication::processEvents();
     EXPECT_EQ(tip(), QString());
     QToolTip::hideText();
+}
+
+// A name of tens of megabytes from a file: the label paints its start, cut at its end
+// within the column, its tooltip shows a bounded part, and the layer keeps the whole name.
+TEST(LayerLabel, ANameOfMegabytesShowsItsStartCutAndItsTooltipIsBounded) {
+    const test::QtWarnings warnings;
+    ProjectModel p;
+    auto layer = std::make_shared<LayerModel>();
+    const QString name = test::nameOfMegabytes(QStringLiteral("Spiral "));
+    layer->setName(name);
+    p.appendLayer(layer);
+    LayerLabelView view(p, layer->id());
+    test::showAt(view, 150, 26);
+    const QStringList painted = test::paintedTexts(view);
+    ASSERT_EQ(painted.size(), 1);
+    EXPECT_TRUE(painted[0].startsWith(QStringLiteral("Spiral n"))) << painted[0].left(40).toStdString();
+    EXPECT_TRUE(painted[0].endsWith(QChar(0x2026)));
+    EXPECT_LE(QFontMetricsF(theme::font(theme::TextStyle::callout)).horizontalAdvance(painted[0]), 150);
+
+    const QPoint at(60, 13);
+    QHelpEvent help(QEvent::ToolTip, at, view.mapToGlobal(at));
+    QCoreApplication::sendEvent(&view, &help);
+    ASSERT_TRUE(QToolTip::isVisible());
+    EXPECT_LT(QToolTip::text().size(), 600);
+    EXPECT_TRUE(QToolTip::text().contains(QStringLiteral("Spiral n")));
+    QToolTip::hideText();
+    EXPECT_EQ(layer->name().size(), name.size());
+    EXPECT_EQ(warnings.seen(), QStringList());
 }
 
 TEST(KeyLabel, TheLoopButtonCyclesAndShowsTheMode) {

@@ -712,3 +712,49 @@ TEST_F(PanelFixture, TheBarFitsTheWindowsLeastWidth) {
     EXPECT_LE(panel->minimumSizeHint().width(), 1040);
     std::cout << "bar min " << bar().minimumSizeHint().width() << " hint " << bar().sizeHint().width() << "\n";
 }
+
+// A project of thousands of layers: only the layer rows near the view have widgets, made
+// as the view scrolls to them and dropped as it leaves; a click on a row far down selects
+// its layer, and the key rows of the selected layer are there wherever it lies.
+TEST_F(PanelFixture, ThousandsOfLayersHaveRowWidgetsOnlyNearTheView) {
+    std::vector<LayerPtr> layers = p.layers();
+    for (int i = 0; i < 2000; ++i) {
+        auto l = std::make_shared<LayerModel>();
+        l->setName(QStringLiteral("Layer %1").arg(i + 1));
+        layers.push_back(std::move(l));
+    }
+    layers.back()->toggleAnimation(Param::phase, 2);
+    p.setLayers(layers);
+    settle();
+    const auto shownRows = [&] {
+        qsizetype shown = 0;
+        for (const LayerTrackView* r : timeline().trackContent()->findChildren<LayerTrackView*>()) shown += r->isVisible();
+        return shown;
+    };
+    EXPECT_LT(shownRows(), 100);
+    const QUuid last = layers.back()->id();
+    const int lastRow = rowIndex(TimelineRow::Kind::layer, last);
+    ASSERT_GT(lastRow, 0);
+    EXPECT_EQ(timeline().trackRow(static_cast<std::size_t>(lastRow)), nullptr);
+    const int firstRow = rowIndex(TimelineRow::Kind::layer, layers.front()->id());
+    EXPECT_NE(timeline().trackRow(static_cast<std::size_t>(firstRow)), nullptr);
+
+    QScrollBar* bar = timeline().verticalScroll()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    settle();
+    EXPECT_LT(shownRows(), 100);
+    EXPECT_EQ(timeline().trackRow(static_cast<std::size_t>(firstRow)), nullptr);
+    auto* row = qobject_cast<LayerTrackView*>(timeline().trackRow(static_cast<std::size_t>(lastRow)));
+    ASSERT_NE(row, nullptr);
+    const TimelineRow& r = timeline().rows()[static_cast<std::size_t>(lastRow)];
+    EXPECT_EQ(row->geometry().top(), static_cast<int>(r.y));
+    EXPECT_EQ(timeline().labelRow(static_cast<std::size_t>(lastRow))->geometry().top(), static_cast<int>(r.y));
+    EXPECT_TRUE(row->isVisible());
+    test::click(*row, at(rowX(9.9), 3)); // off its bars
+    settle();
+    EXPECT_EQ(p.selectedID(), last);
+    // The first layer's key rows went, its own came in under it.
+    const int key = rowIndex(TimelineRow::Kind::key, last, Param::phase);
+    ASSERT_EQ(key, rowIndex(TimelineRow::Kind::layer, last) + 1);
+    EXPECT_NE(qobject_cast<KeyTrackView*>(timeline().trackRow(static_cast<std::size_t>(key))), nullptr);
+}

@@ -19,14 +19,17 @@ const QString kTargetSeparator = QStringLiteral(" \u00B7 ");
 } // namespace
 
 QString elidedName(const QString& name, const QFont& font, double room) {
+    // No line shows more than a few hundred letters: only so much of a longer name is ever
+    // shaped (one megabytes long would hold the window for minutes), and it shows cut.
+    const QString shown = boundedStart(name, kShownNameMax);
     const QFontMetricsF fm(font);
-    if (fm.horizontalAdvance(name) <= room) return name;
-    QString cut = fm.elidedText(name, Qt::ElideRight, std::max(0.0, room));
+    if (fm.horizontalAdvance(shown) <= room) return shown;
+    QString cut = fm.elidedText(shown, Qt::ElideRight, std::max(0.0, room));
     // Even where not one letter fits, the mark says that the name was cut.
     if (!cut.endsWith(kEllipsis)) cut = QString(QChar(kEllipsis));
     // The ellipsis has no direction of its own: a left-to-right line would put it after a
     // right-to-left name, at the name's beginning.
-    if (name.isRightToLeft()) cut = QChar(kFirstStrongIsolate) + cut + QChar(kPopIsolate);
+    if (shown.isRightToLeft()) cut = QChar(kFirstStrongIsolate) + cut + QChar(kPopIsolate);
     return cut;
 }
 
@@ -34,9 +37,11 @@ QString elidedTarget(const QString& target, const QFont& font, double room) {
     const qsizetype at = target.lastIndexOf(kTargetSeparator);
     if (at <= 0) return elidedName(target, font, room);
     const QFontMetricsF fm(font);
-    if (fm.horizontalAdvance(target) <= room) return target;
     const QString parameter = target.mid(at);
-    return elidedName(target.left(at), font, room - fm.horizontalAdvance(parameter)) + parameter;
+    if (target.size() <= kShownNameMax && fm.horizontalAdvance(target) <= room) return target;
+    // The name's part cut before it is measured, as elidedName cuts a name.
+    const QString name = boundedStart(QStringView(target).first(at), kShownNameMax);
+    return elidedName(name, font, room - fm.horizontalAdvance(parameter)) + parameter;
 }
 
 QString plainToolTip(const QString& text) {

@@ -11,7 +11,8 @@ namespace orvane {
 
 // `name` when it fits in `room` pixels in `font`, else its beginning and "…". A cut
 // right-to-left name is held in a directional isolate, so its "…" stays at its end (its
-// left) in a left-to-right line.
+// left) in a left-to-right line. Only the start of a name longer than any line shows
+// (kShownNameMax) is measured, and such a name always shows cut.
 QString elidedName(const QString& name, const QFont& font, double room);
 
 // A target text "name · Parameter" in `room` pixels: the name cut as elidedName does and

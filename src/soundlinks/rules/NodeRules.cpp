@@ -3,6 +3,7 @@
 #include "editor/rules/NumberText.h"
 #include "model/Numeric.h"
 #include "model/ProjectModel.h"
+#include "model/ShownText.h"
 #include "sound/AudioLinks.h"
 
 #include <algorithm>
@@ -121,7 +122,7 @@ std::vector<RowMenuItem> rowMenu(const ProjectModel& project, const LinkIndex& l
     for (std::size_t i : links.linksTo(target)) {
         if (i >= all.size()) break; // an index of another list
         const AudioBand* band = findBand(project, all[i].band);
-        const QString name = band ? band->name : QStringLiteral("band");
+        const QString name = band ? boundedStart(band->name) : QStringLiteral("band");
         out.push_back({QStringLiteral("Remove ") + name + QStringLiteral(" Link"), all[i].id});
     }
     if (out.empty()) out.push_back({QStringLiteral("Drag a band\u2019s \u25CF here to link it"), std::nullopt});

@@ -88,3 +88,25 @@ TEST(ElideText, ToolTipsArePlainAndBounded) {
     EXPECT_EQ(plainToolTip(QStringLiteral("<b>x</b> & y")), QStringLiteral("<p>&lt;b&gt;x&lt;/b&gt; &amp; y</p>"));
     EXPECT_LT(plainToolTip(QString(5000, u'n')).size(), 600);
 }
+
+// A name of tens of megabytes (a project file may hold one) is cut before it is measured:
+// its start shows, cut at its end, in every room; Qt's own line layout would give up on it
+// and show nothing but the ellipsis.
+TEST(ElideText, ANameOfMegabytesShowsItsStartCutInEveryRoom) {
+    QString name = QStringLiteral("Spiral ");
+    name.resize(48 << 20, u'n');
+    for (const double room : {150.0, 2000.0, 1e7}) {
+        SCOPED_TRACE(room);
+        const QString shown = elidedName(name, font(), room);
+        EXPECT_TRUE(shown.startsWith(QStringLiteral("Spiral n"))) << shown.left(40).toStdString();
+        EXPECT_TRUE(shown.endsWith(kEllipsis));
+        EXPECT_LE(width(shown), room);
+        const QString target = elidedTarget(name + QStringLiteral(" \u00B7 Scale"), font(), room);
+        EXPECT_TRUE(target.startsWith(QStringLiteral("Spiral n"))) << target.left(40).toStdString();
+        EXPECT_TRUE(target.endsWith(QStringLiteral("\u2026 \u00B7 Scale"))) << target.right(40).toStdString();
+    }
+    // What the tooltip shows of it is bounded too, its start first.
+    const QString tip = plainToolTip(name);
+    EXPECT_LT(tip.size(), 600);
+    EXPECT_TRUE(tip.contains(QStringLiteral("Spiral n")));
+}
