@@ -2,9 +2,12 @@
 
 #include "document/LayerFields.h"
 
+#include <QStringEncoder>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <type_traits>
 
 namespace orvane {
@@ -109,6 +112,41 @@ bool CanonicalWriter::appendString(std::string_view s) {
     }
     out += e.text;
     return true;
+}
+
+// Straight from UTF-16 into the output, a piece at a time through a small buffer: a name
+// megabytes long is not converted into a string of its own first. A text that needs
+// escapes, or holds a lone surrogate (which the conversion to UTF-8 words its own way),
+// goes the general way.
+void CanonicalWriter::text(int, const QString& s) {
+    const QStringView v(s);
+    bool asItIs = true;
+    for (qsizetype i = 0; i < v.size() && asItIs; ++i) {
+        const char16_t c = v[i].unicode();
+        if (c < 0x20 || c == u'"' || c == u'\\') {
+            asItIs = false;
+        } else if (QChar::isSurrogate(c)) {
+            if (QChar::isHighSurrogate(c) && i + 1 < v.size() && QChar::isLowSurrogate(v[i + 1].unicode())) ++i;
+            else asItIs = false;
+        }
+    }
+    if (!asItIs) {
+        appendString(s.toStdString());
+        return;
+    }
+    constexpr qsizetype kPiece = 16 * 1024;
+    char buffer[3 * kPiece]; // UTF-8 takes at most three bytes for one UTF-16 unit
+    QStringEncoder encode(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    out += '"';
+    for (qsizetype at = 0; at < v.size();) {
+        qsizetype n = std::min(kPiece, v.size() - at);
+        // A surrogate pair stays whole.
+        if (at + n < v.size() && QChar::isHighSurrogate(v[at + n - 1].unicode())) --n;
+        const char* end = encode.appendToBuffer(buffer, v.sliced(at, n));
+        out.append(buffer, static_cast<std::size_t>(end - buffer));
+        at += n;
+    }
+    out += '"';
 }
 
 void CanonicalWriter::number(double x) {
@@ -231,7 +269,7 @@ void CanonicalWriter::band(const AudioBand& b) {
     number(key("high"), b.high);
     identifier(key("id"), b.id);
     number(key("low"), b.low);
-    text(key("name"), b.name.toStdString());
+    text(key("name"), b.name);
     number(key("release"), b.release);
     end('}');
 }
@@ -264,7 +302,7 @@ template <class T>
 void CanonicalWriter::value(const T& x) {
     if constexpr (std::is_same_v<T, bool>) boolean(0, x);
     else if constexpr (std::is_same_v<T, double>) number(x);
-    else if constexpr (std::is_same_v<T, QString>) text(0, x.toStdString());
+    else if constexpr (std::is_same_v<T, QString>) text(0, x);
     else if constexpr (std::is_same_v<T, QUuid>) identifier(0, x);
     else if constexpr (std::is_same_v<T, RGBA>) rgba(0, x);
     else if constexpr (std::is_same_v<T, KeyTrack>) list(0, x, [this](const Keyframe& k) { keyframe(k); });
@@ -294,6 +332,14 @@ void CanonicalWriter::layer(const Layer& l) {
                 value(entry);
             }
             end(']');
+        } else if constexpr (std::is_same_v<std::remove_cvref_t<decltype(v)>, QString>) {
+            // The name, the layer's only text.
+            if (elideName_) {
+                nameAt_ = out.size();
+                out += "\"\"";
+            } else {
+                value(v);
+            }
         } else {
             value(v);
         }
@@ -306,7 +352,7 @@ void CanonicalWriter::layer(const Layer& l) {
 void CanonicalWriter::projectHead(const ProjectData& p) {
     begin('{');
     if (p.audioOffset) number(key("audioOffset"), *p.audioOffset);
-    if (p.audioPath) text(key("audioPath"), p.audioPath->toStdString());
+    if (p.audioPath) text(key("audioPath"), *p.audioPath);
     if (p.background) rgba(key("background"), *p.background);
     if (p.bands) list(key("bands"), *p.bands, [this](const AudioBand& b) { band(b); });
     if (p.canvasH) integer(key("canvasH"), *p.canvasH);
@@ -360,7 +406,7 @@ void CanonicalWriter::layerInProject(const LayerData& l) {
 void CanonicalWriter::sessionHead(const SessionData& s) {
     begin('{');
     boolean(key("dirty"), s.dirty);
-    if (s.filePath) text(key("filePath"), s.filePath->toStdString());
+    if (s.filePath) text(key("filePath"), *s.filePath);
     key("project");
 }
 
@@ -406,10 +452,24 @@ std::optional<std::string> writeLayer(const LayerContent& layer, std::size_t siz
     return std::move(w.out);
 }
 
-bool isCanonicalLayerText(const LayerData& layer, std::string_view text, std::string& scratch) {
+bool isCanonicalLayerText(const LayerData& layer, std::string_view text, std::string& scratch,
+                          std::optional<std::pair<std::size_t, std::size_t>> nameAt) {
     CanonicalWriter w(JsonStyle::pretty);
     w.out = std::move(scratch);
     w.out.clear();
+    if (nameAt) {
+        // The text around the name, compared with the layer written with an empty name.
+        const auto [begin, end] = *nameAt;
+        w.elideName_ = true;
+        w.out.reserve(text.size() - (end - begin) + 2);
+        w.layerInProject(layer);
+        const std::string_view written = w.out;
+        const bool same = w.ok && begin <= end && end <= text.size() && written.size() >= w.nameAt_ + 2 &&
+                          text.substr(0, begin) == written.substr(0, w.nameAt_) &&
+                          text.substr(end) == written.substr(w.nameAt_ + 2);
+        scratch = std::move(w.out);
+        return same;
+    }
     w.out.reserve(text.size());
     w.layerInProject(layer);
     const bool same = w.ok && w.out == text;
@@ -417,28 +477,60 @@ bool isCanonicalLayerText(const LayerData& layer, std::string_view text, std::st
     return same;
 }
 
-std::string compactFromPretty(std::string_view pretty) {
-    std::string out;
-    out.reserve(pretty.size());
+CompactText::CompactText(std::string_view pretty) : pretty_(pretty.data()) {
+    // Runs at least this long stay where they are.
+    constexpr std::size_t kViewed = 64 * 1024;
+    const auto keep = [&](std::size_t at, std::size_t size) {
+        if (size == 0) return;
+        size_ += size;
+        if (size >= kViewed) {
+            parts_.push_back({at, size, true});
+            return;
+        }
+        if (parts_.empty() || parts_.back().viewed) parts_.push_back({own_.size(), 0, false});
+        parts_.back().size += size;
+        own_.append(pretty.data() + at, size);
+    };
+    own_.reserve(std::min(pretty.size(), kViewed));
     std::size_t i = 0;
     const std::size_t n = pretty.size();
     while (i < n) {
-        // A run without white space or strings is copied whole.
+        // A run without white space or strings is kept whole.
         std::size_t j = i;
         while (j < n && pretty[j] != ' ' && pretty[j] != '\n' && pretty[j] != '"') ++j;
-        out.append(pretty.data() + i, j - i);
+        keep(i, j - i);
         i = j;
         if (i == n) break;
         if (pretty[i] != '"') {
             ++i;
             continue;
         }
-        // A string, escapes and all, up to its closing quote.
+        // A string, escapes and all, up to its closing quote: the first quote after an
+        // even number of backslashes.
         j = i + 1;
-        while (pretty[j] != '"') j += pretty[j] == '\\' ? 2 : 1;
-        out.append(pretty.data() + i, j + 1 - i);
+        for (;;) {
+            const auto* quote = static_cast<const char*>(std::memchr(pretty.data() + j, '"', n - j));
+            j = quote == nullptr ? n - 1 : static_cast<std::size_t>(quote - pretty.data());
+            std::size_t backslashes = 0;
+            while (backslashes < j - i - 1 && pretty[j - 1 - backslashes] == '\\') ++backslashes;
+            if (quote == nullptr || backslashes % 2 == 0) break;
+            ++j;
+        }
+        keep(i, j + 1 - i);
         i = j + 1;
     }
+}
+
+void CompactText::appendPieces(std::vector<std::string_view>& pieces) const {
+    for (const Part& p : parts_) pieces.emplace_back((p.viewed ? pretty_ : own_.data()) + p.at, p.size);
+}
+
+std::string CompactText::str() const {
+    std::vector<std::string_view> pieces;
+    appendPieces(pieces);
+    std::string out;
+    out.reserve(size_);
+    for (const std::string_view piece : pieces) out += piece;
     return out;
 }
 

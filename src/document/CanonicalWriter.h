@@ -14,6 +14,7 @@
 #include "document/LayerContent.h"
 
 #include <optional>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,9 +44,15 @@ public:
     void sessionTail(const SessionData& s);
 
 private:
+    friend bool isCanonicalLayerText(const LayerData&, std::string_view, std::string&,
+                                     std::optional<std::pair<std::size_t, std::size_t>>);
+
     // Open containers: whether each has had a member yet.
     std::vector<char> open_;
     bool pretty_;
+    // A layer's name is left out (written as "") and where it would stand noted.
+    bool elideName_ = false;
+    std::size_t nameAt_ = 0;
 
     void newline();
     void begin(char c);
@@ -60,6 +67,7 @@ private:
     void boolean(int, bool b) { out += b ? "true" : "false"; }
     void name(int, std::string_view s);
     void text(int, std::string_view s) { appendString(s); }
+    void text(int, const QString& s);
     void identifier(int, const QUuid& id);
     void rgba(int, const RGBA& c);
     void point(double x, double y);
@@ -88,11 +96,38 @@ std::optional<std::string> writeLayer(const LayerContent& layer, std::size_t siz
 
 // Whether `text` is byte for byte the canonical text of `layer` as an element of a
 // project's list of layers. `scratch` holds the written text (reused between calls).
-bool isCanonicalLayerText(const LayerData& layer, std::string_view text, std::string& scratch);
+// `nameAt`, when given, is where the layer's name stands in `text` ([begin, end), quotes
+// included) written as it is, without escapes, which is how the writer writes it: only
+// the text around it is compared.
+bool isCanonicalLayerText(const LayerData& layer, std::string_view text, std::string& scratch,
+                          std::optional<std::pair<std::size_t, std::size_t>> nameAt = std::nullopt);
 
 // The compact form of a canonical pretty text or of a piece of one: the white space
-// outside strings left out.
-std::string compactFromPretty(std::string_view pretty);
+// outside strings left out. It is held as the pieces it is written from: the short runs
+// copied one after another, a long run (a text megabytes long) left where it stands in
+// `pretty`, which must outlive it. So a text of hundreds of megabytes is neither copied
+// nor kept twice.
+class CompactText {
+public:
+    CompactText() = default;
+    explicit CompactText(std::string_view pretty);
+
+    std::size_t size() const { return size_; }
+    // Appends its pieces to `pieces`, in order.
+    void appendPieces(std::vector<std::string_view>& pieces) const;
+    std::string str() const;
+
+private:
+    struct Part {
+        std::size_t at; // in `own_`, or in the pretty text when viewed
+        std::size_t size;
+        bool viewed;
+    };
+    const char* pretty_ = nullptr;
+    std::string own_;
+    std::vector<Part> parts_;
+    std::size_t size_ = 0;
+};
 
 // The compact session text around its project: `{"dirty":…,"filePath":…,"project":` and
 // `,"time":…}`. False when the time is not finite or the path not UTF-8.

@@ -43,11 +43,12 @@ BoundedRead readBounded(const QString& path, std::size_t maxBytes) {
         return fail(End::tooLarge, "the file is too large (" + megabytesText(measured) + "; the limit is " +
                                        megabytesText(maxBytes) + ")");
     }
-    // Straight into a buffer of the measured size (asking for the bound instead would
-    // reserve the bound and copy the text once more when it shrinks to fit); the file may
-    // have grown since it was measured: read on, never far past the bound.
+    // Straight into a buffer of the measured size and one byte more, so the read that
+    // finds the end needs no room of its own (asking for the bound instead would reserve
+    // the bound, and growing the buffer may copy the text once more); the file may have
+    // grown since it was measured: read on, never far past the bound.
     QByteArray& bytes = result.bytes;
-    bytes.resize(static_cast<qsizetype>(measured));
+    bytes.resize(static_cast<qsizetype>(measured) + 1);
     qsizetype got = 0;
     for (;;) {
         if (got == bytes.size()) {
@@ -73,6 +74,11 @@ bool readFileBounded(const QString& path, std::size_t maxBytes, QByteArray& out,
 }
 
 WriteOutcome writeFileAtomically(const QString& path, QByteArrayView bytes, std::string* error) {
+    const std::string_view piece(bytes.data(), static_cast<std::size_t>(bytes.size()));
+    return writeFileAtomically(path, std::span<const std::string_view>(&piece, 1), error);
+}
+
+WriteOutcome writeFileAtomically(const QString& path, std::span<const std::string_view> pieces, std::string* error) {
     if (const int fault = injectedFileFault("write", path)) {
         if (error) *error = systemErrorText(fault).toStdString();
         return WriteOutcome::notReplaced;
@@ -82,7 +88,7 @@ WriteOutcome writeFileAtomically(const QString& path, QByteArrayView bytes, std:
         if (error) *error = "cannot create the folder " + folder.toStdString();
         return WriteOutcome::notReplaced;
     }
-    return replaceFileAtomically(path, bytes, error);
+    return replaceFileAtomically(path, pieces, error);
 }
 
 } // namespace orvane

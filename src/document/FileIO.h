@@ -9,7 +9,9 @@
 #include <QString>
 
 #include <cstddef>
+#include <span>
 #include <string>
+#include <string_view>
 
 namespace orvane {
 
@@ -40,6 +42,8 @@ bool readFileBounded(const QString& path, std::size_t maxBytes, QByteArray& out,
 
 // replaceFileAtomically (model/AtomicWrite.h), creating the parent folder when missing.
 WriteOutcome writeFileAtomically(const QString& path, QByteArrayView bytes, std::string* error);
+// The same for bytes given as pieces, written one after another.
+WriteOutcome writeFileAtomically(const QString& path, std::span<const std::string_view> pieces, std::string* error);
 
 // "300 MB"-style size text used in messages (whole megabytes, rounded up).
 std::string megabytesText(std::size_t bytes);

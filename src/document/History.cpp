@@ -209,8 +209,8 @@ bool History::saveSession(const std::optional<QString>& path) {
 
     const ProjectText text = currentText();
     const SessionData around{ProjectData{}, project_.fileURL(), project_.dirty(), project_.time()};
-    const std::optional<std::string> bytes = text.empty() ? std::nullopt : encoding_->sessionText(text, around);
-    if (!bytes) {
+    LiveEncoding::SessionText bytes;
+    if (!encoding_->sessionText(text, around, bytes)) {
         // Nothing good to write yet: keep the write pending for when there is.
         SessionData whole = around;
         whole.project = snapshotProject(project_);
@@ -221,7 +221,7 @@ bool History::saveSession(const std::optional<QString>& path) {
     // A session that could not be read back would be lost at the next start: keep the
     // last one that can. The next change asks again.
     const QString folder = QFileInfo(target).absolutePath();
-    if (const std::string problem = readBackProblem(text, bytes->size()); !problem.empty()) {
+    if (const std::string problem = readBackProblem(text, bytes.size); !problem.empty()) {
         setSessionProblem("the session is too large to be read again (" + problem + ")", folder);
         return false;
     }
@@ -238,8 +238,7 @@ bool History::saveSession(const std::optional<QString>& path) {
         }
     }
     std::string error;
-    const WriteOutcome outcome =
-        writeFileAtomically(target, QByteArrayView(bytes->data(), static_cast<qsizetype>(bytes->size())), &error);
+    const WriteOutcome outcome = writeFileAtomically(target, bytes.pieces, &error);
     // A file that took the place is this window's, even when its folder could not be
     // synced: were it not recorded, the next write would take it for another window's
     // and move the window's own session aside.

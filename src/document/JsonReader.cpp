@@ -100,6 +100,27 @@ std::optional<double> numberValue(std::string_view token) {
     return std::nullopt;
 }
 
+// How many bytes from `p` on are, eight at a time, printable ASCII other than the quote
+// and the backslash: the bytes a string holds as they are. Stops at or before the first
+// other byte (the caller looks at the rest one by one); a text megabytes long is not
+// stepped through byte by byte.
+std::size_t plainAsciiRun(const unsigned char* p, const unsigned char* end) {
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t highs = 0x8080808080808080ULL;
+    // A byte below `n` (all bytes below 0x80): the borrow of the subtraction reaches its
+    // high bit.
+    const auto anyBelow = [](std::uint64_t w, std::uint64_t n) { return (w - ones * n) & ~w & highs; };
+    const auto anyEqual = [&](std::uint64_t w, std::uint64_t c) { return anyBelow(w ^ (ones * c), 1); };
+    const unsigned char* q = p;
+    while (end - q >= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, q, 8);
+        if ((w & highs) != 0 || anyBelow(w, 0x20) != 0 || anyEqual(w, '"') != 0 || anyEqual(w, '\\') != 0) break;
+        q += 8;
+    }
+    return static_cast<std::size_t>(q - p);
+}
+
 } // namespace
 
 const char* JsonReader::describe() const {
@@ -247,6 +268,7 @@ bool JsonReader::scanString(std::string* out, std::string_view* raw) {
     const auto* end = bytes + s_.size();
     std::size_t run = i_; // start of the bytes not yet copied to `out`
     for (;;) {
+        i_ += plainAsciiRun(bytes + i_, end);
         if (i_ >= s_.size()) syntax();
         const unsigned char c = bytes[i_];
         if (c == '"') break;
@@ -428,6 +450,16 @@ std::string JsonReader::string() {
     std::string_view raw;
     if (scanString(&out, &raw)) out.assign(raw);
     return out;
+}
+
+QString JsonReader::text(StringSpan* span) {
+    if (peek() != '"') fail(std::string("expected a string, found ") + describe());
+    const std::size_t begin = i_;
+    std::string unescaped;
+    std::string_view raw;
+    const bool plain = scanString(&unescaped, &raw);
+    if (span) *span = {begin, i_, plain};
+    return textFromUtf8(plain ? raw : std::string_view(unescaped));
 }
 
 QUuid JsonReader::identifier() {

@@ -17,6 +17,7 @@
 #include "model/Enums.h"
 #include "model/Geometry.h"
 
+#include <QString>
 #include <QUuid>
 
 #include <cstddef>
@@ -47,6 +48,17 @@ public:
     std::int64_t integer();
     bool boolean();
     std::string string();
+
+    // Where a string stands in the text: its quotes included, and whether it is written
+    // there as it is (no escapes), so that its bytes between the quotes are its text.
+    struct StringSpan {
+        std::size_t begin = 0;
+        std::size_t end = 0;
+        bool plain = false;
+    };
+    // The string at the cursor as text, decoded straight from the text read (a text of
+    // megabytes is not copied first); `span`, when given, says where it stands.
+    QString text(StringSpan* span = nullptr);
     QUuid identifier();
     Point point();
 

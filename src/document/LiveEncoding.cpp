@@ -206,27 +206,43 @@ void LiveEncoding::adoptLayerTexts(const std::shared_ptr<const QByteArray>& file
     }
 }
 
-std::optional<std::string> LiveEncoding::sessionText(const ProjectText& text, const SessionData& around) {
-    std::string before, after;
-    if (text.empty() || !writeSessionAround(around, before, after)) return std::nullopt;
+bool LiveEncoding::sessionText(const ProjectText& text, const SessionData& around, SessionText& out) {
+    out.pieces.clear();
+    out.size = 0;
+    if (text.empty() || !writeSessionAround(around, out.before, out.after)) return false;
     if (compactOf_ != text.fields()) {
-        compactHead_ = compactFromPretty(text.fields()->head);
-        compactTail_ = compactFromPretty(text.fields()->tail);
+        compactHead_ = CompactText(text.fields()->head);
+        compactTail_ = CompactText(text.fields()->tail);
         compactOf_ = text.fields();
     }
+    static constexpr std::string_view open = "[", comma = ",", close = "]";
+    const auto& layers = text.layers();
+    out.pieces.reserve(2 * layers.size() + 8);
+    out.pieces.push_back(out.before);
+    compactHead_.appendPieces(out.pieces);
+    out.pieces.push_back(open);
     // The current pieces are the entries' pieces, in order.
-    std::string out = std::move(before);
-    out.reserve(out.size() + text.size() + after.size());
-    text.appendCompactTo(out, compactHead_, compactTail_, [&](std::size_t i) -> const std::string& {
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+        if (i != 0) out.pieces.push_back(comma);
         Entry& e = *entries_[i];
-        if (e.compactOf != text.layers()[i]) {
-            e.compact = compactFromPretty(text.layers()[i]->text);
-            e.compactOf = text.layers()[i];
+        if (e.compactOf != layers[i]) {
+            e.compact = CompactText(layers[i]->text);
+            e.compactOf = layers[i];
         }
-        return e.compact;
-    });
-    out += after;
-    return out;
+        e.compact.appendPieces(out.pieces);
+    }
+    out.pieces.push_back(close);
+    compactTail_.appendPieces(out.pieces);
+    out.pieces.push_back(out.after);
+    for (const std::string_view piece : out.pieces) out.size += piece.size();
+    return true;
+}
+
+std::string LiveEncoding::SessionText::str() const {
+    std::string bytes;
+    bytes.reserve(size);
+    for (const std::string_view piece : pieces) bytes += piece;
+    return bytes;
 }
 
 } // namespace orvane

@@ -10,6 +10,7 @@
 // encoding holds notifies when it changes (the model's setters compare, the in-place
 // edits always notify), so what was not marked is what it was.
 
+#include "document/CanonicalWriter.h"
 #include "document/ProjectText.h"
 #include "model/ProjectModel.h"
 
@@ -19,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orvane {
@@ -41,8 +43,24 @@ public:
     // for layer i) take that text over, as views into the file's bytes.
     void adoptLayerTexts(const std::shared_ptr<const QByteArray>& file, const std::vector<LayerTextSpan>& spans);
 
-    // The session record's text (compact) around `text`, which must be current().
-    std::optional<std::string> sessionText(const ProjectText& text, const SessionData& around);
+    // The session record's text (compact) around `text`, which must be current(), as the
+    // pieces it is written from: the record's own fields, and the compact forms of the
+    // encoding's pieces, which this object keeps while they are current (a text of
+    // megabytes is not copied to be written). It stays where it is made: its pieces view
+    // its own texts too.
+    struct SessionText {
+        SessionText() = default;
+        SessionText(const SessionText&) = delete;
+        SessionText& operator=(const SessionText&) = delete;
+
+        std::string before; // the record up to its project
+        std::string after;  // the record after its project
+        std::vector<std::string_view> pieces;
+        std::size_t size = 0;
+        std::string str() const;
+    };
+    // False when the record cannot be written (`out` then holds nothing to write).
+    bool sessionText(const ProjectText& text, const SessionData& around, SessionText& out);
 
     // Whether anything was marked since the last encoding.
     bool changed() const { return changed_; }
@@ -59,7 +77,7 @@ private:
         LayerPiecePtr piece;
         // The compact text of `piece`, made when a session first needs it.
         LayerPiecePtr compactOf;
-        std::string compact;
+        CompactText compact;
     };
 
     void mark();
@@ -73,8 +91,8 @@ private:
     bool changed_ = true;
     FieldsPiecePtr fields_;
     FieldsPiecePtr compactOf_;
-    std::string compactHead_;
-    std::string compactTail_;
+    CompactText compactHead_;
+    CompactText compactTail_;
     ProjectText last_;
 };
 

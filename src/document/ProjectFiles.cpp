@@ -33,10 +33,12 @@ bool writeProject(ProjectModel& project, const QString& path, QString* error, QS
                      QStringLiteral(")");
         return false;
     }
-    const std::string bytes = text.str();
+    // Written from the encoding's pieces: a project of hundreds of megabytes is not put
+    // together in memory once more to be saved.
+    std::vector<std::string_view> pieces;
+    text.appendPieces(pieces);
     std::string writeError;
-    const WriteOutcome outcome =
-        writeFileAtomically(path, QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())), &writeError);
+    const WriteOutcome outcome = writeFileAtomically(path, pieces, &writeError);
     if (!replaced(outcome)) {
         if (error) *error = QString::fromStdString(writeError);
         return false;

@@ -146,7 +146,7 @@ AudioBand bandFrom(JsonReader& in) {
     double* const numbers[] = {&b.low, &b.high, &b.gain, &b.floor, &b.attack, &b.release};
     record(in, keys, [&](std::size_t i) {
         if (i == 0) b.id = in.identifier();
-        else if (i == 1) b.name = textFromUtf8(in.string());
+        else if (i == 1) b.name = in.text();
         else *numbers[i - 2] = in.number();
     });
     return b;
@@ -207,7 +207,7 @@ template <class T>
 T valueFrom(JsonReader& in) {
     if constexpr (std::is_same_v<T, bool>) return in.boolean();
     else if constexpr (std::is_same_v<T, double>) return in.number();
-    else if constexpr (std::is_same_v<T, QString>) return textFromUtf8(in.string());
+    else if constexpr (std::is_same_v<T, QString>) return in.text();
     else if constexpr (std::is_same_v<T, RGBA>) return rgbaFrom(in);
     else if constexpr (std::is_same_v<T, KeyTrack>) return recordsFrom<Keyframe>(in, kMaxFileKeysPerTrack, keyFrom);
     else return in.enumeration<T>();
@@ -222,12 +222,15 @@ const char* nullEntryProblem() {
     else return "expected a string, found null";
 }
 
+// `textSpan` gets where a text field (the name) stands in the text.
 template <class Field>
-void readLayerField(JsonReader& in, const Field& f, LayerData& l) {
+void readLayerField(JsonReader& in, const Field& f, LayerData& l, JsonReader::StringSpan* textSpan) {
     auto& out = f.of(l);
     using T = std::remove_cvref_t<decltype(out)>;
     if constexpr (Field::kind == LayerFieldKind::identity) {
         out = in.identifier();
+    } else if constexpr (std::is_same_v<T, QString>) {
+        out = in.text(textSpan);
     } else if constexpr (Field::kind == LayerFieldKind::paramMap) {
         using V = typename T::mapped_type;
         out = mapFrom<V>(in, kMaxFileParamEntries, nullEntryProblem<V>(), [&] { return valueFrom<V>(in); });
@@ -276,19 +279,27 @@ bool appliesUnchanged(const LayerData& l) {
 // layers, the layer).
 constexpr int kLayerDepth = 2;
 
-LayerData layerFrom(JsonReader& in, LayerTextSpan* span) {
+// Where a layer stands in the text, and its name in it.
+struct LayerSpans {
+    LayerTextSpan layer;
+    JsonReader::StringSpan name;
+};
+
+LayerData layerFrom(JsonReader& in, LayerSpans* spans) {
     static const Keys<kLayerFieldCount> keys{kLayerFieldKeys, all<kLayerFieldCount>()};
     LayerData l;
     const bool depthFits = in.depth() == kLayerDepth;
-    const auto [begin, end] =
-        record(in, keys, [&](std::size_t i) { withLayerField(i, [&](const auto& f) { readLayerField(in, f, l); }); });
+    JsonReader::StringSpan name;
+    const auto [begin, end] = record(in, keys, [&](std::size_t i) {
+        withLayerField(i, [&](const auto& f) { readLayerField(in, f, l, &name); });
+    });
     // Whether the text is laid out as the writer lays it out is asked once the whole file
-    // has read (canonicalLayers).
-    if (span) *span = {begin, end, depthFits && appliesUnchanged(l)};
+    // has read (readProjectFileText).
+    if (spans) *spans = {{begin, end, depthFits && appliesUnchanged(l)}, name};
     return l;
 }
 
-ProjectData projectFrom(JsonReader& in, std::vector<LayerTextSpan>* spans) {
+ProjectData projectFrom(JsonReader& in, std::vector<LayerSpans>* spans) {
     static const Keys<19> keys{{"version", "duration", "loop", "markers", "exportResolution", "exportFPS",
                                 "exportProRes", "audioPath", "layers", "canvasW", "canvasH", "background", "look",
                                 "exportScale", "exportCodec", "bands", "links", "nodePositions", "audioOffset"},
@@ -297,7 +308,7 @@ ProjectData projectFrom(JsonReader& in, std::vector<LayerTextSpan>* spans) {
     const auto layers = [&] {
         if (spans) spans->clear();
         return listFrom<LayerData>(in, kMaxFileLayers, "expected an object, found null", [&] {
-            LayerTextSpan span;
+            LayerSpans span;
             LayerData l = layerFrom(in, spans ? &span : nullptr);
             if (spans) spans->push_back(span);
             return l;
@@ -314,7 +325,7 @@ ProjectData projectFrom(JsonReader& in, std::vector<LayerTextSpan>* spans) {
             case 4: d.exportResolution = in.integer(); break;
             case 5: d.exportFPS = in.integer(); break;
             case 6: d.exportProRes = in.boolean(); break;
-            case 7: d.audioPath = textFromUtf8(in.string()); break;
+            case 7: d.audioPath = in.text(); break;
             case 8: d.layers = layers(); break;
             case 9: d.canvasW = in.integer(); break;
             case 10: d.canvasH = in.integer(); break;
@@ -359,7 +370,7 @@ SessionData sessionFrom(JsonReader& in) {
         [&](std::size_t i) {
             switch (i) {
             case 0: s.project = projectFrom(in, nullptr); break;
-            case 1: s.filePath = textFromUtf8(in.string()); break;
+            case 1: s.filePath = in.text(); break;
             case 2: s.dirty = in.boolean(); break;
             default: s.time = in.number(); break;
             }
@@ -437,22 +448,32 @@ JsonDecoded<ProjectFileText> readProjectFileText(const QString& path) {
     QByteArray bytes;
     if (!readFileBounded(path, projectTextLimit(), bytes, &out.error)) return out;
     const std::string_view text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-    std::vector<LayerTextSpan> spans;
-    auto decoded = decodeText<ProjectData>(text, [&](JsonReader& in) { return projectFrom(in, &spans); });
+    std::vector<LayerSpans> read;
+    auto decoded = decodeText<ProjectData>(text, [&](JsonReader& in) { return projectFrom(in, &read); });
     if (!decoded.ok()) {
         out.error = std::move(decoded.error);
         return out;
     }
     // Spans into the whole text, the mark included. A layer's own text stands for it only
-    // when it is exactly what the writer writes.
+    // when it is exactly what the writer writes. A name without escapes is its own
+    // canonical text: only the text around it is compared, so a name of megabytes is
+    // neither written again nor copied.
     const std::size_t mark = byteOrderMark(text);
     std::string scratch;
-    for (std::size_t i = 0; i < spans.size(); ++i) {
-        LayerTextSpan& s = spans[i];
+    std::vector<LayerTextSpan> spans;
+    spans.reserve(read.size());
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        LayerTextSpan s = read[i].layer;
         s.begin += mark;
         s.end += mark;
-        if (s.canonical)
-            s.canonical = isCanonicalLayerText(decoded.value->layers[i], text.substr(s.begin, s.end - s.begin), scratch);
+        if (s.canonical) {
+            const JsonReader::StringSpan& name = read[i].name;
+            std::optional<std::pair<std::size_t, std::size_t>> nameAt;
+            if (name.plain) nameAt.emplace(name.begin + mark - s.begin, name.end + mark - s.begin);
+            s.canonical =
+                isCanonicalLayerText(decoded.value->layers[i], text.substr(s.begin, s.end - s.begin), scratch, nameAt);
+        }
+        spans.push_back(s);
     }
     out.value.emplace(ProjectFileText{std::move(*decoded.value), std::make_shared<const QByteArray>(std::move(bytes)),
                                       std::move(spans)});

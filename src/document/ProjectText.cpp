@@ -80,6 +80,22 @@ void ProjectText::appendTo(std::string& out) const {
     out += parts_->fields->tail;
 }
 
+void ProjectText::appendPieces(std::vector<std::string_view>& pieces) const {
+    if (!parts_) return;
+    pieces.reserve(pieces.size() + 2 * parts_->layers.size() + 3);
+    pieces.push_back(parts_->fields->head);
+    if (parts_->layers.empty()) {
+        pieces.push_back(kEmptyList);
+    } else {
+        for (std::size_t i = 0; i < parts_->layers.size(); ++i) {
+            pieces.push_back(i == 0 ? kFirstLayer : kNextLayer);
+            pieces.push_back(parts_->layers[i]->text);
+        }
+        pieces.push_back(kListEnd);
+    }
+    pieces.push_back(parts_->fields->tail);
+}
+
 std::string ProjectText::str() const {
     std::string out;
     appendTo(out);

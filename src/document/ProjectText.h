@@ -63,19 +63,10 @@ public:
     // The bytes.
     std::string str() const;
     void appendTo(std::string& out) const;
-    // The bytes with the white space outside strings left out, each layer's compact text
-    // given by `compactLayer(index)`.
-    template <class CompactLayer>
-    void appendCompactTo(std::string& out, std::string_view head, std::string_view tail, CompactLayer&& layer) const {
-        out += head;
-        out += '[';
-        for (std::size_t i = 0; i < layers().size(); ++i) {
-            if (i != 0) out += ',';
-            out += layer(i);
-        }
-        out += ']';
-        out += tail;
-    }
+    // The bytes as the pieces they are made of, in order (views into the pieces, valid
+    // while this encoding lives): a text of hundreds of megabytes is written from them
+    // without being put together.
+    void appendPieces(std::vector<std::string_view>& pieces) const;
 
     friend bool operator==(const ProjectText& a, const ProjectText& b);
     friend bool operator==(const ProjectText& a, std::string_view bytes);

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -34,6 +35,33 @@ int writeAll(int fd, const char* data, std::size_t size) {
         size -= static_cast<std::size_t>(n);
     }
     return 0;
+}
+
+// Writes `pieces` one after another to `fd`: the small ones gathered into a buffer first
+// (a text of ten thousand layers is ten thousand pieces), the large ones straight from
+// where they are; 0 or the error number.
+int writePieces(int fd, std::span<const std::string_view> pieces) {
+    constexpr std::size_t kGathered = 256 * 1024;
+    std::string buffer;
+    const auto flush = [&] {
+        const int err = writeAll(fd, buffer.data(), buffer.size());
+        buffer.clear();
+        return err;
+    };
+    for (const std::string_view piece : pieces) {
+        if (buffer.size() + piece.size() <= kGathered) {
+            if (buffer.capacity() == 0) buffer.reserve(kGathered);
+            buffer += piece;
+            continue;
+        }
+        if (const int err = flush(); err != 0) return err;
+        if (piece.size() >= kGathered / 4) {
+            if (const int err = writeAll(fd, piece.data(), piece.size()); err != 0) return err;
+        } else {
+            buffer += piece;
+        }
+    }
+    return flush();
 }
 
 // The file a save of `path` replaces: `path` itself, or when it is a symbolic link, the
@@ -225,6 +253,11 @@ WriteOutcome commitReplacement(const QString& temporary, const QString& target, 
 }
 
 WriteOutcome replaceFileAtomically(const QString& path, QByteArrayView bytes, std::string* error) {
+    const std::string_view piece(bytes.data(), static_cast<std::size_t>(bytes.size()));
+    return replaceFileAtomically(path, std::span<const std::string_view>(&piece, 1), error);
+}
+
+WriteOutcome replaceFileAtomically(const QString& path, std::span<const std::string_view> pieces, std::string* error) {
     const auto fail = [&](const QString& message) {
         if (error) *error = message.toStdString();
         return WriteOutcome::notReplaced;
@@ -246,7 +279,7 @@ WriteOutcome replaceFileAtomically(const QString& path, QByteArrayView bytes, st
     if (!temporary.make(info.absoluteFilePath())) return fail(systemErrorText(temporary.error()));
     const QByteArray& temp = temporary.path();
     const int fd = temporary.takeDescriptor();
-    if (const int err = writeAll(fd, bytes.data(), static_cast<std::size_t>(bytes.size())); err != 0) {
+    if (const int err = writePieces(fd, pieces); err != 0) {
         ::close(fd);
         ::unlink(temp.constData());
         return fail(systemErrorText(err));

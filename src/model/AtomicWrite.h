@@ -13,7 +13,9 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <span>
 #include <string>
+#include <string_view>
 
 namespace orvane {
 
@@ -39,6 +41,9 @@ QString notDurableText(const QString& reason);
 
 // The folder must exist. `error` gets why on any outcome but done.
 WriteOutcome replaceFileAtomically(const QString& path, QByteArrayView bytes, std::string* error);
+// The same for a file whose bytes are `pieces`, one after another: a text held in pieces
+// (hundreds of megabytes of them) is written without being put together first.
+WriteOutcome replaceFileAtomically(const QString& path, std::span<const std::string_view> pieces, std::string* error);
 
 // For a file written by other means (a movie): the file a write to `path` replaces, as an
 // absolute path: `path` itself, or the file its chain of links ends at. Its temporary file

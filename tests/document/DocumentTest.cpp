@@ -203,6 +203,32 @@ TEST(ProjectFile, RecordWriterAgreesWithTheGeneralWriter) {
     EXPECT_EQ(encodeSession(s).text, encodeJson(sessionToJson(s), JsonStyle::compact).text);
     EXPECT_EQ(encodeProject(ProjectData{}), encodeJson(projectToJson(ProjectData{})).text);
 
+    // Texts of every kind, as names of layers and bands and as paths: other scripts, pairs
+    // of UTF-16 units (one across every place a long text is cut at), lone halves of a
+    // pair, characters that are escaped.
+    QString pairs = QString(16'382, QLatin1Char('a'));
+    for (int i = 0; i < 3000; ++i) pairs += QStringLiteral("b\U0001F600");
+    const QString texts[] = {
+        QStringLiteral("Spiral"),
+        QStringLiteral("\u00E9\u4E2D \U0001F600 \u007F"),
+        pairs,
+        QString(70'000, QLatin1Char('n')),
+        QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b"),
+        QStringLiteral("end") + QChar(0xD83D),
+        QChar(0xDE00) + QStringLiteral("start"),
+        QStringLiteral("q\"b\\c\n\t\x01"),
+    };
+    for (const QString& t : texts) {
+        SCOPED_TRACE(t.left(20).toStdString());
+        ProjectData named = d;
+        named.layers[1].name = t;
+        (*named.bands)[0].name = t;
+        named.audioPath = t;
+        EXPECT_EQ(encodeProject(named), encodeJson(projectToJson(named)).text);
+        const SessionData withPath{named, t, false, 0};
+        EXPECT_EQ(encodeSession(withPath).text, encodeJson(sessionToJson(withPath), JsonStyle::compact).text);
+    }
+
     // A string that is not UTF-8 cannot be written either.
     (*d.links)[0].param = "\xFF";
     EXPECT_EQ(encodeProject(d), "");

@@ -358,6 +358,83 @@ TEST_F(IncrementalHistory, TheSessionIsTheFullEncodingsSession) {
     writtenIs("after an undo");
 }
 
+// Names of every form, short and far longer than the runs a session's text copies (spaces
+// inside them, quotes, a backslash before the closing quote, other scripts, pairs of UTF-16
+// units at every place), opened from a file that writes them canonically or with escapes
+// the writer does not use: the history, the session and a save of the opened project all
+// hold the bytes of a full encoding.
+TEST_F(IncrementalHistory, NamesOfEveryFormAndLengthOpenSaveAndGoToTheSessionAsAFullEncoding) {
+    const auto repeated = [](const QString& piece, qsizetype times) {
+        QString out;
+        out.reserve(piece.size() * times);
+        for (qsizetype i = 0; i < times; ++i) out += piece;
+        return out;
+    };
+    const QString names[] = {
+        QStringLiteral("Spiral"),
+        QString(300'000, QLatin1Char('n')),
+        QStringLiteral("x") + QString(200'000, QLatin1Char(' ')) + QStringLiteral(" y"),
+        repeated(QStringLiteral("\"\\ \n"), 30'000) + QStringLiteral("\\"),
+        QStringLiteral("a") + repeated(QStringLiteral("\U0001F600"), 70'000),
+        repeated(QStringLiteral("\u00E9\u4E2D"), 50'000),
+    };
+    auto source = fullProject(sound.loader());
+    while (source->layers().size() < std::size(names)) source->addLayer();
+    for (std::size_t i = 0; i < std::size(names); ++i) source->layers()[i]->setName(names[i]);
+    const std::string canonical = bytesOf(*source);
+    // The short name written with an escape where the writer writes the letter itself.
+    std::string escaped = canonical;
+    const std::string plainName = "\"name\" : \"Spiral\"";
+    ASSERT_NE(escaped.find(plainName), std::string::npos);
+    escaped.replace(escaped.find(plainName), plainName.size(), "\"name\" : \"Spir\\u0061l\"");
+    // The text before the long names and after them as the writer does not write it: an
+    // identifier in lower case, a number with a fraction of nothing.
+    std::string around = canonical;
+    for (std::size_t i = 1; i < std::size(names); ++i) {
+        const std::string id = source->layers()[i]->id().toString(QUuid::WithoutBraces).toUpper().toStdString();
+        const std::size_t at = around.find("\"id\" : \"" + id);
+        ASSERT_NE(at, std::string::npos);
+        around.replace(at, 8 + id.size(), "\"id\" : \"" + QString::fromStdString(id).toLower().toStdString());
+    }
+    std::string after = canonical;
+    for (std::size_t at = 0; (at = after.find("\"outEnd\" : 9,", at)) != std::string::npos;)
+        after.replace(at, 12, "\"outEnd\" : 9.0");
+
+    const QString file = dir.filePath(QStringLiteral("names.orvane"));
+    for (const auto& [layout, text] : {std::pair{"canonical", canonical}, std::pair{"escaped", escaped},
+                                       std::pair{"identifiers in lower case", around},
+                                       std::pair{"numbers with fractions", after}}) {
+        SCOPED_TRACE(layout);
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(out.write(text.data(), static_cast<qint64>(text.size())), static_cast<qint64>(text.size()));
+        out.close();
+        ProjectModel opened;
+        History& h = History::of(opened);
+        h.setSoundLoader(sound.loader());
+        QString error;
+        ASSERT_TRUE(readProject(opened, file, &error)) << error.toStdString();
+        ASSERT_EQ(opened.layers().size(), std::size(names));
+        for (std::size_t i = 0; i < std::size(names); ++i) EXPECT_TRUE(opened.layers()[i]->name() == names[i]) << i;
+        const std::string full = bytesOf(opened);
+        EXPECT_EQ(full, canonical);
+        EXPECT_TRUE(h.committed() == full);
+
+        const QString session = dir.filePath(QStringLiteral("names-session.json"));
+        ASSERT_TRUE(h.saveSession(session));
+        QFile s(session);
+        ASSERT_TRUE(s.open(QIODevice::ReadOnly));
+        const SessionData record{snapshotProject(opened), opened.fileURL(), opened.dirty(), opened.time()};
+        EXPECT_TRUE(s.readAll().toStdString() == encodeSession(record).text);
+
+        const QString saved = dir.filePath(QStringLiteral("names-saved.orvane"));
+        ASSERT_TRUE(writeProject(opened, saved, &error)) << error.toStdString();
+        QFile f(saved);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(f.readAll().toStdString() == full);
+    }
+}
+
 // Steps share the pieces of what they did not change: 200 steps of one-layer edits hold
 // 200 new layer texts, not 200 projects.
 TEST_F(IncrementalHistory, StepsShareWhatTheyDidNotChange) {

@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -22,6 +24,31 @@
 #include <unistd.h>
 
 using namespace orvane;
+
+// A file written from pieces holds them one after another, small and large ones mixed,
+// however many there are.
+TEST(AtomicWrite, PiecesAreWrittenOneAfterAnother) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    std::vector<std::string> owned;
+    for (int i = 0; i < 20'000; ++i) owned.push_back(std::to_string(i) + ",");
+    owned.insert(owned.begin() + 7, std::string(300'000, 'a'));
+    owned.insert(owned.begin() + 500, std::string(70'000, 'b'));
+    owned.insert(owned.begin() + 501, std::string(1'000'000, 'c'));
+    owned.push_back(std::string(100'000, 'd'));
+    owned.push_back("");
+    std::vector<std::string_view> pieces(owned.begin(), owned.end());
+    std::string whole;
+    for (const std::string& p : owned) whole += p;
+    const QString file = dir.filePath(QStringLiteral("pieces"));
+    std::string error;
+    ASSERT_EQ(replaceFileAtomically(file, pieces, &error), WriteOutcome::done) << error;
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().toStdString() == whole);
+    ASSERT_EQ(replaceFileAtomically(file, std::span<const std::string_view>(), &error), WriteOutcome::done) << error;
+    EXPECT_EQ(QFileInfo(file).size(), 0);
+}
 
 TEST(AtomicWrite, FilesMadeWhileSavingCarryTheUsersMask) {
     QTemporaryDir dir;
