@@ -1,18 +1,20 @@
 // Projects at the file format's limits in the editor window, as the windowed program
 // builds it (offscreen, 1320 x 900, the real bottom and side panels, the history running):
 //
-// WindowOpenAtLimits/LAYERS/NAME_MB: reading a project of LAYERS layers whose first layer
-// has a name NAME_MB megabytes long, until the window has nothing left to do. Counters:
-// open_ms (the whole), read_ms (reading the file and putting it in the project, before the
-// window hears of it), longest_turn_ms (the longest the event loop was held at once: how
-// long the window was frozen), then, for the timeline and the curves editor shown in
+// WindowOpenAtLimits/LAYERS/NAME_MB: opening a project of LAYERS layers whose first layer
+// has a name NAME_MB megabytes long as the window opens a file (read in the background,
+// then made the project), until the window has nothing left to do. Counters: open_ms (the
+// whole), read_ms (until the file is the project), longest_turn_ms (the longest the event
+// loop was held at once: how long the window was frozen), then, for the timeline and the curves editor shown in
 // turn, their own longest turns, and quit_ms (the last housekeeping step, the session's
 // encoding and the window taken down, as quitting does them).
 #include "app/Shell.h"
+#include "app/WindowRun.h"
 #include "document/Document.h"
 #include "document/FilePanels.h"
 #include "document/History.h"
 #include "document/ProjectFiles.h"
+#include "document/ProjectOpening.h"
 #include "document/Snapshot.h"
 #include "document/ProjectText.h"
 #include "editor/Prefs.h"
@@ -26,6 +28,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
 
 using namespace orvane;
@@ -77,11 +80,12 @@ struct Settled {
     double longestTurnMs = 0;
 };
 
-Settled settle() {
+// With `until`, the turns go on until it holds as well.
+Settled settle(const std::function<bool()>& until = nullptr) {
     Settled s;
     const auto t0 = Clock::now();
     int quiet = 0;
-    while (quiet < 3 && msSince(t0) < 300'000) {
+    while ((quiet < 3 || (until && !until())) && msSince(t0) < 300'000) {
         const auto turn = Clock::now();
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents(QEventLoop::AllEvents);
@@ -101,6 +105,7 @@ void BM_WindowOpenAtLimits(benchmark::State& state) {
         ProjectModel project;
         ScriptedFilePanels panels;
         History& history = History::of(project);
+        openFilesInBackground(project);
         std::unique_ptr<MainWindow> window = makeMainWindow(project, panels);
         window->resize(1320, 900);
         window->show();
@@ -108,20 +113,17 @@ void BM_WindowOpenAtLimits(benchmark::State& state) {
         settle();
 
         const auto open0 = Clock::now();
-        QString error;
-        double longest = 0;
-        {
-            const auto read0 = Clock::now();
-            if (!readProject(project, limits.path, &error)) {
-                state.SkipWithError(error.toStdString().c_str());
-                break;
-            }
-            longest = msSince(read0);
-            state.counters["read_ms"] = longest;
+        ProjectFiles::openFile(project, panels, limits.path);
+        const auto ended = [&] { return !ProjectOpening::of(project).opening(); };
+        const Settled read = settle(ended);
+        if (project.fileURL() != limits.path) {
+            state.SkipWithError(project.exportError().value_or(QStringLiteral("the file did not open")).toStdString().c_str());
+            break;
         }
+        state.counters["read_ms"] = read.ms;
         const Settled opened = settle();
         state.counters["open_ms"] = msSince(open0);
-        state.counters["longest_turn_ms"] = std::max(longest, opened.longestTurnMs);
+        state.counters["longest_turn_ms"] = std::max(read.longestTurnMs, opened.longestTurnMs);
 
         // The editors of the bottom panel, each shown in turn.
         project.setPanelMode(PanelMode::curves);

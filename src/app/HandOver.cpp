@@ -3,6 +3,7 @@
 #include "ArgumentCheck.h"
 
 #include "document/ProjectFiles.h"
+#include "document/ProjectOpening.h"
 #include "model/ProjectModel.h"
 #include "model/ShownText.h"
 
@@ -92,8 +93,7 @@ HandedFiles openHandedOver(ProjectModel& project, FilePanels& panels, const Hand
         return {};
     }
     if (!ProjectFiles::confirmDiscard(project, panels)) return {};
-    QString error;
-    if (!readProject(project, *path, &error)) refuse(*path, error);
+    ProjectFiles::openFile(project, panels, *path);
     return {};
 }
 
@@ -117,10 +117,11 @@ void HandOverQueue::start() {
 
 void HandOverQueue::run() {
     if (!started_ || busy_ || waiting_.empty()) return;
-    if (QApplication::activeModalWidget() != nullptr || project_.exportError()) {
+    if (QApplication::activeModalWidget() != nullptr || project_.exportError() || opening()) {
         // A dialog is asking something: its answer may change what the next hand-over
         // does (a prompt about the project it would replace), so it goes first. An error
         // not yet cleared is an alert on its way up (it comes a turn later) or still shown.
+        // A file still being read becomes the project the next hand-over asks about.
         retry_.start();
         return;
     }
@@ -132,6 +133,11 @@ void HandOverQueue::run() {
     busy_ = false;
     // The next one after what this one showed (an alert comes up on a later turn).
     if (!waiting_.empty()) QTimer::singleShot(0, this, &HandOverQueue::run);
+}
+
+bool HandOverQueue::opening() const {
+    const ProjectOpening* o = ProjectOpening::find(project_);
+    return o != nullptr && o->opening().has_value();
 }
 
 } // namespace orvane

@@ -24,7 +24,8 @@ class ProjectModel;
 HandedFiles commandLineFiles(const Args& args);
 
 // Opens the first ".orvane" file of `files` (in any letter case) as File, Open does
-// (after the unsaved-changes prompt); a failure goes to the project's exportError, about
+// (after the unsaved-changes prompt; for the window's project the file is read in the
+// background, ProjectFiles::openFile); a failure goes to the project's exportError, about
 // opening. Other files are passed over; with none among them, the first file is refused
 // with the reason (not there, a folder, not a project file). A name the program cannot
 // keep as text (not UTF-8) is refused with that reason. A path longer than any the program
@@ -33,8 +34,8 @@ HandedFiles commandLineFiles(const Args& args);
 HandedFiles openHandedOver(ProjectModel& project, FilePanels& panels, const HandedFiles& files);
 
 // Hand-overs in the order they came, each run from the event loop once no modal dialog
-// (the unsaved-changes prompt, an alert, a file panel) is open and no alert is waiting
-// to come up: one that arrives while
+// (the unsaved-changes prompt, an alert, a file panel) is open, no alert is waiting
+// to come up and no file is still being read: one that arrives while
 // the prompt asks about the open project waits for the answer, so prompts never stack
 // and none names a project that is gone.
 class HandOverQueue : public QObject {
@@ -46,10 +47,12 @@ public:
     // Lets the queue run (after start-up).
     void start();
     // Nothing waiting and nothing being opened.
-    bool idle() const { return waiting_.empty() && !busy_; }
+    bool idle() const { return waiting_.empty() && !busy_ && !opening(); }
 
 private:
     void run();
+    // A file handed over is still being read (in the background).
+    bool opening() const;
 
     ProjectModel& project_;
     FilePanels& panels_;

@@ -15,6 +15,7 @@
 
 #include "document/History.h"
 #include "document/ProjectFiles.h"
+#include "document/ProjectOpening.h"
 #include "document/SessionStart.h"
 #include "document/SoundLoading.h"
 #include "editor/ExportCommands.h"
@@ -46,6 +47,13 @@ ProjectModel& sharedProject() {
     return *project;
 }
 
+void openFilesInBackground(ProjectModel& project) {
+    ProjectOpening& opening = ProjectOpening::of(project);
+    opening.setInBackground(true);
+    // Nothing replaces the project under a dialog, which may be asking about it.
+    opening.setReadyToApply([] { return QApplication::activeModalWidget() == nullptr; });
+}
+
 void startUp(ProjectModel& project) {
     static bool started = false;
     if (started) return;
@@ -54,6 +62,7 @@ void startUp(ProjectModel& project) {
     History& history = History::of(project);
     history.setSessionEnabled();
     loadSoundsInBackground(project); // the session's sound too
+    openFilesInBackground(project);
     const QString session = History::sessionURL();
     const SessionStart restored = restoreSessionAtStart(history, session);
     if (const QString message = restored.message(session); !message.isEmpty())
@@ -76,6 +85,8 @@ bool shutDown(ProjectModel& project, std::chrono::milliseconds waitForWorkers) {
                        "\u201D (" + boundedText(history.sessionError()) + "): the work of this window is not kept.");
     }
     if (history.sessionNote() != noted) printErrorLine(history.sessionNote().toStdString());
+    // A file still being read is given up: the session written is the window's last word.
+    if (ProjectOpening* opening = ProjectOpening::find(project)) opening->cancel();
     SoundLoading::of(project).stop();
     // Loads given up end in their own time; none may run on into what quitting takes down.
     // A worker held in the kernel (a read from a share that dropped) does not hold quitting:
@@ -184,9 +195,11 @@ int runWindow(int argc, char** argv, const Args& args) {
         history.setSessionGuard([] { return std::string("this window has closed"); });
     });
 
+    // The session is the project's before the window shows, so the window never shows
+    // held while a large session is read: it comes up with what it restored.
+    startUp(project);
     window->show();
     updater.check(); // the silent check, once per process with start-up
-    startUp(project);
     handOvers.start();
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [&project] { shutDown(project); });
     return app.exec();

@@ -28,15 +28,20 @@ ProjectModel& sharedProject();
 // in a small note of its own).
 int runWindow(int argc, char** argv, const Args& args);
 
+// The window's project reads the files it opens on a thread of its own (ProjectOpening),
+// and takes what was read only while no dialog is open.
+void openFilesInBackground(ProjectModel& project);
+
 // Start-up, once per process: what killed exports left is removed, session saving on,
-// sounds loading in the background, the session restored, housekeeping on.
+// sounds loading and files opening in the background, the session restored, housekeeping
+// on. The windowed program runs it before its window shows.
 void startUp(ProjectModel& project);
 
 // How long quitting waits for the sound layer's threads it told to stop.
 inline constexpr std::chrono::milliseconds kQuitWaitForWorkers{3000};
 
 // Quitting: a last housekeeping step and the session file written (a sound still loading
-// keeps its path in it), then any load given up, waiting at most `waitForWorkers` for the
+// keeps its path in it), then any load and any file still being read given up, waiting at most `waitForWorkers` for the
 // threads told to stop; a running movie export is cancelled first and leaves nothing
 // behind. False when a thread still runs: the process then ends without it.
 bool shutDown(ProjectModel& project, std::chrono::milliseconds waitForWorkers = kQuitWaitForWorkers);

@@ -28,6 +28,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -150,5 +151,9 @@ struct ProjectFileText {
     std::vector<LayerTextSpan> layers;
 };
 JsonDecoded<ProjectFileText> readProjectFileText(const QString& path);
+// The same for a reading on a thread of its own: the size bound in force is given (it is
+// the window's to change), and the reading gives up once `cancel` is set.
+JsonDecoded<ProjectFileText> readProjectFileText(const QString& path, std::size_t limit,
+                                                 const std::atomic<bool>* cancel);
 
 } // namespace orvane

@@ -20,7 +20,7 @@ std::string megabytesText(std::size_t bytes) {
     return std::to_string(bytes / mb + (bytes % mb != 0 ? 1 : 0)) + " MB";
 }
 
-BoundedRead readBounded(const QString& path, std::size_t maxBytes) {
+BoundedRead readBounded(const QString& path, std::size_t maxBytes, const std::atomic<bool>* cancel) {
     using End = BoundedRead::End;
     BoundedRead result;
     const auto fail = [&result](End end, std::string why) {
@@ -49,14 +49,17 @@ BoundedRead readBounded(const QString& path, std::size_t maxBytes) {
     // grown since it was measured: read on, never far past the bound.
     QByteArray& bytes = result.bytes;
     bytes.resize(static_cast<qsizetype>(measured) + 1);
+    // In pieces, so a read that is given up ends soon.
+    constexpr qsizetype kPiece = qsizetype{16} << 20;
     qsizetype got = 0;
     for (;;) {
+        if (cancel && cancel->load(std::memory_order_relaxed)) return fail(End::unreadable, "the read was given up");
         if (got == bytes.size()) {
             if (static_cast<std::size_t>(got) > maxBytes)
                 return fail(End::tooLarge, "the file is too large (the limit is " + megabytesText(maxBytes) + ")");
             bytes.resize(got + (qsizetype{1} << 16));
         }
-        const long long n = file.read(bytes.data() + got, static_cast<std::size_t>(bytes.size() - got));
+        const long long n = file.read(bytes.data() + got, static_cast<std::size_t>(std::min(bytes.size() - got, kPiece)));
         if (n < 0) return fail(End::unreadable, systemErrorText(errno).toStdString());
         if (n == 0) break;
         got += static_cast<qsizetype>(n);

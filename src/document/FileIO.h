@@ -8,6 +8,7 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <atomic>
 #include <cstddef>
 #include <span>
 #include <string>
@@ -34,8 +35,9 @@ struct BoundedRead {
 // Reads the whole of a regular file, of at most `maxBytes` bytes (see RegularFile: a FIFO
 // or device never blocks or streams forever, even one swapped in at the last moment). A
 // file larger than the bound is not taken into memory: only its start is read, to tell a
-// file that can be read from one that cannot.
-BoundedRead readBounded(const QString& path, std::size_t maxBytes);
+// file that can be read from one that cannot. A read on a thread of its own gives up
+// between its pieces once `cancel` is set (it ends unread).
+BoundedRead readBounded(const QString& path, std::size_t maxBytes, const std::atomic<bool>* cancel = nullptr);
 
 // readBounded into `out`: false, with `error` set, when it was not read whole.
 bool readFileBounded(const QString& path, std::size_t maxBytes, QByteArray& out, std::string* error);

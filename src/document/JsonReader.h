@@ -20,6 +20,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -31,6 +32,8 @@ namespace orvane {
 
 // The text is not well-formed JSON (or nests too deep).
 struct JsonSyntaxError {};
+// The reading was given up (see JsonReader::setCancel).
+struct JsonReadCancelled {};
 
 class JsonReader {
 public:
@@ -41,6 +44,10 @@ public:
         path_.reserve(kMaxJsonDepth + 1);
         space();
     }
+
+    // A reading on a thread of its own gives up once `cancel` is set: the next entry of a
+    // list or an object throws JsonReadCancelled.
+    void setCancel(const std::atomic<bool>* cancel) { cancel_ = cancel; }
 
     bool atNull(); // true (and the null consumed) when the value is null
     void skip();   // the whole value at the cursor, checked
@@ -85,6 +92,7 @@ public:
                         break;
                     }
                     path_.back().index = k;
+                    checkCancel();
                     element(k);
                     if (!nextElement(']')) break;
                 }
@@ -114,6 +122,7 @@ public:
                         over = true;
                         break;
                     }
+                    checkCancel();
                     member(memberKey());
                     if (!nextElement('}')) break;
                 }
@@ -151,6 +160,11 @@ private:
     std::size_t i_ = 0;
     int depth_ = 0;
     std::vector<Segment> path_;
+    const std::atomic<bool>* cancel_ = nullptr;
+
+    void checkCancel() const {
+        if (cancel_ && cancel_->load(std::memory_order_relaxed)) throw JsonReadCancelled{};
+    }
 
     char peek() const { return i_ < s_.size() ? s_[i_] : '\0'; }
     const char* describe() const;

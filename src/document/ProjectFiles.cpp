@@ -3,6 +3,7 @@
 #include "document/Document.h"
 #include "document/FileIO.h"
 #include "document/History.h"
+#include "document/ProjectOpening.h"
 #include "document/Snapshot.h"
 #include "model/ShownText.h"
 #include "model/WriteLeftovers.h"
@@ -56,14 +57,12 @@ bool writeProject(ProjectModel& project, const QString& path, QString* error, QS
     return true;
 }
 
-bool readProject(ProjectModel& project, const QString& path, QString* error) {
-    auto decoded = readProjectFileText(path);
-    if (!decoded.ok()) {
-        if (error) *error = QString::fromStdString(decoded.error);
-        return false;
-    }
+namespace {
+
+// A file read and decoded becomes the project: playhead at the end, the file remembered,
+// clean, undo history restarted, session written.
+void applyOpenedFile(ProjectModel& project, const QString& path, const ProjectFileText& file) {
     History& history = History::of(project);
-    const ProjectFileText& file = *decoded.value;
     applyProject(project, file.data, history.soundLoader());
     project.setTime(project.duration());
     project.setFileURL(path);
@@ -73,10 +72,28 @@ bool readProject(ProjectModel& project, const QString& path, QString* error) {
     history.encoding().adoptLayerTexts(file.bytes, file.layers);
     history.resetHistory();
     history.saveSession();
+}
+
+// A read of the window's still running is given up: a later request wins.
+void giveUpOpening(const ProjectModel& project) {
+    if (ProjectOpening* opening = ProjectOpening::find(project)) opening->cancel();
+}
+
+} // namespace
+
+bool readProject(ProjectModel& project, const QString& path, QString* error) {
+    giveUpOpening(project);
+    auto decoded = readProjectFileText(path);
+    if (!decoded.ok()) {
+        if (error) *error = QString::fromStdString(decoded.error);
+        return false;
+    }
+    applyOpenedFile(project, path, *decoded.value);
     return true;
 }
 
 void newProject(ProjectModel& project) {
+    giveUpOpening(project);
     History& history = History::of(project);
     {
         const ProjectModel fresh;
@@ -131,8 +148,9 @@ bool save(ProjectModel& project, FilePanels& panels) {
     return saveTo(project, *project.fileURL());
 }
 
-bool confirmDiscard(ProjectModel& project, FilePanels& panels) {
-    if (!project.dirty()) return true;
+namespace {
+// The unsaved-changes prompt, whatever the dirty flag says.
+bool askToDiscard(ProjectModel& project, FilePanels& panels) {
     switch (panels.askSaveChanges(displayName(project))) {
     case SaveChoice::save: return save(project, panels);
     case SaveChoice::dontSave: return true;
@@ -140,14 +158,32 @@ bool confirmDiscard(ProjectModel& project, FilePanels& panels) {
     }
     return false;
 }
+} // namespace
+
+bool confirmDiscard(ProjectModel& project, FilePanels& panels) {
+    if (!project.dirty()) return true;
+    return askToDiscard(project, panels);
+}
 
 void open(ProjectModel& project, FilePanels& panels) {
     if (!confirmDiscard(project, panels)) return;
     const auto path = panels.chooseOpenPath(project);
     if (!path || path->isEmpty()) return;
-    QString error;
-    if (!readProject(project, *path, &error))
-        project.setExportError(couldNotOpenText(*path, error), ErrorSubject::opening);
+    openFile(project, panels, *path);
+}
+
+void openFile(ProjectModel& project, FilePanels& panels, const QString& path) {
+    // The project as the prompt was answered about it: an edit made while the file is read
+    // is the user's work again, and is asked about before anything replaces it.
+    const ProjectText answered = History::of(project).currentText();
+    ProjectOpening::of(project).read(path, [&project, &panels, path, answered](ProjectOpening::Read& read) {
+        if (!read.ok()) {
+            project.setExportError(couldNotOpenText(path, QString::fromStdString(read.error)), ErrorSubject::opening);
+            return;
+        }
+        if (!(History::of(project).currentText() == answered) && !askToDiscard(project, panels)) return;
+        applyOpenedFile(project, path, *read.value);
+    });
 }
 
 } // namespace ProjectFiles

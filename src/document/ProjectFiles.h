@@ -28,12 +28,13 @@ bool writeProject(ProjectModel& project, const QString& path, QString* error = n
 
 // Reads and decodes `path` and applies it: playhead at the end, the file remembered,
 // clean, undo history restarted, session written. On failure (`error` says why)
-// nothing of the project has changed.
+// nothing of the project has changed. Always at once; a read of the window's still
+// running in the background (ProjectOpening) is given up.
 bool readProject(ProjectModel& project, const QString& path, QString* error = nullptr);
 
 // Replaces the project with a fresh default one (one layer, selected; 10 s long with
 // the playhead at 10 s; no markers, sound or file), clean, history restarted, session
-// written. No prompt: callers ask first.
+// written. No prompt: callers ask first. A file still being read is given up.
 void newProject(ProjectModel& project);
 
 // "Could not open <file name>: <reason>", the name and the reason cut to a bounded length
@@ -51,9 +52,16 @@ bool save(ProjectModel& project, FilePanels& panels);
 // True at once for a clean project; otherwise asks "Save changes to “…”?": Save gives
 // the result of save(), Don’t Save gives true, Cancel false.
 bool confirmDiscard(ProjectModel& project, FilePanels& panels);
-// After confirmDiscard, an open panel, then readProject; a failure sets the project's
-// error text "Could not open <file name>: …" and leaves the project as it was.
+// After confirmDiscard, an open panel, then openFile.
 void open(ProjectModel& project, FilePanels& panels);
+// Opens the file at `path` once the prompt has been answered, as File > Open does with
+// the file chosen: read at once, or for the window's project on a thread of its own
+// (ProjectOpening) while the window answers, a later open or a new project giving it up.
+// When the project was edited while the file was read, the prompt comes again before
+// anything is replaced (Cancel keeps the project and drops the file). Applied as
+// readProject applies it; a failure sets the project's error text "Could not open <file
+// name>: …" and leaves the project as it was. `panels` must outlive the read.
+void openFile(ProjectModel& project, FilePanels& panels, const QString& path);
 
 } // namespace ProjectFiles
 } // namespace orvane

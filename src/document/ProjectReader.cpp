@@ -384,26 +384,30 @@ SessionData sessionFrom(JsonReader& in) {
 // Some editors start a UTF-8 text with a byte-order mark; it is not part of the JSON.
 std::size_t byteOrderMark(std::string_view text) { return text.starts_with("\xEF\xBB\xBF") ? 3 : 0; }
 
+// Decodes `text` of at most `limit` bytes; a reading given up through `cancel` throws
+// JsonReadCancelled.
 template <class T, class Map>
-JsonDecoded<T> decodeText(std::string_view text, Map&& map) {
+JsonDecoded<T> decodeText(std::string_view text, std::size_t limit, Map&& map,
+                          const std::atomic<bool>* cancel = nullptr) {
     text.remove_prefix(byteOrderMark(text));
     JsonDecoded<T> out;
-    if (text.size() > projectTextLimit()) {
-        out.error = validateJson(text, projectTextLimit());
+    if (text.size() > limit) {
+        out.error = validateJson(text, limit);
         return out;
     }
     try {
         JsonReader in(text);
+        in.setCancel(cancel);
         out.value.emplace(map(in));
         in.finish();
     } catch (const JsonSyntaxError&) {
         out.value.reset();
-        out.error = validateJson(text, projectTextLimit());
+        out.error = validateJson(text, limit);
         if (out.error.empty()) out.error = "not valid JSON";
     } catch (const JsonDecodeError& e) {
         out.value.reset();
         // A fault of the text anywhere wins, as if the whole text had been checked first.
-        out.error = validateJson(text, projectTextLimit());
+        out.error = validateJson(text, limit);
         if (out.error.empty()) out.error = jsonErrorText(e);
     }
     return out;
@@ -415,7 +419,7 @@ JsonDecoded<T> readFile(const QString& path, Map&& map) {
     std::string error;
     if (!readFileBounded(path, projectTextLimit(), bytes, &error)) return {std::nullopt, error};
     return decodeText<T>(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
-                         std::forward<Map>(map));
+                         projectTextLimit(), std::forward<Map>(map));
 }
 
 std::size_t& textLimitSlot() {
@@ -430,11 +434,11 @@ std::size_t projectTextLimit() { return textLimitSlot(); }
 void setProjectTextLimit(std::size_t bytes) { textLimitSlot() = bytes == 0 ? kMaxProjectFileBytes : bytes; }
 
 JsonDecoded<ProjectData> decodeProject(std::string_view text) {
-    return decodeText<ProjectData>(text, [](JsonReader& in) { return projectFrom(in, nullptr); });
+    return decodeText<ProjectData>(text, projectTextLimit(), [](JsonReader& in) { return projectFrom(in, nullptr); });
 }
 
 JsonDecoded<SessionData> decodeSession(std::string_view text) {
-    return decodeText<SessionData>(text, sessionFrom);
+    return decodeText<SessionData>(text, projectTextLimit(), sessionFrom);
 }
 
 JsonDecoded<ProjectData> readProjectFile(const QString& path) {
@@ -444,12 +448,27 @@ JsonDecoded<ProjectData> readProjectFile(const QString& path) {
 JsonDecoded<SessionData> readSessionFile(const QString& path) { return readFile<SessionData>(path, sessionFrom); }
 
 JsonDecoded<ProjectFileText> readProjectFileText(const QString& path) {
+    return readProjectFileText(path, projectTextLimit(), nullptr);
+}
+
+JsonDecoded<ProjectFileText> readProjectFileText(const QString& path, std::size_t limit,
+                                                 const std::atomic<bool>* cancel) {
     JsonDecoded<ProjectFileText> out;
-    QByteArray bytes;
-    if (!readFileBounded(path, projectTextLimit(), bytes, &out.error)) return out;
+    BoundedRead file = readBounded(path, limit, cancel);
+    if (!file.ok()) {
+        out.error = std::move(file.error);
+        return out;
+    }
+    QByteArray bytes = std::move(file.bytes);
     const std::string_view text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
     std::vector<LayerSpans> read;
-    auto decoded = decodeText<ProjectData>(text, [&](JsonReader& in) { return projectFrom(in, &read); });
+    JsonDecoded<ProjectData> decoded;
+    try {
+        decoded = decodeText<ProjectData>(text, limit, [&](JsonReader& in) { return projectFrom(in, &read); }, cancel);
+    } catch (const JsonReadCancelled&) {
+        out.error = "the read was given up";
+        return out;
+    }
     if (!decoded.ok()) {
         out.error = std::move(decoded.error);
         return out;

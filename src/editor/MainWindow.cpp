@@ -8,6 +8,7 @@
 #include "editor/rules/MainWindowRules.h"
 #include "MenuBuilder.h"
 #include "SafeOpen.h"
+#include "OpeningNotice.h"
 #include "SessionNotice.h"
 #include "Typing.h"
 #include "Watch.h"
@@ -67,14 +68,16 @@ MainWindow::MainWindow(ProjectModel& project, FilePanels& panels, const BottomPa
     : QMainWindow(parent), project_(project), panels_(panels) {
     // Before any control is made: the keys and the focus rules reach every one of them.
     installControlKeys();
-    // The session notice above the content, taking room only while it shows.
+    // The notices above the content, taking room only while they show.
     auto* central = new QWidget(this);
     auto* column = new QVBoxLayout(central);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     sessionNotice_ = new SessionNotice(History::of(project_), central);
+    openingNotice_ = new OpeningNotice(project_, central);
     content_ = new ContentView(project_, bottom, std::move(side), central);
     column->addWidget(sessionNotice_);
+    column->addWidget(openingNotice_);
     column->addWidget(content_, 1);
     view_ = new WindowView(this);
     view_->setWidget(central);
@@ -113,7 +116,7 @@ MainWindow::MainWindow(ProjectModel& project, FilePanels& panels, const BottomPa
     toolbar->addWidget(exportButton_);
     addToolBar(Qt::TopToolBarArea, toolbar);
     // The regions Tab walks one after the other, and F6 goes between.
-    const QList<QWidget*> regions{toolbar, sessionNotice_, content_->layersPanel(), content_->canvasColumn(),
+    const QList<QWidget*> regions{toolbar, sessionNotice_, openingNotice_, content_->layersPanel(), content_->canvasColumn(),
                                   content_->sideColumn(), content_->bottomPanel()};
     for (QWidget* region : regions) markTabGroup(region);
     markNoTabGroup(view_);

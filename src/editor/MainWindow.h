@@ -1,7 +1,8 @@
 #pragma once
 // The editor window: its content, the title (the project's name, " (edited)" while
-// dirty), the toolbar with the update badge and the Export menu, the notice that the
-// session cannot be written (SessionNotice), and the alert that shows whatever lands in
+// dirty), the toolbar with the update badge and the Export menu, the notices that the
+// session cannot be written (SessionNotice) and which file is being opened
+// (OpeningNotice), and the alert that shows whatever lands in
 // the project's `exportError`, titled by what it is about ("Export", "Open", …). Tab walks
 // the whole window by its regions (WindowTabbing.h); F6 goes from region to region; Escape
 // cancels a running movie export as the progress card's "Cancel" does; Return that no
@@ -30,6 +31,7 @@ namespace orvane {
 
 class FilePanels;
 class ProjectModel;
+class OpeningNotice;
 class SessionNotice;
 class WindowView;
 
@@ -48,6 +50,8 @@ public:
     QMessageBox* alert() const { return alert_; }
     // The strip that shows while the session file cannot be written.
     SessionNotice* sessionNotice() const { return sessionNotice_; }
+    // The strip that shows while a file being opened is read.
+    OpeningNotice* openingNotice() const { return openingNotice_; }
 
     // Shows the update badge for a newer version's page, or hides it.
     void setUpdateURL(const std::optional<QUrl>& url);
@@ -77,6 +81,7 @@ private:
     ProjectModel& project_;
     FilePanels& panels_;
     SessionNotice* sessionNotice_;
+    OpeningNotice* openingNotice_;
     ContentView* content_;
     WindowView* view_;
     bool opened_ = false;

@@ -6,26 +6,21 @@
 // make way for its session, the strip names where it went, for the rest of the window's
 // life. Hidden otherwise, it takes no room.
 
-#include <QFrame>
-
-class QLabel;
+#include "NoticeStrip.h"
 
 namespace orvane {
 
 class History;
 
-class SessionNotice : public QFrame {
+class SessionNotice : public NoticeStrip {
     Q_OBJECT
 public:
     explicit SessionNotice(History& history, QWidget* parent = nullptr);
-
-    QLabel* label() const { return label_; }
 
 private:
     void refresh();
 
     History& history_;
-    QLabel* label_;
 };
 
 } // namespace orvane

@@ -2,16 +2,28 @@
 
 #include <QFile>
 
+#include <chrono>
+#include <thread>
+
 namespace orvane {
 
-int injectedFileFault(const char* operation, const QString& path) {
+namespace {
+
+// The table's text; empty without one.
+QByteArray faultTable() {
     const QByteArray table = qgetenv(fileFaultsVariable);
-    if (table.isEmpty()) return 0;
+    if (table.isEmpty()) return {};
     QFile file(QFile::decodeName(table));
-    if (!file.open(QIODevice::ReadOnly)) return 0;
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.readAll();
+}
+
+// The number of the table's line for `operation` on `path`, or 0.
+int faultIn(const QByteArray& table, const char* operation, const QString& path) {
+    if (table.isEmpty()) return 0;
     const QByteArray wanted = QByteArray(operation) + ' ';
     const QByteArray target = QFile::encodeName(path);
-    for (const QByteArray& line : file.readAll().split('\n')) {
+    for (const QByteArray& line : table.split('\n')) {
         if (!line.startsWith(wanted)) continue;
         const QByteArray rest = line.sliced(wanted.size());
         const qsizetype space = rest.indexOf(' ');
@@ -21,6 +33,23 @@ int injectedFileFault(const char* operation, const QString& path) {
         if (ok && error > 0) return error;
     }
     return 0;
+}
+
+} // namespace
+
+int injectedFileFault(const char* operation, const QString& path) { return faultIn(faultTable(), operation, path); }
+
+ReadFault injectedReadFault(const QString& path) {
+    // The table is read once here: a test may hold the program at that very moment.
+    const QByteArray table = faultTable();
+    return {faultIn(table, "read", path), faultIn(table, "hold", path)};
+}
+
+void waitWhileReadHeld(const QString& path, int seconds) {
+    if (seconds <= 0) return;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (injectedFileFault("hold", path) != 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
 } // namespace orvane

@@ -18,7 +18,10 @@
 // - "lock": the lock of a write's temporary file for the file at the path;
 // - "claim": a claim on a long write's files in the folder at the path;
 // - "noreplace": a rename of the file at the path that must not replace another; the
-//   system answers as one that cannot promise it does (EINVAL).
+//   system answers as one that cannot promise it does (EINVAL);
+// - "hold": the file, once opened to read it, is held while the line is in the table (the
+//   number is the most seconds it waits) before anything is read, as a read from a disk
+//   or a share that stopped answering is.
 
 #include <QString>
 
@@ -28,5 +31,16 @@ inline constexpr const char* fileFaultsVariable = "ORVANE_TEST_FILE_FAULTS";
 
 // The error number a test asked `operation` on `path` to fail with, or 0.
 int injectedFileFault(const char* operation, const QString& path);
+
+// What a test asked of an opening of `path` to read it: to fail with an error number
+// ("read"), or to hold it once open ("hold", at most that many seconds). The table is
+// read once for both.
+struct ReadFault {
+    int error = 0;
+    int holdSeconds = 0;
+};
+ReadFault injectedReadFault(const QString& path);
+// Waits while the hold of `path` is in the table, `seconds` at most.
+void waitWhileReadHeld(const QString& path, int seconds);
 
 } // namespace orvane

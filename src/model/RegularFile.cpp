@@ -25,8 +25,9 @@ RegularFile::RegularFile(const QString& path) {
         notRegular_ = true;
         return;
     }
-    if (const int fault = injectedFileFault("read", path)) {
-        error_ = fault;
+    const ReadFault fault = injectedReadFault(path);
+    if (fault.error != 0) {
+        error_ = fault.error;
         return;
     }
     // Without waiting, should another kind of file have taken its place since; then the
@@ -52,6 +53,7 @@ RegularFile::RegularFile(const QString& path) {
     if (const int flags = ::fcntl(fd, F_GETFL); flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     fd_ = fd;
     version_ = openFileVersion(fd);
+    waitWhileReadHeld(path, fault.holdSeconds);
 }
 
 RegularFile::~RegularFile() { close(); }

@@ -19,7 +19,7 @@ class RegularFile {
 public:
     RegularFile() = default;
     // Opens `path` to read it (see above). A read fault a test injects (model/FileFaults)
-    // fails the opening of a file that is there.
+    // fails the opening of a file that is there, and a hold keeps it waiting.
     explicit RegularFile(const QString& path);
     ~RegularFile();
     RegularFile(RegularFile&& other) noexcept;

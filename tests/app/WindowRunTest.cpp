@@ -5,6 +5,7 @@
 // the running one, however busy it is and however many files it is given. Each test runs
 // in a home of its own.
 #include "ChildHome.h"
+#include "FileFaultTable.h"
 #include "WindowedChild.h"
 #include "WindowPicture.h"
 #include "XServer.h"
@@ -102,6 +103,16 @@ protected:
         EXPECT_EQ(session.value->project.audioOffset, 1.5);
     }
 
+    // True once the window, resized to `size`, shows itself painted at that size (its side
+    // column at the right edge): its thread turned and answered.
+    bool paintsAtSize(std::uint32_t window, const QSize& size, int ms = 60000) {
+        x->resize(window, size);
+        return QTest::qWaitFor([&] {
+            const QImage shown = x->grab(window);
+            return shown.size() == size && std::abs(shown.width() - measure(shown).sideLeft - 350) <= 1;
+        }, ms);
+    }
+
     // The layer names and file of the session file, read back by the program's own code.
     QStringList sessionLayers(QString* file = nullptr) {
         ProjectModel restored;
@@ -175,13 +186,7 @@ TEST_F(WindowedProgram, AProjectAtTheLimitsOpensAnswersAndQuitsKeepingItsLongNam
         QString error;
         ASSERT_TRUE(writeProject(project, dir.filePath("Limits.orvane"), &error)) << error.toStdString();
     }
-    const auto answers = [&](std::uint32_t window, const QSize& size) {
-        x->resize(window, size);
-        return QTest::qWaitFor([&] {
-            const QImage shown = x->grab(window);
-            return shown.size() == size && std::abs(shown.width() - measure(shown).sideLeft - 350) <= 1;
-        }, 60000);
-    };
+    const auto answers = [&](std::uint32_t window, const QSize& size) { return paintsAtSize(window, size); };
 
     auto first = start({"Limits.orvane"});
     const std::uint32_t window = windowOf(*first, 60000);
@@ -203,6 +208,77 @@ TEST_F(WindowedProgram, AProjectAtTheLimitsOpensAnswersAndQuitsKeepingItsLongNam
     second->terminate();
     EXPECT_TRUE(second->exitedCleanly(60000));
     EXPECT_FALSE(second->errors().contains("glyph")) << second->errors().left(400).toStdString();
+}
+
+// A project file that is still being read (held, as a disk or a share that stopped
+// answering holds a read) leaves the window answering: it paints at a new size while the
+// file is read, and opens the file once it has been read.
+TEST_F(WindowedProgram, TheWindowAnswersWhileItsFileIsReadAndOpensItOnceRead) {
+    const QString spiral = writeSpiral();
+    FileFaultTable faults(dir.filePath("faults"));
+    home.fileFaults = faults.path();
+    faults.hold(spiral);
+    auto program = start({"Spiral.orvane"});
+    const std::uint32_t window = windowOf(*program, 60000);
+    ASSERT_NE(window, 0u) << program->errors().toStdString();
+    EXPECT_TRUE(paintsAtSize(window, QSize(1500, 960))) << "the window did not paint while its file was read";
+    EXPECT_EQ(x->title(window), shownTitle("Untitled")) << "the file opened while its read was held";
+    faults.clear();
+    EXPECT_TRUE(titleBecomes(window, "Spiral", 60000)) << x->title(window).toStdString();
+    EXPECT_TRUE(paintsAtSize(window, QSize(1400, 920)));
+    x->requestClose(window);
+    EXPECT_TRUE(program->exitedCleanly(60000));
+    EXPECT_EQ(sessionLayers(), kLayerNames);
+}
+
+// Closing the window while its file is still being read (held for longer than any wait
+// here) quits within the bounded quit: the session keeps what the window had, and the
+// file read is given up, never applied.
+TEST_F(WindowedProgram, ClosedWhileItsFileIsReadItQuitsKeepingWhatItHad) {
+    const QString spiral = writeSpiral();
+    FileFaultTable faults(dir.filePath("faults"));
+    home.fileFaults = faults.path();
+    faults.hold(spiral, 600);
+    auto program = start({"Spiral.orvane"});
+    const std::uint32_t window = windowOf(*program, 60000);
+    ASSERT_NE(window, 0u) << program->errors().toStdString();
+    ASSERT_TRUE(paintsAtSize(window, QSize(1500, 960)));
+    x->requestClose(window);
+    EXPECT_TRUE(program->exitedCleanly(60000)) << program->errors().toStdString();
+    QString file;
+    const QStringList kept = sessionLayers(&file);
+    EXPECT_FALSE(kept.isEmpty()) << "no session was written";
+    EXPECT_NE(kept, kLayerNames);
+    EXPECT_TRUE(file.isEmpty()) << file.toStdString();
+}
+
+// The session is read before the window shows: while its read is held (as a slow disk
+// holds it) no window is shown frozen, and the window then comes up with the session
+// restored, answering.
+TEST_F(WindowedProgram, NoWindowShowsHeldWhileTheSessionIsRead) {
+    writeSpiral();
+    {
+        auto first = start({"Spiral.orvane"});
+        const std::uint32_t window = windowOf(*first);
+        ASSERT_NE(window, 0u) << first->errors().toStdString();
+        ASSERT_TRUE(titleBecomes(window, "Spiral"));
+        x->requestClose(window);
+        ASSERT_TRUE(first->exitedCleanly());
+    }
+    FileFaultTable faults(dir.filePath("faults"));
+    home.fileFaults = faults.path();
+    faults.hold(home.sessionFile(), 600);
+    auto second = start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second->holdsOpen(home.sessionFile()); }, 60000))
+        << second->errors().toStdString();
+    EXPECT_EQ(x->viewableWindowOf(second->pid()), 0u) << "a window showed while its session was read";
+    faults.clear();
+    const std::uint32_t window = windowOf(*second, 60000);
+    ASSERT_NE(window, 0u) << second->errors().toStdString();
+    EXPECT_TRUE(titleBecomes(window, "Spiral")) << x->title(window).toStdString();
+    EXPECT_TRUE(paintsAtSize(window, QSize(1500, 960)));
+    second->terminate();
+    EXPECT_TRUE(second->exitedCleanly(60000));
 }
 
 TEST_F(WindowedProgram, QuitsOnSigtermSigintOrSighupAndWritesTheSession) {

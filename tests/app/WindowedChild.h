@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTest>
@@ -59,6 +61,15 @@ public:
         return process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
     }
     QString errors() { return QString::fromLocal8Bit(process_.readAllStandardError()); }
+    // Whether the program holds the file at `path` open now (its descriptors, as the
+    // system lists them).
+    bool holdsOpen(const QString& path) const {
+        const QString wanted = QFileInfo(path).canonicalFilePath();
+        const QString fds = QStringLiteral("/proc/%1/fd").arg(pid());
+        for (const QString& fd : QDir(fds).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot))
+            if (!wanted.isEmpty() && QFileInfo(fds + "/" + fd).symLinkTarget() == wanted) return true;
+        return false;
+    }
 
 private:
     QProcess process_;

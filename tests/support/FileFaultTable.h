@@ -36,6 +36,9 @@ public:
         lines_ << QStringLiteral("%1 %2 %3").arg(QString::fromLatin1(operation)).arg(error).arg(file);
         save();
     }
+    // `file`, once opened to read it, is held before anything is read until the hold is
+    // taken away (clear()), `seconds` at most.
+    void hold(const QString& file, int seconds = 120) { fail("hold", seconds, file); }
     // No operation fails any more.
     void clear() {
         lines_.clear();

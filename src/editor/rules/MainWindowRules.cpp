@@ -60,6 +60,10 @@ QString sessionNoticeText(const QString& reason, const QString& folder) {
            QStringLiteral("). Orvane keeps trying.");
 }
 
+QString openingNoticeText(const QString& path) {
+    return QStringLiteral("Opening \u201C") + shownFileName(path) + QStringLiteral("\u201D\u2026");
+}
+
 QString alertTitle(ErrorSubject subject) {
     switch (subject) {
     case ErrorSubject::exporting: return QStringLiteral("Export");

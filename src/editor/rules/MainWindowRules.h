@@ -72,6 +72,10 @@ QString windowTitle(const QString& displayName, bool dirty);
 // reason is a sentence of its own and is shown as it is, cut to a message's length.
 QString sessionNoticeText(const QString& reason, const QString& folder);
 
+// The notice the window shows while it reads a file it opens: "Opening “NAME”…", the
+// file's name cut to a bounded length.
+QString openingNoticeText(const QString& path);
+
 // The title of the window's alert: what its message is about ("Export" for the exports,
 // the command's or the thing's name for the others).
 QString alertTitle(ErrorSubject subject);
