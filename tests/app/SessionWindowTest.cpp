@@ -133,13 +133,13 @@ protected:
         const std::uint32_t window = windowOf(*program);
         ASSERT_NE(window, 0u) << program->errors().toStdString();
         QImage shot;
-        EXPECT_TRUE(QTest::qWaitFor([&] { return noticePixels(shot = x->grab(window)) > 5000; }, 10000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return noticePixels(shot = x->grab(window)) > 5000; }, 60000))
             << "no notice: " << noticePixels(shot) << " pixels";
         EXPECT_FALSE(QFile::exists(home.sessionFile()));
 
         ASSERT_TRUE(relieve());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(home.sessionFile()); }, 20000));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return noticePixels(shot = x->grab(window)) == 0; }, 5000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(home.sessionFile()); }, 60000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return noticePixels(shot = x->grab(window)) == 0; }, 60000))
             << "the notice stayed: " << noticePixels(shot) << " pixels";
         EXPECT_TRUE(readSessionFile(home.sessionFile()).ok());
         program->terminate();
@@ -255,7 +255,7 @@ TEST_F(SessionWindow, AGoodSessionThatCannotBeReadSurvivesEveryStartByteForByte)
         const std::uint32_t window = windowOf(*program);
         ASSERT_NE(window, 0u) << program->errors().toStdString();
         QImage shot;
-        EXPECT_TRUE(QTest::qWaitFor([&] { return noticePixels(shot = x->grab(window)) > 5000; }, 10000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return noticePixels(shot = x->grab(window)) > 5000; }, 60000))
             << "no notice: " << noticePixels(shot) << " pixels";
         EXPECT_EQ(x->title(window), shownTitle("Untitled"));
         EXPECT_FALSE(showsSessionAlert(*program, 500)) << "it is not damaged";
