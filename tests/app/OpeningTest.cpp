@@ -8,6 +8,7 @@
 #include "app/Shell.h"
 #include "app/WindowRun.h"
 
+#include "FileBytes.h"
 #include "FileFaultTable.h"
 #include "TestApp.h"
 #include "document/FilePanels.h"
@@ -71,13 +72,7 @@ protected:
         return path;
     }
 
-    QString writeBytes(const QString& name, const QByteArray& bytes) {
-        const QString path = root + "/" + name;
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return path;
-    }
+    QString writeBytes(const QString& name, const QByteArray& bytes) { return writeFileBytes(root + "/" + name, bytes); }
 
     // File, Open of `path`, as the user does it: the panel gives the file.
     void open(const QString& path) {

@@ -4,6 +4,7 @@
 #include "app/HandOver.h"
 #include "app/Shell.h"
 
+#include "FileBytes.h"
 #include "TestApp.h"
 #include "document/FilePanels.h"
 #include "document/ProjectFiles.h"
@@ -34,13 +35,7 @@ protected:
         window->show();
     }
 
-    QString write(const QString& name, const QByteArray& bytes) {
-        const QString path = root + "/" + name;
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return path;
-    }
+    QString write(const QString& name, const QByteArray& bytes) { return writeFileBytes(root + "/" + name, bytes); }
 
     // The alert once it shows: its title and its text; empty when none comes up.
     std::pair<QString, QString> shownAlert() {
