@@ -1,6 +1,7 @@
 // Opening a file from outside to read it: a regular file opens, with the version of what
 // was opened; anything else is refused with what was found there, without blocking, and a
 // read fault a test injects fails the opening of a file that is there.
+#include "FileBytes.h"
 #include "FileFaultTable.h"
 
 #include "model/FileVersion.h"
@@ -21,12 +22,7 @@ using namespace orvane;
 TEST(RegularFile, OpensOnlyARegularFileAndSaysWhatElseWasThere) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString file = dir.filePath("a.txt");
-    {
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("hello");
-    }
+    const QString file = writeFileBytes(dir.filePath("a.txt"), "hello");
     const QString fifo = dir.filePath("pipe");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     const QString faulty = dir.filePath("faulty.txt");
@@ -83,12 +79,7 @@ TEST(RegularFile, OpensOnlyARegularFileAndSaysWhatElseWasThere) {
 TEST(FileVersion, TellsNoFileFromOneThatCannotBeLookedAt) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString file = dir.filePath("a.txt");
-    {
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("abc");
-    }
+    const QString file = writeFileBytes(dir.filePath("a.txt"), "abc");
     int error = -1;
     const FileVersion v = currentFileVersion(file, &error);
     EXPECT_TRUE(v.exists());
