@@ -39,12 +39,12 @@ Xvfb::~Xvfb() { stop(server_); }
 bool Xvfb::installed() { return !QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty(); }
 
 bool Xvfb::start(QString* error, QSize screen) {
-    // Servers started at the same moment (parallel tests) can take the same free display;
-    // the one that loses says "server already running" and ends. It is started again, and
-    // takes the next display then.
+    // Servers started at the same moment (parallel tests) can reach for the same free
+    // display: the one that loses it may end ("server already running", "already active")
+    // or never name a display. It is started again, and takes another display then.
     for (int attempt = 0;; ++attempt) {
         const Start result = startOnce(error, screen);
-        if (result != Start::lostTheDisplay || attempt == 4) return result == Start::running;
+        if (result != Start::tryAgain || attempt == 4) return result == Start::running;
     }
 }
 
@@ -63,18 +63,20 @@ Xvfb::Start Xvfb::startOnce(QString* error, QSize screen) {
         server_.waitForReadyRead(50);
         out += server_.readAllStandardOutput();
         return out.contains('\n') || server_.state() == QProcess::NotRunning;
-    }, 10000);
+    }, 30000);
     bool ok = false;
     const int number = out.trimmed().toInt(&ok);
-    if (!ready || !ok) {
-        const QByteArray said = server_.readAllStandardError();
-        *error = QStringLiteral("Xvfb gave no display: ") + QString::fromLocal8Bit(said);
-        if (server_.state() != QProcess::NotRunning) return Start::failed;
-        server_.waitForFinished(1000);
-        return said.contains("server already running") ? Start::lostTheDisplay : Start::failed;
+    if (ready && ok) {
+        display_ = QStringLiteral(":") + QString::number(number);
+        return Start::running;
     }
-    display_ = QStringLiteral(":") + QString::number(number);
-    return Start::running;
+    // A server still running without a display is taken down; a server that said why it
+    // ended is started again only when another server took its display.
+    const bool held = server_.state() != QProcess::NotRunning;
+    stop(server_);
+    const QByteArray said = server_.readAllStandardError();
+    *error = QStringLiteral("Xvfb gave no display: ") + QString::fromLocal8Bit(said);
+    return held || said.contains("already running") || said.contains("already active") ? Start::tryAgain : Start::failed;
 }
 
 // ---- WindowManager

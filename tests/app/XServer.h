@@ -34,7 +34,7 @@ public:
     QString display() const { return display_; }
 
 private:
-    enum class Start { running, lostTheDisplay, failed };
+    enum class Start { running, tryAgain, failed };
     Start startOnce(QString* error, QSize screen);
 
     QProcess server_;
