@@ -525,15 +525,6 @@ void CompactText::appendPieces(std::vector<std::string_view>& pieces) const {
     for (const Part& p : parts_) pieces.emplace_back((p.viewed ? pretty_ : own_.data()) + p.at, p.size);
 }
 
-std::string CompactText::str() const {
-    std::vector<std::string_view> pieces;
-    appendPieces(pieces);
-    std::string out;
-    out.reserve(size_);
-    for (const std::string_view piece : pieces) out += piece;
-    return out;
-}
-
 bool writeSessionAround(const SessionData& s, std::string& before, std::string& after) {
     CanonicalWriter w(JsonStyle::compact);
     w.sessionHead(s);

@@ -115,7 +115,6 @@ public:
     std::size_t size() const { return size_; }
     // Appends its pieces to `pieces`, in order.
     void appendPieces(std::vector<std::string_view>& pieces) const;
-    std::string str() const;
 
 private:
     struct Part {

@@ -238,11 +238,4 @@ bool LiveEncoding::sessionText(const ProjectText& text, const SessionData& aroun
     return true;
 }
 
-std::string LiveEncoding::SessionText::str() const {
-    std::string bytes;
-    bytes.reserve(size);
-    for (const std::string_view piece : pieces) bytes += piece;
-    return bytes;
-}
-
 } // namespace orvane

@@ -57,7 +57,6 @@ public:
         std::string after;  // the record after its project
         std::vector<std::string_view> pieces;
         std::size_t size = 0;
-        std::string str() const;
     };
     // False when the record cannot be written (`out` then holds nothing to write).
     bool sessionText(const ProjectText& text, const SessionData& around, SessionText& out);

@@ -64,22 +64,6 @@ const FieldsPiecePtr& ProjectText::fields() const { return parts_ ? parts_->fiel
 
 const std::vector<LayerPiecePtr>& ProjectText::layers() const { return parts_ ? parts_->layers : noLayers(); }
 
-void ProjectText::appendTo(std::string& out) const {
-    if (!parts_) return;
-    out.reserve(out.size() + parts_->size);
-    out += parts_->fields->head;
-    if (parts_->layers.empty()) {
-        out += kEmptyList;
-    } else {
-        for (std::size_t i = 0; i < parts_->layers.size(); ++i) {
-            out += i == 0 ? kFirstLayer : kNextLayer;
-            out += parts_->layers[i]->text;
-        }
-        out += kListEnd;
-    }
-    out += parts_->fields->tail;
-}
-
 void ProjectText::appendPieces(std::vector<std::string_view>& pieces) const {
     if (!parts_) return;
     pieces.reserve(pieces.size() + 2 * parts_->layers.size() + 3);
@@ -97,8 +81,11 @@ void ProjectText::appendPieces(std::vector<std::string_view>& pieces) const {
 }
 
 std::string ProjectText::str() const {
+    std::vector<std::string_view> pieces;
+    appendPieces(pieces);
     std::string out;
-    appendTo(out);
+    out.reserve(size());
+    for (const std::string_view piece : pieces) out += piece;
     return out;
 }
 

@@ -62,7 +62,6 @@ public:
 
     // The bytes.
     std::string str() const;
-    void appendTo(std::string& out) const;
     // The bytes as the pieces they are made of, in order (views into the pieces, valid
     // while this encoding lives): a text of hundreds of megabytes is written from them
     // without being put together.

@@ -6,7 +6,6 @@
 #include "document/SoundFileWatch.h"
 #include "editor/Watch.h"
 #include "model/ProjectModel.h"
-#include "model/ShownText.h"
 #include "render/Exporter.h"
 #include "render/Png.h"
 #include "render/SVGExport.h"
@@ -28,14 +27,7 @@ void saveSnapshot(ProjectModel& project, FilePanels& panels) {
     const auto path = panels.choosePNGSavePath(project, QStringLiteral("orvane.png"));
     if (!path) return;
     // The message names the file, as the SVG export's does.
-    const FileWrite written = writeFileAtomically(*path, *png);
-    switch (written.outcome) {
-    case WriteOutcome::done: break;
-    case WriteOutcome::notDurable: project.setExportError(boundedText(written.message, kReasonTextMax)); break;
-    case WriteOutcome::notReplaced:
-        project.setExportError(QStringLiteral("Could not save the picture: ") + boundedText(written.message, kReasonTextMax));
-        break;
-    }
+    tellExportWrite(project, writeFileAtomically(*path, *png), QStringLiteral("Could not save the picture: "));
 }
 
 void exportVideo(ProjectModel& project, FilePanels& panels) {

@@ -138,6 +138,8 @@ QWidget* remembered(QWidget* window) {
     return m ? m->last.data() : nullptr;
 }
 
+} // namespace
+
 void scrollIntoView(QWidget* stop) {
     constexpr int room = 8;
     // The innermost scroll area first, then those around it.
@@ -162,6 +164,8 @@ void scrollIntoView(QWidget* stop) {
         area->ensureVisible(x, y, xRoom, yRoom);
     }
 }
+
+namespace {
 
 void focusStop(QWidget* stop, bool next) {
     stop->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);

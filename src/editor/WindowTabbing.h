@@ -61,6 +61,11 @@ bool focusNextRegion(QWidget* window, bool next);
 // window's hiding would hand that focus-out a panel already half gone.
 void releaseFocusWithin(QWidget* panel);
 
+// Scrolls every scroll area around `stop` so that the whole of it shows with a little room
+// (only what is out of sight along a side where it is longer than the view), as Tab does
+// for the stop it moves to.
+void scrollIntoView(QWidget* stop);
+
 // A card over its window that holds the keyboard while it is up (the export's progress
 // card): as it shows, its first stop takes the focus; Tab, Shift+Tab and F6 stay among its
 // stops while it is shown; as it goes, the focus returns to the control that had it before

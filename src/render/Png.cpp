@@ -1,5 +1,8 @@
 #include "Png.h"
 
+#include "model/ProjectModel.h"
+#include "model/ShownText.h"
+
 #include <QBuffer>
 #include <QColorSpace>
 #include <QFileInfo>
@@ -50,6 +53,16 @@ FileWrite writeFileAtomically(const QString& path, const QByteArray& bytes) {
     case WriteOutcome::notReplaced: break;
     }
     return {outcome, QStringLiteral("could not write %1: %2").arg(path, QString::fromStdString(error))};
+}
+
+bool tellExportWrite(ProjectModel& project, const FileWrite& written, const QString& failed) {
+    switch (written.outcome) {
+    case WriteOutcome::done: return true;
+    case WriteOutcome::notDurable: project.setExportError(boundedText(written.message, kReasonTextMax)); return true;
+    case WriteOutcome::notReplaced: break;
+    }
+    project.setExportError(failed + boundedText(written.message, kReasonTextMax));
+    return false;
 }
 
 FileWrite writePNG(const QString& path, const QImage& image) {

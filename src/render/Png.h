@@ -32,6 +32,12 @@ struct FileWrite {
 // content or all of `bytes`.
 FileWrite writeFileAtomically(const QString& path, const QByteArray& bytes);
 
+// Says in the project's alert what an export's write did: nothing when it is done; the
+// message when the file is in place but its folder could not be synced; `failed` ("Could
+// not save the picture: ") and the message when nothing was replaced. True when the file
+// took its place.
+bool tellExportWrite(ProjectModel& project, const FileWrite& written, const QString& failed);
+
 // encodePNG then writeFileAtomically; an image that cannot be encoded is not written.
 FileWrite writePNG(const QString& path, const QImage& image);
 

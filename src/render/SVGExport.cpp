@@ -7,7 +7,6 @@
 #include "model/Numeric.h"
 #include "model/Presets.h"
 #include "model/ProjectModel.h"
-#include "model/ShownText.h"
 
 #include <algorithm>
 #include <charconv>
@@ -272,14 +271,7 @@ QString make(ProjectModel& project, double time, const Options& options) {
 
 bool save(ProjectModel& project, const QString& path, const Options& options) {
     const QString text = make(project, project.time(), options);
-    const FileWrite written = writeFileAtomically(path, text.toUtf8());
-    switch (written.outcome) {
-    case WriteOutcome::done: return true;
-    case WriteOutcome::notDurable: project.setExportError(boundedText(written.message, kReasonTextMax)); return true;
-    case WriteOutcome::notReplaced: break;
-    }
-    project.setExportError(QStringLiteral("Could not save the SVG: ") + boundedText(written.message, kReasonTextMax));
-    return false;
+    return tellExportWrite(project, writeFileAtomically(path, text.toUtf8()), QStringLiteral("Could not save the SVG: "));
 }
 
 } // namespace orvane::SVGExport

@@ -125,11 +125,13 @@ QRectF NodeCanvas::nearRect() const {
 
 void NodeCanvas::placeCards() {
     const QRectF near = nearRect();
+    // A card with its ports, which stand out at its sides.
+    const auto isNear = [&near](const auto& frame) { return near.intersects(toQt(frame).adjusted(-kPortMargin, 0, kPortMargin, 0)); };
     // Cards are widgets beside each other: thousands of them would make every placing,
     // showing and painting look at thousands of siblings.
     bandCards_ = reconcile(
         bandCards_, layout_.bands, [](const BandPlace& b) { return b.id; },
-        [&near](const BandPlace& b) { return near.intersects(toQt(b.frame()).adjusted(-kPortMargin, 0, kPortMargin, 0)); },
+        [&isNear](const BandPlace& b) { return isNear(b.frame()); },
         [this](const BandPlace& b) { return new BandCard(*this, b.id, this); },
         [](BandCard& card, const BandPlace& b) {
             card.place(b.origin, kBandCardHeight);
@@ -137,7 +139,7 @@ void NodeCanvas::placeCards() {
         });
     targetCards_ = reconcile(
         targetCards_, layout_.targets, [](const Target& t) { return t.key; },
-        [&near](const Target& t) { return near.intersects(toQt(t.frame()).adjusted(-kPortMargin, 0, kPortMargin, 0)); },
+        [&isNear](const Target& t) { return isNear(t.frame()); },
         [this](const Target& t) { return new TargetCard(*this, t, this); },
         [](TargetCard& card, const Target& t) {
             card.setTarget(t);

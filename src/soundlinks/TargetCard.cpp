@@ -15,7 +15,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
-#include <QScrollArea>
 
 namespace orvane::nodes {
 
@@ -93,11 +92,7 @@ void TargetCard::placeKeyStop(bool reveal) {
     keyStop_->setVisible(!r.isEmpty());
     if (!reveal || !keyStop_->hasFocus()) return;
     // The item the keys reach is scrolled into view, as Tab scrolls to a stop.
-    for (QWidget* w = parentWidget(); w; w = w->isWindow() ? nullptr : w->parentWidget())
-        if (auto* area = qobject_cast<QScrollArea*>(w); area && area->widget() && area->widget()->isAncestorOf(this)) {
-            area->ensureWidgetVisible(keyStop_, 8, 8);
-            break;
-        }
+    scrollIntoView(keyStop_);
 }
 
 void TargetCard::keysFocused(Qt::FocusReason reason) {

@@ -232,7 +232,9 @@ TEST(PathEditorBar, ButtonsStayWholeAndUsableInEveryColumn) {
         project->setCanvas(c.cw, c.ch);
         CanvasColumn column(*project);
         column.resize(c.w, c.h);
-        if (scale != 1.0) ASSERT_TRUE(test::moveToScale(&column, scale));
+        if (scale != 1.0) {
+            ASSERT_TRUE(test::moveToScale(&column, scale));
+        }
         column.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&column));
         project->setPathEditing(true);
