@@ -196,6 +196,7 @@ protected:
         ScriptedFilePanels panels;
         std::unique_ptr<MainWindow> window;
         Inspector* inspector = nullptr;
+        Updater updater; // never asked to check here
     };
     // Shows it in place of the test window; false when it never became active.
     bool openEditor(Editor& e) {
@@ -212,6 +213,13 @@ protected:
         turn();
         e.inspector = e.window->findChild<Inspector*>();
         return e.inspector != nullptr;
+    }
+
+    // The same with the window's menu bar, as the program puts it together.
+    bool openEditorWithMenus(Editor& e) {
+        if (!openEditor(e)) return false;
+        installMenus(*e.window, project(), e.panels, e.updater);
+        return true;
     }
 
     // A layer with three keys on posX at 1, 2 and 3 s; the key at 2 s is picked.
@@ -717,10 +725,8 @@ TEST_F(Keys, KeysBehindTheExportCardLeaveTheProjectAlone) {
     Editor e;
     e.layer->addKey(Param::posX, 1);
     const QUuid picked = e.layer->addKey(Param::posX, 2);
-    ASSERT_TRUE(openEditor(e));
+    ASSERT_TRUE(openEditorWithMenus(e));
     ProjectModel& p = project();
-    Updater updater; // never asked to check here
-    installMenus(*e.window, p, e.panels, updater);
     p.setSelectedKey(KeyRef{e.layer->id(), Param::posX, picked});
     p.seek(1.5);
     turn();
@@ -768,10 +774,8 @@ TEST_F(Keys, KeysBehindTheExportCardLeaveTheProjectAlone) {
 // moves the playhead under it. Once it has closed they act again.
 TEST_F(Keys, TheWindowsShortcutsDoNothingWhileAPopupIsOpen) {
     Editor e;
-    ASSERT_TRUE(openEditor(e));
+    ASSERT_TRUE(openEditorWithMenus(e));
     ProjectModel& p = project();
-    Updater updater; // never asked to check here
-    installMenus(*e.window, p, e.panels, updater);
     p.seek(1.5);
     turn();
     const std::string document = encodeProject(snapshotProject(p));
