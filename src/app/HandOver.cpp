@@ -4,10 +4,10 @@
 
 #include "document/ProjectFiles.h"
 #include "document/ProjectOpening.h"
+#include "editor/UserHold.h"
 #include "model/ProjectModel.h"
 #include "model/ShownText.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 
@@ -117,11 +117,12 @@ void HandOverQueue::start() {
 
 void HandOverQueue::run() {
     if (!started_ || busy_ || waiting_.empty()) return;
-    if (QApplication::activeModalWidget() != nullptr || project_.exportError() || opening()) {
+    if (userHoldsSomething() || project_.exportError() || opening()) {
         // A dialog is asking something: its answer may change what the next hand-over
-        // does (a prompt about the project it would replace), so it goes first. An error
-        // not yet cleared is an alert on its way up (it comes a turn later) or still shown.
-        // A file still being read becomes the project the next hand-over asks about.
+        // does (a prompt about the project it would replace), so it goes first. A menu
+        // open or a drag under way: the project is not replaced under the user's hand. An
+        // error not yet cleared is an alert on its way up (it comes a turn later) or still
+        // shown. A file still being read becomes the project the next hand-over asks about.
         retry_.start();
         return;
     }

@@ -34,8 +34,9 @@ HandedFiles commandLineFiles(const Args& args);
 HandedFiles openHandedOver(ProjectModel& project, FilePanels& panels, const HandedFiles& files);
 
 // Hand-overs in the order they came, each run from the event loop once no modal dialog
-// (the unsaved-changes prompt, an alert, a file panel) is open, no alert is waiting
-// to come up and no file is still being read: one that arrives while
+// (the unsaved-changes prompt, an alert, a file panel), menu or popup is open and no drag
+// is under way (userHoldsSomething), no alert is waiting to come up and no file is still
+// being read: one that arrives while
 // the prompt asks about the open project waits for the answer, so prompts never stack
 // and none names a project that is gone.
 class HandOverQueue : public QObject {

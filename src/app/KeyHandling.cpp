@@ -72,6 +72,7 @@ private:
     };
 
     bool filterKey(QWidget* widget, QKeyEvent* event) {
+        if (QWidget* card = cardHoldingKeys(widget->window())) return cardKey(card, event);
         const Press press{event->key(), event->modifiers(), event->timestamp()};
         if (event->type() == QEvent::KeyPress) {
             const bool handledAsOverride = handled_ == press;
@@ -87,6 +88,32 @@ private:
         QTimer::singleShot(0, this, [this] { handled_.reset(); });
         event->accept();
         return true;
+    }
+
+    // While a card holds its window's keys (the export's progress card), a key does only
+    // what the card offers: Space and Return press its focused button, Escape cancels, Tab
+    // and F6 stay among its stops. No shortcut of the window's menus fires and no key rule
+    // acts on the project behind it; a field the user clicked meanwhile still takes what is
+    // typed into it. Returns whether the key was swallowed.
+    static bool cardKey(QWidget* card, QKeyEvent* event) {
+        if (event->type() == QEvent::ShortcutOverride) {
+            // Taken: the key comes as a plain key press, never as a shortcut.
+            event->accept();
+            return true;
+        }
+        const QWidget* focus = card->window()->focusWidget();
+        if (focus && !card->isAncestorOf(focus) && isTextEditor(focus)) return false;
+        const Qt::KeyboardModifiers mods = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+        switch (event->key()) {
+        case Qt::Key_Escape:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Space:
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+        case Qt::Key_F6: return mods != Qt::NoModifier;
+        default: return true;
+        }
     }
 
     // Runs the key rules; returns whether the key was taken (swallowed).

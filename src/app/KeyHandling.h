@@ -7,7 +7,9 @@
 // adds a marker, Delete removes the picked keyframe or the selected sound link, Ctrl+C and
 // Ctrl+V copy and paste keyframes. A shortcut of a menu that would take the same key sees
 // it only when the rules let it continue. Open popups and menus, modal dialogs and dialog
-// windows are left alone; in side windows (the guide window) Ctrl+C and Ctrl+V keep their
+// windows are left alone. While a card holds a window's keys (the export's progress card)
+// the keys there do only what the card offers (its button, Escape, Tab and F6): neither
+// the rules nor the menus' shortcuts act on the project behind it. In side windows (the guide window) Ctrl+C and Ctrl+V keep their
 // text meaning, while the plain keys act as anywhere (a focused button there never takes
 // Space).
 //

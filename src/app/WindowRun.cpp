@@ -23,6 +23,7 @@
 #include "editor/Prefs.h"
 #include "editor/QtFilePanels.h"
 #include "editor/Theme.h"
+#include "editor/UserHold.h"
 #include "model/ProjectModel.h"
 #include "model/ShownText.h"
 #include "render/Exporter.h"
@@ -50,8 +51,9 @@ ProjectModel& sharedProject() {
 void openFilesInBackground(ProjectModel& project) {
     ProjectOpening& opening = ProjectOpening::of(project);
     opening.setInBackground(true);
-    // Nothing replaces the project under a dialog, which may be asking about it.
-    opening.setReadyToApply([] { return QApplication::activeModalWidget() == nullptr; });
+    // Nothing replaces the project under a dialog, which may be asking about it, nor under
+    // an open menu or a drag, whose row or card the new project's views would replace.
+    opening.setReadyToApply([] { return !userHoldsSomething(); });
 }
 
 void startUp(ProjectModel& project) {

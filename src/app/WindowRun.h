@@ -29,7 +29,8 @@ ProjectModel& sharedProject();
 int runWindow(int argc, char** argv, const Args& args);
 
 // The window's project reads the files it opens on a thread of its own (ProjectOpening),
-// and takes what was read only while no dialog is open.
+// and takes what was read only while the user holds nothing open (no dialog, menu or
+// popup, no mouse button held: userHoldsSomething).
 void openFilesInBackground(ProjectModel& project);
 
 // Start-up, once per process: what killed exports left is removed, session saving on,

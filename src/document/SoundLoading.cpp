@@ -190,7 +190,12 @@ SoundLoading::Load SoundLoading::follow(std::shared_ptr<BackgroundSoundLoad> loa
                                         void (SoundLoading::*arrived)(BackgroundSoundLoad*)) {
     BackgroundSoundLoad* raw = load.get();
     Load l;
-    l.arrival = connect(raw, &BackgroundSoundLoad::finished, this, [this, raw, arrived] { (this->*arrived)(raw); });
+    l.arrival = connect(raw, &BackgroundSoundLoad::finished, this, [this, weak = std::weak_ptr(load), arrived] {
+        // Once the window is ready; a load given up meanwhile is gone by then.
+        arrivals_.whenReady([this, weak, arrived] {
+            if (const std::shared_ptr<BackgroundSoundLoad> ended = weak.lock()) (this->*arrived)(ended.get());
+        });
+    });
     l.load = std::move(load);
     return l;
 }

@@ -16,12 +16,17 @@
 // one included; one that does not load is reported in the project's alert text. A result
 // that is no longer wanted is never installed.
 //
+// A loaded sound is installed only while the window is ready for it (setReadyToApply):
+// the sound's row and card are made or redrawn as it comes, so it waits while a menu, a
+// popup or a dialog is open, and comes once it closes.
+//
 // The project's sound can also be read again from its file (the file changed on the disk,
 // went or came back: SoundFileWatch). Meanwhile the project keeps what it has, the track or
 // the reason there is none; the new track then takes its place at the same offset, or the
 // sound becomes unplayable with the reason. Nothing the project's record holds changes, so
 // no undo step appears and the project is not edited.
 
+#include "document/ArrivalGate.h"
 #include "model/ProjectModel.h"
 #include "sound/Audio.h"
 
@@ -77,6 +82,9 @@ public:
     // From now on, sounds load on a thread of their own (the window's project).
     void setInBackground(bool on) { background_ = on; }
     bool inBackground() const { return background_; }
+    // Asked before a sound loaded in the background is installed (or its failure told):
+    // false while the window is not ready for it; it is then asked again a little later.
+    void setReadyToApply(std::function<bool()> ready) { arrivals_.setReady(std::move(ready)); }
 
     // The sound a record names (none: no sound) at its offset. With a `loader`, that loads
     // it at once; without, the sound loads in the background when so set, else at once
@@ -149,6 +157,7 @@ private:
     void busyMayHaveChanged();
 
     ProjectModel& project_;
+    ArrivalGate arrivals_; // loads that ended, waiting for the window
     bool background_ = false;
     bool wasBusy_ = false;
     std::optional<RecordedLoad> recorded_;

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QPointer>
 
 namespace orvane {
 
@@ -117,11 +118,25 @@ void fillMenuOnOpen(QMenu& menu, std::function<MenuItems()> build) {
     QObject::connect(&menu, &QMenu::aboutToShow, &menu, [&menu, build = std::move(build)] { fillMenu(menu, build()); });
 }
 
-void popUpMenu(QWidget* owner, const MenuItems& items, const QPoint& globalPos) {
-    auto* menu = new QMenu(owner);
+QMenu* menuFor(QWidget* owner) {
+    auto* menu = new QMenu(owner->window());
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(owner, &QObject::destroyed, menu, &QMenu::close);
+    return menu;
+}
+
+void popUpMenu(QWidget* owner, const MenuItems& items, const QPoint& globalPos) {
+    QMenu* menu = menuFor(owner);
     fillMenu(*menu, items);
     menu->popup(globalPos);
+}
+
+void execMenu(QWidget* owner, const std::function<void(QMenu&)>& fill, const QPoint& globalPos) {
+    const QPointer<QMenu> menu = menuFor(owner);
+    fill(*menu);
+    if (!menu->isEmpty()) menu->exec(globalPos);
+    // Closed, it is on its way out already; never shown, it goes now.
+    delete menu.data();
 }
 
 QString shownMenuText(const QAction& action) {

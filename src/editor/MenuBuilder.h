@@ -25,8 +25,19 @@ void fillMenu(QMenu& menu, const MenuItems& items);
 // Fills `menu` now and again from `build` each time it is about to open.
 void fillMenuOnOpen(QMenu& menu, std::function<MenuItems()> build);
 
-// Shows a context menu built on demand at a global position; it is deleted when closed.
+// A menu for `owner` (a row, a card) that `owner` does not own: it belongs to owner's
+// window, so that a change of the project that deletes the row or card while the menu is
+// open never frees the menu in use. It closes when `owner` goes (no item then acts for a
+// view that is gone), and is deleted once closed.
+QMenu* menuFor(QWidget* owner);
+
+// Shows a context menu for `owner` (menuFor) built on demand at a global position, and
+// returns at once.
 void popUpMenu(QWidget* owner, const MenuItems& items, const QPoint& globalPos);
+
+// Shows a context menu for `owner` (menuFor), filled by `fill`, at a global position, and
+// returns once it has closed (at once when `fill` leaves it empty).
+void execMenu(QWidget* owner, const std::function<void(QMenu&)>& fill, const QPoint& globalPos);
 
 // What an action of a filled menu shows: its text without shortcut marks for items, the
 // text itself for a section heading (the style draws it as it is).

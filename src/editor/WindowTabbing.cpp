@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -350,10 +351,47 @@ void releaseFocusWithin(QWidget* panel) {
     if (QWidget* focused = QApplication::focusWidget(); focused && panel->isAncestorOf(focused)) focused->clearFocus();
 }
 
+QWidget* cardHoldingKeys(const QWidget* window) { return window ? heldBy(window) : nullptr; }
+
+namespace {
+
+// The presses of the left button on one widget, seen before the widget takes them.
+class PressFollower : public QObject {
+public:
+    explicit PressFollower(QWidget* w) : QObject(w) { w->installEventFilter(this); }
+    bool held() const { return held_; }
+
+    bool eventFilter(QObject*, QEvent* e) override {
+        const auto type = e->type();
+        if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick ||
+            type == QEvent::MouseButtonRelease) {
+            if (static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) held_ = type != QEvent::MouseButtonRelease;
+        }
+        return false;
+    }
+
+private:
+    bool held_ = false;
+};
+
+PressFollower* followerOf(const QWidget* w) {
+    // By type, not through Qt's meta-object cast: the follower declares no meta-object.
+    for (QObject* child : w->children())
+        if (auto* f = dynamic_cast<PressFollower*>(child)) return f;
+    return nullptr;
+}
+
+} // namespace
+
+void followPresses(QWidget* w) {
+    if (w && !followerOf(w)) new PressFollower(w);
+}
+
 bool heldByUser(const QWidget* w) {
     if (!w) return false;
     const auto inside = [w](const QWidget* other) { return other && (other == w || w->isAncestorOf(other)); };
-    return inside(QWidget::mouseGrabber()) || inside(QApplication::focusWidget());
+    const PressFollower* presses = followerOf(w);
+    return (presses && presses->held()) || inside(QWidget::mouseGrabber()) || inside(QApplication::focusWidget());
 }
 
 } // namespace orvane

@@ -73,8 +73,17 @@ void scrollIntoView(QWidget* stop);
 // control's place). A field clicked while the card is up keeps the focus it took.
 void holdFocusWhileShown(QWidget* card);
 
-// Whether `w` or a widget inside it has the focus or the pointer's drag: a view that drops
-// the widgets of what it scrolled far away keeps such a one until the user lets it go.
+// The card holding `window`'s keyboard now (holdFocusWhileShown), or null.
+QWidget* cardHoldingKeys(const QWidget* window);
+
+// `w` (a row, a card) follows the presses of the pointer's left button on itself: it is
+// held from a press until that button is let go, however far its view scrolls meanwhile.
+// (Qt names no mouse grabber during a press and drag, only for an explicit grab.)
+void followPresses(QWidget* w);
+
+// Whether `w` or a widget inside it has the focus or the pointer's drag (a press on `w`
+// that it follows, or an explicit grab): a view that drops the widgets of what it
+// scrolled far away keeps such a one until the user lets it go.
 bool heldByUser(const QWidget* w);
 
 } // namespace orvane

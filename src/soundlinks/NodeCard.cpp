@@ -19,6 +19,8 @@ NodeCard::NodeCard(NodeCanvas& canvas, QString key, double width, QWidget* paren
     : QWidget(parent), canvas_(canvas), key_(std::move(key)), width_(width) {
     // Tab walks a card's controls together, cards in their reading order.
     markTabGroup(this);
+    // A card dragged (or dragged from) is kept while the view scrolls it far away.
+    followPresses(this);
 }
 
 ProjectModel& NodeCard::project() const { return canvas_.project(); }

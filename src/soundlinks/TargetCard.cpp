@@ -146,9 +146,7 @@ void TargetCard::activateItem() {
 void TargetCard::openItemMenu() {
     const std::size_t at = keyItem();
     if (at >= target_.rows.size()) return;
-    QMenu* menu = makeRowMenu(at, this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(mapToGlobal(itemRect(at).bottomLeft().toPoint()));
+    popUpMenu(this, rowMenuItems(at), mapToGlobal(itemRect(at).bottomLeft().toPoint()));
 }
 
 QRectF TargetCard::localRect(const Rect& nodes) const {
@@ -164,7 +162,12 @@ std::optional<std::size_t> TargetCard::rowAt(QPointF local) const {
 
 QMenu* TargetCard::makeRowMenu(std::size_t row, QWidget* parent) {
     auto* menu = new QMenu(parent);
-    if (row >= target_.rows.size()) return menu;
+    fillMenu(*menu, rowMenuItems(row));
+    return menu;
+}
+
+MenuItems TargetCard::rowMenuItems(std::size_t row) {
+    if (row >= target_.rows.size()) return {};
     const LinkIndex links(project());
     MenuItems items;
     QPointer<ProjectModel> project(&this->project());
@@ -177,8 +180,7 @@ QMenu* TargetCard::makeRowMenu(std::size_t row, QWidget* parent) {
             if (project) unlink(*project, id);
         }));
     }
-    fillMenu(*menu, items);
-    return menu;
+    return items;
 }
 
 void TargetCard::paintEvent(QPaintEvent* e) {
@@ -261,9 +263,7 @@ void TargetCard::contextMenuEvent(QContextMenuEvent* e) {
         e->ignore();
         return;
     }
-    QMenu* menu = makeRowMenu(*row, this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(e->globalPos());
+    popUpMenu(this, rowMenuItems(*row), e->globalPos());
 }
 
 } // namespace orvane::nodes

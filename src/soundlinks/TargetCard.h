@@ -11,6 +11,8 @@
 
 #include "NodeCard.h"
 
+#include "editor/rules/MenuItems.h"
+
 #include <optional>
 
 namespace orvane::nodes {
@@ -25,8 +27,10 @@ public:
 
     // The row under a point in widget coordinates, if any.
     std::optional<std::size_t> rowAt(QPointF local) const;
-    // The menu a row's context menu shows, built by the caller's exec (tests read it).
+    // The menu a row's context menu shows, as a menu of `parent`'s (tests read it).
     class QMenu* makeRowMenu(std::size_t row, QWidget* parent);
+    // What that menu holds.
+    MenuItems rowMenuItems(std::size_t row);
 
     // The stop that takes the card's keys, and the item it stands on (row i, or the
     // expand control after the rows): the first until the keys or a click chose one.

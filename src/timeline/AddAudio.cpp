@@ -4,6 +4,7 @@
 
 #include "document/SoundFileWatch.h"
 #include "document/SoundLoading.h"
+#include "editor/UserHold.h"
 #include "model/ProjectModel.h"
 
 #include <QCursor>
@@ -94,6 +95,8 @@ void loadSoundsInBackground(ProjectModel& project) {
     SoundLoading& sounds = SoundLoading::of(project);
     if (sounds.inBackground()) return;
     sounds.setInBackground(true);
+    // A sound's row and card come with it: never under an open menu or a drag.
+    sounds.setReadyToApply([] { return !userHoldsSomething(); });
     new LoadingCursor(sounds);
     SoundFileWatch::follow(project);
 }

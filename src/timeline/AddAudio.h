@@ -42,7 +42,8 @@ AddAudioCommand addAudioCommand(FilePanels& panels, PlayerOutput output = Player
 // From now on every sound of `project` (added, opened, undone, restored) loads on a thread
 // of its own while the window goes on, with the busy cursor showing until none is left,
 // and the project follows its sound file: changed, gone or back, it is read again
-// (SoundFileWatch). For the window's project; headless runs and tests load at once unless
+// (SoundFileWatch). What loaded is installed once the user holds nothing open
+// (userHoldsSomething: a menu, a popup, a dialog, a drag). For the window's project; headless runs and tests load at once unless
 // they call it.
 void loadSoundsInBackground(ProjectModel& project);
 

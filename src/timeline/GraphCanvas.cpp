@@ -226,9 +226,7 @@ void GraphCanvas::fillContextMenu(QMenu& menu) {
 }
 
 void GraphCanvas::showContextMenu(const QPoint& at) {
-    QMenu menu(this);
-    fillContextMenu(menu);
-    menu.exec(mapToGlobal(at));
+    execMenu(this, [this](QMenu& menu) { fillContextMenu(menu); }, mapToGlobal(at));
 }
 
 } // namespace orvane

@@ -4,6 +4,7 @@
 #include "timeline/rules/TimelineLayout.h"
 
 #include "editor/Icons.h"
+#include "editor/MenuBuilder.h"
 #include "editor/Theme.h"
 #include "editor/Watch.h"
 #include "editor/WindowTabbing.h"
@@ -85,9 +86,7 @@ void KeyLabelView::paintEvent(QPaintEvent*) {
 
 void KeyLabelView::contextMenuEvent(QContextMenuEvent* e) {
     if (!rowMenu_) return;
-    QMenu menu(this);
-    rowMenu_(menu);
-    if (!menu.isEmpty()) menu.exec(e->globalPos());
+    execMenu(this, rowMenu_, e->globalPos());
 }
 
 } // namespace orvane

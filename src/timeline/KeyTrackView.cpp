@@ -145,15 +145,13 @@ void KeyTrackView::contextMenuEvent(QContextMenuEvent* e) {
     const auto& sel = project_.selectedKey();
     const Keyframe* k = l && sel && sel->layer == layerId_ && sel->param == param_ ? findKey(*l, param_, sel->key)
                                                                                     : nullptr;
-    QMenu menu(this);
-    QPoint at = e->globalPos();
-    if (k) {
-        fillMenu(menu, diamondMenu(project_, layerId_, param_, k->id));
-        at = mapToGlobal(QPointF(zeroX_ + timeToX(k->time, pps_), height() / 2.0).toPoint());
-    } else {
-        fillOtherMenu(menu);
-    }
-    if (!menu.isEmpty()) menu.exec(at);
+    const QPoint at = k ? mapToGlobal(QPointF(zeroX_ + timeToX(k->time, pps_), height() / 2.0).toPoint()) : e->globalPos();
+    execMenu(this, [&](QMenu& menu) {
+        if (k)
+            fillMenu(menu, diamondMenu(project_, layerId_, param_, k->id));
+        else
+            fillOtherMenu(menu);
+    }, at);
 }
 
 MenuItems KeyTrackView::menuAt(QPointF pos) {

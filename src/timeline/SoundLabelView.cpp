@@ -111,9 +111,8 @@ bool SoundLabelView::eventFilter(QObject* watched, QEvent* e) {
 
 void SoundLabelView::contextMenuEvent(QContextMenuEvent* e) {
     if (!project_.namesSound()) return;
-    QMenu menu(this);
-    fillMenu(menu, soundMenu(project_));
-    menu.exec(e->globalPos());
+    const MenuItems items = soundMenu(project_);
+    execMenu(this, [&items](QMenu& menu) { fillMenu(menu, items); }, e->globalPos());
 }
 
 } // namespace orvane

@@ -1,6 +1,7 @@
 #include "TrackRow.h"
 
 #include "editor/MenuBuilder.h"
+#include "editor/WindowTabbing.h"
 #include "timeline/rules/TimelineLayout.h"
 
 #include "model/Animation.h"
@@ -20,6 +21,8 @@ namespace orvane {
 TrackRow::TrackRow(ProjectModel& project, double rowHeight, QWidget* parent)
     : QWidget(parent), project_(project), rowHeight_(rowHeight) {
     setFixedHeight(static_cast<int>(rowHeight));
+    // A row dragged on is kept while its view scrolls it far away (TimelineView).
+    followPresses(this);
 }
 
 void TrackRow::setPps(double pps) {
@@ -45,13 +48,13 @@ QString TrackRow::tipAt(QPointF) const { return {}; }
 void TrackRow::fillOtherMenu(QMenu&) {}
 
 void TrackRow::contextMenuEvent(QContextMenuEvent* e) {
-    QMenu menu(this);
     const MenuItems entries = menuAt(trackPos(e->pos()));
-    if (!entries.empty())
-        fillMenu(menu, entries);
-    else
-        fillOtherMenu(menu);
-    if (!menu.isEmpty()) menu.exec(e->globalPos());
+    execMenu(this, [&](QMenu& menu) {
+        if (!entries.empty())
+            fillMenu(menu, entries);
+        else
+            fillOtherMenu(menu);
+    }, e->globalPos());
 }
 
 bool TrackRow::event(QEvent* e) {

@@ -6,6 +6,7 @@
 #include "app/SingleInstance.h"
 
 #include "TestApp.h"
+#include "document/FilePanels.h"
 #include "document/ProjectFiles.h"
 #include "editor/QtFilePanels.h"
 #include "model/ProjectModel.h"
@@ -17,9 +18,12 @@
 #include <QDir>
 #include <QFile>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
+
+#include <functional>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -223,4 +227,51 @@ TEST(HandOverQueue, APathTooLongIsRefusedWithItsReasonAndTheRestOpensAfterIt) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return queue.idle() && project.fileURL() == path; }, 5000));
     EXPECT_EQ(project.layers()[0]->name(), "Good");
     EXPECT_FALSE(project.exportError());
+}
+
+// A hand-over waits as well while a menu or another popup is open or a mouse button is
+// held (a drag): the project is never replaced under the user's hand. It runs once the
+// menu has closed or the button is let go.
+TEST(HandOverQueue, AHandOverWaitsWhileAMenuIsOpenOrAButtonIsHeld) {
+    QMainWindow window;
+    window.resize(400, 300);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ProjectModel project;
+    ScriptedFilePanels panels;
+    HandOverQueue queue(project, panels);
+    queue.start();
+    const QString root = QString::fromStdString(orvaneTestRoot().string());
+
+    struct Case {
+        const char* what;
+        std::function<void()> hold, release;
+    };
+    QMenu menu(&window);
+    menu.addAction(QStringLiteral("Item"));
+    const Case cases[] = {
+        {"a menu", [&] { menu.popup(window.mapToGlobal(QPoint(100, 100))); }, [&] { menu.close(); }},
+        {"a held button",
+         [&] { QTest::mousePress(window.windowHandle(), Qt::LeftButton, {}, QPoint(200, 150)); },
+         [&] { QTest::mouseRelease(window.windowHandle(), Qt::LeftButton, {}, QPoint(200, 150)); }},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProjectModel source;
+        source.layers()[0]->setName(QStringLiteral("Handed %1").arg(++n));
+        const QString path = root + QStringLiteral("/Handed %1.orvane").arg(n);
+        ASSERT_TRUE(writeProject(source, path));
+        c.hold();
+        queue.add({QFile::encodeName(path)});
+        // Once the hand-over has had its turn.
+        bool turned = false;
+        QTimer::singleShot(0, [&] { turned = true; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return turned; }, 5000));
+        EXPECT_FALSE(queue.idle());
+        EXPECT_NE(project.fileURL(), path);
+        c.release();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return queue.idle() && project.fileURL() == path; }, 5000));
+        EXPECT_EQ(project.layers()[0]->name(), QStringLiteral("Handed %1").arg(n));
+    }
 }

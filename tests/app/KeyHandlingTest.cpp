@@ -14,6 +14,7 @@
 #include "editor/ControlKeys.h"
 #include "editor/DoubleSlider.h"
 #include "editor/Inspector.h"
+#include "editor/MenuBuilder.h"
 #include "editor/NumberField.h"
 #include "editor/ParamRow.h"
 #include "editor/Prefs.h"
@@ -195,6 +196,7 @@ protected:
         ScriptedFilePanels panels;
         std::unique_ptr<MainWindow> window;
         Inspector* inspector = nullptr;
+        Updater updater; // never asked to check here
     };
     // Shows it in place of the test window; false when it never became active.
     bool openEditor(Editor& e) {
@@ -211,6 +213,13 @@ protected:
         turn();
         e.inspector = e.window->findChild<Inspector*>();
         return e.inspector != nullptr;
+    }
+
+    // The same with the window's menu bar, as the program puts it together.
+    bool openEditorWithMenus(Editor& e) {
+        if (!openEditor(e)) return false;
+        installMenus(*e.window, project(), e.panels, e.updater);
+        return true;
     }
 
     // A layer with three keys on posX at 1, 2 and 3 s; the key at 2 s is picked.
@@ -706,4 +715,88 @@ TEST_F(Keys, OnATargetCardSpacePlaysAndDeleteRemovesTheChosenLink) {
     key(Qt::Key_Delete);
     EXPECT_TRUE(p.links().empty());
     EXPECT_FALSE(p.selectedLinkID());
+}
+
+// While the export's progress card is up, keys do only what the card offers: the project's
+// keys (M, Delete, the arrows, Space elsewhere) and the menus' shortcuts (Back to Start,
+// New, zoom, copy and paste) leave the project as it was, the playhead where it was and
+// playback paused, whatever the card covers; Space on the card's Cancel cancels the export.
+TEST_F(Keys, KeysBehindTheExportCardLeaveTheProjectAlone) {
+    Editor e;
+    e.layer->addKey(Param::posX, 1);
+    const QUuid picked = e.layer->addKey(Param::posX, 2);
+    ASSERT_TRUE(openEditorWithMenus(e));
+    ProjectModel& p = project();
+    p.setSelectedKey(KeyRef{e.layer->id(), Param::posX, picked});
+    p.seek(1.5);
+    turn();
+    const std::string document = encodeProject(snapshotProject(p));
+    const double time = p.time();
+    const double zoom = p.timelineZoom();
+
+    p.setCancelExport(false);
+    p.setIsExporting(true); // as the exporter does as it starts
+    turn();
+    QPushButton* cancel = e.window->content()->canvasColumn()->cancelButton();
+    ASSERT_TRUE(cancel->isVisible());
+    ASSERT_EQ(QApplication::focusWidget(), cancel);
+    const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {
+        {Qt::Key_M, Qt::NoModifier},       {Qt::Key_Delete, Qt::NoModifier},  {Qt::Key_Backspace, Qt::NoModifier},
+        {Qt::Key_Left, Qt::NoModifier},    {Qt::Key_Right, Qt::ShiftModifier}, {Qt::Key_Home, Qt::NoModifier},
+        {Qt::Key_N, Qt::ControlModifier},  {Qt::Key_Equal, Qt::ControlModifier}, {Qt::Key_C, Qt::ControlModifier},
+        {Qt::Key_V, Qt::ControlModifier},
+    };
+    for (const auto& [k, mods] : keys) {
+        SCOPED_TRACE(QKeySequence(k | mods).toString().toStdString());
+        key(k, mods);
+        turn();
+        EXPECT_EQ(encodeProject(snapshotProject(p)), document);
+        EXPECT_EQ(p.time(), time);
+        EXPECT_EQ(p.timelineZoom(), zoom);
+        EXPECT_FALSE(p.isPlaying());
+        EXPECT_FALSE(p.keyClipboard().has_value());
+        EXPECT_FALSE(p.cancelExport());
+        EXPECT_EQ(QApplication::focusWidget(), cancel);
+    }
+    key(Qt::Key_Space);
+    EXPECT_TRUE(p.cancelExport()) << "Space pressed the card's Cancel";
+    EXPECT_FALSE(p.isPlaying());
+    p.setIsExporting(false); // as the exporter does once it has stopped
+    turn();
+    EXPECT_FALSE(cancel->isVisible());
+    // The keys act again.
+    key(Qt::Key_M);
+    EXPECT_EQ(p.markers().size(), 1u);
+}
+
+// While a popup is open (a row's menu, any menu), the window's shortcuts do not act: New,
+// Open and Back to Start wait for the menu to close, so nothing replaces the project or
+// moves the playhead under it. Once it has closed they act again.
+TEST_F(Keys, TheWindowsShortcutsDoNothingWhileAPopupIsOpen) {
+    Editor e;
+    ASSERT_TRUE(openEditorWithMenus(e));
+    ProjectModel& p = project();
+    p.seek(1.5);
+    turn();
+    const std::string document = encodeProject(snapshotProject(p));
+    bool untouched = false;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) return;
+        key(Qt::Key_N, Qt::ControlModifier);
+        key(Qt::Key_O, Qt::ControlModifier);
+        key(Qt::Key_Home);
+        untouched = encodeProject(snapshotProject(p)) == document && p.time() == 1.5 && e.panels.openPanelsShown == 0 &&
+                    p.layers().front() == e.layer;
+        if (QApplication::activePopupWidget()) QApplication::activePopupWidget()->close();
+    });
+    execMenu(e.window.get(), [](QMenu& menu) { menu.addAction(QStringLiteral("Item")); },
+             e.window->mapToGlobal(QPoint(300, 300)));
+    EXPECT_TRUE(untouched);
+    e.window->activateWindow(); // again, once the menu has closed
+    ASSERT_TRUE(QTest::qWaitForWindowActive(e.window.get()));
+    key(Qt::Key_Home);
+    EXPECT_EQ(p.time(), 0);
+    key(Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(e.panels.openPanelsShown, 1);
 }

@@ -4,10 +4,13 @@
 // Easing list, the Draws control, the side column's switch and the look list are changed
 // by keys; in the curves editor a parameter is chosen, the keys are stepped through and
 // a key's easing is set, and so is a sound link's amount, from a fresh window; a movie is
-// rendered and cancelled, and a path drawn and ended, by keys. Which control the program's
+// rendered and cancelled, and a path drawn and ended, by keys, and the keys pressed while
+// the movie renders do only what its card offers. Which control the program's
 // focus is on is read from a twin of the window, driven the same way offscreen.
 #include "WindowPicture.h"
 #include "WindowTwin.h"
+
+#include "document/Document.h"
 
 #include "editor/CanvasColumn.h"
 #include "editor/CanvasPanel.h"
@@ -97,6 +100,49 @@ protected:
         if (ring) return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << name << " at " << place.x() << "," << place.y() << " shows " << shown
                                              << " ring pixels, " << wanted << " wanted";
+    }
+
+    // The Export button by Tab, and in its menu Up twice from the bottom: "Render Movie…"
+    // (the twin's own menu says so); Return in its panel takes the name it proposes. The
+    // program renders a movie, its window has the keyboard again, and the twin's focus is
+    // on the Export button.
+    void renderMovieByKeys() {
+        QToolButton* exportButton = twin->exportButton();
+        ASSERT_TRUE(tabTo(exportButton));
+        QString chosen;
+        QTimer::singleShot(0, [&chosen] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu) return;
+            QTest::keyClick(menu, Qt::Key_Up);
+            QTest::keyClick(menu, Qt::Key_Up);
+            if (menu->activeAction()) chosen = menu->activeAction()->text();
+            menu->close();
+        });
+        QTest::keyClick(exportButton, Qt::Key_Down, Qt::AltModifier);
+        ASSERT_EQ(chosen, QStringLiteral("Render Movie\u2026"));
+        const std::size_t before = x->viewableWindowsOf(program.processId()).size();
+        x->key(kDown, false, false, true);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return x->viewableWindowsOf(program.processId()).size() > before; }, 5000))
+            << "the program's Export menu did not open";
+        x->key(kUp);
+        x->key(kUp);
+        x->key(kReturn);
+        // The panel, titled by its command; Return takes the name it proposes.
+        std::uint32_t panel = 0;
+        const auto panelShown = [&] {
+            for (const std::uint32_t w : x->viewableWindowsOf(program.processId()))
+                if (x->title(w) == shownTitle(QStringLiteral("Render Movie"))) return (panel = w) != 0;
+            return false;
+        };
+        ASSERT_TRUE(QTest::qWaitFor(panelShown, 10000)) << "no \"Render Movie\" panel";
+        x->focus(panel); // no window manager here to give the new window the keyboard
+        x->key(kReturn);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !panelShown(); }, 10000));
+        x->focus(window); // the keyboard back to the window, as a window manager gives it
+        // The twin's window, active again once its menu closed.
+        twin->activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == twin.get(); }, 5000));
+        ASSERT_EQ(QApplication::focusWidget(), exportButton);
     }
 
     // Tab (or Shift+Tab) in both until the twin's focus is on `w`, the program showing each
@@ -279,7 +325,6 @@ TEST_F(KeyboardWindow, AKeysEasingIsSetByKeysAloneFromAFreshWindow) {
 // on Export, from where Tab goes on. Then "Draw on canvas" by Return, Tab on to a slider,
 // and Return there ends drawing.
 TEST_F(KeyboardWindow, AnExportIsCancelledByKeysWithTheFocusBackAndReturnEndsDrawing) {
-    constexpr std::uint32_t kUp = 0xff52;     // XK_Up
     constexpr std::uint32_t kEscape = 0xff1b; // XK_Escape
     const QSize size(1040, 700);
     startBoth(QStringLiteral("Keys"), size, [](ProjectModel& p) {
@@ -291,44 +336,9 @@ TEST_F(KeyboardWindow, AnExportIsCancelledByKeysWithTheFocusBackAndReturnEndsDra
     if (HasFatalFailure()) return;
     x->moveTo(window, QPoint(size.width() + 40, size.height() + 40)); // no help tip over what is measured
 
-    // The Export button, and in its menu Up twice from the bottom: "Render Movie…" (the
-    // twin's own menu says so).
+    renderMovieByKeys();
+    if (HasFatalFailure()) return;
     QToolButton* exportButton = twin->exportButton();
-    ASSERT_TRUE(tabTo(exportButton));
-    QString chosen;
-    QTimer::singleShot(0, [&chosen] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu) return;
-        QTest::keyClick(menu, Qt::Key_Up);
-        QTest::keyClick(menu, Qt::Key_Up);
-        if (menu->activeAction()) chosen = menu->activeAction()->text();
-        menu->close();
-    });
-    QTest::keyClick(exportButton, Qt::Key_Down, Qt::AltModifier);
-    ASSERT_EQ(chosen, QStringLiteral("Render Movie\u2026"));
-    const std::size_t before = x->viewableWindowsOf(program.processId()).size();
-    x->key(kDown, false, false, true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return x->viewableWindowsOf(program.processId()).size() > before; }, 5000))
-        << "the program's Export menu did not open";
-    x->key(kUp);
-    x->key(kUp);
-    x->key(kReturn);
-    // The panel, titled by its command; Return takes the name it proposes.
-    std::uint32_t panel = 0;
-    const auto panelShown = [&] {
-        for (const std::uint32_t w : x->viewableWindowsOf(program.processId()))
-            if (x->title(w) == shownTitle(QStringLiteral("Render Movie"))) return (panel = w) != 0;
-        return false;
-    };
-    ASSERT_TRUE(QTest::qWaitFor(panelShown, 10000)) << "no \"Render Movie\" panel";
-    x->focus(panel); // no window manager here to give the new window the keyboard
-    x->key(kReturn);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !panelShown(); }, 10000));
-    x->focus(window); // the keyboard back to the window, as a window manager gives it
-    // The twin's window, active again once its menu closed.
-    twin->activateWindow();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == twin.get(); }, 5000));
-    ASSERT_EQ(QApplication::focusWidget(), exportButton);
 
     // The card holds the keys: Cancel has the focus, and Tab stays on it.
     project->setIsExporting(true); // the twin's card, as the program's
@@ -365,6 +375,59 @@ TEST_F(KeyboardWindow, AnExportIsCancelledByKeysWithTheFocusBackAndReturnEndsDra
     ASSERT_FALSE(project->pathEditing()) << "the twin still draws";
     EXPECT_TRUE(QTest::qWaitFor([&] { return bool(looksLikeTheProgram(placeOf(inspector->drawButton()))); }, 10000))
         << "the program still draws: " << looksLikeTheProgram(placeOf(inspector->drawButton())).message();
+}
+
+// While a movie renders, its card holds the keys: the project's keys and the menus'
+// shortcuts pressed then (M, Delete, the arrows, Back to Start, New, Undo) leave the
+// project behind it alone, and Space on the card's Cancel cancels the movie. The session
+// the window leaves at its close holds the project as it was opened: unedited, its
+// playhead where it was, no marker added.
+TEST_F(KeyboardWindow, KeysBehindTheExportCardLeaveTheProjectAlone) {
+    const QSize size(1040, 700);
+    startBoth(QStringLiteral("Card"), size, [](ProjectModel& p) {
+        p.setDuration(600); // a movie that takes far longer than the keys pressed under its card
+    });
+    if (HasFatalFailure()) return;
+    x->moveTo(window, QPoint(size.width() + 40, size.height() + 40)); // no help tip over what is measured
+    const double time = project->time();
+    const std::size_t layers = project->layers().size();
+    const std::size_t markers = project->markers().size();
+
+    renderMovieByKeys();
+    if (HasFatalFailure()) return;
+    project->setIsExporting(true); // the twin's card, as the program's
+    QPushButton* cancel = twin->content()->canvasColumn()->cancelButton();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cancel->isVisible(); }, 2000));
+    ASSERT_EQ(QApplication::focusWidget(), cancel);
+    ASSERT_TRUE(showsRing(cancel)) << "the program's Cancel";
+
+    struct Key {
+        std::uint32_t keysym;
+        bool control;
+    };
+    const Key keys[] = {{0x006d, false} /* M */,    {0xffff, false} /* Delete */, {0xff51, false} /* Left */,
+                        {0xff53, false} /* Right */, {0xff50, false} /* Home */,   {0x006e, true} /* Ctrl+N */,
+                        {0x007a, true} /* Ctrl+Z */};
+    for (const Key& k : keys) x->key(k.keysym, false, k.control);
+    // Space on Cancel: the movie stops, the card goes and the focus is back on Export.
+    x->key(0x0020);
+    project->setIsExporting(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !cancel->isVisible(); }, 2000));
+    ASSERT_EQ(QApplication::focusWidget(), twin->exportButton());
+    EXPECT_TRUE(showsRing(twin->exportButton())) << "the program's card did not go";
+    EXPECT_EQ(x->title(window), shownTitle(QStringLiteral("Card")));
+
+    x->requestClose(window);
+    ASSERT_TRUE(program.waitForFinished(30000));
+    EXPECT_EQ(program.exitCode(), 0);
+    const auto read = readSessionFile(home->sessionFile());
+    ASSERT_TRUE(read.ok()) << read.error;
+    const SessionData& kept = *read.value;
+    EXPECT_FALSE(kept.dirty) << "the keys edited the project behind the card";
+    EXPECT_EQ(kept.time, time);
+    EXPECT_EQ(kept.project.markers.size(), markers);
+    EXPECT_EQ(kept.project.layers.size(), layers);
+    EXPECT_EQ(kept.project.duration, 600);
 }
 
 // From a fresh window, keys alone: Tab to the bottom panel's switch, Down twice to Audio

@@ -15,20 +15,28 @@
 #include "document/History.h"
 #include "document/ProjectFiles.h"
 #include "document/ProjectOpening.h"
+#include "editor/CanvasColumn.h"
+#include "editor/ContentView.h"
 #include "editor/MainWindow.h"
+#include "editor/MenuBuilder.h"
 #include "editor/OpeningNotice.h"
 #include "model/ProjectModel.h"
 #include "sound/SoundWorkers.h"
+#include "timeline/KeyLabelView.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QTest>
 #include <QTimer>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 using namespace orvane;
@@ -274,4 +282,99 @@ TEST_F(Opening, QuittingWhileAFileIsReadWaitsNoLongerThanItsBound) {
     EXPECT_FALSE(project.fileURL());
     EXPECT_EQ(firstName(), project.layers().front()->name());
     EXPECT_NE(firstName(), QStringLiteral("From the file"));
+}
+
+// What was read waits as well while a menu or another popup is open or a mouse button is
+// held (a drag), and becomes the project once it closes or is let go: the rows and cards
+// of the new project are never made under the user's hand. A timeline row's own menu,
+// open as the read ends and its event loop running, closes whole, and the window goes on.
+TEST_F(Opening, WhatWasReadWaitsWhileAMenuIsOpenOrAButtonIsHeld) {
+    // A project whose first layer is animated, so that its key rows show once it is chosen.
+    const auto animated = [&](const QString& name, const QString& first) {
+        ProjectModel source;
+        source.layers()[0]->setName(first);
+        source.layers()[0]->addKey(Param::rotation, 1);
+        source.layers()[0]->addKey(Param::rotation, 2);
+        const QString path = root + "/" + name;
+        QString error;
+        EXPECT_TRUE(writeProject(source, path, &error)) << error.toStdString();
+        return path;
+    };
+    const QString start = animated(QStringLiteral("Start.orvane"), QStringLiteral("Start"));
+    open(start);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return project.fileURL() == start; }, 20000));
+
+    // `read` opens the file; `held` looks at the window once the read has ended and what
+    // it gave has been through the event loop that runs meanwhile.
+    using Step = std::function<void()>;
+    struct Case {
+        const char* what;
+        std::function<void(const Step& read, const Step& held)> holding;
+    };
+    const auto whileBlocked = [&](const Step& read, const Step& held) {
+        read();
+        ASSERT_TRUE(readsEnded());
+        held();
+    };
+    const Case cases[] = {
+        {"a timeline row's menu",
+         [&](const Step& read, const Step& held) {
+             project.setSelectedID(project.layers()[0]->id());
+             KeyLabelView* label = nullptr;
+             ASSERT_TRUE(QTest::qWaitFor([&] { return (label = window->findChild<KeyLabelView*>()) != nullptr; }, 5000));
+             // Everything below runs in the menu's own event loop, as the read's end does
+             // in the program: the read, a few of its turns once it has ended, the look.
+             bool opened = false;
+             QTimer poll;
+             int turnsAfter = 0;
+             QObject::connect(&poll, &QTimer::timeout, [&] {
+                 if (anyWorkerRunning() || ++turnsAfter < 10) return;
+                 poll.stop();
+                 held();
+                 if (QWidget* menu = QApplication::activePopupWidget()) menu->close();
+             });
+             QTimer::singleShot(0, [&] {
+                 opened = qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr;
+                 read();
+                 poll.start(0);
+             });
+             QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(40, 10), label->mapToGlobal(QPoint(40, 10)));
+             QApplication::sendEvent(label, &menuEvent);
+             EXPECT_TRUE(opened);
+             EXPECT_FALSE(poll.isActive());
+         }},
+        {"a popup",
+         [&](const Step& read, const Step& held) {
+             popUpMenu(window.get(), {MenuItem::button(QStringLiteral("Item"), [] {})}, window->mapToGlobal(QPoint(400, 300)));
+             ASSERT_TRUE(QApplication::activePopupWidget());
+             whileBlocked(read, held);
+             QApplication::activePopupWidget()->close();
+         }},
+        {"a held button",
+         [&](const Step& read, const Step& held) {
+             // On the grey beside the canvas, which does nothing with a press.
+             QWidget* column = window->content()->canvasColumn();
+             const QPoint grey = column->mapTo(window.get(), QPoint(4, 4));
+             QTest::mousePress(window->windowHandle(), Qt::LeftButton, {}, grey);
+             ASSERT_EQ(QGuiApplication::mouseButtons(), Qt::LeftButton);
+             whileBlocked(read, held);
+             QTest::mouseRelease(window->windowHandle(), Qt::LeftButton, {}, grey);
+         }},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString name = QStringLiteral("Later %1").arg(++n);
+        const QString path = animated(name + ".orvane", name);
+        c.holding([&] { open(path); },
+                  [&] {
+                      EXPECT_EQ(opening(), path);
+                      EXPECT_NE(project.fileURL(), path);
+                      EXPECT_NE(firstName(), name);
+                      EXPECT_TRUE(window->openingNotice()->isVisible());
+                  });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return project.fileURL() == path; }, 20000));
+        EXPECT_EQ(firstName(), name);
+        EXPECT_FALSE(QApplication::activePopupWidget());
+    }
 }

@@ -343,10 +343,19 @@ void XClient::moveTo(std::uint32_t window, QPoint at) {
     xcb_flush(c_->c);
 }
 
-void XClient::click(std::uint32_t window, QPoint at) {
+void XClient::click(std::uint32_t window, QPoint at, int button) {
+    press(window, at, button);
+    release(button);
+}
+
+void XClient::press(std::uint32_t window, QPoint at, int button) {
     moveTo(window, at);
-    xcb_test_fake_input(c_->c, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    xcb_test_fake_input(c_->c, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(c_->c, XCB_BUTTON_PRESS, static_cast<std::uint8_t>(button), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_flush(c_->c);
+}
+
+void XClient::release(int button) {
+    xcb_test_fake_input(c_->c, XCB_BUTTON_RELEASE, static_cast<std::uint8_t>(button), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     xcb_flush(c_->c);
 }
 

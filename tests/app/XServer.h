@@ -110,7 +110,11 @@ public:
     bool canFakeInput();
     void focus(std::uint32_t window);
     void moveTo(std::uint32_t window, QPoint at);
-    void click(std::uint32_t window, QPoint at);
+    // A click of `button` (1 the left, 3 the right).
+    void click(std::uint32_t window, QPoint at, int button = 1);
+    // The button pressed at `at` and held, until release().
+    void press(std::uint32_t window, QPoint at, int button = 1);
+    void release(int button = 1);
     // One notch of the wheel at the pointer; `away` rolls it away from the user (up).
     void wheelNotch(bool away);
     // `count` notches, `gapMs` apart by the server's own clock, the first `restMs` after

@@ -30,6 +30,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -499,4 +500,39 @@ TEST_F(Editor, ThousandsOfCardsHaveWidgetsOnlyNearTheView) {
     EXPECT_TRUE(card->isVisible());
     EXPECT_EQ(canvas().card(first), nullptr);
     EXPECT_LT(cardWidgets(), 150);
+}
+
+// A card dragged by its header while the view scrolls it far away stays while the pointer
+// holds it, and the drag goes on to move it; let go, it is dropped as any far card is.
+TEST_F(Editor, ACardDraggedWhileTheViewScrollsAwayStaysUntilLetGo) {
+    std::vector<LayerPtr> layers{layer};
+    for (int i = 0; i < 2000; ++i) layers.push_back(std::make_shared<LayerModel>());
+    project.setLayers(layers);
+    settle();
+    const QString key = layerKey(layer->id());
+    QPointer<NodeCard> card = canvas().card(key);
+    ASSERT_TRUE(card);
+    const Point origin = lay().targets[0].origin;
+    const QPoint from = at({origin.x + 40, origin.y + 10});
+    QTest::mousePress(window(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(window(), from + QPoint(20, 0));
+    settle();
+    // The wheel or the keys scroll the view to the end meanwhile.
+    QScrollBar* bar = editor->scrollArea()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(card) << "the card was dropped under the pointer";
+    EXPECT_EQ(canvas().card(key), card.data());
+    QTest::mouseMove(window(), from + QPoint(60, 30));
+    QTest::mouseRelease(window(), Qt::LeftButton, {}, from + QPoint(60, 30));
+    settle();
+    ASSERT_TRUE(project.nodePositions().count(key));
+    EXPECT_EQ(project.nodePositions().at(key), (Point{origin.x + 60, origin.y + 30}));
+
+    // Let go, it goes as the view moves on.
+    bar->setValue(bar->maximum() - 1);
+    settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(card);
 }

@@ -20,11 +20,13 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 
 #include <cmath>
+#include <functional>
 
 using namespace orvane;
 
@@ -191,4 +193,39 @@ TEST_F(BackgroundAdd, ClosingWhileASoundLoadsLeavesNothingBehind) {
     ASSERT_TRUE(sounds().isBusy());
     // The window and its project go while the worker decodes; TearDown checks the
     // cursor, and the sanitizers any thread or memory left behind.
+}
+
+// A sound that has loaded waits while a menu is open, and comes in once it has closed:
+// a sound added, and the same sound read again from its file.
+TEST_F(BackgroundAdd, ALoadedSoundWaitsWhileAMenuIsOpen) {
+    const QString file = soundFile(QStringLiteral("short.wav"), 1);
+    QMenu menu;
+    menu.addAction(QStringLiteral("Item"));
+    struct Case {
+        const char* what;
+        std::function<void()> start;
+    };
+    const Case cases[] = {
+        {"added", [&] { startAddingAudio(p, file, PlayerOutput::none); }},
+        {"read again", [&] { sounds().reload(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::shared_ptr<AudioTrack> before = p.audio();
+        menu.popup(panel->mapToGlobal(QPoint(100, 100)));
+        ASSERT_EQ(QApplication::activePopupWidget(), &menu);
+        c.start();
+        sounds().waitForWorkers();
+        // What the worker handed over has been through the event loop.
+        bool turned = false;
+        QTimer::singleShot(0, [&] { turned = true; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return turned; }, 5000));
+        EXPECT_EQ(p.audio(), before);
+        EXPECT_TRUE(sounds().isBusy());
+        menu.close();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !sounds().isBusy(); }, 20000));
+        ASSERT_TRUE(p.audio());
+        EXPECT_NE(p.audio(), before);
+        EXPECT_EQ(p.audio()->path, file);
+    }
 }

@@ -202,7 +202,9 @@ TEST_F(GraphPanelFixture, ShowInCurvesFromTheKeyMenuAndShapeInCurvesFromADiamond
     ASSERT_NE(row, nullptr);
     QContextMenuEvent rightClick(QContextMenuEvent::Mouse, QPoint(20, 11), row->mapToGlobal(QPoint(20, 11)));
     QApplication::sendEvent(row, &rightClick);
-    auto* menu = row->findChild<QMenu*>();
+    // The window's, not the row's: the row may be made again while it is open.
+    EXPECT_EQ(row->findChild<QMenu*>(), nullptr);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     ASSERT_NE(menu, nullptr);
     QAction* show = nullptr;
     for (QAction* a : menu->actions())

@@ -26,9 +26,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QContextMenuEvent>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -757,4 +759,106 @@ TEST_F(PanelFixture, ThousandsOfLayersHaveRowWidgetsOnlyNearTheView) {
     const int key = rowIndex(TimelineRow::Kind::key, last, Param::phase);
     ASSERT_EQ(key, rowIndex(TimelineRow::Kind::layer, last) + 1);
     EXPECT_NE(qobject_cast<KeyTrackView*>(timeline().trackRow(static_cast<std::size_t>(key))), nullptr);
+}
+
+// A row's menu belongs to the window, not to the row: when the project is replaced while
+// the menu is open (a file read in the background arrives), the rows are made again and
+// the menu closes with its row, instead of being freed under its own event loop; none of
+// its items acts afterwards.
+TEST_F(PanelFixture, ARowsMenuClosesWithItsRowWhenTheProjectIsReplaced) {
+    // The demo, its first layer (animated) selected, with a sound.
+    const auto demo = [this] {
+        applyProject(p, snapshotProject(*ProjectModel::demo()));
+        p.setSelectedID(p.layers()[0]->id());
+        auto track = std::make_shared<AudioTrack>();
+        track->path = QStringLiteral("/sounds/beat.wav");
+        track->duration = 4;
+        p.setAudio(track);
+        settle();
+    };
+    // What opening another file makes of it: other layers, no sound.
+    const auto replace = [this] {
+        ProjectModel other;
+        other.layers()[0]->addKey(Param::rotation, 1);
+        applyProject(p, snapshotProject(other));
+        p.setSelectedID(p.layers()[0]->id());
+    };
+    struct Case {
+        const char* what;
+        std::function<QWidget*()> row;
+        std::function<QPoint()> at;
+    };
+    const auto keyRow = [this] { return rowIndex(TimelineRow::Kind::key, p.layers()[0]->id(), Param::rotation); };
+    const Case cases[] = {
+        {"a key row's label", [&] { return timeline().labelRow(std::size_t(keyRow())); }, [] { return QPoint(40, 10); }},
+        {"a key row's track", [&] { return static_cast<QWidget*>(timeline().trackRow(std::size_t(keyRow()))); },
+         [&] { return at(rowX(5), tl::kKeyRowHeight / 2); }},
+        {"the sound's label", [&] { return timeline().labelRow(std::size_t(rowIndex(TimelineRow::Kind::sound))); },
+         [] { return QPoint(40, 10); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        demo();
+        ASSERT_GT(keyRow(), 0);
+        ASSERT_GT(rowIndex(TimelineRow::Kind::sound), 0);
+        QPointer<QWidget> row = c.row();
+        ASSERT_TRUE(row);
+        const QPoint point = c.at();
+        bool opened = false, closedWithRow = false;
+        QTimer::singleShot(0, [&] {
+            opened = qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr;
+            replace();
+            settle();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            closedWithRow = !row && !QApplication::activePopupWidget();
+            if (QWidget* menu = QApplication::activePopupWidget()) menu->close();
+        });
+        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, point, row->mapToGlobal(point));
+        QApplication::sendEvent(row, &menuEvent);
+        EXPECT_TRUE(opened);
+        EXPECT_TRUE(closedWithRow);
+        EXPECT_FALSE(QApplication::activePopupWidget());
+        // The rows of the project now are there.
+        settle();
+        EXPECT_GT(keyRow(), 0);
+        EXPECT_NE(timeline().trackRow(std::size_t(keyRow())), nullptr);
+    }
+}
+
+// A layer row dragged while the view scrolls it far away stays while the pointer holds
+// it, and the drag goes on to move its bar; let go, it is dropped as any far row is.
+TEST_F(PanelFixture, ARowDraggedWhileTheViewScrollsAwayStaysUntilLetGo) {
+    std::vector<LayerPtr> layers = p.layers();
+    for (int i = 0; i < 300; ++i) layers.push_back(std::make_shared<LayerModel>());
+    p.setLayers(layers);
+    settle();
+    LayerModel& first = *p.layers()[0];
+    const int index = rowIndex(TimelineRow::Kind::layer, first.id());
+    ASSERT_GT(index, 0);
+    QPointer<LayerTrackView> row = qobject_cast<LayerTrackView*>(timeline().trackRow(std::size_t(index)));
+    ASSERT_TRUE(row);
+    const double start = first.clipStart();
+    const double middle = rowX((start + first.clipEnd()) / 2);
+    const QPoint from = at(middle, 13);
+    const QPoint to = at(middle + 2 * timeline().pps(), 13);
+
+    QTest::mousePress(row, Qt::LeftButton, Qt::NoModifier, from);
+    test::moveHeld(*row, (from + to) / 2);
+    // The wheel or the keys scroll the view to the end meanwhile.
+    QScrollBar* bar = timeline().verticalScroll()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(row) << "the row was dropped under the pointer";
+    EXPECT_EQ(timeline().trackRow(std::size_t(index)), row.data());
+    test::moveHeld(*row, to);
+    QTest::mouseRelease(row, Qt::LeftButton, Qt::NoModifier, to);
+    EXPECT_NEAR(first.clipStart(), start + 2, 1e-9);
+
+    // Let go, it goes as the view moves on.
+    bar->setValue(bar->maximum() - 1);
+    settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(row);
+    EXPECT_EQ(timeline().trackRow(std::size_t(index)), nullptr);
 }
