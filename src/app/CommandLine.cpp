@@ -2,6 +2,7 @@
 
 #include "ArgumentCheck.h"
 
+#include "editor/rules/MainWindowRules.h"
 #include "model/NumberText.h"
 #include "model/Presets.h"
 #include "model/ProjectModel.h"
@@ -9,6 +10,7 @@
 #include "sound/Audio.h"
 #include "sound/AudioLinks.h"
 #include "sound/SampleAudio.h"
+#include "timeline/rules/TransportRules.h"
 
 #include <QFile>
 
@@ -42,7 +44,10 @@ std::optional<double> parseNumber(std::string_view text) {
     return v && std::isfinite(*v) ? v : std::nullopt;
 }
 
-std::optional<double> parseNumberOrNonFinite(std::string_view text) { return numberFromText<double>(text); }
+std::optional<double> parseNumberOrInfinity(std::string_view text) {
+    const auto v = numberFromText<double>(text);
+    return v && !std::isnan(*v) ? v : std::nullopt;
+}
 
 std::optional<long long> parseInteger(std::string_view text) { return numberFromText<long long>(text); }
 
@@ -80,16 +85,28 @@ public:
         if (args.has(flag) && !args.value(flag) && warn_)
             warn_("warning: " + std::string(flag) + ": no value follows it; " + instead);
     }
-    // A flag whose value is a finite number: `apply` takes it; anything else is told.
+    // A flag whose value is a number (an infinity too): `apply` takes it; anything else
+    // is told.
     void number(const Args& args, std::string_view flag, const std::string& instead,
                 const std::function<void(double)>& apply) const {
         if (const auto v = args.value(flag)) {
-            if (const auto n = parseNumber(*v))
+            if (const auto n = parseNumberOrInfinity(*v))
                 apply(*n);
             else
                 value(flag, *v, "not a number", instead);
         }
         missing(args, flag, instead);
+    }
+    // A number flag held within lo...hi: `apply` takes the value held, and a value that
+    // was held is told, `why` given the value and `used` given the value held.
+    void held(const Args& args, std::string_view flag, double lo, double hi, const std::string& instead,
+              const std::function<std::string(double)>& why, const std::function<std::string(double)>& used,
+              const std::function<void(double)>& apply) const {
+        number(args, flag, instead, [&](double v) {
+            const double inRange = std::clamp(v, lo, hi);
+            apply(inRange);
+            if (inRange != v) value(flag, *args.value(flag), why(v), used(inRange));
+        });
     }
 
 private:
@@ -120,8 +137,12 @@ PreferenceOverride preferenceFlags(const Args& args, const LinePrinter& warn) {
             warnings.value("--side", *side, "not a side tab (layer or canvas)", "the layer tab shows");
     }
     warnings.missing(args, "--side", "the layer tab shows");
-    warnings.number(args, "--panel-height", "the bottom panel keeps its height",
-                    [&prefs](double h) { prefs.timelineHeight = h; });
+    // A drag holds the panel to these heights; a height beyond them is held so too.
+    warnings.held(
+        args, "--panel-height", kMinPanelHeight, kMaxPanelHeight, "the bottom panel keeps its height",
+        [](double) { return "the bottom panel is " + decimal(kMinPanelHeight) + " to " + decimal(kMaxPanelHeight) + " points tall"; },
+        [](double h) { return "its height is set to " + decimal(h) + " points"; },
+        [&prefs](double h) { prefs.timelineHeight = h; });
     return prefs;
 }
 
@@ -174,24 +195,15 @@ std::unique_ptr<ProjectModel> demoProjectWithFlags(const Args& args, const LineP
     auto project = ProjectModel::demo();
     ProjectModel& p = *project;
 
-    // Infinities and not-a-number are numbers here too: they are held to 0...duration,
-    // not a number counting as 0. A value held so is said, with where the playhead is.
-    const std::string playhead = "the playhead stays at " + decimal(p.time()) + " s";
-    if (const auto v = args.value("--time")) {
-        if (const auto t = parseNumberOrNonFinite(*v)) {
-            const double held = std::isnan(*t) ? 0.0 : std::clamp(*t, 0.0, p.duration());
-            p.setTime(held);
-            if (!(held == *t)) {
-                const std::string why = std::isnan(*t) ? "not a number"
-                                        : *t < 0       ? "before the start of the project"
-                                                       : "after the end of the project (" + decimal(p.duration()) + " s)";
-                warnings.value("--time", *v, why, "the playhead is at " + decimal(held) + " s");
-            }
-        } else {
-            warnings.value("--time", *v, "not a number", playhead);
-        }
-    }
-    warnings.missing(args, "--time", playhead);
+    // Infinities are numbers here too: they are held to 0...duration like any other. Not
+    // a number ("nan" as well as "soon") leaves the playhead where it is.
+    warnings.held(
+        args, "--time", 0.0, p.duration(), "the playhead stays at " + decimal(p.time()) + " s",
+        [&p](double t) {
+            return t < 0 ? std::string("before the start of the project")
+                         : "after the end of the project (" + decimal(p.duration()) + " s)";
+        },
+        [](double t) { return "the playhead is at " + decimal(t) + " s"; }, [&p](double t) { p.setTime(t); });
 
     if (const auto v = args.value("--audio")) {
         if (*v == "demo") {
@@ -206,9 +218,12 @@ std::unique_ptr<ProjectModel> demoProjectWithFlags(const Args& args, const LineP
     }
     warnings.missing(args, "--audio", "the project has no sound");
 
+    // The timeline shows the zooms of its slider and menu: a zoom beyond them is held so.
     if (shows("--zoom"))
-        warnings.number(args, "--zoom", "the timeline zoom stays at " + decimal(p.timelineZoom()),
-                        [&p](double z) { p.setTimelineZoom(z); });
+        warnings.held(
+            args, "--zoom", kLeastZoom, kGreatestZoom, "the timeline zoom stays at " + decimal(p.timelineZoom()),
+            [](double) { return "the timeline zoom goes from " + decimal(kLeastZoom) + " to " + decimal(kGreatestZoom); },
+            [](double z) { return "the timeline zoom is " + decimal(z); }, [&p](double z) { p.setTimelineZoom(z); });
     // The start is held to where some of the sound still plays in the project.
     warnings.number(args, "--audio-start", "the sound starts at " + decimal(p.audioOffset()) + " s", [&](double s) {
         p.setAudioStart(s);

@@ -35,8 +35,9 @@ private:
 
 // A finite number in the C locale's notation (exponents allowed); none otherwise.
 std::optional<double> parseNumber(std::string_view text);
-// The same, with "inf", "infinity" and "nan" (any case, a sign allowed) taken as numbers.
-std::optional<double> parseNumberOrNonFinite(std::string_view text);
+// The same, with the infinities taken as numbers: "inf" and "infinity" (any case, a sign
+// allowed) and a number too large for a double ("1e400"). "nan" is none.
+std::optional<double> parseNumberOrInfinity(std::string_view text);
 // A decimal integer with an optional sign; none otherwise.
 std::optional<long long> parseInteger(std::string_view text);
 
@@ -63,8 +64,9 @@ struct PreferenceOverride {
     QString sideTab = QStringLiteral("layer"); // "layer" or "canvas"
     std::optional<double> timelineHeight;
 };
-// A value that names no tab, or a height that is no number, is left out; `warn` gets a
-// "warning: " line naming the flag, its value and what holds instead.
+// A value that names no tab, or a height that is no number, is left out, and a height
+// is held to the bottom panel's heights (110 to 520 points, as a drag holds it); `warn`
+// gets a "warning: " line naming the flag, its value and what holds instead.
 PreferenceOverride preferenceFlags(const Args& args, const LinePrinter& warn = {});
 
 // What a headless run pictures: a frame draws the canvas alone, a snapshot the window.
@@ -73,7 +75,8 @@ enum class Picture { frame, window };
 // The demo project with the set-up flags applied in their fixed order. A value that does
 // not parse (or a sound that does not load, a preset or layer that is not there) is
 // ignored alone, and a value held within its range (a playhead beyond the end, a canvas
-// side beyond its limits) is used so; either way `warn` gets a "warning: " line naming
+// side beyond its limits, a timeline zoom beyond 1 to 24; an infinity too) is used so;
+// either way `warn` gets a "warning: " line naming
 // the flag, its value and what was done instead, and the run goes on. For a frame the
 // flags that change only the window (onlyTheWindowShows) are left alone, without a word:
 // the run's argument warnings say that they are ignored.

@@ -34,7 +34,8 @@ std::string terminalText(std::string_view text) {
             ++i;
             continue;
         }
-        if (point == '\n') out += "\\n";
+        if (point == '\\') out += "\\\\";
+        else if (point == '\n') out += "\\n";
         else if (point == '\r') out += "\\r";
         else if (point == '\t') out += "\\t";
         else if (point < 0x20 || point == 0x7F) appendHex(out, "\\x", point, 2);

@@ -15,7 +15,9 @@ namespace orvane {
 using LinePrinter = std::function<void(const std::string& line)>;
 
 // `text` as the terminal shows it: control characters (C0, DEL and C1) escaped as \n, \r,
-// \t, \xHH or \u00HH, and bytes that are not UTF-8 as \xHH; everything else as it is.
+// \t, \xHH or \u00HH, bytes that are not UTF-8 as \xHH, and a backslash doubled, so that
+// an escape shown stands for one character only (a name holding the four characters
+// "\x1b" shows as "\\x1b", one holding an escape as "\x1b"); everything else as it is.
 std::string terminalText(std::string_view text);
 
 // Writes terminalText(line) and a newline to standard output.

@@ -268,6 +268,10 @@ struct Validator {
 std::string validateJson(std::string_view text, std::size_t maxBytes) {
     if (text.size() > maxBytes)
         return "the text is too large (" + megabytesText(text.size()) + "; the limit is " + megabytesText(maxBytes) + ")";
+    // nlohmann-json skips a byte-order mark at the start; the pull reader takes none, and
+    // the two agree on every text.
+    if (text.starts_with("\xEF\xBB\xBF"))
+        return "not valid JSON: parse error at line 1, column 1: a byte-order mark before the value";
     if (nestingDepth(text, kMaxJsonDepth) > kMaxJsonDepth)
         return "the text nests lists and objects more than " + std::to_string(kMaxJsonDepth) + " levels deep";
     // nlohmann-json takes a NUL byte for the end of the text, so it would accept a value

@@ -70,7 +70,8 @@ inline constexpr int kMaxJsonDepth = 64; // nested arrays and objects
 // The empty string when `text` is one valid value (RFC 8259: no comments, no trailing
 // text) within the bounds: at most `maxBytes` long, nested at most kMaxJsonDepth deep.
 // Otherwise the reason, worded for the user ("not valid JSON: parse error at line 3, …").
-// Nothing is built.
+// A byte-order mark is no part of the value, as the pull reader has it: a reader of files
+// that allows one takes it off first. Nothing is built.
 std::string validateJson(std::string_view text, std::size_t maxBytes = kMaxJsonBytes);
 // ---------------------------------------------------------------------------------
 // Identifiers

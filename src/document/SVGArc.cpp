@@ -4,27 +4,15 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <numbers>
 
 namespace orvane::SVGLoader {
-
-namespace {
-
-// Beyond the float range the point is infinite, so the shape holding it is left out.
-float toFloat(double v) {
-    if (v > std::numeric_limits<float>::max()) return std::numeric_limits<float>::infinity();
-    if (v < -std::numeric_limits<float>::max()) return -std::numeric_limits<float>::infinity();
-    return static_cast<float>(v);
-}
-
-} // namespace
 
 PointF EllipseArc::at(int k) const {
     const double theta = start + sweep * static_cast<double>(k) / static_cast<double>(steps);
     const double ex = rx * std::cos(theta);
     const double ey = ry * std::sin(theta);
-    return {toFloat(cx + ex * cosPhi - ey * sinPhi), toFloat(cy + ex * sinPhi + ey * cosPhi)};
+    return {cx + ex * cosPhi - ey * sinPhi, cy + ex * sinPhi + ey * cosPhi};
 }
 
 int arcSteps(double sweep) {
@@ -36,31 +24,40 @@ int arcSteps(double sweep) {
 }
 
 // The conversion from the end-point form follows the SVG implementation notes (F.6.5
-// and F.6.6), in double precision: single-precision inputs cannot overflow it.
-std::optional<EllipseArc> arcBetween(PointF from, PointF to, float rxIn, float ryIn, float degrees, bool largeArc,
+// and F.6.6).
+std::optional<EllipseArc> arcBetween(PointF from, PointF to, double rxIn, double ryIn, double degrees, bool largeArc,
                                      bool sweep) {
-    // An end beyond single precision (a relative end added to a far current point) is no
-    // curve: the caller's straight line carries the overflow, and the shape is left out.
-    for (const float v : {from.x, from.y, to.x, to.y, rxIn, ryIn, degrees})
+    // An end that overflowed (a relative end added to a far current point) is no curve:
+    // the caller's straight line carries the overflow, and the file is refused for it.
+    for (const double v : {from.x, from.y, to.x, to.y, rxIn, ryIn, degrees})
         if (!std::isfinite(v)) return std::nullopt;
     if (from == to) return std::nullopt;
-    double rx = std::fabs(static_cast<double>(rxIn));
-    double ry = std::fabs(static_cast<double>(ryIn));
+    double rx = std::fabs(rxIn);
+    double ry = std::fabs(ryIn);
     if (!(rx > 0) || !(ry > 0)) return std::nullopt;
-    const double phi = std::fmod(static_cast<double>(degrees), 360.0) * std::numbers::pi / 180.0;
+    const double phi = std::fmod(degrees, 360.0) * std::numbers::pi / 180.0;
     const double cosPhi = std::cos(phi);
     const double sinPhi = std::sin(phi);
-    const double hx = (static_cast<double>(from.x) - to.x) / 2;
-    const double hy = (static_cast<double>(from.y) - to.y) / 2;
-    const double x1 = cosPhi * hx + sinPhi * hy;
-    const double y1 = -sinPhi * hx + cosPhi * hy;
+    // Halves first: ends far apart keep a finite half chord.
+    const double hx = from.x / 2 - to.x / 2;
+    const double hy = from.y / 2 - to.y / 2;
+    // Worked out in units of the half chord, so that ends and radii of any finite size
+    // neither overflow nor underflow on the way; a radius so much larger than the chord
+    // that its square overflows even so is a straight line.
+    const double unit = std::max(std::fabs(hx), std::fabs(hy));
+    if (!(unit > 0)) return std::nullopt;
+    const double x1 = (cosPhi * hx + sinPhi * hy) / unit;
+    const double y1 = (-sinPhi * hx + cosPhi * hy) / unit;
+    const double ratio = rx / ry;
+    rx /= unit;
+    ry /= unit;
 
-    // Radii that cannot span the chord grow until the chord is a diameter.
-    const double lambda = (x1 * x1) / (rx * rx) + (y1 * y1) / (ry * ry);
-    if (lambda > 1) {
-        const double grow = std::sqrt(lambda);
-        rx *= grow;
-        ry *= grow;
+    // Radii that cannot span the chord grow, keeping their ratio, until the chord is a
+    // diameter: the x radius that just spans it is `reach` (however small the radii were).
+    const double reach = std::hypot(x1, y1 * ratio);
+    if (reach > rx) {
+        rx = reach;
+        ry = reach / ratio;
     }
     const double rx2 = rx * rx;
     const double ry2 = ry * ry;
@@ -72,20 +69,22 @@ std::optional<EllipseArc> arcBetween(PointF from, PointF to, float rxIn, float r
     const double cyp = -coef * ry * x1 / rx;
 
     EllipseArc arc;
-    arc.rx = rx;
-    arc.ry = ry;
-    arc.cosPhi = cosPhi;
-    arc.sinPhi = sinPhi;
-    arc.cx = cosPhi * cxp - sinPhi * cyp + (static_cast<double>(from.x) + to.x) / 2;
-    arc.cy = sinPhi * cxp + cosPhi * cyp + (static_cast<double>(from.y) + to.y) / 2;
     arc.start = std::atan2((y1 - cyp) / ry, (x1 - cxp) / rx);
     const double end = std::atan2((-y1 - cyp) / ry, (-x1 - cxp) / rx);
     double turn = end - arc.start;
     if (sweep && turn < 0) turn += 2 * std::numbers::pi;
     if (!sweep && turn > 0) turn -= 2 * std::numbers::pi;
     arc.sweep = turn;
-    for (const double v : {arc.cx, arc.cy, arc.rx, arc.ry, arc.start, arc.sweep})
+    arc.rx = rx * unit;
+    arc.ry = ry * unit;
+    arc.cosPhi = cosPhi;
+    arc.sinPhi = sinPhi;
+    for (const double v : {arc.rx, arc.ry, arc.start, arc.sweep})
         if (!std::isfinite(v)) return std::nullopt;
+    // A centre beyond what a double holds is kept so: the arc's points are then not
+    // finite, and the file is refused for coordinates too large to use.
+    arc.cx = (cosPhi * cxp - sinPhi * cyp) * unit + (from.x / 2 + to.x / 2);
+    arc.cy = (sinPhi * cxp + cosPhi * cyp) * unit + (from.y / 2 + to.y / 2);
     arc.steps = arcSteps(turn);
     return arc;
 }

@@ -31,9 +31,12 @@ int arcSteps(double sweep);
 // The arc of path data from `from` to `to` with radii `rx`, `ry` (their signs dropped),
 // the x radius turned `degrees`, and the two flags. Radii too small to reach from one end
 // to the other are scaled up, keeping their ratio, until they just do. None when the arc
-// is no curve: a radius is 0, or a number is not finite or overflows (the caller draws a
-// straight line then), or the end points coincide (the caller draws nothing).
-std::optional<EllipseArc> arcBetween(PointF from, PointF to, float rx, float ry, float degrees, bool largeArc,
+// is no curve: a radius is 0, or so large against the chord that the arc is a straight
+// line within a double's precision, or a number is not finite (the caller draws a
+// straight line then), or the end points coincide (the caller draws nothing). An arc
+// whose centre lies beyond what a double holds keeps that centre, so its points are not
+// finite.
+std::optional<EllipseArc> arcBetween(PointF from, PointF to, double rx, double ry, double degrees, bool largeArc,
                                      bool sweep);
 
 } // namespace orvane::SVGLoader

@@ -74,12 +74,12 @@ namespace {
 // hand-written scan keeps this linear on any input.
 bool isWordChar(QChar c) { return c.isLetterOrNumber() || c.isMark() || c == u'_'; }
 
-std::vector<float> transformArguments(QStringView args) {
-    std::vector<float> out;
+std::vector<double> transformArguments(QStringView args) {
+    std::vector<double> out;
     qsizetype start = 0;
     const auto flush = [&](qsizetype end) {
         if (end > start)
-            if (auto f = readFloat(args.sliced(start, end - start))) out.push_back(*f);
+            if (auto f = readNumber(args.sliced(start, end - start))) out.push_back(*f);
     };
     for (qsizetype k = 0; k < args.size(); ++k) {
         const QChar c = args[k];
@@ -93,17 +93,17 @@ std::vector<float> transformArguments(QStringView args) {
     return out;
 }
 
-Xform localTransform(QStringView name, const std::vector<float>& n) {
+Xform localTransform(QStringView name, const std::vector<double>& n) {
     Xform l;
     if (name == u"translate") {
-        if (!n.empty()) l = {1, 0, 0, 1, n[0], n.size() >= 2 ? n[1] : 0.0f};
+        if (!n.empty()) l = {1, 0, 0, 1, n[0], n.size() >= 2 ? n[1] : 0.0};
     } else if (name == u"scale") {
         if (!n.empty()) l = {n[0], 0, 0, n.size() >= 2 ? n[1] : n[0], 0, 0};
     } else if (name == u"rotate") {
         if (!n.empty()) {
-            const float theta = n[0] * kSinglePi / 180.0f;
-            const float cs = std::cos(theta);
-            const float sn = std::sin(theta);
+            const double theta = n[0] * kSinglePi / 180.0;
+            const double cs = std::cos(theta);
+            const double sn = std::sin(theta);
             l = {cs, sn, -sn, cs, 0, 0};
             if (n.size() >= 3) {
                 l.tx = n[1] - cs * n[1] + sn * n[2];
@@ -127,16 +127,14 @@ Xform operator*(const Xform& m, const Xform& l) {
             m.b * l.tx + m.d * l.ty + m.ty};
 }
 
-std::optional<float> readFloat(QStringView text) {
+std::optional<double> readNumber(QStringView text) {
     std::string ascii;
     ascii.reserve(static_cast<std::size_t>(text.size()));
     for (const QChar c : text) {
         if (c.unicode() >= 0x80) return std::nullopt;
         ascii += static_cast<char>(c.unicode());
     }
-    // Only a plain decimal number: from_chars would also take "inf", "nan" and the like,
-    // which are refused below anyway; letters other than an exponent never read.
-    return floatFromAscii(ascii);
+    return numberFromAscii(ascii);
 }
 
 Xform parseTransform(QStringView text) {
@@ -164,7 +162,8 @@ Xform parseTransform(QStringView text) {
 
 std::vector<Polyline> parsePathData(QStringView d) {
     Budget budget;
-    return parsePath(d, budget);
+    bool tooLarge = false;
+    return parsePath(d, budget, tooLarge);
 }
 
 Loaded<std::vector<Polyline>> readShapes(const QByteArray& bytes) {
@@ -191,8 +190,10 @@ Loaded<std::vector<Polyline>> readShapes(const QByteArray& bytes) {
                                    .arg(kMaxPathCommands));
     if (drawn.tooManyPlaced)
         return Result::failure(QStringLiteral("its use elements draw more than %1 elements").arg(kMaxPlacedElements));
+    // A shape the file draws that cannot be used is not dropped without a word: the
+    // guide would be another outline than the file shows.
+    if (drawn.tooLarge > 0) return Result::failure(QString::fromUtf8(kTooLargeToUse));
     if (drawn.lines.empty()) {
-        if (drawn.overflowing > 0) return Result::failure(QStringLiteral("its only shapes have coordinates too large to use"));
         if (!drawn.xmlError.isEmpty())
             return Result::failure(QStringLiteral("not an SVG file: the XML is broken at line %1: %2")
                                        .arg(drawn.xmlErrorLine)
@@ -224,32 +225,22 @@ Loaded<std::vector<Polyline>> loadData(const QByteArray& bytes) {
         }
     }
 
-    // Bounds over every kept point; comparisons skip coordinates that are not numbers.
-    float minX = std::numeric_limits<float>::infinity(), maxX = -minX;
-    float minY = minX, maxY = -minX;
+    // Bounds over every kept point (all finite). Halves of the bounds, so that points
+    // farther apart than a double holds still scale.
+    double minX = std::numeric_limits<double>::infinity(), maxX = -minX;
+    double minY = minX, maxY = -minX;
     for (const Polyline& line : lines)
         for (const PointF& p : line) {
-            if (p.x < minX) minX = p.x;
-            if (p.x > maxX) maxX = p.x;
-            if (p.y < minY) minY = p.y;
-            if (p.y > maxY) maxY = p.y;
+            minX = std::min(minX, p.x);
+            maxX = std::max(maxX, p.x);
+            minY = std::min(minY, p.y);
+            maxY = std::max(maxY, p.y);
         }
-    const float span = std::max(maxX - minX, maxY - minY);
-    const PointF c{(minX + maxX) * 0.5f, (minY + maxY) * 0.5f};
-    if (std::isfinite(span) && std::isfinite(c.x) && std::isfinite(c.y)) {
-        const float s = span <= 0.0001f ? 19000.0f : 1.9f / span;
-        for (Polyline& line : lines)
-            for (PointF& p : line) p = {(p.x - c.x) * s, -(p.y - c.y) * s};
-    } else {
-        // Finite points far apart: the span overflows single precision, double holds it.
-        const double dSpan = std::max(double{maxX} - minX, double{maxY} - minY);
-        const double cx = (double{minX} + maxX) * 0.5;
-        const double cy = (double{minY} + maxY) * 0.5;
-        const double s = 1.9 / dSpan;
-        for (Polyline& line : lines)
-            for (PointF& p : line)
-                p = {static_cast<float>((p.x - cx) * s), static_cast<float>(-(p.y - cy) * s)};
-    }
+    const double halfSpan = std::max(maxX / 2 - minX / 2, maxY / 2 - minY / 2);
+    const PointF c{minX / 2 + maxX / 2, minY / 2 + maxY / 2};
+    const double s = halfSpan <= 0.00005 ? 19000.0 : 0.95 / halfSpan;
+    for (Polyline& line : lines)
+        for (PointF& p : line) p = {(p.x - c.x) * s, -(p.y - c.y) * s};
     return read;
 }
 
@@ -263,13 +254,13 @@ Loaded<std::vector<Polyline>> load(const QString& path) {
 
 const Polyline* longestPolyline(const std::vector<Polyline>& polylines) {
     const Polyline* best = nullptr;
-    float bestLength = 0;
+    double bestLength = 0;
     for (const Polyline& line : polylines) {
         if (line.size() < 2) continue;
-        float length = 0;
+        double length = 0;
         for (std::size_t i = 1; i < line.size(); ++i) {
-            const float dx = line[i].x - line[i - 1].x;
-            const float dy = line[i].y - line[i - 1].y;
+            const double dx = line[i].x - line[i - 1].x;
+            const double dy = line[i].y - line[i - 1].y;
             length += std::sqrt(dx * dx + dy * dy);
         }
         if (best == nullptr || length > bestLength) {
@@ -287,10 +278,9 @@ Loaded<ImportedGuide> guideFromPolylines(const std::vector<Polyline>& polylines)
     std::vector<Point> points;
     points.reserve(best->size());
     // Back to y pointing down, as in the file and on the canvas.
-    for (const PointF& p : *best) points.push_back({static_cast<double>(p.x), -static_cast<double>(p.y)});
+    for (const PointF& p : *best) points.push_back({p.x, -p.y});
     // Every point of the longest outline lies at one place, however many there are
-    // (numbers too large to read were skipped, too small ones read as 0): it has no size
-    // to scale into a guide.
+    // (numbers too small for a double read as 0): it has no size to scale into a guide.
     const Rect box = orvanBounds(points);
     if (box.width == 0 && box.height == 0)
         return Result::failure(QStringLiteral("its longest shape has no size: all its points lie at one place"));

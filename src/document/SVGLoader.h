@@ -10,15 +10,17 @@
 // hidden, and a rect, circle or ellipse whose width, height or radius is zero or
 // negative. Lengths read in user units: px as the number, pt, pc, mm, cm and
 // in converted at 96 to the inch. Fills, strokes, text, the viewBox and relative units
-// are not read. Arithmetic while reading is in single precision, like the points it
-// produces.
+// are not read. Every number is read as a double and worked with in double precision,
+// so an outline at any scale a double holds (1e-300 as well as 1e300) is a guide.
 //
 // SVG files are untrusted: the file size (unpacked, too), the number of elements, path
 // commands, collected points and elements drawn through uses are bounded before
-// anything grows, numbers that are not finite count as unreadable, malformed text is
-// skipped, never fatal, and the work is linear in the text whatever it holds. A shape
-// whose points overflow while it is sampled or transformed is dropped alone. A load that
-// gives nothing says why: an outline whose points all lie at one place is no guide.
+// anything grows, malformed text is skipped, never fatal, and the work is linear in the
+// text whatever it holds. A number too large for a double, or a point that overflows
+// while a shape is sampled or transformed, is a coordinate too large to use: a drawn
+// shape that holds one refuses the whole file with that reason, rather than losing the
+// shape (or its point) without a word. A load that gives nothing says why: an outline
+// whose points all lie at one place is no guide.
 
 #include "model/Geometry.h"
 
@@ -74,15 +76,15 @@ struct Loaded {
 };
 
 struct PointF {
-    float x = 0;
-    float y = 0;
+    double x = 0;
+    double y = 0;
     friend bool operator==(const PointF&, const PointF&) = default;
 };
 using Polyline = std::vector<PointF>;
 
-// A 2-D affine map (x, y) -> (a·x + c·y + tx, b·x + d·y + ty), single precision.
+// A 2-D affine map (x, y) -> (a·x + c·y + tx, b·x + d·y + ty).
 struct Xform {
-    float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+    double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
     PointF apply(PointF p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
     friend bool operator==(const Xform&, const Xform&) = default;
 };
@@ -97,14 +99,15 @@ inline constexpr std::size_t kMaxPoints = 4'000'000;       // collected, over th
 // Point totals above this are thinned before normalising.
 inline constexpr std::size_t kThinAbove = 6000;
 
-// A whole number text as a finite single-precision float: no surrounding spaces, no
-// units; none otherwise (non-finite values included).
-std::optional<float> readFloat(QStringView text);
+// A whole number text as a double: no surrounding spaces, no units, no "inf" or "nan";
+// none otherwise. A number too large for a double reads as an infinity of its sign (a
+// coordinate too large to use), one too small as a zero of its sign.
+std::optional<double> readNumber(QStringView text);
 
-// A length in user units: a number as readFloat reads it, alone or followed by px (the
+// A length in user units: a number as readNumber reads it, alone or followed by px (the
 // same), pt, pc, mm, cm or in (converted at 96 user units to the inch, letters in any
-// case); none otherwise, and for a result that is not a finite float.
-std::optional<float> readLength(QStringView text);
+// case); none otherwise. A length too large for a double is an infinity.
+std::optional<double> readLength(QStringView text);
 
 // The transform of a `transform` attribute: translate, scale, rotate (about the origin
 // or a point) and matrix, composed left to right; other functions change nothing.
@@ -115,20 +118,22 @@ Xform parseTransform(QStringView text);
 // least 8); an arc's two flags are read as single characters "0" or "1" as the SVG
 // grammar has them (so "a5 5 0 0010 0" is an arc to (10, 0)), radii too small to reach
 // its end are scaled up, an arc with a zero radius is a straight line and one ending
-// where it starts draws nothing. A number that cannot be read (too large, or
-// malformed) is skipped as a whole. Polylines of fewer than 2 points are left out. An
+// where it starts draws nothing. Text that is no number (malformed: "1e", "+-3") is
+// skipped as a whole; a number too large for a double reads as an infinity, so the
+// points it reaches are not finite. Polylines of fewer than 2 points are left out. An
 // input that would exceed the point or command bounds gives no polylines at all.
 std::vector<Polyline> parsePathData(QStringView d);
 
 // Why a file that is an SVG document gives no guide.
 inline constexpr const char* kNoOutline = "no outline in the file";
+inline constexpr const char* kTooLargeToUse = "one of its shapes has coordinates too large to use";
 
 // The shapes an SVG document (already read into memory; gzip data is unpacked first)
-// draws, in document order and document coordinates, transforms applied. Shapes holding
-// a point that is not finite are left out. None, with the reason, when nothing is
-// drawn ("no outline in the file", or "not an SVG file: …" when the bytes are no SVG
-// document) or a bound is exceeded. After an XML error everything drawn before it is
-// used.
+// draws, in document order and document coordinates, transforms applied, every point
+// finite. None, with the reason, when a drawn shape holds a coordinate too large to use,
+// when nothing is drawn ("no outline in the file", or "not an SVG file: …" when the
+// bytes are no SVG document) or a bound is exceeded. After an XML error everything drawn
+// before it is used.
 Loaded<std::vector<Polyline>> readShapes(const QByteArray& bytes);
 
 // readShapes, thinned when large, centred and scaled into about ±0.95 with y pointing

@@ -7,55 +7,21 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
-#include <limits>
 #include <string>
 
 namespace orvane::SVGLoader {
 
 namespace {
 
-// Whether a well-formed decimal text is below 1 in magnitude, from its digits and
-// exponent alone (for numbers beyond what a double holds).
-bool belowOne(std::string_view text) {
-    std::size_t i = 0;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-    long long magnitude = 0; // decimal exponent of the first non-zero digit
-    bool found = false;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        if (found) ++magnitude;
-        else if (text[i] != '0') found = true;
-    }
-    if (i < text.size() && text[i] == '.') {
-        ++i;
-        long long place = 0;
-        for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-            --place;
-            if (!found && text[i] != '0') {
-                found = true;
-                magnitude = place;
-            }
-        }
-    }
-    if (!found) return true; // zero
-    long long exponent = 0;
-    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-        ++i;
-        const bool negative = i < text.size() && text[i] == '-';
-        if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-        for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
-            exponent = std::min(exponent * 10 + (text[i] - '0'), 1'000'000'000'000LL);
-        if (negative) exponent = -exponent;
-    }
-    return magnitude + exponent < 0;
-}
-
 PointF operator+(PointF a, PointF b) { return {a.x + b.x, a.y + b.y}; }
 
 class PathParser {
 public:
     PathParser(QStringView text, Budget& budget) : s_(text), budget_(budget) {}
+
+    // Whether a number too large to use was read.
+    bool tooLarge() const { return tooLarge_; }
 
     std::vector<Polyline> run() {
         const std::size_t n = static_cast<std::size_t>(s_.size());
@@ -107,17 +73,20 @@ private:
     std::optional<PointF> cubicMemory_;
     std::optional<PointF> quadMemory_;
     bool skippedText_ = false;
+    bool tooLarge_ = false;
 
     void skipSeparators() {
         while (i_ < static_cast<std::size_t>(s_.size()) && isSeparator(s_[static_cast<qsizetype>(i_)])) ++i_;
     }
 
     // The number scanner: digits always; one point before any exponent; one exponent
-    // letter after something; a sign first or right after the exponent letter. The
-    // collected text is consumed whether or not it reads as a number, so a number that
-    // does not fit is skipped once as a whole instead of being scanned again from each of
-    // its characters (which made long digit runs take quadratic time).
-    std::optional<float> number() {
+    // letter after something; signs first or right after the exponent letter. A run of
+    // signs is collected whole, so "+-3" is one text that is no number (the sign rule of
+    // model/NumberText), not a lone "+" and then -3. The collected text is consumed
+    // whether or not it reads as a number, so a number that does not fit is skipped once
+    // as a whole instead of being scanned again from each of its characters (which made
+    // long digit runs take quadratic time).
+    std::optional<double> number() {
         skipSeparators();
         const std::size_t n = static_cast<std::size_t>(s_.size());
         std::size_t j = i_;
@@ -135,32 +104,34 @@ private:
             } else if ((c == u'e' || c == u'E') && !exponent && !text.empty()) {
                 exponent = true;
                 text += 'e';
-            } else if ((c == u'+' || c == u'-') && (text.empty() || text.back() == 'e')) {
+            } else if ((c == u'+' || c == u'-') &&
+                       (text.empty() || text.back() == 'e' || text.back() == '+' || text.back() == '-')) {
                 text += static_cast<char>(c.unicode());
             } else {
                 break;
             }
             ++j;
         }
-        const auto value = floatFromAscii(text);
+        const auto value = numberFromAscii(text);
         if (!value && j > i_) skippedText_ = true;
+        if (value && !std::isfinite(*value)) tooLarge_ = true;
         i_ = j;
         return value;
     }
 
     // An arc flag: one character, "0" or "1", after optional separators.
-    std::optional<float> flag() {
+    std::optional<double> flag() {
         skipSeparators();
         if (i_ >= static_cast<std::size_t>(s_.size())) return std::nullopt;
         const QChar c = s_[static_cast<qsizetype>(i_)];
         if (c != u'0' && c != u'1') return std::nullopt;
         ++i_;
-        return c == u'1' ? 1.0f : 0.0f;
+        return c == u'1' ? 1.0 : 0.0;
     }
 
     template <std::size_t N>
-    bool numbers(std::array<float, N>& out) {
-        for (float& v : out) {
+    bool numbers(std::array<double, N>& out) {
+        for (double& v : out) {
             const auto x = number();
             if (!x) return false;
             v = *x;
@@ -175,9 +146,11 @@ private:
     void lineTo(PointF p) {
         if (poly_.empty()) append(cur_);
         const PointF d{p.x - cur_.x, p.y - cur_.y};
+        // k / 8 is exact: the steps are those of (p - cur) * k / 8, without a product
+        // that overflows on the way for a line near the largest double.
         for (int k = 1; k <= 8; ++k) {
-            const float kf = static_cast<float>(k);
-            append({cur_.x + d.x * kf / 8.0f, cur_.y + d.y * kf / 8.0f});
+            const double t = static_cast<double>(k) / 8.0;
+            append({cur_.x + d.x * t, cur_.y + d.y * t});
         }
         cur_ = p;
     }
@@ -186,12 +159,12 @@ private:
         if (poly_.empty()) append(cur_);
         const PointF p0 = cur_;
         for (int k = 1; k <= 16; ++k) {
-            const float t = static_cast<float>(k) / 16.0f;
-            const float mt = 1.0f - t;
-            const float w0 = mt * mt * mt;
-            const float w1 = 3.0f * mt * mt * t;
-            const float w2 = 3.0f * mt * t * t;
-            const float w3 = t * t * t;
+            const double t = static_cast<double>(k) / 16.0;
+            const double mt = 1.0 - t;
+            const double w0 = mt * mt * mt;
+            const double w1 = 3.0 * mt * mt * t;
+            const double w2 = 3.0 * mt * t * t;
+            const double w3 = t * t * t;
             append({w0 * p0.x + w1 * c1.x + w2 * c2.x + w3 * e.x,
                     w0 * p0.y + w1 * c1.y + w2 * c2.y + w3 * e.y});
         }
@@ -202,11 +175,11 @@ private:
         if (poly_.empty()) append(cur_);
         const PointF p0 = cur_;
         for (int k = 1; k <= 12; ++k) {
-            const float t = static_cast<float>(k) / 12.0f;
-            const float mt = 1.0f - t;
-            const float w0 = mt * mt;
-            const float w1 = 2.0f * mt * t;
-            const float w2 = t * t;
+            const double t = static_cast<double>(k) / 12.0;
+            const double mt = 1.0 - t;
+            const double w0 = mt * mt;
+            const double w1 = 2.0 * mt * t;
+            const double w2 = t * t;
             append({w0 * p0.x + w1 * q.x + w2 * e.x, w0 * p0.y + w1 * q.y + w2 * e.y});
         }
         cur_ = e;
@@ -214,7 +187,7 @@ private:
 
     // An arc whose ends coincide draws nothing; one with a zero radius, or whose numbers
     // overflow, is a straight line.
-    void arcTo(float rx, float ry, float degrees, bool largeArc, bool sweep, PointF e) {
+    void arcTo(double rx, double ry, double degrees, bool largeArc, bool sweep, PointF e) {
         if (e == cur_) return;
         const auto arc = arcBetween(cur_, e, rx, ry, degrees, largeArc, sweep);
         if (!arc) {
@@ -229,7 +202,7 @@ private:
 
     PointF reflected(const std::optional<PointF>& memory) const {
         if (!memory) return cur_;
-        return {2.0f * cur_.x - memory->x, 2.0f * cur_.y - memory->y};
+        return {2.0 * cur_.x - memory->x, 2.0 * cur_.y - memory->y};
     }
 
     bool execute() {
@@ -239,7 +212,7 @@ private:
         switch (c) {
         case u'M':
         case u'm': {
-            std::array<float, 2> v{};
+            std::array<double, 2> v{};
             if (!numbers(v)) return false;
             if (poly_.size() > 1) result_.push_back(std::move(poly_));
             poly_ = {};
@@ -251,28 +224,28 @@ private:
         }
         case u'L':
         case u'l': {
-            std::array<float, 2> v{};
+            std::array<double, 2> v{};
             if (!numbers(v)) return false;
             lineTo(base + PointF{v[0], v[1]});
             return true;
         }
         case u'H':
         case u'h': {
-            std::array<float, 1> v{};
+            std::array<double, 1> v{};
             if (!numbers(v)) return false;
             lineTo({relative ? cur_.x + v[0] : v[0], cur_.y});
             return true;
         }
         case u'V':
         case u'v': {
-            std::array<float, 1> v{};
+            std::array<double, 1> v{};
             if (!numbers(v)) return false;
             lineTo({cur_.x, relative ? cur_.y + v[0] : v[0]});
             return true;
         }
         case u'C':
         case u'c': {
-            std::array<float, 6> v{};
+            std::array<double, 6> v{};
             if (!numbers(v)) return false;
             const PointF c2 = base + PointF{v[2], v[3]};
             cubicTo(base + PointF{v[0], v[1]}, c2, base + PointF{v[4], v[5]});
@@ -281,7 +254,7 @@ private:
         }
         case u'S':
         case u's': {
-            std::array<float, 4> v{};
+            std::array<double, 4> v{};
             if (!numbers(v)) return false;
             const PointF c1 = reflected(cubicMemory_);
             const PointF c2 = base + PointF{v[0], v[1]};
@@ -291,7 +264,7 @@ private:
         }
         case u'Q':
         case u'q': {
-            std::array<float, 4> v{};
+            std::array<double, 4> v{};
             if (!numbers(v)) return false;
             const PointF q = base + PointF{v[0], v[1]};
             quadTo(q, base + PointF{v[2], v[3]});
@@ -300,7 +273,7 @@ private:
         }
         case u'T':
         case u't': {
-            std::array<float, 2> v{};
+            std::array<double, 2> v{};
             if (!numbers(v)) return false;
             const PointF q = reflected(quadMemory_);
             quadTo(q, base + PointF{v[0], v[1]});
@@ -310,13 +283,13 @@ private:
         case u'A':
         case u'a': {
             // The flags are single characters, so "0010 0" is two flags and the point (10, 0).
-            std::array<float, 3> shape{};
+            std::array<double, 3> shape{};
             if (!numbers(shape)) return false;
             const auto largeArc = flag();
             if (!largeArc) return false;
             const auto sweep = flag();
             if (!sweep) return false;
-            std::array<float, 2> v{};
+            std::array<double, 2> v{};
             if (!numbers(v)) return false;
             arcTo(shape[0], shape[1], shape[2], *largeArc != 0, *sweep != 0, base + PointF{v[0], v[1]});
             return true;
@@ -332,35 +305,18 @@ bool isSeparator(QChar c) {
     return c == u' ' || c == u',' || c == u'\n' || c == u'\t' || c == u'\r';
 }
 
-std::optional<float> floatFromAscii(std::string_view text) {
-    text = withoutPlusSign(text);
-    if (text.empty()) return std::nullopt;
-    float f = 0;
-    const char* begin = text.data();
-    const char* end = begin + text.size();
-    const auto r = std::from_chars(begin, end, f, std::chars_format::general);
-    if (r.ptr != end) return std::nullopt;
-    if (r.ec == std::errc::result_out_of_range) {
-        // Too small for a float reads as its nearest float (zero or a subnormal); too
-        // large is not a finite number and is refused.
-        double d = 0;
-        const auto rd = std::from_chars(begin, end, d, std::chars_format::general);
-        if (rd.ptr == end && rd.ec == std::errc()) {
-            if (!(std::fabs(d) < 1.0)) return std::nullopt;
-            f = static_cast<float>(d);
-        } else if (rd.ptr == end && rd.ec == std::errc::result_out_of_range && belowOne(text)) {
-            f = text.front() == '-' ? -0.0f : 0.0f; // too small even for a double
-        } else {
-            return std::nullopt;
-        }
-    } else if (r.ec != std::errc()) {
-        return std::nullopt;
-    }
-    if (!std::isfinite(f)) return std::nullopt;
-    return f;
+std::optional<double> numberFromAscii(std::string_view text) {
+    // Only what a decimal number may hold: from_chars would also take "inf" and "nan".
+    for (const char c : text)
+        if (!((c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-')) return std::nullopt;
+    return numberFromText<double>(text);
 }
 
-
-std::vector<Polyline> parsePath(QStringView d, Budget& budget) { return PathParser(d, budget).run(); }
+std::vector<Polyline> parsePath(QStringView d, Budget& budget, bool& tooLarge) {
+    PathParser parser(d, budget);
+    std::vector<Polyline> lines = parser.run();
+    tooLarge = tooLarge || parser.tooLarge();
+    return lines;
+}
 
 } // namespace orvane::SVGLoader

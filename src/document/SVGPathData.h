@@ -1,8 +1,8 @@
 #pragma once
 // The path data of SVG shapes ("M10 20 l5 5 a5 5 0 0010 0 z") read into polylines, and the
-// number scanning the loader shares: linear in the input whatever it holds, a number that
-// does not fit skipped as a whole, arc flags read as single characters, and a budget of
-// commands and points shared by every shape of one file.
+// number reading the loader shares: linear in the input whatever it holds, text that is
+// no number skipped as a whole, a number too large to use told, arc flags read as single
+// characters, and a budget of commands and points shared by every shape of one file.
 
 #include "document/SVGLoader.h"
 
@@ -18,12 +18,15 @@ namespace orvane::SVGLoader {
 
 // One unit in the last place below the single-precision value nearest to pi: the angle
 // constant circles and rotations use, so both agree.
-inline const float kSinglePi = std::bit_cast<float>(0x40490FDAu);
+inline const double kSinglePi = static_cast<double>(std::bit_cast<float>(0x40490FDAu));
 
 bool isSeparator(QChar c);
 
-// ASCII text of a number as a finite float; `text` holds only what a number may.
-std::optional<float> floatFromAscii(std::string_view text);
+// ASCII text of a decimal number (digits, a point, an exponent and signs only: no "inf"
+// or "nan") as a double, by the one rule of model/NumberText; none for text that is no
+// number. A number too large for a double reads as an infinity of its sign: a coordinate
+// too large to use. One too small reads as a zero of its sign.
+std::optional<double> numberFromAscii(std::string_view text);
 
 // What one file may still produce; shared by every shape of the file.
 struct Budget {
@@ -50,7 +53,8 @@ struct Budget {
 };
 
 // The polylines of one path's data, within `budget` (which is marked exceeded when the
-// file asks for more).
-std::vector<Polyline> parsePath(QStringView d, Budget& budget);
+// file asks for more). `tooLarge` is set when the data holds a number too large to use,
+// whether or not it reaches a point.
+std::vector<Polyline> parsePath(QStringView d, Budget& budget, bool& tooLarge);
 
 } // namespace orvane::SVGLoader

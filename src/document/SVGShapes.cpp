@@ -3,7 +3,6 @@
 #include "document/SVGArc.h"
 
 #include <cmath>
-#include <limits>
 #include <numbers>
 
 namespace orvane::SVGLoader {
@@ -12,50 +11,46 @@ namespace {
 
 // A length attribute that is given and readable; none when it is missing or cannot be
 // read.
-std::optional<float> givenLength(const QXmlStreamAttributes& attrs, QStringView name) {
+std::optional<double> givenLength(const QXmlStreamAttributes& attrs, QStringView name) {
     const auto text = attribute(attrs, name);
     if (!text) return std::nullopt;
     return readLength(*text);
 }
 
-// A corner radius that may be left to take the other one's value: missing, unreadable
-// or negative leaves it so.
-std::optional<float> cornerRadius(const QXmlStreamAttributes& attrs, QStringView name) {
-    const auto r = givenLength(attrs, name);
-    if (!r || *r < 0) return std::nullopt;
-    return r;
-}
-
 } // namespace
 
-float length(const QXmlStreamAttributes& attrs, QStringView name) { return givenLength(attrs, name).value_or(0.0f); }
+double length(const QXmlStreamAttributes& attrs, QStringView name) { return givenLength(attrs, name).value_or(0.0); }
 
 namespace {
 
 class ShapeReader {
 public:
-    ShapeReader(Budget& budget, std::vector<Polyline>& out) : budget_(budget), out_(out) {}
+    ShapeReader(const QXmlStreamAttributes& attrs, Budget& budget, std::vector<Polyline>& out)
+        : attrs_(attrs), budget_(budget), out_(out) {}
+
+    // Whether the shape holds a number too large to use.
+    bool tooLarge() const { return tooLarge_; }
 
     void points(std::initializer_list<PointF> pts) {
         if (!budget_.takePoints(pts.size())) return;
         keep(Polyline(pts));
     }
 
-    void rect(const QXmlStreamAttributes& attrs) {
-        const float x = length(attrs, u"x");
-        const float y = length(attrs, u"y");
-        const float w = length(attrs, u"width");
-        const float h = length(attrs, u"height");
+    void rect() {
+        const double x = length(u"x");
+        const double y = length(u"y");
+        const double w = length(u"width");
+        const double h = length(u"height");
         // Without width or height (0, negative, missing or unreadable) a rectangle draws
         // nothing, as SVG has it.
         if (!(w > 0) || !(h > 0)) return;
         // A missing radius takes the other's value; each is at most half its side.
-        auto rxSet = cornerRadius(attrs, u"rx");
-        auto rySet = cornerRadius(attrs, u"ry");
+        auto rxSet = cornerRadius(u"rx");
+        auto rySet = cornerRadius(u"ry");
         if (!rxSet) rxSet = rySet;
         if (!rySet) rySet = rxSet;
-        const float rx = std::min(rxSet.value_or(0.0f), w / 2);
-        const float ry = std::min(rySet.value_or(0.0f), h / 2);
+        const double rx = std::min(rxSet.value_or(0.0), w / 2);
+        const double ry = std::min(rySet.value_or(0.0), h / 2);
         if (!(rx > 0) || !(ry > 0)) {
             points({{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}, {x, y}});
             return;
@@ -87,19 +82,19 @@ public:
         keep(std::move(line));
     }
 
-    void ellipse(const QXmlStreamAttributes& attrs, bool circle) {
-        const float cx = length(attrs, u"cx");
-        const float cy = length(attrs, u"cy");
-        float rx = 0;
-        float ry = 0;
+    void ellipse(bool circle) {
+        const double cx = length(u"cx");
+        const double cy = length(u"cy");
+        double rx = 0;
+        double ry = 0;
         if (circle) {
-            rx = ry = length(attrs, u"r");
+            rx = ry = length(u"r");
         } else {
             // A missing or unreadable radius takes the other's value.
-            const auto rxSet = givenLength(attrs, u"rx");
-            const auto rySet = givenLength(attrs, u"ry");
-            rx = rxSet.value_or(rySet.value_or(0.0f));
-            ry = rySet.value_or(rxSet.value_or(0.0f));
+            const auto rxSet = given(u"rx");
+            const auto rySet = given(u"ry");
+            rx = rxSet.value_or(rySet.value_or(0.0));
+            ry = rySet.value_or(rxSet.value_or(0.0));
         }
         // A zero or negative radius draws nothing, as SVG has it.
         if (!(rx > 0) || !(ry > 0)) return;
@@ -107,7 +102,7 @@ public:
         Polyline line;
         line.reserve(65);
         for (int i = 0; i <= 64; ++i) {
-            const float theta = static_cast<float>(i) / 64.0f * 2.0f * kSinglePi;
+            const double theta = static_cast<double>(i) / 64.0 * 2.0 * kSinglePi;
             line.push_back({cx + rx * std::cos(theta), cy + ry * std::sin(theta)});
         }
         keep(std::move(line));
@@ -116,12 +111,13 @@ public:
     // Numbers are paired as they are read, so no list of numbers is ever built.
     void pointList(QStringView text, bool close) {
         Polyline line;
-        std::optional<float> pendingX;
+        std::optional<double> pendingX;
         qsizetype start = 0;
         const auto piece = [&](qsizetype end) {
             if (end <= start) return;
-            const auto f = readFloat(text.sliced(start, end - start));
+            const auto f = readNumber(text.sliced(start, end - start));
             if (!f) return;
+            noteNumber(*f);
             if (!pendingX) {
                 pendingX = f;
                 return;
@@ -145,12 +141,38 @@ public:
     }
 
     void path(QStringView d) {
-        for (Polyline& line : parsePath(d, budget_)) keep(std::move(line));
+        for (Polyline& line : parsePath(d, budget_, tooLarge_)) keep(std::move(line));
     }
 
+    void line() { points({{length(u"x1"), length(u"y1")}, {length(u"x2"), length(u"y2")}}); }
+
 private:
+    const QXmlStreamAttributes& attrs_;
     Budget& budget_;
     std::vector<Polyline>& out_;
+    bool tooLarge_ = false;
+
+    void noteNumber(double v) {
+        if (!std::isfinite(v)) tooLarge_ = true;
+    }
+
+    // The attribute's length when it is given and readable.
+    std::optional<double> given(QStringView name) {
+        const auto v = givenLength(attrs_, name);
+        if (v) noteNumber(*v);
+        return v;
+    }
+
+    // The attribute's length; 0 when it is missing or cannot be read.
+    double length(QStringView name) { return given(name).value_or(0.0); }
+
+    // A corner radius that may be left to take the other one's value: missing,
+    // unreadable or negative leaves it so.
+    std::optional<double> cornerRadius(QStringView name) {
+        const auto r = given(name);
+        if (!r || *r < 0) return std::nullopt;
+        return r;
+    }
 
     void keep(Polyline&& line) {
         if (line.size() >= 2) out_.push_back(std::move(line));
@@ -165,7 +187,7 @@ std::optional<QStringView> attribute(const QXmlStreamAttributes& attrs, QStringV
     return std::nullopt;
 }
 
-std::optional<float> readLength(QStringView text) {
+std::optional<double> readLength(QStringView text) {
     // Absolute units at the 96 user units to the inch that SVG and CSS fix.
     struct Unit {
         const char16_t* name;
@@ -177,14 +199,12 @@ std::optional<float> readLength(QStringView text) {
         const QStringView suffix = text.last(2);
         for (const Unit& u : units) {
             if (suffix.compare(QStringView(u.name), Qt::CaseInsensitive) != 0) continue;
-            const auto number = readFloat(text.chopped(2));
+            const auto number = readNumber(text.chopped(2));
             if (!number) return std::nullopt;
-            const double v = static_cast<double>(*number) * u.userUnits;
-            if (!(std::fabs(v) <= std::numeric_limits<float>::max())) return std::nullopt;
-            return static_cast<float>(v);
+            return *number * u.userUnits;
         }
     }
-    return readFloat(text);
+    return readNumber(text);
 }
 
 bool isShape(QStringView name) {
@@ -192,19 +212,20 @@ bool isShape(QStringView name) {
            name == u"ellipse" || name == u"line";
 }
 
-void readShape(QStringView name, const QXmlStreamAttributes& attrs, Budget& budget, std::vector<Polyline>& out) {
-    ShapeReader reader(budget, out);
+bool readShape(QStringView name, const QXmlStreamAttributes& attrs, Budget& budget, std::vector<Polyline>& out) {
+    ShapeReader reader(attrs, budget, out);
     if (name == u"path") {
         if (const auto d = attribute(attrs, u"d")) reader.path(*d);
     } else if (name == u"polygon" || name == u"polyline") {
         if (const auto pts = attribute(attrs, u"points")) reader.pointList(*pts, name == u"polygon");
     } else if (name == u"rect") {
-        reader.rect(attrs);
+        reader.rect();
     } else if (name == u"circle" || name == u"ellipse") {
-        reader.ellipse(attrs, name == u"circle");
+        reader.ellipse(name == u"circle");
     } else if (name == u"line") {
-        reader.points({{length(attrs, u"x1"), length(attrs, u"y1")}, {length(attrs, u"x2"), length(attrs, u"y2")}});
+        reader.line();
     }
+    return !reader.tooLarge();
 }
 
 } // namespace orvane::SVGLoader

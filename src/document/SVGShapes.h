@@ -17,7 +17,7 @@ namespace orvane::SVGLoader {
 std::optional<QStringView> attribute(const QXmlStreamAttributes& attrs, QStringView name);
 
 // A length attribute; 0 when it is missing or cannot be read.
-float length(const QXmlStreamAttributes& attrs, QStringView name);
+double length(const QXmlStreamAttributes& attrs, QStringView name);
 
 // Whether the import reads elements of this exact name as shapes.
 bool isShape(QStringView name);
@@ -25,7 +25,8 @@ bool isShape(QStringView name);
 // Appends the polylines of the shape element `name` (see isShape) in its own user space,
 // within `budget`. Polylines of fewer than two points are left out, and so is a rect
 // without width or height, or a circle or ellipse without radius (zero or negative:
-// SVG draws none of them).
-void readShape(QStringView name, const QXmlStreamAttributes& attrs, Budget& budget, std::vector<Polyline>& out);
+// SVG draws none of them). False when the shape holds a number too large to use,
+// whether or not it reaches a point (a corner radius, an arc's radius, a last move).
+bool readShape(QStringView name, const QXmlStreamAttributes& attrs, Budget& budget, std::vector<Polyline>& out);
 
 } // namespace orvane::SVGLoader

@@ -23,6 +23,7 @@ struct Element {
     std::int32_t target = -1;    // the element a use draws
     Xform transform;             // its own; a use's x and y are folded in
     Kind kind = Kind::group;
+    bool tooLarge = false;       // a shape holding a number too large to use
     bool displayNone = false;
     Shown visibility = Shown::inherit;
 };
@@ -139,7 +140,7 @@ private:
         readPresentation(attrs, e);
         if (e.kind == Kind::shape) {
             e.firstLine = static_cast<std::uint32_t>(tree.lines.size());
-            readShape(name, attrs, budget, tree.lines);
+            e.tooLarge = !readShape(name, attrs, budget, tree.lines);
             e.lineCount = static_cast<std::uint32_t>(tree.lines.size()) - e.firstLine;
         } else if (e.kind == Kind::use) {
             if (const auto id = useReference(attrs)) uses_.emplace_back(index, id->toString());
@@ -207,6 +208,10 @@ private:
     bool stopped() const { return out_.tooManyPlaced || points_.exceeded; }
 
     void place(const Element& e, const Xform& m) {
+        if (e.tooLarge) {
+            ++out_.tooLarge;
+            return;
+        }
         for (std::uint32_t k = 0; k < e.lineCount; ++k) {
             const Polyline& source = tree_.lines[e.firstLine + k];
             if (!points_.takePoints(source.size())) {
@@ -221,10 +226,10 @@ private:
                 finite = finite && std::isfinite(q.x) && std::isfinite(q.y);
                 line.push_back(q);
             }
-            // A shape whose arithmetic overflowed is left out alone: one bad shape must
-            // not spoil the bounds, and so the scale, of every other.
+            // A shape whose arithmetic overflowed cannot be used; the file is refused for
+            // it (its lines would spoil the bounds, and so the scale, of every other).
             if (finite) out_.lines.push_back(std::move(line));
-            else ++out_.overflowing;
+            else ++out_.tooLarge;
         }
     }
 

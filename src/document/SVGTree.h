@@ -34,7 +34,8 @@ inline constexpr std::size_t kMaxUseDepth = 32;
 // What one XML document draws, and what stopped or spoiled the reading.
 struct DrawnShapes {
     std::vector<Polyline> lines;   // in document coordinates, document order, finite
-    std::size_t overflowing = 0;   // shapes left out for a point that is not finite
+    std::size_t tooLarge = 0;      // drawn shapes left out: a number too large to use, or a
+                                   // point that is not finite
     bool tooManyElements = false;  // more than kMaxElements
     bool tooManyPoints = false;    // points or path commands beyond their bounds
     bool tooManyPlaced = false;    // uses drawing more than kMaxPlacedElements

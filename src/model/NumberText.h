@@ -4,9 +4,11 @@
 // counts as a number's text.
 
 #include <charconv>
+#include <limits>
 #include <optional>
 #include <string_view>
 #include <system_error>
+#include <type_traits>
 
 namespace orvane {
 
@@ -15,10 +17,17 @@ namespace orvane {
 // read as a number.
 std::string_view withoutPlusSign(std::string_view text);
 
+// Whether a decimal number's text (an optional sign, digits with at most one point, an
+// optional exponent) stands for a value below 1 in magnitude, judged from its digits and
+// exponent alone, so it holds for numbers beyond what any floating-point type holds.
+bool decimalBelowOne(std::string_view text);
+
 // The whole of `text` as one number of type T (an optional sign, then the number, nothing
-// before or after it); none otherwise, or when it does not fit T. For floating-point
-// types "inf", "infinity" and "nan" (any case) are numbers too: callers that take only
-// finite values say so.
+// before or after it); none otherwise. For floating-point types "inf", "infinity" and
+// "nan" (any case) are numbers too, and a number beyond the type's range reads as the
+// nearest value would round: an infinity of its sign when too large, a zero of its sign
+// when too small. Callers that take only finite values say so. An integer that does not
+// fit T is none.
 template <class T>
 std::optional<T> numberFromText(std::string_view text) {
     text = withoutPlusSign(text);
@@ -26,7 +35,15 @@ std::optional<T> numberFromText(std::string_view text) {
     T value{};
     const char* end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (error != std::errc() || stop != end) return std::nullopt;
+    if (stop != end) return std::nullopt;
+    if constexpr (std::is_floating_point_v<T>) {
+        if (error == std::errc::result_out_of_range) {
+            const bool negative = text.front() == '-';
+            if (decimalBelowOne(text)) return negative ? -T(0) : T(0);
+            return negative ? -std::numeric_limits<T>::infinity() : std::numeric_limits<T>::infinity();
+        }
+    }
+    if (error != std::errc()) return std::nullopt;
     return value;
 }
 

@@ -156,6 +156,9 @@ TEST_F(NoDisplay, ValuesFromOutsideArePrintedAsText) {
         {{"--frame", "a.png", "--look", "x\nerror: forged"}, "wrote a.png (1080x1080)\n",
          "warning: --look \"x\\nerror: forged\": not a look preset " + looks + "; the look stays as it was\n"},
         {{"--frame", "a\nb.png"}, "wrote a\\nb.png (1080x1080)\n", ""},
+        // A name that holds a backslash is not taken for one that holds an escape.
+        {{"--frame", "g\x1b.png"}, "wrote g\\x1b.png (1080x1080)\n", ""},
+        {{"--frame", "g\\x1b.png"}, "wrote g\\\\x1b.png (1080x1080)\n", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());

@@ -39,12 +39,19 @@ TEST(Args, Numbers) {
     EXPECT_FALSE(parseInteger("1.0"));
     // A plus sign goes before the number only, as in an SVG file: one sign, not two.
     EXPECT_EQ(parseNumber("+.5"), 0.5);
-    EXPECT_EQ(parseNumberOrNonFinite("+inf"), std::numeric_limits<double>::infinity());
+    EXPECT_EQ(parseNumberOrInfinity("+inf"), std::numeric_limits<double>::infinity());
     for (const char* twoSigns : {"+-3", "++3", "+-inf", "+", "+-"}) {
         EXPECT_FALSE(parseNumber(twoSigns)) << twoSigns;
-        EXPECT_FALSE(parseNumberOrNonFinite(twoSigns)) << twoSigns;
+        EXPECT_FALSE(parseNumberOrInfinity(twoSigns)) << twoSigns;
         EXPECT_FALSE(parseInteger(twoSigns)) << twoSigns;
     }
+    // A number too large for a double is an infinity, as "inf" is; one too small is 0.
+    // Not a number is none, whether it is written "nan" or "soon".
+    EXPECT_EQ(parseNumberOrInfinity("1e400"), std::numeric_limits<double>::infinity());
+    EXPECT_EQ(parseNumberOrInfinity("-1e400"), -std::numeric_limits<double>::infinity());
+    EXPECT_EQ(parseNumberOrInfinity("1e-400"), 0.0);
+    EXPECT_EQ(parseNumber("1e-400"), 0.0);
+    for (const char* notANumber : {"nan", "-nan", "NaN", "soon"}) EXPECT_FALSE(parseNumberOrInfinity(notANumber)) << notANumber;
 }
 
 struct DispatchCase {
@@ -81,6 +88,13 @@ TEST(Preferences, SideAndPanelHeight) {
         EXPECT_EQ(preferenceFlags(argsOf({"--side", other})).sideTab, "layer") << other;
     EXPECT_EQ(preferenceFlags(argsOf({"--panel-height", "320"})).timelineHeight, 320);
     EXPECT_FALSE(preferenceFlags(argsOf({"--panel-height", "tall"})).timelineHeight);
+    // Held to the heights a drag gives: 110 to 520 points.
+    const struct {
+        const char* value;
+        double height;
+    } held[] = {{"5000", 520}, {"1e9", 520}, {"inf", 520}, {"1e400", 520}, {"0", 110}, {"-50", 110}, {"110", 110}, {"520", 520}};
+    for (const auto& c : held) EXPECT_EQ(preferenceFlags(argsOf({"--panel-height", c.value})).timelineHeight, c.height) << c.value;
+    EXPECT_FALSE(preferenceFlags(argsOf({"--panel-height", "nan"})).timelineHeight);
 }
 
 TEST(SetupFlags, TimeIsClampedAndBadValuesIgnored) {
@@ -88,20 +102,29 @@ TEST(SetupFlags, TimeIsClampedAndBadValuesIgnored) {
     EXPECT_EQ(demoProjectWithFlags(argsOf({"--time", "99"}))->time(), 10);
     EXPECT_EQ(demoProjectWithFlags(argsOf({"--time", "2.25"}))->time(), 2.25);
     EXPECT_EQ(demoProjectWithFlags(argsOf({"--time", "soon"}))->time(), 10);
-    EXPECT_EQ(demoProjectWithFlags(argsOf({"--zoom", "0.5"}))->timelineZoom(), 0.5);
 }
 
-// A value that is a number but not a finite one follows the same rules: not a number is 0,
-// below 0 is 0, above the duration is the duration.
+// An infinity follows the same rules as any number: below 0 is 0, above the duration is
+// the duration, whether it is written "inf" or as a number too large for a double. Not a
+// number leaves the playhead where it is, whether it is written "nan" or "soon".
 TEST(SetupFlags, TimeThatIsNotFiniteIsClampedLikeAnyOther) {
     const struct {
         const char* value;
         double time;
-    } cases[] = {{"nan", 0}, {"-nan", 0}, {"NaN", 0}, {"-inf", 0}, {"-infinity", 0}, {"inf", 10}, {"+inf", 10}};
+    } cases[] = {{"nan", 10},   {"-nan", 10},    {"NaN", 10},   {"-inf", 0},    {"-infinity", 0},
+                 {"inf", 10},   {"+inf", 10},    {"1e400", 10}, {"-1e400", 0},  {"1e-400", 0}};
     for (const auto& c : cases) EXPECT_EQ(demoProjectWithFlags(argsOf({"--time", c.value}))->time(), c.time) << c.value;
-    // The other flags still ignore such values.
     EXPECT_EQ(demoProjectWithFlags(argsOf({"--zoom", "nan"}))->timelineZoom(), 1);
-    EXPECT_FALSE(preferenceFlags(argsOf({"--panel-height", "inf"})).timelineHeight);
+}
+
+// The timeline zoom is held to what its slider and menu give (1 to 24): the zoom the
+// timeline draws is the one the flag set.
+TEST(SetupFlags, ZoomIsHeldToTheTimelinesRange) {
+    const struct {
+        const char* value;
+        double zoom;
+    } cases[] = {{"2", 2}, {"24", 24}, {"99", 24}, {"1e9", 24}, {"inf", 24}, {"0", 1}, {"-1", 1}, {"0.0001", 1}, {"0.5", 1}};
+    for (const auto& c : cases) EXPECT_EQ(demoProjectWithFlags(argsOf({"--zoom", c.value}))->timelineZoom(), c.zoom) << c.value;
 }
 
 TEST(SetupFlags, Canvas) {
@@ -225,8 +248,25 @@ TEST(SetupFlags, AValueNotUsedIsNamedWithWhatHoldsInstead) {
         {{"--editing"}, {"warning: --editing: it goes with --path, which is not given; ignored"}},
         {{"--zoom", "2", "--time"}, {"warning: --time: no value follows it; the playhead stays at 10 s"}},
         // A value held within its range says where it was held, whatever it was.
-        {{"--time", "nan"}, {"warning: --time \"nan\": not a number; the playhead is at 0 s"}},
+        {{"--time", "nan"}, {"warning: --time \"nan\": not a number; the playhead stays at 10 s"}},
         {{"--time", "inf"}, {"warning: --time \"inf\": after the end of the project (10 s); the playhead is at 10 s"}},
+        {{"--time", "1e400"}, {"warning: --time \"1e400\": after the end of the project (10 s); the playhead is at 10 s"}},
+        {{"--zoom", "99"}, {"warning: --zoom \"99\": the timeline zoom goes from 1 to 24; the timeline zoom is 24"}},
+        {{"--zoom", "1e9"}, {"warning: --zoom \"1e9\": the timeline zoom goes from 1 to 24; the timeline zoom is 24"}},
+        {{"--zoom", "0"}, {"warning: --zoom \"0\": the timeline zoom goes from 1 to 24; the timeline zoom is 1"}},
+        {{"--zoom", "-1"}, {"warning: --zoom \"-1\": the timeline zoom goes from 1 to 24; the timeline zoom is 1"}},
+        {{"--zoom", "0.0001"}, {"warning: --zoom \"0.0001\": the timeline zoom goes from 1 to 24; the timeline zoom is 1"}},
+        {{"--zoom", "24"}, {}},
+        {{"--panel-height", "5000"},
+         {"warning: --panel-height \"5000\": the bottom panel is 110 to 520 points tall; its height is set to 520 points"}},
+        {{"--panel-height", "1e9"},
+         {"warning: --panel-height \"1e9\": the bottom panel is 110 to 520 points tall; its height is set to 520 points"}},
+        {{"--panel-height", "0"},
+         {"warning: --panel-height \"0\": the bottom panel is 110 to 520 points tall; its height is set to 110 points"}},
+        {{"--panel-height", "-50"},
+         {"warning: --panel-height \"-50\": the bottom panel is 110 to 520 points tall; its height is set to 110 points"}},
+        {{"--audio", "demo", "--audio-start", "1e400"},
+         {"warning: --audio-start \"1e400\": outside the starts at which the sound plays in the project; the sound starts at 9.9 s"}},
         {{"--time", "-3"}, {"warning: --time \"-3\": before the start of the project; the playhead is at 0 s"}},
         {{"--time", "-0"}, {}},
         {{"--canvas", "0x0"}, {"warning: --canvas \"0x0\": a side is an even number from 64 to 8192; the canvas is 64x64"}},

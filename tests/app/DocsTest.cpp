@@ -10,14 +10,19 @@
 #include "app/UpdateFeed.h"
 #include "app/Updater.h"
 #include "document/Document.h"
+#include "document/FileIO.h"
 #include "document/History.h"
+#include "document/SVGLoader.h"
 #include "editor/Prefs.h"
+#include "editor/rules/MainWindowRules.h"
+#include "timeline/rules/TransportRules.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTcpServer>
@@ -245,4 +250,48 @@ TEST(DocsShipped, TheManualNamesThePlacesAndTextsTheProgramUses) {
     };
     for (const QString& text : texts) EXPECT_TRUE(manual.contains(text)) << text.toStdString();
     EXPECT_FALSE(manual.contains(QStringLiteral("The key bar below"))) << "the key bar lies above the plot";
+}
+
+namespace {
+
+QString shippedText(const char* name) {
+    QFile file(QStringLiteral(ORVANE_SOURCE_DIR "/share/docs/") + QString::fromUtf8(name));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+QString thousands(std::size_t n) { return QLocale(QLocale::English).toString(static_cast<qulonglong>(n)); }
+
+} // namespace
+
+// What a user reads of the program's limits, streams and settings is what the program
+// keeps: each figure and name below is taken from the code.
+TEST(DocsShipped, TheDocumentsStateTheLimitsTheProgramKeeps) {
+    const QString manual = shippedText("Orvane Manual.html");
+    const QString guide = shippedText("Orvane AI Guide.md");
+    ASSERT_FALSE(manual.isEmpty());
+    ASSERT_FALSE(guide.isEmpty());
+    const QString projectLimits = QStringLiteral("%1 and hold at most %2 layers and %3 bands")
+                                      .arg(QString::fromStdString(megabytesText(kMaxProjectFileBytes)),
+                                           thousands(kMaxFileLayers), thousands(kMaxFileBands));
+    const QString guideLimits = QStringLiteral("larger than %1 or holds more than %2 layers or %3 bands")
+                                    .arg(QString::fromStdString(megabytesText(kMaxProjectFileBytes)),
+                                         thousands(kMaxFileLayers), thousands(kMaxFileBands));
+    const QString svgLimit = QStringLiteral("larger than %1, also once unpacked")
+                                 .arg(QString::fromStdString(megabytesText(SVGLoader::kMaxFileBytes)));
+    const QString zoom = QStringLiteral("from %1 to %2").arg(kLeastZoom).arg(kGreatestZoom);
+    const QString panel = QStringLiteral("%1 to %2 points, the transport bar included").arg(kMinPanelHeight).arg(kMaxPanelHeight);
+    const QString feed = QStringLiteral("<code>%1</code>").arg(QLatin1String(AppInfo::updateURLVariable));
+    for (const QString& text : {projectLimits, svgLimit, zoom, panel, feed, QString::fromUtf8(SVGLoader::kTooLargeToUse),
+                                QStringLiteral("orvane-movies-"), QStringLiteral("orvane-sample-beat.wav")})
+        EXPECT_TRUE(manual.contains(text)) << text.toStdString();
+    for (const QString& text : {guideLimits, QString::fromUtf8(SVGLoader::kTooLargeToUse), QStringLiteral("orvane-movies-"),
+                                QStringLiteral("`%1`").arg(QLatin1String(AppInfo::updateURLVariable)),
+                                QStringLiteral("this line too goes to standard output")})
+        EXPECT_TRUE(guide.contains(text)) << text.toStdString();
+    // The menus write the modifiers as Qt does: Ctrl first.
+    for (const QString& text : {manual, guide}) {
+        EXPECT_FALSE(text.contains(QStringLiteral("Shift+Ctrl"))) << "a shortcut written Shift+Ctrl";
+        EXPECT_FALSE(text.contains(QStringLiteral("<kbd>Shift</kbd>+<kbd>Ctrl</kbd>"))) << "a shortcut written Shift+Ctrl";
+    }
+    EXPECT_FALSE(guide.contains(QStringLiteral("this line goes to standard error")));
 }

@@ -1,5 +1,6 @@
 // A line reaches the terminal as text: its control characters and the bytes that are not
-// UTF-8 are shown escaped; everything else is printed as it is.
+// UTF-8 are shown escaped, a backslash doubled so that no escape shown is ambiguous;
+// everything else is printed as it is.
 #include "app/Terminal.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +24,10 @@ TEST(Terminal, ControlCharactersAndBytesThatAreNotUtf8AreShownEscaped) {
         {"\xC0\x8A", "\\xc0\\x8a"},                 // an overlong newline
         {"\xED\xA0\x80", "\\xed\\xa0\\x80"},        // a surrogate
         {"\xF4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"}, // beyond U+10FFFF
-        {"back\\slash", "back\\slash"},
+        {"back\\slash", "back\\\\slash"},
+        // The four characters of an escape as written, and the escape itself, show apart.
+        {"g\\x1b.png", "g\\\\x1b.png"},
+        {"g\x1b.png", "g\\x1b.png"},
         {"", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(terminalText(c.text), c.shown) << ::testing::PrintToString(c.text);

@@ -30,6 +30,7 @@
 #include <QSlider>
 #include <QTest>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,7 +45,10 @@ struct Window {
 };
 
 // The window as the snapshot run builds it, for these set-up flags, at `size`.
-std::unique_ptr<Window> makeWindow(const std::vector<std::string>& flags, QSize size) {
+// The window the flags set up, at `size`; `storedHeight`, when given, is the bottom
+// panel's height as the settings hold it (one beyond the flag's range as well).
+std::unique_ptr<Window> makeWindow(const std::vector<std::string>& flags, QSize size,
+                                   std::optional<double> storedHeight = std::nullopt) {
     static const bool themed = [] {
         theme::apply(*static_cast<QApplication*>(QCoreApplication::instance()));
         icons::init();
@@ -58,7 +62,7 @@ std::unique_ptr<Window> makeWindow(const std::vector<std::string>& flags, QSize 
     prefs.setMemoryOnly(true);
     const PreferenceOverride over = preferenceFlags(a);
     prefs.setOverlay(QStringLiteral("sideTab"), over.sideTab);
-    prefs.setOverlay(QStringLiteral("timelineHeight"), over.timelineHeight.value_or(250));
+    prefs.setOverlay(QStringLiteral("timelineHeight"), storedHeight.value_or(over.timelineHeight.value_or(250)));
     auto w = std::make_unique<Window>();
     w->project = demoProjectWithFlags(a);
     w->window = makeMainWindow(*w->project, w->panels);
@@ -146,23 +150,28 @@ std::string joined(const std::vector<std::string>& lines) {
 } // namespace
 
 TEST(WindowLayout, NothingIsCutAtTheDefaultAndTheLeastWindow) {
-    const std::vector<std::vector<std::string>> setups = {
-        {},
-        {"--side", "canvas"},
-        {"--side", "canvas", "--canvas", "1080x1920"},
-        {"--panel", "curves"},
-        {"--panel", "audio"},
-        {"--path", "--editing", "--canvas", "1080x1920"},
-        {"--panel", "audio", "--panel-height", "600"},
-        {"--panel", "curves", "--panel-height", "520", "--side", "canvas"},
-        {"--audio", "demo", "--audio-start", "-4.5"},
+    struct Setup {
+        std::vector<std::string> flags;
+        std::optional<double> storedHeight; // a panel height set beyond the flag's range
+    };
+    const std::vector<Setup> setups = {
+        {{}, {}},
+        {{"--side", "canvas"}, {}},
+        {{"--side", "canvas", "--canvas", "1080x1920"}, {}},
+        {{"--panel", "curves"}, {}},
+        {{"--panel", "audio"}, {}},
+        {{"--path", "--editing", "--canvas", "1080x1920"}, {}},
+        {{"--panel", "audio"}, 600},
+        {{"--panel", "curves", "--panel-height", "520", "--side", "canvas"}, {}},
+        {{"--audio", "demo", "--audio-start", "-4.5"}, {}},
     };
     for (const QSize size : {QSize(1320, 900), QSize(1040, 700)}) {
-        for (const auto& flags : setups) {
+        for (const auto& setup : setups) {
             std::string name = std::to_string(size.width()) + "x" + std::to_string(size.height());
-            for (const auto& f : flags) name += " " + f;
+            for (const auto& f : setup.flags) name += " " + f;
+            if (setup.storedHeight) name += " (panel height " + std::to_string(*setup.storedHeight) + ")";
             SCOPED_TRACE(name);
-            auto w = makeWindow(flags, size);
+            auto w = makeWindow(setup.flags, size, setup.storedHeight);
             const auto cut = cutControls(w->window.get());
             EXPECT_TRUE(cut.empty()) << joined(cut);
         }
@@ -172,9 +181,9 @@ TEST(WindowLayout, NothingIsCutAtTheDefaultAndTheLeastWindow) {
 // With the least window and a bottom panel taller than it has room for, the node editor
 // gets the room there is: its canvas scrolls and the link bar lies inside the window.
 TEST(WindowLayout, TheLinkBarStaysInViewInTheLeastWindow) {
-    for (const char* height : {"520", "600"}) {
+    for (const double height : {520.0, 600.0}) {
         SCOPED_TRACE(height);
-        auto w = makeWindow({"--panel", "audio", "--panel-height", height}, QSize(1040, 700));
+        auto w = makeWindow({"--panel", "audio"}, QSize(1040, 700), height);
         auto* editor = w->window->findChild<nodes::NodeEditor*>();
         ASSERT_TRUE(editor);
         nodes::LinkBar* bar = editor->linkBar();

@@ -314,6 +314,10 @@ TEST_F(ProjectFilesTest, AByteOrderMarkBeforeTheTextIsSkipped) {
     // Only at the very start, and only the UTF-8 mark.
     EXPECT_FALSE(decodeProject(" \xEF\xBB\xBF{}").ok());
     EXPECT_FALSE(decodeProject("\xFF\xFE{}").ok());
+    // Only one: a second mark is where the text goes wrong, and the refusal says so.
+    const auto twice = decodeProject("\xEF\xBB\xBF\xEF\xBB\xBF{}");
+    ASSERT_FALSE(twice.ok());
+    EXPECT_EQ(twice.error, "not valid JSON: parse error at line 1, column 1: a byte-order mark before the value");
 }
 
 // Opening takes the undo history's starting point from the file's own text of each layer

@@ -38,7 +38,7 @@ std::optional<Polyline> chosenOutline(const QByteArray& doc) {
 
 Box guideBox(const ImportedGuide& g) {
     Polyline line;
-    for (const Point& p : g.points) line.push_back({static_cast<float>(p.x), static_cast<float>(p.y)});
+    for (const Point& p : g.points) line.push_back({p.x, p.y});
     return boxOf(line);
 }
 
@@ -124,7 +124,7 @@ TEST(SVGDrawnShapes, ArcPointsLieOnTheirEllipse) {
     struct Case {
         const char16_t* d;
         PointF centre;
-        float rx, ry; // unturned
+        double rx, ry; // unturned
     };
     const Case cases[] = {
         {u"M8 2 A6 6 0 1 1 2 8", {8, 8}, 6, 6},
@@ -163,29 +163,48 @@ TEST(SVGDrawnShapes, ArcStepsStayWithinTheirRange) {
         {inf, 64},      {-inf, 64},    {std::nan(""), 8},
     };
     for (const auto& c : cases) EXPECT_EQ(arcSteps(c.sweep), c.steps) << c.sweep;
-    // An arc whose numbers overflow is no curve, whichever of them overflows.
-    const float big = std::numeric_limits<float>::infinity();
-    EXPECT_FALSE(arcBetween({3e38f, 0}, {big, 0}, 10, 10, 0, false, true).has_value());
-    EXPECT_FALSE(arcBetween({0, -big}, {1, 0}, 10, 10, 0, true, true).has_value());
-    EXPECT_FALSE(arcBetween({0, 0}, {1, 0}, big, 10, 0, false, false).has_value());
+    // An arc whose numbers are not finite is no curve, whichever of them it is.
+    EXPECT_FALSE(arcBetween({1.7e308, 0}, {inf, 0}, 10, 10, 0, false, true).has_value());
+    EXPECT_FALSE(arcBetween({0, -inf}, {1, 0}, 10, 10, 0, true, true).has_value());
+    EXPECT_FALSE(arcBetween({0, 0}, {1, 0}, inf, 10, 0, false, false).has_value());
+    // Ends and radii near the largest double are worked out without overflowing: a half
+    // turn between ends 3e308 apart lies on its circle.
+    const auto far = arcBetween({-1.5e308, 0}, {1.5e308, 0}, 1, 1, 0, false, true);
+    ASSERT_TRUE(far.has_value());
+    EXPECT_EQ(far->steps, 32);
+    EXPECT_NEAR(far->rx / 1.5e308, 1.0, 1e-12);
+    for (int k = 0; k <= far->steps; ++k) {
+        const PointF p = far->at(k);
+        EXPECT_NEAR(std::hypot(p.x / 1.5e308, p.y / 1.5e308), 1.0, 1e-12) << k;
+    }
+    // A radius so large against the chord that its square overflows is a straight line.
+    EXPECT_FALSE(arcBetween({0, 0}, {1e-300, 0}, 1e300, 1e300, 0, false, true).has_value());
+    // A centre beyond a double is kept so: the arc's points are not finite.
+    const auto beyond = arcBetween({1.5e308, 0}, {1.5e308, 1e308}, 1e308, 1e308, 0, false, false);
+    const auto within = arcBetween({1.5e308, 0}, {1.5e308, 1e308}, 1e308, 1e308, 0, false, true);
+    ASSERT_TRUE(beyond.has_value());
+    ASSERT_TRUE(within.has_value());
+    EXPECT_FALSE(std::isfinite(beyond->at(1).x) && std::isfinite(within->at(1).x));
+    EXPECT_TRUE(std::isfinite(beyond->at(1).x) || std::isfinite(within->at(1).x));
 }
 
 TEST(SVGDrawnShapes, LengthsReadInUserUnits) {
     struct Case {
         const char16_t* text;
-        std::optional<float> value;
+        std::optional<double> value;
     };
     const Case cases[] = {
-        {u"24", 24.0f},         {u"24px", 24.0f},    {u"24PX", 24.0f},  {u"-1.5e1px", -15.0f}, {u"1in", 96.0f},
-        {u"2.54cm", 96.0f},     {u"25.4mm", 96.0f},  {u"72pt", 96.0f},  {u"6pc", 96.0f},       {u"10em", {}},
-        {u"50%", {}},           {u"px", {}},         {u"1 px", {}},     {u"1e38in", {}},       {u"infpx", {}},
-        {u" 3px", {}},
+        {u"24", 24.0},          {u"24px", 24.0},     {u"24PX", 24.0},   {u"-1.5e1px", -15.0},  {u"1in", 96.0},
+        {u"2.54cm", 96.0},      {u"25.4mm", 96.0},   {u"72pt", 96.0},   {u"6pc", 96.0},        {u"10em", {}},
+        {u"50%", {}},           {u"px", {}},         {u"1 px", {}},     {u"1e38in", 96e38},    {u"infpx", {}},
+        {u" 3px", {}},          {u"1e308in", std::numeric_limits<double>::infinity()},
     };
     for (const Case& c : cases) {
         const auto v = readLength(QStringView(c.text));
         ASSERT_EQ(v.has_value(), c.value.has_value()) << QString::fromUtf16(c.text).toStdString();
         if (v) {
-            EXPECT_NEAR(*v, *c.value, 1e-4f) << QString::fromUtf16(c.text).toStdString();
+            if (std::isinf(*c.value)) EXPECT_EQ(*v, *c.value) << QString::fromUtf16(c.text).toStdString();
+            else EXPECT_NEAR(*v, *c.value, 1e-4 * std::max(1.0, std::fabs(*c.value))) << QString::fromUtf16(c.text).toStdString();
         }
     }
 }

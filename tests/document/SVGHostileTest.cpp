@@ -1,6 +1,6 @@
 // SVG files as they come from outside: numbers far too long, arc flags written the way
-// icon sets write them, shapes whose arithmetic overflows, and the reason a load gives
-// nothing.
+// icon sets write them, shapes whose arithmetic overflows (they refuse the file), and the
+// reason a load gives nothing.
 #include "document/FileIO.h"
 #include "document/GuideImport.h"
 #include "document/SVGLoader.h"
@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 using namespace orvane;
@@ -22,19 +23,22 @@ QByteArray svg(const std::string& body) {
     return QByteArray::fromStdString("<svg xmlns=\"http://www.w3.org/2000/svg\">" + body + "</svg>");
 }
 
-void expectPoint(PointF p, float x, float y) {
-    EXPECT_NEAR(p.x, x, 1e-4f);
-    EXPECT_NEAR(p.y, y, 1e-4f);
+void expectPoint(PointF p, double x, double y) {
+    EXPECT_NEAR(p.x, x, 1e-4);
+    EXPECT_NEAR(p.y, y, 1e-4);
 }
+
+bool finite(PointF p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
 } // namespace
 
 TEST(SVGLongNumbers, AnUnreadableNumberIsSkippedOnceAsAWhole) {
     // Each of these took time growing with the square of the digit count: the scan
     // restarted one character later after every failed number.
-    const std::string huge = "1" + std::string(200'000, '0');        // too large for a float
+    const std::string huge = "1" + std::string(200'000, '0');        // too large for a double
     const std::string tiny = "0." + std::string(200'000, '0') + "1"; // reads as 0
     const std::string dotted = std::string(100'000, '.');            // no number at all
+    const std::string signs = std::string(100'000, '-') + "3";       // no number either
     struct Case {
         std::string d;
         std::vector<std::size_t> sizes;
@@ -45,7 +49,7 @@ TEST(SVGLongNumbers, AnUnreadableNumberIsSkippedOnceAsAWhole) {
         {"M0 0 L" + huge + huge + "e" + huge + " L8 0", {9}, {8, 0}},
         {"M0 0 L" + tiny + " 5", {9}, {0, 5}},
         {"M0 0 L" + dotted + "L8 0", {9}, {8, 0}},
-        {"M0 0 L" + huge + "-" + huge + "-" + huge + " L8 0", {9}, {8, 0}},
+        {"M0 0 L" + signs + " L8 0", {9}, {8, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.d.substr(0, 20));
@@ -58,15 +62,22 @@ TEST(SVGLongNumbers, AnUnreadableNumberIsSkippedOnceAsAWhole) {
         }
         if (!lines.empty()) expectPoint(lines.back().back(), c.last.x, c.last.y);
     }
-    // Beyond what even a double holds: tiny reads as zero, huge is refused.
-    EXPECT_EQ(readFloat(QString::fromStdString(tiny)), 0.0f);
-    EXPECT_EQ(readFloat(u"-1e-400"), -0.0f);
-    EXPECT_FALSE(readFloat(u"1e400").has_value());
-    EXPECT_FALSE(readFloat(QString::fromStdString(huge)).has_value());
-    // A whole file of one long number in a path and in a polygon.
-    const auto g = loadGuideData(svg("<path d='M0 0 L" + huge + " 0 L10 0'/><polygon points='" + huge + " 0 " + huge + "'/>"));
-    ASSERT_TRUE(g.has_value()) << g.reason.toStdString();
-    EXPECT_EQ(g->points.size(), 9u);
+    // Beyond what a double holds: tiny reads as zero, huge as an infinity, read once as
+    // a whole too.
+    EXPECT_EQ(readNumber(QString::fromStdString(tiny)), 0.0);
+    EXPECT_EQ(readNumber(u"-1e-400"), -0.0);
+    EXPECT_EQ(readNumber(u"1e400"), std::numeric_limits<double>::infinity());
+    EXPECT_EQ(readNumber(QString::fromStdString("-" + huge)), -std::numeric_limits<double>::infinity());
+    const auto far = parsePathData(QString::fromStdString("M0 0 L" + huge + "-" + huge + "-" + huge + " L8 0"));
+    ASSERT_EQ(far.size(), 1u);
+    EXPECT_FALSE(finite(far[0][1]));
+    // A whole file of one long number in a path and in a polygon: it cannot be used, and
+    // the file says so rather than giving the rest as the guide.
+    for (const std::string& body : {"<path d='M0 0 L" + huge + " 0 L10 0'/>", "<polygon points='" + huge + " 0 " + huge + "'/>"}) {
+        const auto g = loadGuideData(svg(body + "<path d='M0 0 L10 0'/>"));
+        ASSERT_FALSE(g.has_value()) << g->points.size() << " points";
+        EXPECT_EQ(g.reason, QString::fromUtf8(kTooLargeToUse));
+    }
 }
 
 TEST(SVGArcFlags, FlagsAreSingleCharacters) {
@@ -112,34 +123,39 @@ TEST(SVGArcFlags, FlagsAreSingleCharacters) {
     EXPECT_EQ(*packed, *spaced);
 }
 
-TEST(SVGOverflow, AShapeThatOverflowsLosesOnlyItself) {
+// A shape whose numbers overflow as it is sampled or transformed cannot be used: the file
+// is refused for it, whether or not other shapes could be, rather than giving another
+// outline than the file draws.
+TEST(SVGOverflow, AShapeThatOverflowsRefusesTheFile) {
     const std::string rect = "<rect width='4' height='2'/>";
     const std::string bad[] = {
-        "<path d='M0 0 L3e38 0 l3e38 0'/>",                                // the current point overflows
-        "<line x1='0' y1='0' x2='3e38' y2='0' transform='scale(10)'/>",    // the transform overflows
-        "<circle r='3e38' transform='scale(3)'/>",
-        "<polyline points='0,0 3e38,0' transform='translate(3e38)'/>",
-        "<path d='M0 0 C0 0 -3e38 0 3e38 0 S0 0 0 0'/>",                   // the reflected control overflows
-        "<path d='M-3e38 -3e38 A1 1 0 0 1 3e38 3e38'/>",                 // the arc's radius overflows
+        "<path d='M0 0 L1e308 0 l1e308 0'/>",                               // the current point overflows
+        "<line x1='0' y1='0' x2='1e308' y2='0' transform='scale(10)'/>",    // the transform overflows
+        "<circle r='1e308' transform='scale(3)'/>",
+        "<polyline points='0,0 1e308,0' transform='translate(1e308)'/>",
+        "<path d='M0 0 C0 0 -1e308 0 1e308 0 S0 0 0 0'/>",                  // the reflected control overflows
+        "<path d='M-1.5e308 -1.5e308 A1 1 0 0 1 1.5e308 1.5e308'/>",        // the arc's radius overflows
+        "<path d='M1.5e308 0 A1e308 1e308 0 0 0 1.5e308 1e308'/>",          // the arc's centre overflows
+        "<rect width='1e308' height='1e308' x='1e308'/>",
+        "<use href='#r' x='1e308'/><rect id='r' x='1e308' width='4' height='2'/>",
     };
     for (const std::string& b : bad) {
         SCOPED_TRACE(b);
-        for (const std::string& body : {b + rect, rect + b}) {
+        for (const std::string& body : {b, b + rect, rect + b}) {
             const auto g = loadGuideData(svg(body));
-            ASSERT_TRUE(g.has_value()) << g.reason.toStdString();
-            EXPECT_TRUE(g->closed);
-            EXPECT_EQ(g->points.size(), 4u);
-            for (const Point& p : g->points) EXPECT_NEAR(std::hypot(p.x, p.y), 1.0, 1e-6);
+            ASSERT_FALSE(g.has_value()) << g->points.size() << " points";
+            EXPECT_EQ(g.reason, QString::fromUtf8(kTooLargeToUse));
         }
-        const auto alone = loadGuideData(svg(b));
-        ASSERT_FALSE(alone.has_value());
-        EXPECT_EQ(alone.reason, QStringLiteral("its only shapes have coordinates too large to use"));
     }
-    // Finite points so far apart that their span overflows single precision still scale.
-    const auto wide = loadData(svg("<polyline points='-3e38,0 3e38,0 3e38,3e38'/>"));
+    // A shape that is not drawn refuses nothing, whatever its numbers.
+    const auto undrawn = loadGuideData(svg("<defs><path d='M0 0 L1e308 0 l1e308 0'/></defs>" + rect));
+    ASSERT_TRUE(undrawn.has_value()) << undrawn.reason.toStdString();
+    EXPECT_EQ(undrawn->points.size(), 4u);
+    // Finite points so far apart that their span overflows a double still scale.
+    const auto wide = loadData(svg("<polyline points='-1.5e308,0 1.5e308,0 1.5e308,1.5e308'/>"));
     ASSERT_TRUE(wide.has_value());
-    expectPoint((*wide)[0][0], -0.95f, 0.475f);
-    expectPoint((*wide)[0][2], 0.95f, -0.475f);
+    expectPoint((*wide)[0][0], -0.95, 0.475);
+    expectPoint((*wide)[0][2], 0.95, -0.475);
 }
 
 TEST(SVGReasons, AFailedLoadSaysWhy) {
@@ -151,7 +167,7 @@ TEST(SVGReasons, AFailedLoadSaysWhy) {
         {svg("<text>hi</text>"), "no outline in the file"},
         {"", "not an SVG file: the XML is broken at line 1"},
         {"<svg><path d='M1 1'/><rect width='<'/>", "not an SVG file: the XML is broken at line 1"},
-        {svg("<line x1='0' x2='3e38' transform='scale(10)'/>"), "its only shapes have coordinates too large to use"},
+        {svg("<line x1='0' x2='1e308' transform='scale(10)'/>"), kTooLargeToUse},
         {QByteArray::fromStdString("<svg>" + [] {
              std::string s;
              for (std::size_t i = 0; i <= kMaxElements; ++i) s += "<g/>";

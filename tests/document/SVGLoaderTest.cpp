@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 using namespace orvane;
@@ -18,7 +19,7 @@ QByteArray svg(const std::string& body) {
     return QByteArray::fromStdString("<svg xmlns=\"http://www.w3.org/2000/svg\">" + body + "</svg>");
 }
 
-void expectPoint(PointF p, float x, float y, float tol = 1e-4f) {
+void expectPoint(PointF p, double x, double y, double tol = 1e-4) {
     EXPECT_NEAR(p.x, x, tol);
     EXPECT_NEAR(p.y, y, tol);
 }
@@ -36,21 +37,28 @@ std::string repeat(const std::string& s, int n) {
 
 // --- Numbers ----------------------------------------------------------------------
 
-TEST(SVGNumbers, WholeTextMustBeAFiniteNumber) {
+// Every number is read as a double; one beyond a double's range reads as it rounds: an
+// infinity (a coordinate too large to use) or a zero. Text that is no decimal number is
+// none, "inf" and "nan" included.
+TEST(SVGNumbers, WholeTextIsReadAsADouble) {
+    constexpr double inf = std::numeric_limits<double>::infinity();
     struct Case {
         const char16_t* text;
-        std::optional<float> value;
+        std::optional<double> value;
     };
     const Case cases[] = {
-        {u"10", 10.0f},   {u"-2.5", -2.5f},   {u"+5", 5.0f},      {u".5", 0.5f},      {u"1e3", 1000.0f},
-        {u"1E-2", 0.01f}, {u"1e-50", 0.0f},   {u"10px", {}},      {u" 10", {}},       {u"10 ", {}},
-        {u"", {}},        {u"-", {}},         {u"1e", {}},        {u"inf", {}},       {u"-infinity", {}},
-        {u"nan", {}},     {u"1e39", {}},      {u"-1e39", {}},     {u"1\u0663", {}},   {u"++1", {}},
+        {u"10", 10.0},     {u"-2.5", -2.5},    {u"+5", 5.0},       {u".5", 0.5},       {u"1e3", 1000.0},
+        {u"1E-2", 0.01},   {u"1e-50", 1e-50},  {u"1e-300", 1e-300}, {u"1e-400", 0.0},  {u"10px", {}},
+        {u" 10", {}},      {u"10 ", {}},       {u"", {}},          {u"-", {}},         {u"1e", {}},
+        {u"inf", {}},      {u"-infinity", {}}, {u"nan", {}},       {u"1e39", 1e39},    {u"-1e39", -1e39},
+        {u"39e99", 39e99}, {u"1e308", 1e308},  {u"1e309", inf},    {u"-1e400", -inf},  {u"1\u0663", {}},
+        {u"++1", {}},      {u"+-3", {}},       {u"-+3", {}},       {u"1e+-3", {}},     {u"0x10", {}},
     };
     for (const Case& c : cases) {
-        const auto v = readFloat(QStringView(c.text));
+        const auto v = readNumber(QStringView(c.text));
         EXPECT_EQ(v, c.value) << QString::fromUtf16(c.text).toStdString();
     }
+    EXPECT_TRUE(std::signbit(*readNumber(u"-1e-400")));
 }
 
 // --- Path data ---------------------------------------------------------------------
@@ -59,7 +67,7 @@ TEST(SVGPathData, LinesAndClosing) {
     auto lines = parsePathData(u"M0 0 L10 0");
     ASSERT_EQ(lines.size(), 1u);
     ASSERT_EQ(lines[0].size(), 9u);
-    for (int k = 0; k <= 8; ++k) expectPoint(lines[0][k], 10.0f * k / 8, 0);
+    for (int k = 0; k <= 8; ++k) expectPoint(lines[0][k], 10.0 * k / 8, 0);
 
     lines = parsePathData(u"M0 0 L10 0 Z");
     ASSERT_EQ(lines.size(), 1u);
@@ -108,8 +116,12 @@ TEST(SVGPathData, CommandsTable) {
         // a command short of numbers draws nothing
         {u"M0 0 L8", {}, {}},
         {u"M0 0 L8 0 C1 2 3", {9}, {8, 0}},
-        // unreadable numbers
-        {u"M0 0 L1e39 0", {}, {}},
+        // numbers beyond a float are numbers all the same
+        {u"M0 0 L1e39 0", {9}, {1e39, 0}},
+        // two signs make no number: "+-3" is not -3 (the command fails on it)
+        {u"M0 0 L+-3 5", {}, {}},
+        {u"M0 0 L-+3 5", {}, {}},
+        {u"M0 0 L-3 5", {9}, {-3, 5}},
         {u"", {}, {}},
         {u"   ,,  ", {}, {}},
     };
@@ -229,7 +241,7 @@ TEST(SVGTransforms, ScanIsLinearOnHostileText) {
     const QString open = QString::fromStdString(repeat("a(", 500'000));
     EXPECT_EQ(parseTransform(open), Xform{});
     const QString many = QString::fromStdString(repeat("translate(1) ", 100'000));
-    EXPECT_NEAR(parseTransform(many).tx, 100'000.0f, 1.0f);
+    EXPECT_NEAR(parseTransform(many).tx, 100'000.0, 1.0);
 }
 
 // --- Shapes and the XML walk --------------------------------------------------------
@@ -476,14 +488,14 @@ TEST(SVGHostile, BoundsOnElementsPointsAndNesting) {
 }
 
 TEST(SVGHostile, OverflowingArithmeticGivesNoGuideRatherThanBadPoints) {
-    const auto g = loadGuideData(svg("<line x1='-3e38' y1='0' x2='3e38' y2='0' transform='scale(10)'/>"));
+    const auto g = loadGuideData(svg("<line x1='-1e308' y1='0' x2='1e308' y2='0' transform='scale(10)'/>"));
     if (g) {
         for (const Point& p : g->points) {
             EXPECT_TRUE(std::isfinite(p.x));
             EXPECT_TRUE(std::isfinite(p.y));
         }
     }
-    const auto h = loadGuideData(svg("<polyline points='-3e38,0 3e38,0 3e38,3e38'/>"));
+    const auto h = loadGuideData(svg("<polyline points='-1.5e308,0 1.5e308,0 1.5e308,1.5e308'/>"));
     if (h) {
         for (const Point& p : h->points) EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
     }

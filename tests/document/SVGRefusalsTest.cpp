@@ -1,6 +1,7 @@
 // Gzipped SVG files (.svgz), and the reason a file that gives no guide states: no
 // outline in it (shapes without size draw none), an outline that is one place, numbers
-// beyond single precision, or not an SVG file at all.
+// too large to use, or not an SVG file at all. Numbers beyond single precision are read
+// whole.
 #include "SVGTestFiles.h"
 
 #include "document/FileIO.h"
@@ -97,20 +98,22 @@ TEST(SVGReasons, AFileWithoutAGuideSaysWhy) {
 TEST(SVGReasons, ShapesWithoutSizeOrWithNumbersOutOfRangeSayWhy) {
     const QString noOutline = QString::fromUtf8(kNoOutline);
     const QString onePlace = QStringLiteral("its longest shape has no size: all its points lie at one place");
-    const QString tooLarge = QStringLiteral("its only shapes have coordinates too large to use");
-    const std::string huge = "1" + std::string(99'999, '0');       // 100,000 digits: no float holds it
+    const QString tooLarge = QString::fromUtf8(kTooLargeToUse);
+    const std::string huge = "1" + std::string(99'999, '0');       // 100,000 digits: no double holds it
     const std::string tiny = "0." + std::string(99'997, '0') + "1"; // 100,000 characters: reads as 0
     struct Case {
         std::string body;
         QString reason;
     };
     const Case cases[] = {
-        // Numbers that overflow single precision as they are worked out.
-        {"<path d='M 3e38 0 a 10 10 0 0 1 3e38 0'/>", tooLarge},
-        {"<path d='M 3e38 0 A 10 10 0 0 1 -3e38 0 a 1 1 0 0 0 -3e38 0'/>", tooLarge},
-        {"<path d='M 3e38 0 l 3e38 0'/>", tooLarge},
-        {"<rect width='3e38' height='3e38' x='3e38'/>", tooLarge},
-        {"<circle r='3e38' cx='3e38'/>", tooLarge},
+        // Numbers that overflow a double as they are worked out.
+        {"<path d='M 1.7e308 0 a 10 10 0 0 1 1.7e308 0'/>", tooLarge},
+        {"<path d='M 1.7e308 0 A 10 10 0 0 1 -1.7e308 0 a 1 1 0 0 0 -1.7e308 0'/>", tooLarge},
+        {"<path d='M 1e308 0 l 1e308 0'/>", tooLarge},
+        {"<rect width='1e308' height='1e308' x='1e308'/>", tooLarge},
+        {"<circle r='1e308' cx='1e308'/>", tooLarge},
+        {"<path d='M 1e308 0 L -1e308 1e308 Z'/>", tooLarge},
+        {"<path d='M " + huge + " 0 L -" + huge + " " + huge + " Z'/>", tooLarge},
         // A zero or negative size draws nothing, however large the rest.
         {"<rect width='0' height='100'/>", noOutline},
         {"<rect x='5' width='100' height='0'/>", noOutline},
@@ -126,9 +129,7 @@ TEST(SVGReasons, ShapesWithoutSizeOrWithNumbersOutOfRangeSayWhy) {
         {"<ellipse rx='-40'/>", noOutline},
         {"<ellipse cx='5' cy='5'/>", noOutline},
         // Outlines that are one place, however many points they hold.
-        {"<path d='M 1e308 0 L -1e308 1e308 Z'/>", onePlace},
-        {"<path d='M 0 0 L 1e-320 1e-320 L 2e-320 0 Z'/>", onePlace},
-        {"<path d='M " + huge + " 0 L -" + huge + " " + huge + " Z'/>", onePlace},
+        {"<path d='M 0 0 L 1e-330 1e-330 L 2e-330 0 Z'/>", onePlace},
         {"<path d='M 0 0 L " + tiny + " " + tiny + " Z'/>", onePlace},
         {"<line x1='7' y1='7' x2='7' y2='7'/><line x1='9' y1='9' x2='9' y2='9'/>", onePlace},
         {"<polygon points='3,3 3,3 3,3 3,3'/>", onePlace},
@@ -139,6 +140,57 @@ TEST(SVGReasons, ShapesWithoutSizeOrWithNumbersOutOfRangeSayWhy) {
         const auto g = loadGuideData(svgDocument(c.body));
         ASSERT_FALSE(g.has_value()) << g->points.size() << " points";
         EXPECT_EQ(g.reason, c.reason);
+    }
+}
+
+// Every number is read as a double: a shape with a corner beyond single precision keeps
+// that corner, and one whose number is beyond a double refuses the file with the reason,
+// even beside shapes that could be used. No shape loses a point, and no other shape
+// stands in for it, without a word.
+TEST(SVGReasons, NumbersBeyondAFloatAreReadWholeOrRefuseTheFile) {
+    const std::string digits = "1" + std::string(99'999, '0'); // 100,000 digits
+    const std::string circle = "<circle cx='5' cy='5' r='1'/>";
+    struct Case {
+        std::string body;
+        std::size_t points; // of the guide (a path's line is 8 points); 0 when the file is refused
+        bool closed;
+    };
+    const Case cases[] = {
+        {"<polygon points='0,0 1e39,0 10,10 0,10'/>", 4, true},                          // a square's corner far out
+        {"<polygon points='0,-10 2,-3 9,-3 3,1 39e99,9 0,4 -5,9 -3,1 -9,-3 -2,-3'/>", 10, true}, // a star's vertex
+        {"<path d='M 0 0 L 1e39 0 L 0 1e39 Z'/>" + circle, 24, true},                    // beside a small circle
+        {"<path d='M 0 0 L 1e308 0 L 0 10 Z'/>", 24, true},
+        {"<path d='M 0 0 L 1e309 0 L 0 10 Z'/>", 0, false},
+        {"<path d='M 0 0 L 1e309 0 L 0 1e309 Z'/>" + circle, 0, false},
+        {circle + "<polygon points='0,0 1e400,0 0,10'/>", 0, false},
+        {"<path d='M 0 0 L " + digits + " 0 L 0 10 Z'/>", 0, false},
+        {"<rect width='10' height='10' rx='1e400'/>", 0, false},                       // a radius that reaches no point
+        {"<path d='M 0 0 L 10 0 L 0 10 Z M 1e400 0'/>", 0, false},                     // a last move that draws nothing
+        {"<path d='M 0 0 A 1e400 5 0 0 1 10 0 L 0 10 Z'/>", 0, false},                 // an arc's radius
+        {"<g transform='translate(1e400)'>" + circle + "</g>", 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body.substr(0, 100));
+        const auto g = loadGuideData(svgDocument(c.body));
+        if (c.points == 0) {
+            ASSERT_FALSE(g.has_value()) << g->points.size() << " points";
+            EXPECT_EQ(g.reason, QString::fromUtf8(kTooLargeToUse));
+            continue;
+        }
+        ASSERT_TRUE(g.has_value()) << g.reason.toStdString();
+        EXPECT_EQ(g->points.size(), c.points);
+        EXPECT_EQ(g->closed, c.closed);
+    }
+    // An outline at 1e-300 is the outline at 1e-30, scaled.
+    const auto small = loadGuideData(svgDocument("<path d='M 0 0 L 1e-30 0 L 0 1e-30 Z'/>"));
+    const auto smaller = loadGuideData(svgDocument("<path d='M 0 0 L 1e-300 0 L 0 1e-300 Z'/>"));
+    ASSERT_TRUE(small.has_value()) << small.reason.toStdString();
+    ASSERT_TRUE(smaller.has_value()) << smaller.reason.toStdString();
+    ASSERT_EQ(smaller->points.size(), small->points.size());
+    EXPECT_EQ(smaller->closed, small->closed);
+    for (std::size_t i = 0; i < small->points.size(); ++i) {
+        EXPECT_NEAR(smaller->points[i].x, small->points[i].x, 1e-12) << i;
+        EXPECT_NEAR(smaller->points[i].y, small->points[i].y, 1e-12) << i;
     }
 }
 
@@ -154,6 +206,7 @@ TEST(SVGReasons, AShapeWithoutSizeLeavesTheOthers) {
     // A small outline is fitted like any other: every guide reaches the unit circle, none
     // comes out as a dot.
     for (const char* small : {"<path d='M 0 0 L 1e-30 0 L 0 1e-30 Z'/>", "<path d='M 0 0 L 1e-40 0 L 0 1e-40 Z'/>",
+                              "<path d='M 0 0 L 1e-300 0 L 0 1e-300 Z'/>", "<path d='M 0 0 L 1e-320 1e-320 L 2e-320 0 Z'/>",
                               "<line x1='1' y1='1' x2='1' y2='1.00001'/>",
                               "<rect width='1e-6' height='1e-6' transform='scale(1e-6)'/>"}) {
         SCOPED_TRACE(small);

@@ -104,7 +104,7 @@ void expectTheGuideFollowsTheSilhouette(const QByteArray& doc) {
     EXPECT_TRUE(guide->closed);
     EXPECT_EQ(guide->points.size(), outline->size() - 1);
     Polyline unit;
-    for (const Point& p : guide->points) unit.push_back({static_cast<float>(p.x), static_cast<float>(p.y)});
+    for (const Point& p : guide->points) unit.push_back({p.x, p.y});
     const Box g = boxOf(unit);
     EXPECT_NEAR(g.width() / g.height(), want.width() / want.height(), 0.01 * want.width() / want.height());
 }
