@@ -43,9 +43,13 @@ public:
         if (!resting_) return false;
         switch (event->type()) {
         case QEvent::FocusIn:
-        case QEvent::FocusOut:
-            end(false);
+        case QEvent::FocusOut: {
+            // The window losing and taking back the keyboard (another window, a dialog, a
+            // menu over it) keeps the rest: the field is left only for another control.
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) end(false);
             break;
+        }
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
             end(false);

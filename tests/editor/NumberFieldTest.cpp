@@ -401,6 +401,23 @@ TEST_F(FieldWindow, TypingStartsWhereTheShownTextIs) {
     }
 }
 
+// The window losing the keyboard to another and taking it back keeps the field at rest.
+TEST_F(FieldWindow, AFieldStaysAtRestWhileAnotherWindowHasTheKeyboard) {
+    typeInto("12");
+    QTest::keyClick(field, Qt::Key_Return);
+    turn();
+    ASSERT_TRUE(isResting(field));
+    QWidget elsewhere;
+    elsewhere.show();
+    elsewhere.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    EXPECT_TRUE(field->hasFocus());
+    EXPECT_TRUE(isResting(field));
+    EXPECT_FALSE(typedText(&window).has_value());
+}
+
 TEST_F(FieldWindow, EscapeRestoresTheValueAndEndsTyping) {
     typeInto("12");
     QTest::keyClick(field, Qt::Key_Escape);
