@@ -2,6 +2,7 @@
 
 #include "rules/KeyRules.h"
 
+#include "editor/ControlKeys.h"
 #include "editor/Typing.h"
 #include "editor/WindowTabbing.h"
 #include "model/ProjectModel.h"
@@ -128,6 +129,8 @@ private:
         const QWidget* field = window->focusWidget();
         const auto decision =
             KeyRules::decide(event->key(), event->modifiers(), typed, field ? field->locale() : QLocale());
+        // A focused control with its own meaning of the key (the ruler's Delete) takes it.
+        if (decision.command != KeyRules::Command::none && ownsKey(field, *event)) return false;
         if (isSideWindow(window) &&
             (decision.command == KeyRules::Command::copyKey || decision.command == KeyRules::Command::pasteKeys))
             return false;

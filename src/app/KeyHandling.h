@@ -6,12 +6,13 @@
 // the rules of KeyRules.h: Space plays and pauses, the arrows step one or ten frames, M
 // adds a marker, Delete removes the picked keyframe or the selected sound link, Ctrl+C and
 // Ctrl+V copy and paste keyframes. A shortcut of a menu that would take the same key sees
-// it only when the rules let it continue. Open popups and menus, modal dialogs and dialog
-// windows are left alone. While a card holds a window's keys (the export's progress card)
-// the keys there do only what the card offers (its button, Escape, Tab and F6): neither
-// the rules nor the menus' shortcuts act on the project behind it. In side windows (the guide window) Ctrl+C and Ctrl+V keep their
-// text meaning, while the plain keys act as anywhere (a focused button there never takes
-// Space).
+// it only when the rules let it continue. A focused control that owns a key (ownKeys in
+// editor/ControlKeys.h: the ruler's Delete) takes it first. Open popups and menus, modal
+// dialogs and dialog windows are left alone. While a card holds a window's keys (the
+// export's progress card) the keys there do only what the card offers (its button, Escape,
+// Tab and F6): neither the rules nor the menus' shortcuts act on the project behind it. In
+// side windows (the guide window) Ctrl+C and Ctrl+V keep their text meaning, while the
+// plain keys act as anywhere (a focused button there never takes Space).
 //
 // Around it: a left click outside a text field ends typing in its window; the first window
 // to become active loses a text focus it got on its own; and typing ends in every window

@@ -186,6 +186,7 @@ void History::resetHistory() {
     committed_ = currentText();
     project_.setCanUndo(false);
     project_.setCanRedo(false);
+    emit restarted();
 }
 
 void History::commitCurrent() {

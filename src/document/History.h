@@ -95,7 +95,7 @@ public:
     static void holdEveryHousekeeping();
     static void releaseEveryHousekeeping();
     static bool everyHousekeepingHeld();
-    // Empties both stacks and commits the current state.
+    // Empties both stacks and commits the current state; says restarted().
     void resetHistory();
     // Commits the current state without recording a step (after the project was written
     // to its file, so changes of the last moments do not become a step of their own).
@@ -190,6 +190,9 @@ signals:
     // sessionError(), sessionFolder() or sessionNote() changed: a write failed, or
     // succeeded after one failed, or a file was moved aside to make way for one.
     void sessionProblemChanged();
+    // The history started over from the project as it is now (resetHistory: a new or an
+    // opened project, a restored session).
+    void restarted();
 
 private:
     // Records the outcome of a session write for sessionError().

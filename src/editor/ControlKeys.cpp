@@ -156,7 +156,32 @@ private:
 
 ControlKeys* g_keys = nullptr;
 
+constexpr char kOwnKeysName[] = "orvaneOwnKeys";
+
+// The keys a control takes before the window's, a child of the control.
+class OwnKeys : public QObject {
+public:
+    OwnKeys(QWidget* control, std::function<bool(const QKeyEvent&)> owns) : QObject(control), owns_(std::move(owns)) {
+        setObjectName(QLatin1String(kOwnKeysName));
+    }
+    bool owns(const QKeyEvent& key) const { return owns_ && owns_(key); }
+
+private:
+    std::function<bool(const QKeyEvent&)> owns_;
+};
+
 } // namespace
+
+void ownKeys(QWidget* control, std::function<bool(const QKeyEvent&)> owns) {
+    if (control) new OwnKeys(control, std::move(owns));
+}
+
+bool ownsKey(const QWidget* focus, const QKeyEvent& key) {
+    if (!focus) return false;
+    const auto* own =
+        dynamic_cast<const OwnKeys*>(focus->findChild<QObject*>(QLatin1String(kOwnKeysName), Qt::FindDirectChildrenOnly));
+    return own && own->owns(key);
+}
 
 void installControlKeys() {
     if (g_keys || !qApp) return;

@@ -14,12 +14,22 @@
 // takes no focus from a click, so a click on a control in it leaves the focus where the
 // click rules put it (with the control, once a click ends typing).
 
+#include <functional>
+
+class QKeyEvent;
 class QWidget;
 
 namespace orvane {
 
 // Installs both, once per application (theme::apply and the main window do).
 void installControlKeys();
+
+// A control whose own meaning of a key comes before the window's (on the focused ruler,
+// Delete removes the marker at the playhead, not the picked keyframe): while it has the
+// focus, the application-wide keys leave a key `owns` says yes to, to the control.
+void ownKeys(QWidget* control, std::function<bool(const QKeyEvent&)> owns);
+// Whether the focused control `focus` takes `key` as its own.
+bool ownsKey(const QWidget* focus, const QKeyEvent& key);
 
 // The ring on the focused stop now, or null (tests).
 QWidget* focusRing();

@@ -130,7 +130,7 @@ void Inspector::buildLayerSection(QLayout* page) {
     connect(name_, &QLineEdit::textEdited, this, [this](const QString& text) {
         if (LayerModel* l = layer()) l->setName(text);
     });
-    connect(name_, &QLineEdit::returnPressed, this, [] { endTypingLater(); });
+    restOnReturn(name_);
     escapeRestores(
         name_, [this] { return layer() ? layer()->name() : QString(); },
         [this](const QString& text) {
@@ -235,6 +235,7 @@ void Inspector::buildGuideSection(QLayout* page) {
     connect(import_, &QPushButton::clicked, this, &Inspector::importSVG);
     drawPath_ = new QPushButton(pathButtons_);
     tabFocusOnly(drawPath_);
+    markFocusRole(drawPath_, focusRoles::pathDrawing);
     connect(drawPath_, &QPushButton::clicked, this, [this] { project_.setPathEditing(!project_.pathEditing()); });
     buttons->addWidget(import_);
     buttons->addWidget(drawPath_);

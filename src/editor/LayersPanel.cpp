@@ -1,17 +1,20 @@
 #include "LayersPanel.h"
 
 #include "Icons.h"
+#include "MenuBuilder.h"
 #include "Theme.h"
 #include "Watch.h"
 
 #include "editor/rules/ElideText.h"
 #include "editor/rules/LayerOrder.h"
 
+#include "document/History.h"
 #include "model/Numeric.h"
 #include "model/ProjectModel.h"
 #include "model/ShownText.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QEvent>
 #include <QFrame>
 #include <QHelpEvent>
@@ -21,6 +24,7 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QToolTip>
@@ -190,6 +194,8 @@ LayersPanel::LayersPanel(ProjectModel& project, QWidget* parent)
     list_->setDefaultDropAction(Qt::MoveAction);
     list_->setItemDelegate(new LayerRowDelegate(project_, list_));
     list_->installEventFilter(new EyeKey(project_, list_));
+    list_->installEventFilter(this);
+    list_->viewport()->installEventFilter(this);
     list_->setTextElideMode(Qt::ElideRight);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     column->addWidget(list_, 1);
@@ -250,6 +256,74 @@ void LayersPanel::refresh() {
                                                             "has at least one)"));
     list_->viewport()->update();
     refreshing_ = false;
+}
+
+MenuItems LayersPanel::rowMenu(const QUuid& id) {
+    const auto& layers = project_.layers();
+    const auto at = std::find_if(layers.begin(), layers.end(), [&](const LayerPtr& l) { return l->id() == id; });
+    const bool known = at != layers.end();
+    QPointer<LayersPanel> self(this);
+    const auto move = [self, id](int by) {
+        return [self, id, by] {
+            if (self) self->moveLayer(id, by);
+        };
+    };
+    return {MenuItem::button(QStringLiteral("Move Up"), move(-1), known && at != layers.begin())
+                .withKeyHint(QKeySequence(Qt::CTRL | Qt::Key_Up)),
+            MenuItem::button(QStringLiteral("Move Down"), move(1), known && at + 1 != layers.end())
+                .withKeyHint(QKeySequence(Qt::CTRL | Qt::Key_Down))};
+}
+
+void LayersPanel::moveLayer(const QUuid& id, int by) {
+    const auto& layers = project_.layers();
+    const auto at = std::find_if(layers.begin(), layers.end(), [&](const LayerPtr& l) { return l->id() == id; });
+    if (at == layers.end() || by == 0) return;
+    const int from = static_cast<int>(at - layers.begin());
+    const int to = from + by;
+    if (to < 0 || to >= static_cast<int>(layers.size())) return;
+    // Before the element at the destination: one place up, or past the next one down.
+    std::vector<LayerPtr> ordered = orderedMove(layers, {from}, by < 0 ? to : to + 1);
+    // One undo step of its own: what came before is committed first, and the move at once.
+    History& history = History::of(project_);
+    history.housekeeping(false);
+    project_.setLayers(std::move(ordered));
+    project_.setSelectedID(id);
+    history.housekeeping(false);
+}
+
+void LayersPanel::showRowMenu(const QListWidgetItem* row, const QPoint& globalPos) {
+    if (!row) return;
+    popUpMenu(list_, rowMenu(QUuid(row->data(kIdRole).toString())), globalPos);
+}
+
+bool LayersPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == list_ && event->type() == QEvent::KeyPress) {
+        // Ctrl+Up and Ctrl+Down move the selected layer (taken at either end too, so the
+        // list does not move its current row away from the selection).
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) &&
+            (key->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier) {
+            if (const auto id = project_.selectedID()) moveLayer(*id, key->key() == Qt::Key_Up ? -1 : 1);
+            return true;
+        }
+        return false;
+    }
+    if (event->type() != QEvent::ContextMenu || (watched != list_ && watched != list_->viewport())) return false;
+    const auto* menu = static_cast<QContextMenuEvent*>(event);
+    if (menu->reason() == QContextMenuEvent::Keyboard) {
+        // The Menu key: the selected row's menu, at its row.
+        QListWidgetItem* row = nullptr;
+        if (const auto id = project_.selectedID())
+            for (int i = 0; i < list_->count() && !row; ++i)
+                if (QUuid(list_->item(i)->data(kIdRole).toString()) == *id) row = list_->item(i);
+        if (row) {
+            const QRect r = list_->visualItemRect(row);
+            showRowMenu(row, list_->viewport()->mapToGlobal(QPoint(nameRect(r).left(), r.bottom())));
+        }
+        return true;
+    }
+    if (watched == list_->viewport()) showRowMenu(list_->itemAt(menu->pos()), menu->globalPos());
+    return true;
 }
 
 void LayersPanel::rowsMoved(int first, int last, int destination) {

@@ -27,7 +27,9 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShowEvent>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -126,6 +128,13 @@ MainWindow::MainWindow(ProjectModel& project, FilePanels& panels, const BottomPa
     connect(exportMenu_, &QMenu::aboutToShow, this, [this] { rebuildExportMenu(); });
     rebuildExportMenu();
 
+    // A new or opened project starts every view of the content at its origin (the node
+    // view's scroll, the timeline's, the lists'): where they were in the old one no longer
+    // applies. Once the views have followed the project (a later turn).
+    connect(&History::of(project_), &History::restarted, this, [this] {
+        QTimer::singleShot(0, this, [this] { startViewsAtOrigin(); });
+    });
+
     // What the desktop could not open is said in this window's alert.
     setOpenFailureReport(this, [this](const QString& message) { project_.setExportError(message, ErrorSubject::opening); });
 
@@ -149,10 +158,11 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
         return;
     }
     // Return reaches the window when the focused control has no use for it (a button or a
-    // box presses itself, a list or a field being typed in keeps it): while a path is
-    // drawn it ends drawing, as "Done" does, wherever the focus is.
+    // box presses itself, a list keeps it, a field being typed in commits and stops it
+    // here, a field at rest lets it go on): while a path is drawn it ends drawing, as
+    // "Done" does, wherever the focus is.
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && mods == Qt::NoModifier &&
-        project_.pathEditing() && !isTextEditor(QApplication::focusWidget())) {
+        project_.pathEditing() && !typedText(this)) {
         project_.setPathEditing(false);
         return;
     }
@@ -167,6 +177,13 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
 }
 
 QScrollArea* MainWindow::contentView() const { return view_; }
+
+void MainWindow::startViewsAtOrigin() {
+    for (QAbstractScrollArea* area : content_->findChildren<QAbstractScrollArea*>()) {
+        for (QScrollBar* bar : {area->horizontalScrollBar(), area->verticalScrollBar()})
+            bar->setValue(bar->minimum());
+    }
+}
 
 void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);

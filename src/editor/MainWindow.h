@@ -71,6 +71,8 @@ protected:
 
 private:
     void refreshTitle();
+    // Every scroll area of the content back at its origin.
+    void startViewsAtOrigin();
     void refreshAlert();
     // Fits the window to the screen it is on (see fitWindow): the least sizes always, the
     // window's own size only as it opens.

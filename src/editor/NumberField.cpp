@@ -36,12 +36,14 @@ NumberField::NumberField(std::function<double()> read, std::function<void(double
     wheelOnlyWhenFocused(this);
 
     connect(this, &QLineEdit::editingFinished, this, &NumberField::commit);
-    connect(this, &QLineEdit::returnPressed, this, [] { endTypingLater(); });
+    restOnReturn(this);
     showValue();
 }
 
+bool NumberField::typing() const { return hasFocus() && !isResting(this); }
+
 void NumberField::refresh() {
-    if (hasFocus() || isModified()) return;
+    if (typing() || isModified()) return;
     showValue();
 }
 
@@ -124,22 +126,23 @@ void NumberField::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange && !fitting_) {
         // The owner chose another font: it becomes the size the field shows when it can.
         takeBaseFont();
-        if (!hasFocus() && !isModified()) showValue();
+        if (!typing() && !isModified()) showValue();
     }
     if (event->type() == QEvent::LocaleChange && !isModified()) showValue();
 }
 
 void NumberField::resizeEvent(QResizeEvent* event) {
     QLineEdit::resizeEvent(event);
-    if (!hasFocus() && !isModified()) showValue();
+    if (!typing() && !isModified()) showValue();
 }
 
 void NumberField::keyPressEvent(QKeyEvent* event) {
-    // Escape gives up what was typed: the field shows its value again and typing ends.
+    // Escape gives up what was typed: the field shows its value again and typing ends,
+    // the field at rest.
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
         setModified(false);
         showValue();
-        endTyping(window());
+        restField(this);
         event->accept();
         return;
     }
@@ -153,7 +156,7 @@ void NumberField::paintEvent(QPaintEvent* event) {
         p.setPen(Qt::NoPen);
         p.setBrush(theme::grey(0.07));
         p.drawRoundedRect(QRectF(rect()), 4, 4);
-        if (!hasFocus() && !isModified()) {
+        if (!typing() && !isModified()) {
             paintShownText(p);
             return;
         }

@@ -11,8 +11,8 @@
 // a comma both read as the decimal mark. A commit (Return, or losing the focus) writes
 // what was typed when it is a finite number; anything else writes nothing and shows the
 // bound value again. Return then ends typing in every window on a later turn of the event
-// loop. Escape gives up what was typed: the field shows its value again and typing ends,
-// with nothing written.
+// loop, this field keeping the focus at rest (Typing.h). Escape gives up what was typed:
+// the field shows its value again and typing ends, with nothing written, the field at rest.
 
 #include "editor/rules/NumberText.h"
 
@@ -31,8 +31,8 @@ public:
                 QWidget* parent = nullptr);
 
     // Shows the bound value again; the owning view calls it from its watch. It never
-    // overwrites text that is being typed (the field has the focus, or holds an edit not
-    // yet committed) and never writes back.
+    // overwrites text that is being typed (the field has the focus and is not at rest, or
+    // holds an edit not yet committed) and never writes back.
     void refresh();
 
     static constexpr int kLeastTextSize = 8;
@@ -55,6 +55,8 @@ private:
     void paintShownText(QPainter& p) const;
     void commit();
     void showValue();
+    // Has the focus and is not at rest.
+    bool typing() const;
     // The font the owner chose (the field shows smaller text only to fit) and the size
     // the field keeps whatever it shows.
     void takeBaseFont();

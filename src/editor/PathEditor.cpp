@@ -90,7 +90,11 @@ PathEditor::PathEditor(ProjectModel& project, const QUuid& layerId, QWidget* par
 }
 
 PathEditor::~PathEditor() {
+    // "Done" pressed by keys: the focus goes back to what began the drawing.
+    const bool barFocused = bar_ && bar_->isAncestorOf(QApplication::focusWidget());
+    QWidget* shown = window();
     if (host_ != this) delete bar_.data();
+    if (barFocused) handFocusOnLater(shown, focusRoles::pathDrawing);
 }
 
 QString PathEditor::captionText() { return QStringLiteral("Drawing path: click to add points, drag to sketch or move a point"); }
@@ -130,8 +134,12 @@ void PathEditor::placeBar() {
 void PathEditor::showEvent(QShowEvent*) {
     if (bar_) bar_->show();
     placeBar();
-    // Return ends editing at once, unless a field is being typed in.
-    if (!isTextEditor(QApplication::focusWidget())) setFocus(Qt::OtherFocusReason);
+    // Return ends editing at once, unless a field is being typed in, or the control that
+    // began the drawing has the focus: pressed by keys, it now reads "Finish drawing" and
+    // keeps the focus and its ring, and Return on it ends drawing.
+    QWidget* focus = QApplication::focusWidget();
+    if (isTextEditor(focus) || (focus && focus == stopOfRole(window(), focusRoles::pathDrawing))) return;
+    setFocus(Qt::OtherFocusReason);
 }
 
 void PathEditor::hideEvent(QHideEvent*) {

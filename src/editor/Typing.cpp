@@ -14,6 +14,107 @@
 
 namespace orvane {
 
+namespace {
+
+constexpr char kRestName[] = "orvaneFieldRest";
+
+// The rest of one field (see Typing.h): a child of the field, made the first time it rests.
+class FieldRest : public QObject {
+public:
+    explicit FieldRest(QLineEdit* field) : QObject(field), field_(field) {
+        setObjectName(QLatin1String(kRestName));
+        field->installEventFilter(this);
+    }
+
+    bool resting() const { return resting_; }
+
+    void rest() {
+        if (resting_) return;
+        resting_ = true;
+        // Read-only, a line edit shows no text cursor and takes no typing: a key that
+        // types wakes the field first (below).
+        ownReadOnly_ = field_->isReadOnly();
+        field_->setReadOnly(true);
+        field_->deselect();
+        field_->update();
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (!resting_) return false;
+        switch (event->type()) {
+        case QEvent::FocusIn:
+        case QEvent::FocusOut: {
+            // The window losing and taking back the keyboard (another window, a dialog, a
+            // menu over it) keeps the rest: the field is left only for another control.
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) end(false);
+            break;
+        }
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            end(false);
+            break;
+        case QEvent::KeyPress:
+            if (types(*static_cast<QKeyEvent*>(event))) end(true);
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    // A key that edits the text: a character typed without Ctrl, Alt or Meta, Backspace or
+    // Delete. (The window's own keys, M among them, never get here while the field rests.)
+    static bool types(const QKeyEvent& key) {
+        if (key.key() == Qt::Key_Backspace || key.key() == Qt::Key_Delete) return true;
+        if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+        const QString text = key.text();
+        return !text.isEmpty() && text.front().isPrint();
+    }
+
+    void end(bool typing) {
+        resting_ = false;
+        field_->setReadOnly(ownReadOnly_);
+        if (typing) field_->selectAll();
+        field_->update();
+    }
+
+    QLineEdit* field_;
+    bool resting_ = false;
+    bool ownReadOnly_ = false;
+};
+
+FieldRest* restOf(const QWidget* w) {
+    return w ? dynamic_cast<FieldRest*>(w->findChild<QObject*>(QLatin1String(kRestName), Qt::FindDirectChildrenOnly))
+             : nullptr;
+}
+
+} // namespace
+
+bool isResting(const QWidget* w) {
+    const FieldRest* rest = restOf(w);
+    return rest && rest->resting();
+}
+
+void restField(QLineEdit* field) {
+    if (!field || field->window()->focusWidget() != field) return;
+    FieldRest* rest = restOf(field);
+    if (!rest) rest = new FieldRest(field);
+    rest->rest();
+}
+
+void restOnReturn(QLineEdit* field) {
+    if (!field) return;
+    QObject::connect(field, &QLineEdit::returnPressed, field, [field] {
+        // After the commit the Return made (the field's editingFinished comes after it).
+        QTimer::singleShot(0, qApp, [f = QPointer<QLineEdit>(field)] {
+            if (f) restField(f);
+            endTyping();
+        });
+    });
+}
+
 bool isTextEditor(const QObject* object) {
     return qobject_cast<const QLineEdit*>(object) || qobject_cast<const QTextEdit*>(object) ||
            qobject_cast<const QPlainTextEdit*>(object);
@@ -29,6 +130,7 @@ bool isTextControl(const QWidget* widget) {
 std::optional<QString> typedText(const QWidget* window) {
     if (!window) return std::nullopt;
     const QWidget* focus = window->focusWidget();
+    if (isResting(focus)) return std::nullopt;
     if (const auto* line = qobject_cast<const QLineEdit*>(focus)) return line->text();
     if (const auto* text = qobject_cast<const QTextEdit*>(focus)) return text->toPlainText();
     if (const auto* plain = qobject_cast<const QPlainTextEdit*>(focus)) return plain->toPlainText();
@@ -38,7 +140,7 @@ std::optional<QString> typedText(const QWidget* window) {
 bool endTyping(QWidget* window) {
     if (!window) return false;
     QWidget* focus = window->focusWidget();
-    if (!isTextEditor(focus)) return false;
+    if (!isTextEditor(focus) || isResting(focus)) return false;
     const bool hadFocus = focus->hasFocus();
     // The window itself takes the focus, so that activating it again later does not hand
     // the focus back to its first field.
@@ -85,7 +187,7 @@ public:
             field_->setText(before_);
             if (write_) write_(whole_);
         }
-        endTyping(field_->window());
+        restField(field_);
         return true;
     }
 
@@ -104,16 +206,11 @@ void escapeRestores(QLineEdit* field, std::function<QString()> read, std::functi
 }
 
 void showName(QLineEdit* field, const QString& name) {
-    if (!field || field->hasFocus()) return;
+    if (!field || (field->hasFocus() && !isResting(field))) return;
     const QString shown = boundedStart(name, kEditedNameMax);
     if (field->text() == shown) return;
     const QSignalBlocker block(field);
     field->setText(shown);
-}
-
-void endTypingLater() {
-    if (!qApp) return;
-    QTimer::singleShot(0, qApp, [] { endTyping(); });
 }
 
 } // namespace orvane

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVariant>
 #include <QWidget>
 
@@ -102,6 +103,51 @@ void flatten(const Node& n, QList<QWidget*>& out) {
         return;
     }
     for (const Node& k : n.kids) flatten(k, out);
+}
+
+// What a group walked after another holds: its anchor, a child of the group.
+class WalkAfter : public QObject {
+public:
+    using QObject::QObject;
+    QPointer<QWidget> anchor;
+};
+
+constexpr char kWalkAfterName[] = "orvaneTabWalkAfter";
+
+WalkAfter* walkAfterOf(const QWidget* group) {
+    return dynamic_cast<WalkAfter*>(group->findChild<QObject*>(QLatin1String(kWalkAfterName), Qt::FindDirectChildrenOnly));
+}
+
+// The groups walked after an anchor.
+std::vector<QPointer<QWidget>>& followingGroups() {
+    static std::vector<QPointer<QWidget>> groups;
+    return groups;
+}
+
+// Moves the stops of each group walked after an anchor right after the anchor's last stop.
+void placeFollowers(const QWidget* window, QList<QWidget*>& stops) {
+    for (const QPointer<QWidget>& group : followingGroups()) {
+        if (!group || group->window() != window) continue;
+        const WalkAfter* after = walkAfterOf(group);
+        const QWidget* anchor = after ? after->anchor.data() : nullptr;
+        if (!anchor || !anchor->isVisibleTo(window)) continue;
+        QList<QWidget*> moved, rest;
+        for (QWidget* stop : stops) (group->isAncestorOf(stop) ? moved : rest) << stop;
+        qsizetype at = -1;
+        for (qsizetype i = 0; i < rest.size(); ++i)
+            if (rest[i] == anchor || anchor->isAncestorOf(rest[i])) at = i;
+        if (moved.isEmpty() || at < 0) continue; // the anchor holds no stop now: in its own place
+        for (qsizetype i = 0; i < moved.size(); ++i) rest.insert(at + 1 + i, moved[i]);
+        stops = std::move(rest);
+    }
+}
+
+// The stops of `regions` in the order Tab walks them.
+QList<QWidget*> walkOrder(const QWidget* window, const std::vector<Node>& regions) {
+    QList<QWidget*> stops;
+    for (const Node& region : regions) flatten(region, stops);
+    placeFollowers(window, stops);
+    return stops;
 }
 
 // The last stop that had the focus in a window, kept by the window.
@@ -267,6 +313,18 @@ void markNoTabGroup(QWidget* w) {
     if (w) w->setProperty(kGroupProperty, false);
 }
 
+void walkTabGroupAfter(QWidget* group, QWidget* anchor) {
+    if (!group) return;
+    WalkAfter* after = walkAfterOf(group);
+    if (!after) {
+        after = new WalkAfter(group);
+        after->setObjectName(QLatin1String(kWalkAfterName));
+        std::erase_if(followingGroups(), [](const QPointer<QWidget>& gone) { return !gone; });
+        followingGroups().emplace_back(group);
+    }
+    after->anchor = anchor;
+}
+
 void tabFocusOnly(QWidget* control) {
     if (control) control->setFocusPolicy(Qt::TabFocus);
 }
@@ -276,10 +334,8 @@ bool isTabStop(const QWidget* w) {
 }
 
 QList<QWidget*> tabStops(QWidget* window) {
-    QList<QWidget*> stops;
-    if (!window) return stops;
-    for (const Node& region : regionsOf(window)) flatten(region, stops);
-    return stops;
+    if (!window) return {};
+    return walkOrder(window, regionsOf(window));
 }
 
 bool focusNextStop(QWidget* from, bool next) {
@@ -297,8 +353,7 @@ bool focusNextStop(QWidget* from, bool next) {
     // With the window holding the focus, Tab goes on from the last stop, also when that one
     // went away (it is walked in its place, and passed over).
     QWidget* last = !focus || focus == window ? remembered(window) : nullptr;
-    QList<QWidget*> stops;
-    for (const Node& region : regionsOf(window, last)) flatten(region, stops);
+    const QList<QWidget*> stops = walkOrder(window, regionsOf(window, last));
     const auto usable = [&](int i) { return stops[i] != last || isTabStop(last); };
     const int n = int(stops.size());
     if (n == 0) return false;
@@ -345,6 +400,66 @@ bool focusNextRegion(QWidget* window, bool next) {
 void holdFocusWhileShown(QWidget* card) {
     remember();
     if (card) new FocusHold(card);
+}
+
+namespace {
+
+constexpr char kRoleProperty[] = "orvaneFocusRole";
+
+// Hands the focus on from `control` when it hides with the focus (see WindowTabbing.h).
+class FocusHandOver : public QObject {
+public:
+    FocusHandOver(QWidget* control, const char* role) : QObject(control), control_(control), role_(role) {
+        control->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // Hidden, the control still has the focus: Qt moves it on only after this.
+        if (watched == control_ && event->type() == QEvent::Hide && control_->hasFocus())
+            handFocusOnLater(control_->window(), role_.constData());
+        return false;
+    }
+
+private:
+    QWidget* control_;
+    QByteArray role_;
+};
+
+} // namespace
+
+void markFocusRole(QWidget* stop, const char* role) {
+    if (stop) stop->setProperty(kRoleProperty, QByteArray(role));
+}
+
+void handFocusOnHide(QWidget* control, const char* role) {
+    if (control) new FocusHandOver(control, role);
+}
+
+void handFocusOnLater(QWidget* window, const char* role) {
+    if (!window) return;
+    // After the views that follow the same change have shown what stands for it.
+    QTimer::singleShot(0, window, [window = QPointer<QWidget>(window), role = QByteArray(role)] {
+        if (!window) return;
+        if (QWidget* focus = window->focusWidget(); focus && focus != window) return;
+        if (QWidget* heir = stopOfRole(window, role.constData())) {
+            heir->setFocus(Qt::OtherFocusReason);
+            scrollIntoView(heir);
+        }
+    });
+}
+
+QWidget* overlayStop(QWidget* parent) {
+    auto* stop = new QWidget(parent);
+    tabFocusOnly(stop);
+    stop->setAttribute(Qt::WA_TransparentForMouseEvents);
+    stop->setAttribute(Qt::WA_NoSystemBackground);
+    return stop;
+}
+
+QWidget* stopOfRole(QWidget* window, const char* role) {
+    for (QWidget* stop : tabStops(window))
+        if (stop->property(kRoleProperty).toByteArray() == role) return stop;
+    return nullptr;
 }
 
 void releaseFocusWithin(QWidget* panel) {

@@ -36,6 +36,12 @@ void markFloatingTabGroup(QWidget* w);
 // window's whole content in a view that scrolls only on a screen too small for it).
 void markNoTabGroup(QWidget* w);
 
+// Walks the stops of `group` right after those of `anchor` (or after `anchor` itself, a
+// stop), wherever the two lie in the window: the link bar comes after the card whose row
+// its link moves, so Tab goes on from that row to the bar. A null anchor, or one that is
+// not shown, leaves the group in its own place.
+void walkTabGroupAfter(QWidget* group, QWidget* anchor);
+
 // Whether `w` is a stop of its window, as shown now.
 bool isTabStop(const QWidget* w);
 
@@ -80,6 +86,33 @@ QWidget* cardHoldingKeys(const QWidget* window);
 // held from a press until that button is let go, however far its view scrolls meanwhile.
 // (Qt names no mouse grabber during a press and drag, only for an explicit grab.)
 void followPresses(QWidget* w);
+
+// The focus that follows an action. A control that goes away once its action is done (Add
+// Audio once the sound is in, Done once the path is drawn) hands the focus on to the stop
+// that now stands for what it did (the sound's row, "Draw on canvas"), so the ring stays
+// where the keyboard is rather than leaving the window holding the focus. Such a stop is
+// marked with a role; when a control given `handFocusOnHide` with the same role hides
+// while it has the focus, the window's first stop of that role takes the focus once the
+// views have followed the change (a later turn of the event loop), unless the focus went
+// elsewhere meanwhile. Without one shown, the window keeps the focus and Tab goes on from
+// the control's place, as for any control that goes away.
+namespace focusRoles {
+inline constexpr char sound[] = "sound";            // the project's sound (its row, its card)
+inline constexpr char pathDrawing[] = "pathDrawing"; // drawing the selected layer's path
+} // namespace focusRoles
+void markFocusRole(QWidget* stop, const char* role);
+void handFocusOnHide(QWidget* control, const char* role);
+// The same hand-over for a control that is deleted rather than hidden: its owner calls it
+// as it goes, when the control had the focus.
+void handFocusOnLater(QWidget* window, const char* role);
+// The window's first stop of `role` shown now, in Tab order; null for none.
+QWidget* stopOfRole(QWidget* window, const char* role);
+
+// A stop lying over a part of a view drawn for the pointer that stands for something (the
+// sound's row): reached by Tab, never by a click, it lets every pointer event through to the
+// view below and paints nothing; the focus ring, its child, marks the part. Its owner
+// places it.
+QWidget* overlayStop(QWidget* parent);
 
 // Whether `w` or a widget inside it has the focus or the pointer's drag (a press on `w`
 // that it follows, or an explicit grab): a view that drops the widgets of what it

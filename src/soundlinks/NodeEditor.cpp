@@ -1,6 +1,7 @@
 #include "NodeEditor.h"
 
 #include "LinkBar.h"
+#include "NodeCard.h"
 #include "NodePaint.h"
 #include "soundlinks/rules/NodeLayout.h"
 #include "soundlinks/rules/NodeRules.h"
@@ -9,6 +10,7 @@
 #include "editor/MenuBuilder.h"
 #include "editor/Theme.h"
 #include "editor/Watch.h"
+#include "editor/WindowTabbing.h"
 
 #include <QCoreApplication>
 #include <QFrame>
@@ -69,6 +71,9 @@ NodeEditor::NodeEditor(ProjectModel& project, AddAudio addAudio, QWidget* parent
     connect(addAudio_, &QPushButton::clicked, this, [this, addAudio] {
         if (addAudio) addAudio(project_);
     });
+    // Once the sound is in, the focus goes to what stands for it (the sound card's name).
+    markFocusRole(addAudio_, focusRoles::sound);
+    handFocusOnHide(addAudio_, focusRoles::sound);
     row->addWidget(addAudio_);
     column->addWidget(toolbar);
 
@@ -108,11 +113,13 @@ NodeEditor::NodeEditor(ProjectModel& project, AddAudio addAudio, QWidget* parent
     connect(canvas_, &NodeCanvas::laidOut, this, [this] {
         linkBar_->refresh();
         placeLinkBar();
+        followLinkCard();
     });
     using F = ProjectModel::Field;
     watch(this, project_, {F::selectedLinkID, F::links}, [this] {
         linkBar_->refresh(); // shown or hidden first: the strip under the view follows it
         placeLinkBar();
+        followLinkCard();
     });
     watch(this, project_, {F::audio}, [this] { refreshToolbar(); });
     refreshToolbar();
@@ -120,6 +127,20 @@ NodeEditor::NodeEditor(ProjectModel& project, AddAudio addAudio, QWidget* parent
 }
 
 QScrollArea* NodeEditor::scrollArea() const { return scroll_; }
+
+void NodeEditor::followLinkCard() {
+    // Tab goes on from the card whose row the link moves to the bar (the band cards that
+    // lie between them in reading order come after it).
+    NodeCard* card = nullptr;
+    if (const auto id = project_.selectedLinkID())
+        for (const AudioLink& l : project_.links())
+            if (l.id == *id) {
+                if (const auto target = l.target())
+                    card = canvas_->card(target->isLayer() ? layerKey(target->layerID()) : screenKey());
+                break;
+            }
+    walkTabGroupAfter(linkBar_, card);
+}
 
 void NodeEditor::refreshToolbar() {
     const bool hasSound = project_.audio() != nullptr;

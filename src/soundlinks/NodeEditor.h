@@ -2,7 +2,8 @@
 // The sound-links editor of the bottom panel: a toolbar (add a band from the ready-made
 // ones, tidy the cards up, a hint, add a sound), the node canvas in a scroll area that
 // scrolls both ways, and the link bar at its bottom while a link is selected, in a strip
-// of its own under the view (the cards scroll above it, never under it).
+// of its own under the view (the cards scroll above it, never under it). By Tab the bar
+// comes right after the card of the parameter its link moves.
 
 #include "NodeCanvas.h"
 
@@ -38,6 +39,8 @@ protected:
 private:
     void refreshToolbar();
     void placeLinkBar();
+    // The link bar walked by Tab right after the card of its link's target.
+    void followLinkCard();
 
     ProjectModel& project_;
     QToolButton* addBand_;

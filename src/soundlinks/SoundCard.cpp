@@ -6,6 +6,7 @@
 
 #include "editor/Icons.h"
 #include "editor/Theme.h"
+#include "editor/WindowTabbing.h"
 #include "model/ShownText.h"
 
 #include <QFileInfo>
@@ -57,9 +58,16 @@ SoundCard::SoundCard(NodeCanvas& owner, QWidget* parent) : NodeCard(owner, sound
     connect(addAudio_, &QPushButton::clicked, this, [this] {
         if (canvas().addAudio()) canvas().addAudio()(project());
     });
+    markFocusRole(addAudio_, focusRoles::sound);
+    handFocusOnHide(addAudio_, focusRoles::sound);
 
     fileName_ = textLabel(this, QString(), theme::font(theme::TextStyle::caption2), true);
     fileName_->setGeometry(x, top, kInnerWidth, 14);
+    // The sound's name is the card's stop while it names one: the focus comes to it from
+    // "Add Audio…" once the sound is in.
+    nameStop_ = overlayStop(this);
+    nameStop_->setGeometry(fileName_->geometry().adjusted(-3, -2, 3, 2));
+    markFocusRole(nameStop_, focusRoles::sound);
     spectrum_ = new SpectrumStrip(project(), std::nullopt, this);
     spectrum_->setColor(theme::soundColor());
     spectrum_->setGeometry(x, top + 20, kInnerWidth, 56);
@@ -81,6 +89,7 @@ void SoundCard::refresh() {
     empty_->setVisible(!names);
     addAudio_->setVisible(!names);
     fileName_->setVisible(names);
+    nameStop_->setVisible(names);
     spectrum_->setVisible(has);
     caption_->setVisible(has);
     problem_->setVisible(!has && unplayable);

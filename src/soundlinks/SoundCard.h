@@ -1,7 +1,8 @@
 #pragma once
 // The sound card: the source of every band's feed wire. It names the sound file and
 // shows its spectrum at the playhead, or why it cannot be played when the project names a
-// sound it cannot play, or offers to add a sound when there is none.
+// sound it cannot play, or offers to add a sound when there is none. By keys, the sound's
+// name is a stop, where the focus goes from "Add Audio…" once the sound is in.
 
 #include "NodeCard.h"
 
@@ -24,6 +25,7 @@ public:
     SpectrumStrip* spectrum() const { return spectrum_; }
     QLabel* emptyLabel() const { return empty_; }
     QLabel* fileNameLabel() const { return fileName_; }
+    QWidget* nameStop() const { return nameStop_; }
     QLabel* problemLabel() const { return problem_; }
 
 protected:
@@ -33,6 +35,7 @@ private:
     QLabel* empty_;
     QPushButton* addAudio_;
     QLabel* fileName_;
+    QWidget* nameStop_;
     SpectrumStrip* spectrum_;
     QLabel* caption_;
     QLabel* problem_;

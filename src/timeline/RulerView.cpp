@@ -1,14 +1,21 @@
 #include "RulerView.h"
 
+#include "StepThroughKeys.h"
 #include "timeline/rules/MarkerFlags.h"
 #include "timeline/rules/RulerTicks.h"
 #include "timeline/rules/TimelineLayout.h"
+#include "timeline/rules/TimelineMenus.h"
 
+#include "editor/ControlKeys.h"
+#include "editor/MenuBuilder.h"
 #include "editor/Theme.h"
 #include "editor/Watch.h"
+#include "editor/WindowTabbing.h"
 #include "model/ProjectModel.h"
 
+#include <QContextMenuEvent>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -23,11 +30,28 @@ std::optional<double> markerTime(const ProjectModel& project, const QUuid& id) {
     return std::nullopt;
 }
 
+bool isDelete(const QKeyEvent& e) {
+    return (e.key() == Qt::Key_Delete || e.key() == Qt::Key_Backspace) &&
+           (e.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
 } // namespace
 
 RulerView::RulerView(ProjectModel& project, QWidget* parent) : TrackRow(project, tl::kRulerHeight, parent) {
+    tabFocusOnly(this);
+    // Delete on the ruler is the marker's, before the window's (the picked keyframe's).
+    ownKeys(this, [](const QKeyEvent& e) { return isDelete(e); });
     watch(this, project_, {ProjectModel::Field::duration, ProjectModel::Field::fps, ProjectModel::Field::markers},
           [this] { update(); });
+    // The outlined flag follows the playhead while the ruler has the focus.
+    watch(this, project_, {ProjectModel::Field::time}, [this] {
+        if (hasFocus()) update();
+    });
+}
+
+std::optional<QUuid> RulerView::markerAtPlayhead() const {
+    return orvane::markerAtPlayhead(project_.markers(), chosen_, project_.time(),
+                                    [this](double t) { return project_.snap(t); });
 }
 
 void RulerView::paintEvent(QPaintEvent* e) {
@@ -63,18 +87,56 @@ void RulerView::paintEvent(QPaintEvent* e) {
         p.strokePath(frames, QPen(theme::white(0.18), 1));
     }
 
-    // The flags: a downward triangle in the marker colour, its tip on the marker's time.
+    // The flags: a downward triangle in the marker colour, its tip on the marker's time;
+    // the one the keys stand on outlined in the focus colour while the ruler has the focus.
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(theme::markerColor());
+    const std::optional<QUuid> standing = hasFocus() ? markerAtPlayhead() : std::nullopt;
     for (const Marker& m : project_.markers()) {
         const Rect r = markerFlagRect(m.time, pps_, h);
         if (r.x > exposed.right() + 1 || r.x + r.width < exposed.left() - 1) continue;
         const double cx = r.x + r.width / 2, cy = r.y + r.height / 2;
         const double half = flag::kSymbolSize / 2;
         const QPointF tri[3] = {{cx - half, cy - half * 0.8}, {cx + half, cy - half * 0.8}, {cx, cy + half * 0.8}};
+        const bool outlined = standing && *standing == m.id;
+        p.setPen(outlined ? QPen(theme::accent(), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin) : QPen(Qt::NoPen));
+        p.setBrush(theme::markerColor());
         p.drawPolygon(tri, 3);
     }
+}
+
+void RulerView::keyPressEvent(QKeyEvent* e) {
+    if (stepThroughMarkers(e, project_, chosen_, this, [this](double t) { return zeroX_ + timeToX(t, pps_); })) {
+        update();
+        return;
+    }
+    if (isDelete(*e)) {
+        e->accept();
+        if (const auto id = markerAtPlayhead()) project_.removeMarker(*id);
+        chosen_.reset();
+        return;
+    }
+    TrackRow::keyPressEvent(e);
+}
+
+void RulerView::contextMenuEvent(QContextMenuEvent* e) {
+    if (e->reason() != QContextMenuEvent::Keyboard) return TrackRow::contextMenuEvent(e);
+    // By keys the menu is the flag's the ruler stands on, at the flag.
+    const auto id = markerAtPlayhead();
+    const auto t = id ? markerTime(project_, *id) : std::nullopt;
+    if (!t) return;
+    const Rect r = markerFlagRect(*t, pps_, height());
+    popUpMenu(this, markerMenu(project_, *id),
+              mapToGlobal(QPointF(zeroX_ + r.x + r.width / 2, r.y + r.height).toPoint()));
+}
+
+void RulerView::focusInEvent(QFocusEvent* e) {
+    TrackRow::focusInEvent(e);
+    update();
+}
+
+void RulerView::focusOutEvent(QFocusEvent* e) {
+    TrackRow::focusOutEvent(e);
+    update();
 }
 
 std::optional<QUuid> RulerView::flagAt(QPointF pos) const {

@@ -64,8 +64,13 @@ SoundLabelView::SoundLabelView(ProjectModel& project, QWidget* parent) : QWidget
     tabFocusOnly(remove_);
     remove_->setIcon(icons::tinted(QStringLiteral("xmark.circle.fill"), theme::secondaryText(), 12));
     remove_->setToolTip(removeSoundTip());
+    remove_->installEventFilter(this);
     connect(remove_, &QToolButton::clicked, this, [this] { removeSound(project_); });
+    handFocusOnHide(remove_, focusRoles::sound);
     row->addWidget(remove_);
+
+    rowStop_ = overlayStop(this);
+    markFocusRole(rowStop_, focusRoles::sound);
 
     watch(this, project_,
           {ProjectModel::Field::audio, ProjectModel::Field::audioOffset, ProjectModel::Field::unplayableSound},
@@ -101,11 +106,18 @@ void SoundLabelView::fitStart() {
 void SoundLabelView::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     refresh();
+    placeRowStop();
+}
+
+void SoundLabelView::placeRowStop() {
+    // The row up to the remove button: its mark and its texts.
+    rowStop_->setGeometry(0, 0, std::max(remove_->geometry().left() - 2, 0), height());
 }
 
 bool SoundLabelView::eventFilter(QObject* watched, QEvent* e) {
     // The label's room is known only once the layout has placed it.
     if (watched == start_ && e->type() == QEvent::Resize) fitStart();
+    if (watched == remove_ && (e->type() == QEvent::Move || e->type() == QEvent::Resize)) placeRowStop();
     return QWidget::eventFilter(watched, e);
 }
 

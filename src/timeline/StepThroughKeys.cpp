@@ -1,8 +1,10 @@
 #include "StepThroughKeys.h"
 
 #include "timeline/rules/KeyStepping.h"
+#include "timeline/rules/MarkerFlags.h"
 
 #include "model/Numeric.h"
+#include "model/ProjectModel.h"
 
 #include <QKeyEvent>
 #include <QScrollArea>
@@ -32,6 +34,24 @@ bool stepThroughKeys(QKeyEvent* event, ProjectModel& project, const QUuid& layer
     if (!direction) return false;
     event->accept();
     if (const auto time = keysteps::stepPick(project, layer, p, *direction)) bringIntoSight(view, xOf(*time));
+    return true;
+}
+
+bool stepThroughMarkers(QKeyEvent* event, ProjectModel& project, std::optional<QUuid>& chosen, QWidget* view,
+                        const std::function<double(double)>& xOf) {
+    const auto direction = keysteps::stepDirection(event->key(), event->modifiers());
+    if (!direction) return false;
+    event->accept();
+    const auto toFrame = [&project](double t) { return project.snap(t); };
+    const auto to = steppedMarker(project.markers(), chosen, project.time(), *direction, toFrame);
+    if (!to) return true;
+    for (const Marker& m : project.markers()) {
+        if (m.id != *to) continue;
+        chosen = m.id;
+        project.seek(m.time);
+        bringIntoSight(view, xOf(m.time));
+        break;
+    }
     return true;
 }
 

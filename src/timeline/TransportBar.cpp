@@ -147,6 +147,9 @@ TransportBar::TransportBar(ProjectModel& project, AddAudioCommand addAudio, QWid
     connect(addAudio_, &QToolButton::clicked, this, [this] {
         if (addAudioCommand_) addAudioCommand_(project_);
     });
+    // Once the sound is in, the focus goes to what stands for it (its row).
+    markFocusRole(addAudio_, focusRoles::sound);
+    handFocusOnHide(addAudio_, focusRoles::sound);
     row->addWidget(addAudio_);
 
     using F = ProjectModel::Field;

@@ -362,15 +362,18 @@ TEST_F(KeyboardWindow, AnExportIsCancelledByKeysWithTheFocusBackAndReturnEndsDra
     ASSERT_NE(QApplication::focusWidget(), exportButton);
     ASSERT_TRUE(showsRing(QApplication::focusWidget())) << "Tab after the export";
 
-    // Drawing a path: "Draw on canvas" by Return, then Tab to a slider; Return there ends it.
+    // Drawing a path: "Draw on canvas" by Return, which keeps the focus and its ring as
+    // "Finish drawing"; then Shift+Tab back to a slider; Return there ends it.
     ASSERT_TRUE(tabTo(inspector->drawButton()));
     press(kReturn, Qt::Key_Return);
     ASSERT_TRUE(project->pathEditing());
     QWidget* bar = twin->content()->canvasColumn()->canvas()->pathEditor()->controlBar();
     ASSERT_TRUE(QTest::qWaitFor([&] { return bool(looksLikeTheProgram(placeOf(bar))); }, 10000))
         << "the program shows no path editor";
+    ASSERT_EQ(QApplication::focusWidget(), inspector->drawButton());
+    ASSERT_TRUE(showsRing(inspector->drawButton())) << "Finish drawing";
     QWidget* slider = inspector->paramRow(QStringLiteral("transform"), Param::posX)->slider();
-    ASSERT_TRUE(tabTo(slider));
+    ASSERT_TRUE(tabTo(slider, false));
     press(kReturn, Qt::Key_Return);
     ASSERT_FALSE(project->pathEditing()) << "the twin still draws";
     EXPECT_TRUE(QTest::qWaitFor([&] { return bool(looksLikeTheProgram(placeOf(inspector->drawButton()))); }, 10000))

@@ -3,10 +3,7 @@
 // list, the side column, the bottom panel, the toolbar), committing each field it leaves
 // and showing the ring on each stop, and Shift+Tab walks the same way back; F6 goes from
 // region to region; the controls of the bottom panel's three editors work by keys.
-#include "app/CommandLine.h"
-#include "app/Menus.h"
-#include "app/Shell.h"
-#include "app/Updater.h"
+#include "EditorWindow.h"
 
 #include "TestApp.h"
 #include "document/FilePanels.h"
@@ -28,6 +25,7 @@
 #include "editor/StudioCanvas.h"
 #include "editor/Theme.h"
 #include "editor/TimeRow.h"
+#include "editor/Typing.h"
 #include "editor/WindowTabbing.h"
 #include "model/ProjectModel.h"
 #include "soundlinks/BandCard.h"
@@ -36,6 +34,7 @@
 #include "timeline/GraphKeyBar.h"
 #include "timeline/GraphPanel.h"
 #include "timeline/GraphParamList.h"
+#include "timeline/RulerView.h"
 #include "timeline/TransportBar.h"
 
 #include <gtest/gtest.h>
@@ -58,78 +57,8 @@
 #include <vector>
 
 using namespace orvane;
+using namespace orvane::editorwindow;
 
-namespace {
-
-void settleEvents() {
-    for (int i = 0; i < 6; ++i) QCoreApplication::processEvents();
-}
-
-std::string nameOf(const QWidget* w) {
-    if (!w) return "nothing";
-    if (const auto* b = qobject_cast<const QAbstractButton*>(w); b && !b->text().isEmpty())
-        return w->metaObject()->className() + std::string(" ") + b->text().toStdString();
-    return w->metaObject()->className();
-}
-
-// Ring pixels just inside the edges of `w`, on a picture of its place in the window.
-int ringPixels(QWidget* window, QWidget* w) {
-    const QRect r(w->mapTo(window, QPoint(0, 0)), w->size());
-    const QImage image = window->grab(r).toImage().convertToFormat(QImage::Format_RGB32);
-    int n = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            if (x > 1 && x < image.width() - 2 && y > 1 && y < image.height() - 2) continue;
-            const QColor c = image.pixelColor(x, y);
-            if (c.blue() - c.green() > 25 && c.blue() > c.red()) ++n;
-        }
-    return n;
-}
-
-struct Editor {
-    std::unique_ptr<ProjectModel> project;
-    ScriptedFilePanels panels;
-    std::unique_ptr<MainWindow> window;
-    Updater updater; // never asked to check here
-
-    explicit Editor(QSize size, std::unique_ptr<ProjectModel> p = nullptr) {
-        static const bool themed = [] {
-            theme::apply(*static_cast<QApplication*>(QCoreApplication::instance()));
-            icons::init();
-            return true;
-        }();
-        (void)themed;
-        Prefs& prefs = Prefs::shared();
-        prefs.setMemoryOnly(true);
-        prefs.setOverlay(QStringLiteral("sideTab"), QStringLiteral("layer"));
-        project = p ? std::move(p) : demoProjectWithFlags(Args(std::vector<std::string>{"orvane"}));
-        window = makeMainWindow(*project, panels);
-        installMenus(*window, *project, panels, updater);
-        window->resize(size);
-    }
-    bool show() {
-        window->show();
-        window->activateWindow();
-        if (!QTest::qWaitForWindowActive(window.get())) return false;
-        settleEvents();
-        return true;
-    }
-    QListWidget* list() const { return window->content()->layersPanel()->list(); }
-    // The region of the window a stop lies in.
-    int regionOf(const QWidget* w) const {
-        const ContentView* c = window->content();
-        const QWidget* regions[] = {c->layersPanel(), c->canvasColumn(), c->sideColumn(), c->bottomPanel()};
-        for (int i = 0; i < 4; ++i)
-            if (regions[i]->isAncestorOf(w)) return i;
-        return 4; // the toolbar
-    }
-    void tab(bool next = true) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, next ? Qt::NoModifier : Qt::ShiftModifier);
-        settleEvents();
-    }
-};
-
-} // namespace
 
 TEST(WindowKeys, TabWalksTheWholeWindowFromTheLayersListRoundToItAndShiftTabBack) {
     for (const QSize size : {QSize(1320, 900), QSize(1040, 700)}) {
@@ -217,7 +146,7 @@ TEST(WindowKeys, TabWalksTheWholeWindowFromTheLayersListRoundToItAndShiftTabBack
     }
 }
 
-// Typing ended by Return leaves the focus with the window; Tab goes on after the field.
+// Typing ended by Return leaves the field with the focus, at rest; Tab goes on after it.
 TEST(WindowKeys, AfterReturnInAFieldTabGoesOnFromIt) {
     Editor e(QSize(1320, 900));
     ASSERT_TRUE(e.show());
@@ -227,7 +156,8 @@ TEST(WindowKeys, AfterReturnInAFieldTabGoesOnFromIt) {
     QTest::mouseClick(start, Qt::LeftButton, {}, start->rect().center());
     ASSERT_TRUE(start->hasFocus());
     QTest::keyClick(start, Qt::Key_Return);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !start->hasFocus(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !typedText(e.window.get()).has_value(); }, 2000));
+    EXPECT_EQ(QApplication::focusWidget(), start) << nameOf(QApplication::focusWidget());
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : e.window.get(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), inspector->drawEndRow()->field()) << nameOf(QApplication::focusWidget());
 }
@@ -380,10 +310,12 @@ TEST(WindowKeys, TabWalksTheCurvesEditorAndOnRoundTheWindow) {
     const auto at = [&](const QWidget* w) { return std::find(reached.begin(), reached.end(), w) - reached.begin(); };
     const auto list = at(curves->paramList()->rowViews().front());
     ASSERT_LT(list, std::ssize(reached));
-    EXPECT_EQ(at(curves->canvas()), list + 1);
-    EXPECT_EQ(at(curves->keyBar()->timeField()), list + 2);
-    EXPECT_EQ(at(curves->keyBar()->easeButton(0)), list + 4);
-    EXPECT_EQ(at(curves->keyBar()->deleteButton()), list + 13);
+    // The ruler over the plot is a stop too (its markers by keys).
+    EXPECT_EQ(at(curves->ruler()), list + 1);
+    EXPECT_EQ(at(curves->canvas()), list + 2);
+    EXPECT_EQ(at(curves->keyBar()->timeField()), list + 3);
+    EXPECT_EQ(at(curves->keyBar()->easeButton(0)), list + 5);
+    EXPECT_EQ(at(curves->keyBar()->deleteButton()), list + 14);
 }
 
 // While the export's progress card is up it holds the keyboard: its "Cancel" has the focus

@@ -10,6 +10,7 @@
 #include "editor/CollapsibleSection.h"
 #include "editor/ColorRow.h"
 #include "editor/Inspector.h"
+#include "editor/Typing.h"
 #include "editor/MenuButton.h"
 #include "editor/NumberField.h"
 #include "editor/ParamRow.h"
@@ -291,13 +292,14 @@ TEST_F(InspectorFixture, NameFieldEditsLiveAndIsNotOverwrittenWhileTyping) {
     EXPECT_EQ(inspector->nameField()->text(), "Spiral & co");
     QTest::keyClick(inspector->nameField(), Qt::Key_Return);
     turns(4);
-    EXPECT_FALSE(inspector->nameField()->hasFocus()); // typing ended a turn later
+    EXPECT_TRUE(isResting(inspector->nameField())); // typing ended a turn later, the field at rest
     live()->setName("Third");
     turns();
     EXPECT_EQ(inspector->nameField()->text(), "Third");
 }
 
-// Escape in the name field puts back the name it had when typing began and ends typing.
+// Escape in the name field puts back the name it had when typing began and ends typing,
+// the field at rest.
 TEST_F(InspectorFixture, EscapeInTheNameFieldPutsTheNameBack) {
     live()->setName("Spiral");
     turns();
@@ -306,7 +308,8 @@ TEST_F(InspectorFixture, EscapeInTheNameFieldPutsTheNameBack) {
     QTest::keyClick(inspector->nameField(), Qt::Key_Escape);
     EXPECT_EQ(live()->name(), "Spiral");
     EXPECT_EQ(inspector->nameField()->text(), "Spiral");
-    EXPECT_FALSE(inspector->nameField()->hasFocus());
+    EXPECT_TRUE(isResting(inspector->nameField()));
+    EXPECT_FALSE(typedText(inspector->window()).has_value());
 }
 
 // A name longer than anyone types (a file may hold one of megabytes) shows its start, cut

@@ -1,5 +1,6 @@
-// The layers list: adding, deleting, reordering, the eye and the swatch, and staying
-// bound when undo or open replace every layer object.
+// The layers list: adding, deleting, reordering (by dragging, by keys and by a row's
+// menu), the eye and the swatch, and staying bound when undo or open replace every layer
+// object.
 #include "editor/LayersPanel.h"
 
 #include "EditorTestUtil.h"
@@ -11,8 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QHelpEvent>
 #include <QListWidget>
+#include <QMenu>
 #include <QTextDocument>
 #include <QTest>
 #include <QToolButton>
@@ -193,6 +197,91 @@ TEST(LayersPanel, ReturnOrEnterOnTheFocusedListPressesTheSelectedRowsEye) {
     EXPECT_TRUE(f.project->layers()[0]->visible());
     EXPECT_TRUE(f.project->layers()[2]->visible());
     EXPECT_EQ(f.project->selectedID(), second.id()) << "the key leaves the selection";
+}
+
+// The selected layer moves by keys on the focused list: Ctrl+Down one place down, Ctrl+Up
+// one up, each its own undo step even when pressed at once after another; at either end
+// nothing moves, and the row and the selection go with the layer.
+TEST(LayersPanel, CtrlUpAndDownMoveTheSelectedLayerOneUndoStepEach) {
+    Panel f(3);
+    History& history = History::of(*f.project);
+    history.resetHistory();
+    QListWidget* list = f.panel->list();
+    list->setFocus();
+    f.project->setSelectedID(f.project->layers()[0]->id());
+    settle();
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QStringList order;
+    } presses[] = {
+        {Qt::Key_Down, Qt::ControlModifier, {"L2", "L1", "L3"}},
+        {Qt::Key_Down, Qt::ControlModifier | Qt::KeypadModifier, {"L2", "L3", "L1"}},
+        {Qt::Key_Down, Qt::ControlModifier, {"L2", "L3", "L1"}}, // at the end
+        {Qt::Key_Up, Qt::ControlModifier, {"L2", "L1", "L3"}},
+    };
+    for (const auto& p : presses) {
+        SCOPED_TRACE(QTest::toString(QKeySequence(p.key | p.modifiers)));
+        QTest::keyClick(list, p.key, p.modifiers);
+        EXPECT_EQ(names(*f.project), p.order);
+        EXPECT_EQ(f.project->selectedLayer()->name(), "L1");
+        settle();
+        EXPECT_EQ(rowNames(*f.panel), p.order);
+        EXPECT_EQ(list->currentItem()->text(), "L1");
+        EXPECT_TRUE(list->currentItem()->isSelected());
+    }
+    // Three moves, three steps.
+    const QStringList back[] = {{"L2", "L3", "L1"}, {"L2", "L1", "L3"}, {"L1", "L2", "L3"}};
+    for (const QStringList& order : back) {
+        ASSERT_TRUE(f.project->canUndo());
+        history.undo();
+        EXPECT_EQ(names(*f.project), order);
+    }
+    EXPECT_FALSE(f.project->canUndo());
+}
+
+// A row's menu, by the Menu key on the list (the selected row's) or a right click (the
+// row under the pointer): "Move Up" and "Move Down", disabled where the layer cannot go.
+TEST(LayersPanel, TheRowsMenuMovesTheLayer) {
+    Panel f(3);
+    QListWidget* list = f.panel->list();
+    list->setFocus();
+    f.project->setSelectedID(f.project->layers()[2]->id());
+    settle();
+    const auto openMenu = [&](bool byKey) -> QMenu* {
+        if (byKey) {
+            QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(4, 4), list->mapToGlobal(QPoint(4, 4)));
+            QCoreApplication::sendEvent(list, &menuKey);
+        } else {
+            const QPoint at = list->visualItemRect(list->item(1)).center();
+            QContextMenuEvent click(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+            QCoreApplication::sendEvent(list->viewport(), &click);
+        }
+        QMenu* menu = nullptr;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())); }, 5000));
+        return menu;
+    };
+    const auto texts = [](const QMenu& menu) {
+        QStringList out;
+        for (const QAction* a : menu.actions()) out << a->iconText() + (a->isEnabled() ? "" : " (off)");
+        return out;
+    };
+    QMenu* menu = openMenu(true);
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(texts(*menu), (QStringList{"Move Up", "Move Down (off)"})) << "the last row's";
+    QTest::keyClick(menu, Qt::Key_Down);
+    QTest::keyClick(menu, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(names(*f.project), (QStringList{"L1", "L3", "L2"}));
+
+    menu = openMenu(false);
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(texts(*menu), (QStringList{"Move Up", "Move Down"})) << "the row under the pointer: L3";
+    menu->actions().at(0)->trigger();
+    menu->close();
+    settle();
+    EXPECT_EQ(names(*f.project), (QStringList{"L3", "L1", "L2"}));
+    EXPECT_EQ(f.project->selectedLayer()->name(), "L3");
 }
 
 TEST(LayersPanel, StaysBoundAfterUndoAndAfterOpeningAFile) {

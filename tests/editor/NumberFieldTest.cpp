@@ -1,6 +1,7 @@
 // The number field: the whole value at every width, and the real widget driven by key
-// clicks (commit on Return and on focus loss, the end of typing a turn later, refreshes
-// that never overwrite typing nor write back, a decimal-comma locale).
+// clicks (commit on Return and on focus loss, the end of typing a turn later with the
+// field at rest, refreshes that never overwrite typing nor write back, a decimal-comma
+// locale).
 #include "FieldProbe.h"
 #include "editor/NumberField.h"
 #include "editor/Theme.h"
@@ -15,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <functional>
 
 using namespace orvane;
 
@@ -167,17 +169,66 @@ TEST_F(FieldWindow, ShowsTheValueAtItsWidth) {
     EXPECT_EQ(writes, 0);
 }
 
-TEST_F(FieldWindow, ReturnCommitsThenEndsTypingOnALaterTurn) {
+TEST_F(FieldWindow, ReturnCommitsThenEndsTypingOnALaterTurnTheFieldAtRest) {
     typeInto("12");
     QTest::keyClick(field, Qt::Key_Return);
     EXPECT_EQ(value, 12);
     EXPECT_EQ(writes, 1);
-    EXPECT_TRUE(field->hasFocus()) << "typing ends only on a later turn";
+    EXPECT_TRUE(typedText(&window).has_value()) << "typing ends only on a later turn";
     turn();
-    EXPECT_FALSE(field->hasFocus());
     EXPECT_FALSE(typedText(&window).has_value());
+    // The field keeps the focus, at rest: the keyboard is still there.
+    EXPECT_TRUE(field->hasFocus());
+    EXPECT_TRUE(isResting(field));
     EXPECT_EQ(field->text(), "12");
     EXPECT_EQ(writes, 1) << "the end of typing writes nothing more";
+}
+
+// A field at rest shows its value as one without the focus does (a refresh reaches it),
+// and starts typing again at a key that types, Backspace or a click, its whole text
+// replaced; leaving it ends the rest.
+TEST_F(FieldWindow, AFieldAtRestShowsItsValueAndTypesAgainAtAKey) {
+    typeInto("12");
+    QTest::keyClick(field, Qt::Key_Return);
+    turn();
+    ASSERT_TRUE(isResting(field));
+    value = 9.5;
+    field->refresh();
+    EXPECT_EQ(field->text(), "9.5");
+    // Painted as an unfocused field paints it: the same picture inside the focus ring.
+    const QRect inside = field->rect().adjusted(4, 4, -4, -4);
+    const QImage resting = field->grab(inside).toImage();
+    other->setFocus();
+    EXPECT_FALSE(isResting(field));
+    EXPECT_EQ(field->grab(inside).toImage(), resting);
+
+    const struct {
+        const char* name;
+        std::function<void()> wake;
+        const char* typed;
+        double stored;
+    } cases[] = {{"a digit", [this] { QTest::keyClicks(field, "7"); }, "7", 7},
+                 {"Backspace", [this] {
+                      QTest::keyClick(field, Qt::Key_Backspace);
+                      QTest::keyClicks(field, "3");
+                  }, "3", 3},
+                 {"a click", [this] {
+                      QTest::mouseClick(field, Qt::LeftButton, {}, field->rect().center());
+                      field->selectAll();
+                      QTest::keyClicks(field, "4");
+                  }, "4", 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        typeInto("1");
+        QTest::keyClick(field, Qt::Key_Return);
+        turn();
+        ASSERT_TRUE(isResting(field));
+        c.wake();
+        EXPECT_FALSE(isResting(field));
+        EXPECT_EQ(typedText(&window), QString::fromUtf8(c.typed));
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_EQ(value, c.stored);
+    }
 }
 
 TEST_F(FieldWindow, LosingTheFocusCommits) {
@@ -350,11 +401,29 @@ TEST_F(FieldWindow, TypingStartsWhereTheShownTextIs) {
     }
 }
 
+// The window losing the keyboard to another and taking it back keeps the field at rest.
+TEST_F(FieldWindow, AFieldStaysAtRestWhileAnotherWindowHasTheKeyboard) {
+    typeInto("12");
+    QTest::keyClick(field, Qt::Key_Return);
+    turn();
+    ASSERT_TRUE(isResting(field));
+    QWidget elsewhere;
+    elsewhere.show();
+    elsewhere.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    EXPECT_TRUE(field->hasFocus());
+    EXPECT_TRUE(isResting(field));
+    EXPECT_FALSE(typedText(&window).has_value());
+}
+
 TEST_F(FieldWindow, EscapeRestoresTheValueAndEndsTyping) {
     typeInto("12");
     QTest::keyClick(field, Qt::Key_Escape);
     EXPECT_EQ(field->text(), "2.68");
-    EXPECT_FALSE(field->hasFocus());
+    EXPECT_TRUE(field->hasFocus()) << "at rest";
+    EXPECT_TRUE(isResting(field));
     EXPECT_FALSE(typedText(&window).has_value());
     other->setFocus();
     QTest::keyClick(other, Qt::Key_Return);

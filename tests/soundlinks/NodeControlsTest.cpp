@@ -13,6 +13,7 @@
 #include "TestApp.h"
 #include "document/History.h"
 #include "document/ProjectFiles.h"
+#include "editor/Typing.h"
 #include "editor/DoubleSlider.h"
 #include "editor/NumberField.h"
 #include "editor/rules/NumberText.h"
@@ -315,7 +316,8 @@ TEST_F(Controls, TheLinkBarCutsALongLayerNameAndKeepsTheParameter) {
 }
 
 // Escape in a band's name puts back the name it had when typing began, and in a
-// frequency field the frequency; typing ends and nothing else is written.
+// frequency field the frequency; typing ends (the field at rest) and nothing else is
+// written.
 TEST_F(Controls, EscapeGivesUpWhatWasTyped) {
     editor->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(editor.get()));
@@ -328,7 +330,7 @@ TEST_F(Controls, EscapeGivesUpWhatWasTyped) {
     QTest::keyClick(name, Qt::Key_Escape);
     settle();
     EXPECT_EQ(stored().name, before.name);
-    EXPECT_FALSE(name->hasFocus());
+    EXPECT_TRUE(isResting(name));
 
     NumberField* low = bandCard()->lowField();
     low->setFocus();
@@ -337,7 +339,7 @@ TEST_F(Controls, EscapeGivesUpWhatWasTyped) {
     QTest::keyClick(low, Qt::Key_Escape);
     settle();
     EXPECT_EQ(stored().low, before.low);
-    EXPECT_FALSE(low->hasFocus());
+    EXPECT_TRUE(isResting(low));
     EXPECT_EQ(low->text(), formatNumber(before.low, low->locale()));
 }
 

@@ -92,6 +92,9 @@ TEST_F(Keys, TabReachesATargetCardWhoseRowChoosesItsLinkAndTheBarIsThenReachedAn
     TargetCard* c = layerCard();
     ASSERT_TRUE(tabTo(c->keyStop())) << "the layer's card is never reached by Tab";
     EXPECT_TRUE(ringOn(c->keyStop()));
+    // What Tab reaches after the card while no link is chosen.
+    const QList<QWidget*> walk = tabStops(&window);
+    const QWidget* afterCard = walk[(walk.indexOf(c->keyStop()) + 1) % walk.size()];
     // The keys stand on the card's first row, the linked rotation: the ring marks it.
     EXPECT_EQ(c->keyItem(), 0u);
     EXPECT_EQ(stopPlace(c), layerTarget().rowRect(0));
@@ -101,7 +104,10 @@ TEST_F(Keys, TabReachesATargetCardWhoseRowChoosesItsLinkAndTheBarIsThenReachedAn
     ASSERT_TRUE(bar()->isVisible());
     EXPECT_EQ(focus(), c->keyStop()) << "choosing a link keeps the focus where it is";
 
-    // The bar is then reached by Tab, and its controls set the amount by keys.
+    // The bar is then reached by Tab, right after the card, and its controls set the
+    // amount by keys.
+    key(Qt::Key_Tab);
+    EXPECT_TRUE(bar()->isAncestorOf(focus())) << "the bar comes right after the card";
     ASSERT_TRUE(tabTo(bar()->amountSlider())) << "the link bar's slider is never reached by Tab";
     EXPECT_TRUE(ringOn(bar()->amountSlider()));
     key(Qt::Key_Up); // a hundredth of the slider's -360...360
@@ -117,8 +123,8 @@ TEST_F(Keys, TabReachesATargetCardWhoseRowChoosesItsLinkAndTheBarIsThenReachedAn
     EXPECT_EQ(linkAmount(project, rotationLink), 12.5);
     EXPECT_EQ(bar()->amountField()->text(), "12.5");
 
-    // On past Remove and the close button, and out of the editor: no trap. Shift+Tab comes
-    // back the same way.
+    // On past Remove and the close button, and on to what came after the card: no trap.
+    // Shift+Tab comes back the same way.
     ASSERT_TRUE(tabTo(bar()->amountField()));
     key(Qt::Key_Tab);
     EXPECT_EQ(focus(), bar()->removeButton());
@@ -126,7 +132,7 @@ TEST_F(Keys, TabReachesATargetCardWhoseRowChoosesItsLinkAndTheBarIsThenReachedAn
     EXPECT_EQ(focus(), bar()->closeButton());
     EXPECT_TRUE(ringOn(bar()->closeButton()));
     key(Qt::Key_Tab);
-    EXPECT_EQ(focus(), editor->addBandButton()) << "Tab goes round past the bar";
+    EXPECT_EQ(focus(), afterCard) << "Tab goes on past the bar";
     key(Qt::Key_Tab, Qt::ShiftModifier);
     EXPECT_EQ(focus(), bar()->closeButton());
 

@@ -7,6 +7,7 @@
 #include "timeline/GraphCanvas.h"
 #include "timeline/GraphKeyBar.h"
 #include "timeline/GraphPanel.h"
+#include "timeline/RulerView.h"
 #include "timeline/GraphParamList.h"
 #include "timeline/KeyLabelView.h"
 #include "timeline/KeyTrackView.h"
@@ -125,12 +126,13 @@ struct CurvesByKeys : testing::Test {
 };
 
 TEST_F(CurvesByKeys, TabReachesTheListThePlotAndThenTheKeyBarThatEditsThePickedKey) {
-    // Nothing picked: the shown row of the list, then the plot.
-    EXPECT_EQ(tabStops(panel.get()), (QList<QWidget*>{row(0), panel->canvas()}));
+    // Nothing picked: the shown row of the list, the ruler over the plot (its markers by
+    // keys), then the plot.
+    EXPECT_EQ(tabStops(panel.get()), (QList<QWidget*>{row(0), panel->ruler(), panel->canvas()}));
 
     pick(x[1].id);
     ASSERT_TRUE(bar().isVisible());
-    QList<QWidget*> wanted{row(0), panel->canvas(), bar().timeField(), bar().valueField()};
+    QList<QWidget*> wanted{row(0), panel->ruler(), panel->canvas(), bar().timeField(), bar().valueField()};
     for (std::size_t i = 0; i < 5; ++i) wanted << bar().easeButton(i);
     for (std::size_t i = 0; i < 4; ++i) wanted << bar().handleField(i);
     wanted << bar().deleteButton();

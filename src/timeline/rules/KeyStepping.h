@@ -36,6 +36,14 @@ std::optional<int> stepDirection(int key, Qt::KeyboardModifiers modifiers);
 std::optional<std::size_t> steppedKey(std::span<const Keyframe> keys, std::optional<std::size_t> picked,
                                       double playhead, int direction,
                                       const std::function<double(double)>& toFrame = {});
+// The same rule over any items placed at `times` (sorted ascending), `picked` the index of
+// the one picked (the markers of the ruler step so too).
+std::optional<std::size_t> steppedTime(std::span<const double> times, std::optional<std::size_t> picked,
+                                       double playhead, int direction,
+                                       const std::function<double(double)>& toFrame = {});
+// Whether a time counts as at the playhead (within 1/120 s of it), or, with `toFrame`, the
+// frame it lies on does.
+bool atPlayhead(double time, double playhead, const std::function<double(double)>& toFrame = {});
 
 // Steps in the keys of `layer`'s parameter `p`: the key reached is picked (the selected
 // key, then the selected layer) and the playhead moves to it. Returns its time; none when

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace orvane;
 
 TEST(MarkerFlags, SitOnTheLowerEdgeCentredOnTheirTime) {
@@ -49,4 +51,52 @@ TEST(MarkerFlags, DragMovesInWholeFramesWithinTheTimeline) {
         {3, 0, 3},
     };
     for (const Case& c : cases) EXPECT_DOUBLE_EQ(markerDragTime(p, c.origin, c.dx, 100), c.want) << c.dx;
+}
+
+// By keys: from the playhead to the nearest marker that way, a marker at the playhead
+// first; from the marker a step reached on to the next in time, two at one time one by
+// one; the list's own order (not by time) does not count.
+TEST(MarkerFlags, StepsGoThroughTheMarkersInTimeOrder) {
+    const QUuid a = QUuid::createUuid(), b = QUuid::createUuid(), c = QUuid::createUuid(), d = QUuid::createUuid();
+    const std::vector<Marker> markers{{c, 6}, {a, 1}, {b, 3}, {d, 3}}; // b and d at one time
+    const auto none = std::optional<QUuid>();
+    struct Case {
+        const char* what;
+        std::optional<QUuid> chosen;
+        double playhead;
+        int direction;
+        std::optional<QUuid> want;
+    };
+    const Case cases[] = {
+        {"on from the start", none, 0, 1, a},
+        {"back from the start", none, 0, -1, none},
+        {"on from between", none, 2, 1, b},
+        {"back from between", none, 2, -1, a},
+        {"a marker at the playhead first", none, 3, 1, b},
+        {"the last at the playhead going back", none, 3, -1, d},
+        {"one by one at one time", b, 3, 1, d},
+        {"and back", d, 3, -1, b},
+        {"on from the chosen", d, 3, 1, c},
+        {"a chosen one the playhead left counts no more", b, 4, -1, d},
+        {"past the end", c, 6, 1, none},
+        {"within 1/120 s is at the playhead", none, 1.005, -1, a},
+    };
+    for (const Case& k : cases) EXPECT_EQ(steppedMarker(markers, k.chosen, k.playhead, k.direction), k.want) << k.what;
+    EXPECT_EQ(steppedMarker({}, none, 0, 1), none);
+}
+
+// The marker the ruler stands on: the chosen one while the playhead is at it (also at the
+// frame its time lies on), else the first in time at the playhead.
+TEST(MarkerFlags, TheRulerStandsOnTheMarkerAtThePlayhead) {
+    const QUuid a = QUuid::createUuid(), b = QUuid::createUuid(), off = QUuid::createUuid();
+    const std::vector<Marker> markers{{b, 3}, {a, 3}, {off, 1.02}};
+    const auto toFrame = [](double t) { return std::round(t * 30) / 30; };
+    EXPECT_EQ(markerAtPlayhead(markers, std::nullopt, 3), b) << "list order among equal times";
+    EXPECT_EQ(markerAtPlayhead(markers, a, 3), a);
+    EXPECT_EQ(markerAtPlayhead(markers, a, 2), std::nullopt);
+    EXPECT_EQ(markerAtPlayhead(markers, std::nullopt, 2.5), std::nullopt);
+    // A marker from a file between frames: the playhead stepped to it sits on its frame.
+    EXPECT_EQ(markerAtPlayhead(markers, off, 1.0, toFrame), std::nullopt) << "its frame is 31/30";
+    EXPECT_EQ(markerAtPlayhead(markers, off, 31.0 / 30, toFrame), off);
+    EXPECT_EQ(markerAtPlayhead(markers, std::nullopt, 31.0 / 30), std::nullopt) << "0.0133 s away, unchosen";
 }
