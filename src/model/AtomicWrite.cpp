@@ -151,7 +151,9 @@ QString refusalOfTarget(const QByteArray& path, const QString& name, const QStri
 // the last look is replaced, though never opened.
 int putInPlace(const QByteArray& temp, const QByteArray& to, const QString& name, const QString& target,
                QString& refusal) {
-    for (int attempt = 0; attempt < 8; ++attempt) {
+    for (int attempt = 0;; ++attempt) {
+        // Something keeps coming and going at `to`: no moment to look at it was found.
+        if (attempt == 8) return EAGAIN;
         if (::renameat2(AT_FDCWD, temp.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) == 0) {
             // What was at `to` is under the temporary name now.
             refusal = refusalOfTarget(temp, name, target);
@@ -159,12 +161,15 @@ int putInPlace(const QByteArray& temp, const QByteArray& to, const QString& name
                 ::unlink(temp.constData()); // the file replaced, which a rename would have dropped
                 return 0;
             }
-            // Back where it was; failing that (gone meanwhile), the new file makes way.
-            if (::renameat2(AT_FDCWD, temp.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) != 0)
-                ::rename(temp.constData(), to.constData());
-            else
+            // Back where it was, and the new file, under the temporary name again, goes.
+            if (::renameat2(AT_FDCWD, temp.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) == 0) {
                 ::unlink(temp.constData());
-            return EEXIST;
+                return EEXIST;
+            }
+            // What came out is gone meanwhile (another program took it): there is nothing
+            // to put back, and the new file stays in the place.
+            refusal.clear();
+            return 0;
         }
         const int err = errno;
         if (err == ENOENT) {
