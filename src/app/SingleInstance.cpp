@@ -309,7 +309,9 @@ bool SingleInstance::keepLock() {
             if (!withoutLocks_) return true;
             const int locked = lockHeldFile();
             if (locked == 0 || withoutLocks_) return true;
-            reason_ = QStringLiteral("another window holds the session file's lock");
+            reason_ = locked == EWOULDBLOCK
+                          ? QStringLiteral("another window holds the session file's lock")
+                          : QStringLiteral("the session file's lock cannot be taken (%1)").arg(systemErrorText(locked));
             ::close(fd_);
             fd_ = -1;
             return false;

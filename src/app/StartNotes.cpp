@@ -10,13 +10,10 @@
 #include <QFile>
 #include <QMessageBox>
 
-#include <cerrno>
-
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace orvane {
-
 
 WaitingNote::WaitingNote(QString lockPath) : lockPath_(std::move(lockPath)) {}
 
