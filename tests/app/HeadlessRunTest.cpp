@@ -1,4 +1,5 @@
 // Runs the real executable the way a user or a script would.
+#include "FileBytes.h"
 #include "FileFaultTable.h"
 #include "HeldLease.h"
 #include "NoLocksRun.h"
@@ -42,6 +43,17 @@ Result runOrvane(const QStringList& args, const QString& dir, int processors = 0
         p.setChildProcessModifier([chosen] { sched_setaffinity(0, sizeof chosen, &chosen); });
     }
     p.start(QStringLiteral(ORVANE_EXE), args);
+    p.waitForFinished(120000);
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), p.readAllStandardError()};
+}
+
+// The program run in `dir` with `flag` and a value the shell makes with printf from
+// `printed`: bytes no text argument can carry, such as 0x80 ("\\200").
+Result runWithBytes(const QString& dir, const QString& flag, const QString& printed) {
+    QProcess p;
+    p.setWorkingDirectory(dir);
+    p.start(QStringLiteral("/bin/sh"),
+            {QStringLiteral("-c"), QStringLiteral("exec \"$0\" %1 \"$(printf '%2')\"").arg(flag, printed), QStringLiteral(ORVANE_EXE)});
     p.waitForFinished(120000);
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), p.readAllStandardError()};
 }
@@ -157,21 +169,10 @@ TEST_F(Headless, AFrameOntoWhatIsNotAFileLeavesItAsItWas) {
 // typed, each byte shown.
 TEST_F(Headless, AFrameNamedWithBytesThatAreNotUtf8IsRefused) {
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("dir")));
-    const QString lookalike = dir.filePath(QStringLiteral("dir/\uFFFD.png"));
-    {
-        QFile f(lookalike);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("mine");
-    }
-    QProcess p;
-    p.setWorkingDirectory(dir.path());
-    // The shell makes the byte 0x80, which no text argument can carry.
-    p.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exec \"$0\" --frame \"$(printf 'dir/\\200.png')\""),
-                                        QStringLiteral(ORVANE_EXE)});
-    ASSERT_TRUE(p.waitForFinished(120000));
-    EXPECT_EQ(p.exitCode(), 1);
-    EXPECT_EQ(p.readAllStandardOutput(),
-              QByteArray("error: cannot write \"dir/\\x80.png\": its name is not UTF-8 text, which Orvane cannot keep\n"));
+    const QString lookalike = writeFileBytes(dir.filePath(QStringLiteral("dir/\uFFFD.png")), "mine");
+    const Result r = runWithBytes(dir.path(), QStringLiteral("--frame"), QStringLiteral("dir/\\200.png"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "error: cannot write \"dir/\\x80.png\": its name is not UTF-8 text, which Orvane cannot keep\n");
     EXPECT_EQ(QDir(dir.filePath(QStringLiteral("dir"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{QStringLiteral("\uFFFD.png")});
     QFile f(lookalike);
@@ -226,19 +227,10 @@ TEST_F(Headless, ASoundUnderALeaseLoadsOnceTheLeaseIsLetGo) {
 TEST_F(Headless, ASelfTestFolderNamedWithBytesThatAreNotUtf8IsRefusedBeforeAnythingIsMade) {
     const QString lookalike = dir.filePath(QStringLiteral("st\uFFFDdir"));
     ASSERT_TRUE(QDir().mkpath(lookalike));
-    {
-        QFile f(lookalike + QStringLiteral("/roundtrip.orvane"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("mine");
-    }
-    QProcess p;
-    p.setWorkingDirectory(dir.path());
-    p.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exec \"$0\" --selftest \"$(printf 'st\\200dir')\""),
-                                        QStringLiteral(ORVANE_EXE)});
-    ASSERT_TRUE(p.waitForFinished(120000));
-    EXPECT_EQ(p.exitCode(), 1);
-    EXPECT_EQ(p.readAllStandardOutput(),
-              QByteArray("error: cannot use the folder \"st\\x80dir\": its name is not UTF-8 text, which Orvane cannot keep\n"));
+    writeFileBytes(lookalike + QStringLiteral("/roundtrip.orvane"), "mine");
+    const Result r = runWithBytes(dir.path(), QStringLiteral("--selftest"), QStringLiteral("st\\200dir"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "error: cannot use the folder \"st\\x80dir\": its name is not UTF-8 text, which Orvane cannot keep\n");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{QStringLiteral("st\uFFFDdir")});
     EXPECT_EQ(QDir(lookalike).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),

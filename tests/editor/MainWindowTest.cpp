@@ -398,16 +398,29 @@ TEST_F(Window, ExportsOntoWhatIsNotAFileLeaveItAsItWas) {
         << "nothing is left beside them";
 }
 
+namespace {
+
+// The folder "out" that exports write into, in a temporary folder of its own, and a table
+// of faults this process meets from now on.
+struct ExportFolder {
+    ExportFolder() {
+        faults.useHere();
+        EXPECT_TRUE(QDir().mkpath(path));
+    }
+    QTemporaryDir dir;
+    FileFaultTable faults{dir.filePath(QStringLiteral("faults"))};
+    const QString path = dir.filePath(QStringLiteral("out"));
+};
+
+} // namespace
+
 // Each export of the window whose file was put in place but whose folder could not be
 // synced says so: its file is saved, not yet safe from a power cut.
 TEST_F(Window, ExportsWhoseFolderCannotBeSyncedSaySo) {
     makeShort();
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    FileFaultTable faults(dir.filePath(QStringLiteral("faults")));
-    faults.useHere();
-    const QString folder = dir.filePath(QStringLiteral("out"));
-    ASSERT_TRUE(QDir().mkpath(folder));
+    ExportFolder out;
+    FileFaultTable& faults = out.faults;
+    const QString& folder = out.path;
     faults.fail("folder-sync", EIO, folder);
     const QString png = folder + QStringLiteral("/frame.png");
     panels.pngPaths.push_back(png);
@@ -441,12 +454,9 @@ TEST_F(Window, ExportsWhoseFolderCannotBeSyncedSaySo) {
 // one whose folder refuses the file says it was the folder. Each names its file.
 TEST_F(Window, ExportsThatTheFileOrItsFolderRefusesSayWhichStoodInTheWay) {
     makeShort();
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    FileFaultTable faults(dir.filePath(QStringLiteral("faults")));
-    faults.useHere();
-    const QString folder = dir.filePath(QStringLiteral("out"));
-    ASSERT_TRUE(QDir().mkpath(folder));
+    ExportFolder out;
+    FileFaultTable& faults = out.faults;
+    const QString& folder = out.path;
     struct Export {
         QString name;
         std::function<void(const QString& path)> run;

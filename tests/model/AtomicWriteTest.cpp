@@ -6,6 +6,7 @@
 
 #include "ExfatDisk.h"
 #include "FileFaultTable.h"
+#include "FileWithFaults.h"
 #include "NotAFile.h"
 #include "model/AtomicWrite.h"
 #include "model/WriteLeftovers.h"
@@ -97,33 +98,7 @@ TEST(AtomicWrite, FilesMadeWhileSavingCarryTheUsersMask) {
     EXPECT_EQ(wrongSaves, 0);
 }
 
-namespace {
-
-QByteArray contents(const QString& file) {
-    QFile f(file);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-QStringList entries(const QString& folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-}
-
-// The file "a.orvane" holding "old" in a folder of its own, and a table of faults that
-// this process meets from now on.
-struct FileWithFaults {
-    FileWithFaults() {
-        faults.useHere();
-        EXPECT_TRUE(QDir().mkpath(folder));
-        std::string error;
-        EXPECT_EQ(replaceFileAtomically(file, "old", &error), WriteOutcome::done) << error;
-    }
-    QTemporaryDir dir;
-    FileFaultTable faults{dir.filePath(QStringLiteral("faults"))};
-    const QString folder = dir.filePath(QStringLiteral("work"));
-    const QString file = folder + QStringLiteral("/a.orvane");
-};
-
-} // namespace
+// FileWithFaults: the file "a.orvane" holding "old" in a folder of its own.
 
 // A folder that cannot be opened (one the user may write but not list) or synced once the
 // rename is done: the new file is in place and the write says so, for the caller to treat
@@ -143,8 +118,8 @@ TEST(AtomicWrite, AFolderThatCannotBeSyncedLeavesTheNewFileInPlaceAndSaysSo) {
         f.faults.fail(c.operation, c.error, folder);
         EXPECT_EQ(replaceFileAtomically(file, "new", &error), WriteOutcome::notDurable);
         EXPECT_EQ(error, std::string("a.orvane saved, but the folder could not be synced: ") + c.reason);
-        EXPECT_EQ(contents(file), "new");
-        EXPECT_EQ(entries(folder), QStringList{QStringLiteral("a.orvane")});
+        EXPECT_EQ(fileBytes(file), "new");
+        EXPECT_EQ(folderEntries(folder), QStringList{QStringLiteral("a.orvane")});
 
         // A movie's partial file put in place the same way.
         const QString partial = folder + QStringLiteral("/.b.mov.orvane-partial-AbC123");
@@ -156,12 +131,12 @@ TEST(AtomicWrite, AFolderThatCannotBeSyncedLeavesTheNewFileInPlaceAndSaysSo) {
         EXPECT_EQ(commitReplacement(partial, folder + QStringLiteral("/b.mov"), QStringLiteral("b.mov"), &error),
                   WriteOutcome::notDurable);
         EXPECT_EQ(error, std::string("b.mov saved, but the folder could not be synced: ") + c.reason);
-        EXPECT_EQ(contents(folder + QStringLiteral("/b.mov")), "movie");
-        EXPECT_EQ(entries(folder), (QStringList{QStringLiteral("a.orvane"), QStringLiteral("b.mov")}));
+        EXPECT_EQ(fileBytes(folder + QStringLiteral("/b.mov")), "movie");
+        EXPECT_EQ(folderEntries(folder), (QStringList{QStringLiteral("a.orvane"), QStringLiteral("b.mov")}));
 
         f.faults.clear();
         EXPECT_EQ(replaceFileAtomically(file, "newer", &error), WriteOutcome::done) << error;
-        EXPECT_EQ(contents(file), "newer");
+        EXPECT_EQ(fileBytes(file), "newer");
     }
 }
 
@@ -197,7 +172,7 @@ TEST(AtomicWrite, WhatIsNotARegularFileIsNeverReplaced) {
         EXPECT_FALSE(fileToReplace(path, target, &error));
         EXPECT_EQ(error, name + " is " + node.what + ", not a file");
     }
-    const QStringList left = entries(dir.path());
+    const QStringList left = folderEntries(dir.path());
     EXPECT_EQ(left.filter(QStringLiteral("orvane-partial")), QStringList()) << left.join(' ').toStdString();
 }
 
@@ -226,8 +201,8 @@ TEST(AtomicWrite, ATemporaryFileIsWrittenUnlockedOnlyWhereTheDiskHasNoLocks) {
         std::string error;
         EXPECT_EQ(replaceFileAtomically(f.file, "new", &error), c.outcome);
         EXPECT_EQ(error, c.said);
-        EXPECT_EQ(contents(f.file), c.after);
-        EXPECT_EQ(entries(f.folder), QStringList{QStringLiteral("a.orvane")});
+        EXPECT_EQ(fileBytes(f.file), c.after);
+        EXPECT_EQ(folderEntries(f.folder), QStringList{QStringLiteral("a.orvane")});
     }
 }
 
@@ -240,7 +215,7 @@ TEST(AtomicWrite, EveryWriteGoesOnWhenNoLockCanBeHadAnywhere) {
         f.faults.fail("nolocks", refusal, QStringLiteral("/"));
         std::string error;
         EXPECT_EQ(replaceFileAtomically(f.file, "new", &error), WriteOutcome::done) << error;
-        EXPECT_EQ(contents(f.file), "new");
+        EXPECT_EQ(fileBytes(f.file), "new");
         WriteTemporary partial;
         ASSERT_TRUE(partial.make(f.folder + QStringLiteral("/movie.mov"))) << partial.error();
         ::close(partial.takeDescriptor());
@@ -251,7 +226,7 @@ TEST(AtomicWrite, EveryWriteGoesOnWhenNoLockCanBeHadAnywhere) {
         LeftoverClaim claim;
         EXPECT_TRUE(claim.make(f.folder, LeftoverClaim::newId(), {})) << claim.error();
         claim.release();
-        EXPECT_EQ(entries(f.folder), (QStringList{QStringLiteral("a.orvane"), QStringLiteral("movie.mov")}));
+        EXPECT_EQ(folderEntries(f.folder), (QStringList{QStringLiteral("a.orvane"), QStringLiteral("movie.mov")}));
     }
 }
 
@@ -265,7 +240,7 @@ void holdBeforeTheRename(FileWithFaults& f, const std::function<void()>& write, 
     f.faults.fail("hold-replace", 120, f.file);
     std::thread writing(write);
     const auto finished = [&] {
-        for (const QString& name : entries(f.folder)) {
+        for (const QString& name : folderEntries(f.folder)) {
             struct stat st {};
             if (isWriteLeftoverName(name, QStringLiteral("a.orvane")) &&
                 ::stat(QFile::encodeName(f.folder + QLatin1Char('/') + name).constData(), &st) == 0 &&
@@ -321,10 +296,10 @@ TEST(AtomicWrite, WhatTakesTheTargetsPlaceJustBeforeTheRenameIsLookedAtToo) {
              replaceWith(f, "theirs");
              f.faults.fail("access", EACCES, f.file);
          },
-         WriteOutcome::notReplaced, "a.orvane is read-only", [](const QString& file) { return contents(file) == "theirs"; }},
+         WriteOutcome::notReplaced, "a.orvane is read-only", [](const QString& file) { return fileBytes(file) == "theirs"; }},
         {"a file the user may write",
          [&](FileWithFaults& f) { replaceWith(f, "another"); },
-         WriteOutcome::done, "", [](const QString& file) { return contents(file) == "new"; }},
+         WriteOutcome::done, "", [](const QString& file) { return fileBytes(file) == "new"; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -336,7 +311,7 @@ TEST(AtomicWrite, WhatTakesTheTargetsPlaceJustBeforeTheRenameIsLookedAtToo) {
         EXPECT_EQ(outcome, c.outcome);
         EXPECT_EQ(error, c.said);
         EXPECT_TRUE(c.stayed(f.file));
-        EXPECT_EQ(entries(f.folder), QStringList{QStringLiteral("a.orvane")}) << "nothing left beside it";
+        EXPECT_EQ(folderEntries(f.folder), QStringList{QStringLiteral("a.orvane")}) << "nothing left beside it";
     }
 }
 
@@ -351,6 +326,6 @@ TEST(AtomicWrite, WritesAndReplacesAFileOnAnExfatDisk) {
     std::string error;
     ASSERT_EQ(replaceFileAtomically(file, "one", &error), WriteOutcome::done) << error;
     ASSERT_EQ(replaceFileAtomically(file, "two", &error), WriteOutcome::done) << error;
-    EXPECT_EQ(contents(file), "two");
-    EXPECT_EQ(entries(disk.path()), QStringList{QStringLiteral("frame.png")});
+    EXPECT_EQ(fileBytes(file), "two");
+    EXPECT_EQ(folderEntries(disk.path()), QStringList{QStringLiteral("frame.png")});
 }

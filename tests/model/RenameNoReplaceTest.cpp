@@ -36,6 +36,22 @@ void write(const QString& file, const QByteArray& bytes) {
     f.write(bytes);
 }
 
+// A file at `from` moves to the free name `to`; another at `from` then stays where it is,
+// and so does the one moved.
+void expectAMoveAndNeverOneOverATakenName(const QString& from, const QString& to) {
+    write(from, "mine");
+    ASSERT_TRUE(orvane::renameNoReplace(QFile::encodeName(from), QFile::encodeName(to))) << std::strerror(errno);
+    EXPECT_FALSE(QFileInfo::exists(from));
+    EXPECT_EQ(contents(to), "mine");
+
+    write(from, "again");
+    errno = 0;
+    EXPECT_FALSE(orvane::renameNoReplace(QFile::encodeName(from), QFile::encodeName(to)));
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(contents(from), "again");
+    EXPECT_EQ(contents(to), "mine");
+}
+
 class RenameNoReplace : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
@@ -55,19 +71,7 @@ protected:
 
 } // namespace
 
-TEST_P(RenameNoReplace, MovesToAFreeNameAndNeverOverATakenOne) {
-    write(from, "mine");
-    ASSERT_TRUE(orvane::renameNoReplace(QFile::encodeName(from), QFile::encodeName(to)));
-    EXPECT_FALSE(QFile::exists(from));
-    EXPECT_EQ(contents(to), "mine");
-
-    write(from, "again");
-    errno = 0;
-    EXPECT_FALSE(orvane::renameNoReplace(QFile::encodeName(from), QFile::encodeName(to)));
-    EXPECT_EQ(errno, EEXIST);
-    EXPECT_EQ(contents(from), "again");
-    EXPECT_EQ(contents(to), "mine");
-}
+TEST_P(RenameNoReplace, MovesToAFreeNameAndNeverOverATakenOne) { expectAMoveAndNeverOneOverATakenName(from, to); }
 
 // Another program makes and removes files under the new name as fast as it can while the
 // file is moved again and again: whatever the moment, a file it made is never replaced
@@ -150,16 +154,8 @@ TEST(RenameNoReplaceOnExfat, MovesAFileWithoutLinksAndNeverOverATakenName) {
     // What this disk refuses, so the test is where it means to be.
     ASSERT_NE(::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()), 0);
     ASSERT_FALSE(QFileInfo::exists(to));
+    ASSERT_TRUE(QFile::remove(from));
 
-    ASSERT_TRUE(orvane::renameNoReplace(QFile::encodeName(from), QFile::encodeName(to))) << std::strerror(errno);
-    EXPECT_FALSE(QFileInfo::exists(from));
-    EXPECT_EQ(contents(to), "mine");
-
-    write(from, "again");
-    errno = 0;
-    EXPECT_FALSE(orvane::renameNoReplace(QFile::encodeName(from), QFile::encodeName(to)));
-    EXPECT_EQ(errno, EEXIST);
-    EXPECT_EQ(contents(from), "again");
-    EXPECT_EQ(contents(to), "mine");
+    expectAMoveAndNeverOneOverATakenName(from, to);
     EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot).size(), 2);
 }

@@ -2,7 +2,7 @@
 // is never replaced by a rename in its folder (the rule itself, and the writer keeping
 // it), and a refusal of the folder is told as the folder's, not the file's.
 
-#include "FileFaultTable.h"
+#include "FileWithFaults.h"
 #include "model/AtomicWrite.h"
 #include "model/WriteFailure.h"
 
@@ -23,33 +23,15 @@ using namespace orvane;
 
 namespace {
 
-QByteArray contents(const QString& file) {
-    QFile f(file);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-QStringList entries(const QString& folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-}
-
 // "keep.orvane" holding "mine" in a folder of its own, and a table of faults this process
 // meets from now on.
-struct Saved {
-    Saved() {
-        faults.useHere();
-        EXPECT_TRUE(QDir().mkpath(folder));
-        std::string error;
-        EXPECT_EQ(replaceFileAtomically(file, "mine", &error), WriteOutcome::done) << error;
-    }
+struct Saved : FileWithFaults {
+    Saved() : FileWithFaults(QStringLiteral("keep.orvane"), "mine") {}
     struct stat look() const {
         struct stat st {};
         EXPECT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
         return st;
     }
-    QTemporaryDir dir;
-    FileFaultTable faults{dir.filePath(QStringLiteral("faults"))};
-    const QString folder = dir.filePath(QStringLiteral("work"));
-    const QString file = folder + QStringLiteral("/keep.orvane");
 };
 
 } // namespace
@@ -109,17 +91,17 @@ TEST(WriteFailure, AFileTheUserMayNotWriteStaysAsItWas) {
         EXPECT_FALSE(fileToReplace(s.file, target, &error));
         EXPECT_EQ(error, c.said);
         const struct stat after = s.look();
-        EXPECT_EQ(contents(s.file), "mine");
+        EXPECT_EQ(fileBytes(s.file), "mine");
         EXPECT_EQ(after.st_ino, before.st_ino);
         EXPECT_EQ(after.st_uid, c.owner);
         EXPECT_EQ(after.st_mode & 07777, 0444u);
-        EXPECT_EQ(entries(s.folder), QStringList{QStringLiteral("keep.orvane")});
+        EXPECT_EQ(folderEntries(s.folder), QStringList{QStringLiteral("keep.orvane")});
     }
     Saved s;
     s.faults.fail("access", EROFS, s.file);
     std::string error;
     EXPECT_EQ(replaceFileAtomically(s.file, "new", &error), WriteOutcome::done) << error;
-    EXPECT_EQ(contents(s.file), "new");
+    EXPECT_EQ(fileBytes(s.file), "new");
 }
 
 // When the file cannot be made beside its target, the folder stood in the way (no right
@@ -143,8 +125,8 @@ TEST(WriteFailure, AFolderThatRefusesTheWriteIsToldAsTheFolders) {
         std::string error;
         EXPECT_EQ(replaceFileAtomically(s.file, "new", &error), WriteOutcome::notReplaced);
         EXPECT_EQ(QString::fromStdString(error), QStringLiteral("keep.orvane") + c.said.arg(s.folder));
-        EXPECT_EQ(contents(s.file), "mine");
-        EXPECT_EQ(entries(s.folder), QStringList{QStringLiteral("keep.orvane")});
+        EXPECT_EQ(fileBytes(s.file), "mine");
+        EXPECT_EQ(folderEntries(s.folder), QStringList{QStringLiteral("keep.orvane")});
     }
 }
 
@@ -166,5 +148,5 @@ TEST(WriteFailure, AReadOnlyDiskIsToldAsTheFolders) {
     EXPECT_EQ(replaceFileAtomically(file, "new", &error), WriteOutcome::notReplaced);
     EXPECT_EQ(QString::fromStdString(error),
               QStringLiteral("keep.orvane: the folder %1 cannot be written (Read-only file system)").arg(dir.path()));
-    EXPECT_EQ(contents(file), "mine");
+    EXPECT_EQ(fileBytes(file), "mine");
 }
