@@ -12,6 +12,7 @@ packages=(
   fonts-dejavu-core ffmpeg
   breeze-icon-theme adwaita-icon-theme xdg-utils xvfb xauth openbox libxcb1-dev libxcb-xtest0-dev
   clang libclang-rt-14-dev
+  exfatprogs exfat-fuse
 )
 
 missing=()

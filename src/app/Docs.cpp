@@ -48,7 +48,7 @@ bool showAIGuide(const std::optional<QString>& folder) {
     const std::optional<QString> path = find(QString::fromLatin1(guideSuffix), folder);
     if (!path) return false;
     QByteArray bytes;
-    if (!readFileBounded(*path, kGuideMaxBytes, bytes, nullptr)) return false;
+    if (!readFileBounded(*path, kGuideMaxBytes, bytes, nullptr, kWindowLeaseWait)) return false;
     QStringDecoder utf8(QStringDecoder::Utf8);
     const QString text = utf8(bytes);
     if (utf8.hasError()) return false;

@@ -64,18 +64,21 @@ bool writeOutputFile(const std::string& path, const QByteArray& bytes, const std
         return false;
     }
     print("wrote " + shownPath(path) + " (" + what + ")");
+    // The writer's words name the file: "x.png saved, but the folder could not be synced".
     if (outcome == WriteOutcome::notDurable)
-        warn(boundedText("warning: \"" + shownPath(path) + "\" " + boundedText(error, static_cast<std::size_t>(kReasonTextMax)),
+        warn(boundedText("warning: " + boundedText(error, static_cast<std::size_t>(kReasonTextMax)),
                          static_cast<std::size_t>(kMessageTextMax)));
     return true;
 }
 
-bool makeSelfTestFolder(const std::string& path, const LinePrinter& print) {
-    const auto fail = [&](const std::string& why) {
+std::optional<QString> makeSelfTestFolder(const std::string& path, const LinePrinter& print) {
+    const auto fail = [&](const std::string& why) -> std::optional<QString> {
         printPathError(print, "cannot use the folder", path, why);
-        return false;
+        return std::nullopt;
     };
     if (path.empty()) return fail("the path is empty");
+    const std::optional<QString> folderName = pathOfWord(path);
+    if (!folderName) return fail(kNameNotUtf8);
     std::error_code ec;
     const std::filesystem::path folder(path);
     if (std::filesystem::exists(folder, ec) && !std::filesystem::is_directory(folder, ec)) return fail("it is not a folder");
@@ -83,7 +86,7 @@ bool makeSelfTestFolder(const std::string& path, const LinePrinter& print) {
     if (ec) return fail(ec.message());
     // Every check that writes would fail alone; one line says it first.
     if (::access(path.c_str(), W_OK | X_OK) != 0) return fail(systemErrorText(errno).toStdString());
-    return true;
+    return folderName;
 }
 
 int runFrame(const Args& args, const std::string& path, const LinePrinter& print, const LinePrinter& warn) {

@@ -5,7 +5,9 @@
 #include "Terminal.h"
 
 #include <QByteArray>
+#include <QString>
 
+#include <optional>
 #include <string>
 
 namespace orvane {
@@ -15,9 +17,10 @@ namespace orvane {
 // prints "wrote ", the path and `what` in brackets. On failure prints "error: ", the path
 // and the reason, and returns false: also for a name that is not UTF-8 (it could not be
 // written under that name) and for a target that is not a regular file (a device or a
-// named pipe stays what it is). A file written whose folder could not be synced is
-// written, and `warn` gets a line that says so. The path is printed as given; `print`
-// shows every byte of it as text (terminalText).
+// named pipe stays what it is), and a file the user may not write. A file written whose
+// folder could not be synced is written, and `warn` gets a line that says so, naming the
+// file as every save does. The path is printed as given; `print` shows every byte of it
+// as text (terminalText).
 bool writeOutputFile(const std::string& path, const QByteArray& bytes, const std::string& what, const LinePrinter& print,
                      const LinePrinter& warn);
 
@@ -27,9 +30,11 @@ int runFrame(const Args& args, const std::string& path, const LinePrinter& print
              const LinePrinter& warn = printErrorLine);
 
 // Makes the self test's work folder (with the folders above it) before any check runs:
-// true when it is a folder the run can write into; otherwise prints "error: ", the
-// folder and the reason, and returns false.
-bool makeSelfTestFolder(const std::string& path, const LinePrinter& print = printLine);
+// its path as text when it is a folder the run can write into; otherwise prints
+// "error: ", the folder and the reason, and gives none. A name that is not UTF-8 is
+// refused before anything is made, as every output's is: the checks name their files
+// by text, and would write them under another name.
+std::optional<QString> makeSelfTestFolder(const std::string& path, const LinePrinter& print = printLine);
 
 // Times 30 renders of the demo project per screen-look preset at 1400 x 1400.
 int runBench(const LinePrinter& print = printLine);

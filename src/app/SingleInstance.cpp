@@ -4,6 +4,7 @@
 
 #include "document/History.h"
 #include "model/FileFaults.h"
+#include "model/FileLock.h"
 #include "model/SystemError.h"
 
 #include <QElapsedTimer>
@@ -17,7 +18,6 @@
 #include <memory>
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -232,12 +232,13 @@ SingleInstance::Start SingleInstance::start(const HandedFiles& files, const std:
     QString refusing; // the recorded socket that has refused every connection since…
     QElapsedTimer refusingSince;
     for (;;) {
-        if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+        const int error = lockHeldFile();
+        if (error == 0 || withoutLocks_) {
             writeRecord({}); // what a gone instance wrote there leads nowhere now
-            return Start::instance;
+            if (!withoutLocks_) return Start::instance;
+            reason_ = QStringLiteral("the session file's folder has no locks (%1)").arg(systemErrorText(error));
+            return Start::withoutLocks;
         }
-        const int error = errno;
-        if (error == EINTR) continue;
         if (error != EWOULDBLOCK) {
             reason_ = QStringLiteral("the session file's lock cannot be taken (%1)").arg(systemErrorText(error));
             ::close(fd_);
@@ -280,27 +281,41 @@ bool SingleInstance::takeLockNow() {
             return false;
         }
     }
-    int locked;
-    do locked = ::flock(fd_, LOCK_EX | LOCK_NB);
-    while (locked != 0 && errno == EINTR);
-    if (locked == 0) {
+    const int locked = lockHeldFile();
+    if (locked == 0 || withoutLocks_) {
         writeRecord(record_); // where later starts reach this window, once it listens
         return true;
     }
-    reason_ = errno == EWOULDBLOCK ? QStringLiteral("another window holds the session file's lock")
-                                   : QStringLiteral("the session file's lock cannot be taken (%1)").arg(systemErrorText(errno));
+    reason_ = locked == EWOULDBLOCK ? QStringLiteral("another window holds the session file's lock")
+                                    : QStringLiteral("the session file's lock cannot be taken (%1)").arg(systemErrorText(locked));
     ::close(fd_);
     fd_ = -1;
     return false;
+}
+
+int SingleInstance::lockHeldFile() {
+    const int locked = lockFileNow(fd_, QFile::encodeName(lock_));
+    withoutLocks_ = noLocksHere(locked);
+    return locked;
 }
 
 bool SingleInstance::keepLock() {
     if (fd_ >= 0) {
         struct stat held {}, named {};
         // Still the file this process holds locked under the lock's name: nothing to do.
+        // On a disk without locks, the lock is tried again: the disk may have them now.
         if (::fstat(fd_, &held) == 0 && ::stat(QFile::encodeName(lock_).constData(), &named) == 0 &&
-            held.st_dev == named.st_dev && held.st_ino == named.st_ino)
-            return true;
+            held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+            if (!withoutLocks_) return true;
+            const int locked = lockHeldFile();
+            if (locked == 0 || withoutLocks_) return true;
+            reason_ = locked == EWOULDBLOCK
+                          ? QStringLiteral("another window holds the session file's lock")
+                          : QStringLiteral("the session file's lock cannot be taken (%1)").arg(systemErrorText(locked));
+            ::close(fd_);
+            fd_ = -1;
+            return false;
+        }
         // Removed or replaced: a lock on a file nobody finds guards nothing.
         ::close(fd_);
         fd_ = -1;

@@ -9,8 +9,12 @@
 // file can be removed, replaced or made unreadable under a running instance, a start
 // that would run a window of its own first tries the places where the instance would
 // listen, and the instance makes sure before every session write that it still holds the
-// lock of the file at the lock's place (taking it again when it can). Where no lock can
-// be taken at all, the window runs without one and does not write the session file.
+// lock of the file at the lock's place (taking it again when it can). Where the lock file
+// cannot be opened, the window runs without it and does not write the session file.
+// Where it opens but its disk has no locks at all (model/FileLock), the window runs as
+// the instance without a lock: it listens and writes the session, later starts reach it
+// through its socket as they always try first, and only two starts at the same moment
+// may both run a window.
 
 #include "HandOverMessage.h"
 
@@ -38,6 +42,7 @@ public:
         unreachable, // the instance runs but takes nothing from other starts (reason())
         gaveUp,      // the wait was given up (`waiting` said so)
         unlocked,    // no lock can be taken here (reason()): run without one
+        withoutLocks, // the lock's disk has no locks (reason()): run as the instance
     };
     // Takes the instance lock, or, while another process holds it, hands `files` over to
     // it: waiting as long as the instance takes to answer and trying again until either
@@ -48,14 +53,16 @@ public:
                 const QString& lock = lockPath());
     // After start() gave `unlocked`: tries once more to take the lock without waiting (the
     // folder may have become writable); true once this process holds it and is the
-    // instance. False, with reason(), while it cannot be opened or another process holds it.
+    // instance, or holds the lock file open on a disk without locks. False, with
+    // reason(), while it cannot be opened or another process holds it.
     bool takeLockNow();
     // Before each session write: true while this process holds the lock on the file that
     // is at the lock's place now. When that file was removed or replaced, the lock is
     // taken again at once (its record written again, so later starts still reach this
     // window); false, with reason(), when it cannot be (another process holds it now).
+    // On a disk without locks it is tried each time, and true while there are none.
     bool keepLock();
-    // Why the start gave `unreachable` or `unlocked`, or why listen() failed.
+    // Why the start gave `unreachable`, `unlocked` or `withoutLocks`, or why listen() failed.
     const QString& reason() const { return reason_; }
 
     // After start() gave `instance`: listens for later starts at the first of `places`
@@ -77,11 +84,15 @@ public:
 private:
     // Writes `record` into the lock file (when held), and remembers it for a lock taken again.
     void writeRecord(const QByteArray& record);
+    // Locks the open lock file: 0, or why not (on a disk without locks it is held open
+    // without one from then on).
+    int lockHeldFile();
     void takeConnections();
 
     QString lock_;
     QByteArray record_; // what the lock file says of this instance
     int fd_ = -1; // the open lock file, held locked while this is the instance
+    bool withoutLocks_ = false; // held open on a disk that has no locks
     QString reason_;
     QLocalServer server_;
     std::function<void(const HandedFiles&)> received_;

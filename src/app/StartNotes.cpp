@@ -2,16 +2,15 @@
 
 #include "Terminal.h"
 
+#include "model/FileLock.h"
+#include "model/FileVersion.h"
 #include "model/ShownText.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QMessageBox>
 
-#include <cerrno>
-
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 namespace orvane {
@@ -20,18 +19,32 @@ WaitingNote::WaitingNote(QString lockPath) : lockPath_(std::move(lockPath)) {}
 
 WaitingNote::~WaitingNote() {
     box_.reset();
+    // The note's lock file goes with the last start that showed the note: removed while
+    // it is locked and still the file under its name, so only this start's own goes. A
+    // start that waits on it meanwhile finds it gone once it takes the lock, and makes
+    // another.
+    if (held_ && isNamedFile(fd_, QFile::encodeName(lockPath_))) ::unlink(QFile::encodeName(lockPath_).constData());
     if (fd_ >= 0) ::close(fd_); // the next waiting start shows the note
 }
 
 bool WaitingNote::mayShow() {
-    if (fd_ < 0) {
-        fd_ = ::open(QFile::encodeName(lockPath_).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (fd_ < 0) return true;
+    const QByteArray local = QFile::encodeName(lockPath_);
+    for (;;) {
+        if (fd_ < 0) {
+            fd_ = ::open(local.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+            if (fd_ < 0) return true;
+        }
+        const int locked = lockFileNow(fd_, local);
+        if (locked != 0) return noLocksHere(locked);
+        // The holder before removed the file as it ended: a lock on a file nobody finds
+        // any more keeps no other start from showing a note. The one there now is tried.
+        if (isNamedFile(fd_, local)) {
+            held_ = true;
+            return true;
+        }
+        ::close(fd_);
+        fd_ = -1;
     }
-    int locked;
-    do locked = ::flock(fd_, LOCK_EX | LOCK_NB);
-    while (locked != 0 && errno == EINTR);
-    return locked == 0;
 }
 
 bool WaitingNote::update(const QString& sentence) {

@@ -14,8 +14,9 @@ namespace orvane {
 // wait at once (a desktop opening 200 files starts the program 200 times), one note shows
 // at a time: the start that holds the note's lock (`lockPath`, a file beside the instance
 // lock, held with flock for as long as the note lives) shows it, and the others wait
-// without one, each taking the lock over when it comes free. Every waiting start says
-// that it waits on standard error, for a terminal.
+// without one, each taking the lock over when it comes free. The start that showed the
+// note removes the lock's file as it ends, so none stays once the waiting is over. Every
+// waiting start says that it waits on standard error, for a terminal.
 class WaitingNote {
 public:
     explicit WaitingNote(QString lockPath);
@@ -35,6 +36,7 @@ private:
 
     QString lockPath_;
     int fd_ = -1;
+    bool held_ = false; // this start holds the note's lock
     std::unique_ptr<QMessageBox> box_;
     bool told_ = false;
     bool closed_ = false;

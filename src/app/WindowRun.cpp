@@ -112,6 +112,13 @@ QString unlockedText(const QString& reason) {
            QStringLiteral("; its work is kept only when saved to a project file.");
 }
 
+// Said once by a window whose session lives on a disk without locks.
+QString withoutLocksText(const QString& reason) {
+    return QStringLiteral("This window writes the session file without its lock, because ") + reason +
+           QStringLiteral(": later starts hand their files to it, but a window started at the same moment may "
+                          "write the session file too.");
+}
+
 } // namespace
 
 void prepareApplication(QApplication& app) {
@@ -148,6 +155,7 @@ int runWindow(int argc, char** argv, const Args& args) {
     case SingleInstance::Start::unreachable: tellUnreachable(instance.reason()); return 1;
     case SingleInstance::Start::gaveUp: return 1;
     case SingleInstance::Start::instance:
+    case SingleInstance::Start::withoutLocks:
     case SingleInstance::Start::unlocked: break;
     }
 
@@ -181,8 +189,10 @@ int runWindow(int argc, char** argv, const Args& args) {
     // taken again; without the lock (none could be taken, or another window holds it now)
     // another window may write the session file too, so this one leaves it alone rather
     // than overwrite that window's work, and says so. Once it holds the lock again it is
-    // the instance, and listens for later starts.
-    bool listening = started == SingleInstance::Start::instance;
+    // the instance, and listens for later starts. On a disk without locks the window is
+    // the instance without one, and says so once.
+    bool listening = started == SingleInstance::Start::instance || started == SingleInstance::Start::withoutLocks;
+    if (started == SingleInstance::Start::withoutLocks) printErrorLine(withoutLocksText(instance.reason()).toStdString());
     if (listening) listenForLaterStarts();
     else printErrorLine(unlockedText(instance.reason()).toStdString());
     History& history = History::of(project);

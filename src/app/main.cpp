@@ -54,7 +54,8 @@ int main(int argc, char** argv) {
         return runSnapshot(args, run.path);
     case Run::Kind::selftest: {
         // A folder that cannot be made fails once, before any check.
-        if (!makeSelfTestFolder(run.path)) return 1;
+        const std::optional<QString> folder = makeSelfTestFolder(run.path);
+        if (!folder) return 1;
         prepareHeadless();
         // The keyboard checks drive real widgets.
         QApplication app(qtArgc, qtArgv);
@@ -62,7 +63,7 @@ int main(int argc, char** argv) {
         // served while the checks wait.
         int status = 1;
         QTimer::singleShot(0, &app, [&] {
-            status = SelfTest::run(QString::fromStdString(run.path), printLine) ? 0 : 1;
+            status = SelfTest::run(*folder, printLine) ? 0 : 1;
             app.exit(status);
         });
         app.exec();

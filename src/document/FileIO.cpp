@@ -1,7 +1,7 @@
 #include "document/FileIO.h"
 
-#include "model/FileFaults.h"
 #include "model/RegularFile.h"
+#include "model/ShownText.h"
 #include "model/SystemError.h"
 
 #include <QDir>
@@ -20,7 +20,8 @@ std::string megabytesText(std::size_t bytes) {
     return std::to_string(bytes / mb + (bytes % mb != 0 ? 1 : 0)) + " MB";
 }
 
-BoundedRead readBounded(const QString& path, std::size_t maxBytes, const std::atomic<bool>* cancel) {
+BoundedRead readBounded(const QString& path, std::size_t maxBytes, const std::atomic<bool>* cancel,
+                        std::chrono::milliseconds leaseWait) {
     using End = BoundedRead::End;
     BoundedRead result;
     const auto fail = [&result](End end, std::string why) {
@@ -29,7 +30,7 @@ BoundedRead readBounded(const QString& path, std::size_t maxBytes, const std::at
         result.bytes.clear();
         return std::move(result);
     };
-    RegularFile file(path);
+    RegularFile file(path, leaseWait, cancel);
     if (!file.isOpen())
         return fail(file.missing() ? End::missing : End::unreadable,
                     file.notRegular() ? std::string("not a regular file") : fileErrorText(file.error()).toStdString());
@@ -69,8 +70,9 @@ BoundedRead readBounded(const QString& path, std::size_t maxBytes, const std::at
     return result;
 }
 
-bool readFileBounded(const QString& path, std::size_t maxBytes, QByteArray& out, std::string* error) {
-    BoundedRead read = readBounded(path, maxBytes);
+bool readFileBounded(const QString& path, std::size_t maxBytes, QByteArray& out, std::string* error,
+                     std::chrono::milliseconds leaseWait) {
+    BoundedRead read = readBounded(path, maxBytes, nullptr, leaseWait);
     out = std::move(read.bytes);
     if (error) *error = std::move(read.error);
     return read.ok();
@@ -82,13 +84,9 @@ WriteOutcome writeFileAtomically(const QString& path, QByteArrayView bytes, std:
 }
 
 WriteOutcome writeFileAtomically(const QString& path, std::span<const std::string_view> pieces, std::string* error) {
-    if (const int fault = injectedFileFault("write", path)) {
-        if (error) *error = systemErrorText(fault).toStdString();
-        return WriteOutcome::notReplaced;
-    }
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder)) {
-        if (error) *error = "cannot create the folder " + folder.toStdString();
+        if (error) *error = (shownFileName(path) + QStringLiteral(": cannot create the folder ") + folder).toStdString();
         return WriteOutcome::notReplaced;
     }
     return replaceFileAtomically(path, pieces, error);

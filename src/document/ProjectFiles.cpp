@@ -45,8 +45,7 @@ bool writeProject(ProjectModel& project, const QString& path, QString* error, QS
         return false;
     }
     // The file in place is the project as it is now, durable or not yet: it is saved.
-    if (note && outcome == WriteOutcome::notDurable)
-        *note = shownFileName(path) + QLatin1Char(' ') + boundedText(QString::fromStdString(writeError), kReasonTextMax);
+    if (note && outcome == WriteOutcome::notDurable) *note = boundedText(QString::fromStdString(writeError), kReasonTextMax);
     // What killed writes of this file left beside it goes, swept off this thread: the
     // folder may be large or slow, and the window does not wait for it to be listed.
     sweepWriteLeftoversLater(path);

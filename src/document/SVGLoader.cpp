@@ -247,7 +247,8 @@ Loaded<std::vector<Polyline>> loadData(const QByteArray& bytes) {
 Loaded<std::vector<Polyline>> load(const QString& path) {
     QByteArray bytes;
     std::string error;
-    if (!readFileBounded(path, kMaxFileBytes, bytes, &error))
+    // Imported on the window's thread: a lease is waited for a short while only.
+    if (!readFileBounded(path, kMaxFileBytes, bytes, &error, kWindowLeaseWait))
         return Loaded<std::vector<Polyline>>::failure(QString::fromStdString(error));
     return loadData(bytes);
 }

@@ -52,7 +52,9 @@ SessionOnDisk::Ready SessionOnDisk::prepare(const QString& path) {
         // Read again: once it can be, it is a file this window did not restore (below).
         // Only whether it can be read counts, so with no room for its bytes only its start
         // is read.
-        if (const BoundedRead again = readBounded(path, 0); again.end == BoundedRead::End::unreadable) {
+        // On the window's thread: a lease is waited for a short while only.
+        if (const BoundedRead again = readBounded(path, 0, nullptr, kWindowLeaseWait);
+            again.end == BoundedRead::End::unreadable) {
             unreadable_ = again.error;
             return {unreadableSessionText(again.error), {}};
         }

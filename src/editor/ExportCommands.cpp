@@ -27,7 +27,7 @@ void saveSnapshot(ProjectModel& project, FilePanels& panels) {
     const auto path = panels.choosePNGSavePath(project, QStringLiteral("orvane.png"));
     if (!path) return;
     // The message names the file, as the SVG export's does.
-    tellExportWrite(project, writeFileAtomically(*path, *png), QStringLiteral("Could not save the picture: "));
+    tellExportWrite(project, writeExportFile(*path, *png), QStringLiteral("Could not save the picture: "));
 }
 
 void exportVideo(ProjectModel& project, FilePanels& panels) {

@@ -1,7 +1,9 @@
 #include "model/AtomicWrite.h"
 
 #include "model/FileFaults.h"
+#include "model/ShownText.h"
 #include "model/SystemError.h"
+#include "model/WriteFailure.h"
 #include "model/WriteLeftovers.h"
 
 #include <QDir>
@@ -68,6 +70,7 @@ int writePieces(int fd, std::span<const std::string_view> pieces) {
 // file the chain of links ends at. A link that leads nowhere or in a circle is refused:
 // there is no file to replace, and replacing the link would break it.
 bool resolveLinks(const QString& path, QString& resolved, std::string* error) {
+    const QString name = shownFileName(path);
     const QByteArray local = QFile::encodeName(path);
     struct stat st {};
     if (::lstat(local.constData(), &st) != 0 || !S_ISLNK(st.st_mode)) {
@@ -79,11 +82,11 @@ bool resolveLinks(const QString& path, QString& resolved, std::string* error) {
         const int err = errno;
         if (error) {
             if (err == ENOENT) {
-                *error = (QStringLiteral("it is a link that leads to no file (it points to ") +
-                          QFileInfo(path).symLinkTarget() + QStringLiteral(")"))
+                *error = (name + QStringLiteral(" is a link that leads to no file (it points to ") +
+                          boundedText(QFileInfo(path).symLinkTarget()) + QStringLiteral(")"))
                              .toStdString();
             } else {
-                *error = (QStringLiteral("it is a link that cannot be followed: ") + systemErrorText(err)).toStdString();
+                *error = (name + QStringLiteral(" is a link that cannot be followed: ") + systemErrorText(err)).toStdString();
             }
         }
         return false;
@@ -121,19 +124,65 @@ mode_t currentUmask() {
     return digits > 0 && (*line == '\n' || *line == '\0') ? (mask & 0777) : 077;
 }
 
-// Why the file at `path` may not be replaced, or empty when it may: only a regular file
-// (or no file at all) is replaced. Looked at, never opened: opening a named pipe without
-// a reader would wait for one for ever.
-QString refusalOfTarget(const QByteArray& path) {
+// Why the file at `path` (named `name` in messages, `target` for a test's faults) may
+// not be replaced, or empty when it may: only a regular file the user may write (or no
+// file at all) is replaced. Looked at, never opened: opening a named pipe without a
+// reader would wait for one for ever.
+QString refusalOfTarget(const QByteArray& path, const QString& name, const QString& target) {
     struct stat st {};
-    if (::lstat(path.constData(), &st) != 0 || S_ISREG(st.st_mode)) return {};
-    if (S_ISDIR(st.st_mode)) return QStringLiteral("it is a folder");
-    if (S_ISFIFO(st.st_mode)) return QStringLiteral("it is a named pipe, not a file");
-    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return QStringLiteral("it is a device, not a file");
-    if (S_ISSOCK(st.st_mode)) return QStringLiteral("it is a socket, not a file");
+    if (::lstat(path.constData(), &st) != 0) return {};
+    if (S_ISREG(st.st_mode)) return refusalOfUnwritable(path, st.st_uid, name, target);
+    if (S_ISDIR(st.st_mode)) return name + QStringLiteral(" is a folder");
+    if (S_ISFIFO(st.st_mode)) return name + QStringLiteral(" is a named pipe, not a file");
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return name + QStringLiteral(" is a device, not a file");
+    if (S_ISSOCK(st.st_mode)) return name + QStringLiteral(" is a socket, not a file");
     // Links were followed before: one here was put in the file's place meanwhile.
-    if (S_ISLNK(st.st_mode)) return QStringLiteral("it was replaced by a link while it was written");
-    return QStringLiteral("it is not a regular file");
+    if (S_ISLNK(st.st_mode)) return name + QStringLiteral(" was replaced by a link while it was written");
+    return name + QStringLiteral(" is not a regular file");
+}
+
+// Puts the finished file `temp` in the place of `to` (named `name`, `target` for a test's
+// faults): 0, or the error number with `refusal` set when what is there may not be
+// replaced. Where the system can swap two names at once, the new file and what is at `to`
+// change places, and what came out, which is what a rename would have replaced, is
+// looked at: a named pipe, a device, a folder or a file the user may not write put there
+// since the last look goes back, and nothing is replaced. Where it cannot (exFAT or FAT
+// through FUSE, some network shares), one rename: what was put there in the moment since
+// the last look is replaced, though never opened.
+int putInPlace(const QByteArray& temp, const QByteArray& to, const QString& name, const QString& target,
+               QString& refusal) {
+    for (int attempt = 0;; ++attempt) {
+        // Something keeps coming and going at `to`: no moment to look at it was found.
+        if (attempt == 8) return EAGAIN;
+        if (::renameat2(AT_FDCWD, temp.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) == 0) {
+            // What was at `to` is under the temporary name now.
+            refusal = refusalOfTarget(temp, name, target);
+            if (refusal.isEmpty()) {
+                ::unlink(temp.constData()); // the file replaced, which a rename would have dropped
+                return 0;
+            }
+            // Back where it was, and the new file, under the temporary name again, goes.
+            if (::renameat2(AT_FDCWD, temp.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) == 0) {
+                ::unlink(temp.constData());
+                return EEXIST;
+            }
+            // What came out is gone meanwhile (another program took it): there is nothing
+            // to put back, and the new file stays in the place.
+            refusal.clear();
+            return 0;
+        }
+        const int err = errno;
+        if (err == ENOENT) {
+            // Nothing at `to` (or the temporary file is gone: then this fails as well).
+            if (::renameat2(AT_FDCWD, temp.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) return 0;
+            if (errno == EEXIST) continue; // something came: swapped with, and looked at
+            if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
+        } else if (err != EINVAL && err != ENOSYS && err != EOPNOTSUPP) {
+            return err;
+        }
+        break;
+    }
+    return ::rename(temp.constData(), to.constData()) == 0 ? 0 : errno;
 }
 
 // Syncs the folder `folder`, so that a rename in it survives a power cut; 0 or the error
@@ -155,7 +204,8 @@ int syncFolder(const QString& folder) {
 // that a power cut cannot bring the old file back after the write was reported done. The
 // descriptor is closed, and when nothing was replaced the temporary file removed. Once
 // the rename is done the new file is in place whatever the folder's sync gives.
-WriteOutcome installReplacement(int fd, const QByteArray& temp, const QString& target, std::string* error) {
+WriteOutcome installReplacement(int fd, const QByteArray& temp, const QString& target, const QString& name,
+                                std::string* error) {
     const auto fail = [&](const QString& message) {
         if (error) *error = message.toStdString();
         return WriteOutcome::notReplaced;
@@ -166,47 +216,50 @@ WriteOutcome installReplacement(int fd, const QByteArray& temp, const QString& t
         return fail(message);
     };
     const QByteArray to = QFile::encodeName(target);
+    const QString folder = QFileInfo(target).absolutePath();
     // Asked again just before the rename: something other than a file may have been put
     // in the target's place while the bytes were written.
-    if (const QString refusal = refusalOfTarget(to); !refusal.isEmpty()) return abandon(refusal);
+    if (const QString refusal = refusalOfTarget(to, name, target); !refusal.isEmpty()) return abandon(refusal);
     struct stat old {};
     const mode_t mode = ::stat(to.constData(), &old) == 0 ? (old.st_mode & 07777) : (0666 & ~currentUmask());
-    if (::fchmod(fd, mode) != 0) return abandon(systemErrorText(errno));
-    if (::fsync(fd) != 0) return abandon(systemErrorText(errno));
+    if (::fchmod(fd, mode) != 0) return abandon(writeErrorText(name, folder, errno));
+    if (::fsync(fd) != 0) return abandon(writeErrorText(name, folder, errno));
     if (::close(fd) != 0) {
         const int err = errno;
         ::unlink(temp.constData());
-        return fail(systemErrorText(err));
+        return fail(writeErrorText(name, folder, err));
     }
-    if (::rename(temp.constData(), to.constData()) != 0) {
-        const int err = errno;
+    waitWhileReplaceHeld(target);
+    QString refusal;
+    if (const int err = putInPlace(temp, to, name, target, refusal); err != 0) {
         ::unlink(temp.constData());
-        return fail(systemErrorText(err));
+        return fail(refusal.isEmpty() ? writeErrorText(name, folder, err) : refusal);
     }
-    if (const int err = syncFolder(QFileInfo(target).absolutePath()); err != 0) {
-        if (error) *error = notDurableText(systemErrorText(err)).toStdString();
+    if (const int err = syncFolder(folder); err != 0) {
+        if (error) *error = notDurableText(name, systemErrorText(err)).toStdString();
         return WriteOutcome::notDurable;
     }
     return WriteOutcome::done;
 }
 
-// Why the folder a file is to be written in is not there: it, or a folder above it, is
-// something other than a folder (a file given as a folder), or it does not exist.
-QString missingFolderText(const QString& folder) {
+// Why the folder a file (`name`) is to be written in is not there: it, or a folder above
+// it, is something other than a folder (a file given as a folder), or it does not exist.
+QString missingFolderText(const QString& name, const QString& folder) {
+    const QString said = name + QStringLiteral(": ");
     // The nearest part of the path that is there tells which.
     for (QString part = folder;;) {
         struct stat st {};
         if (::stat(QFile::encodeName(part).constData(), &st) == 0) {
             if (S_ISDIR(st.st_mode)) break;
-            return part + QStringLiteral(" is not a folder");
+            return said + part + QStringLiteral(" is not a folder");
         }
         if (errno != ENOENT && errno != ENOTDIR)
-            return QStringLiteral("the folder ") + part + QStringLiteral(" cannot be reached: ") + systemErrorText(errno);
+            return said + QStringLiteral("the folder ") + part + QStringLiteral(" cannot be reached: ") + systemErrorText(errno);
         const QString up = QFileInfo(part).path();
         if (up == part) break;
         part = up;
     }
-    return QStringLiteral("the folder ") + folder + QStringLiteral(" does not exist");
+    return said + QStringLiteral("the folder ") + folder + QStringLiteral(" does not exist");
 }
 
 } // namespace
@@ -227,29 +280,25 @@ int copyFileInto(const QString& from, int to) {
     return err;
 }
 
-QString notDurableText(const QString& reason) {
-    return QStringLiteral("saved, but the folder could not be synced: ") + reason;
-}
-
 bool fileToReplace(const QString& path, QString& target, std::string* error) {
     if (!resolveLinks(path, target, error)) return false;
     target = QFileInfo(target).absoluteFilePath();
-    if (const QString refusal = refusalOfTarget(QFile::encodeName(target)); !refusal.isEmpty()) {
+    if (const QString refusal = refusalOfTarget(QFile::encodeName(target), shownFileName(path), target); !refusal.isEmpty()) {
         if (error) *error = refusal.toStdString();
         return false;
     }
     return true;
 }
 
-WriteOutcome commitReplacement(const QString& temporary, const QString& target, std::string* error) {
+WriteOutcome commitReplacement(const QString& temporary, const QString& target, const QString& name, std::string* error) {
     const QByteArray temp = QFile::encodeName(temporary);
     const int fd = ::open(temp.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) {
-        if (error) *error = systemErrorText(errno).toStdString();
+        if (error) *error = writeErrorText(name, QFileInfo(target).absolutePath(), errno).toStdString();
         ::unlink(temp.constData());
         return WriteOutcome::notReplaced;
     }
-    return installReplacement(fd, temp, target, error);
+    return installReplacement(fd, temp, target, name, error);
 }
 
 WriteOutcome replaceFileAtomically(const QString& path, QByteArrayView bytes, std::string* error) {
@@ -268,23 +317,26 @@ WriteOutcome replaceFileAtomically(const QString& path, std::span<const std::str
     if (!resolveLinks(path, resolved, error)) return WriteOutcome::notReplaced;
     const QFileInfo info(resolved);
     const QString folder = info.absolutePath();
-    if (!QFileInfo(folder).isDir()) return fail(missingFolderText(folder));
-    if (const QString refusal = refusalOfTarget(QFile::encodeName(info.absoluteFilePath())); !refusal.isEmpty())
+    const QString name = shownFileName(path);
+    if (!QFileInfo(folder).isDir()) return fail(missingFolderText(name, folder));
+    const QString target = info.absoluteFilePath();
+    if (const QString refusal = refusalOfTarget(QFile::encodeName(target), name, target); !refusal.isEmpty())
         return fail(refusal);
 
     // The new bytes go to a temporary file beside the target, and only then replace it.
-    // Each failure gives the system's own reason ("No space left on device"). The file is
-    // locked until it has been renamed: a sweep of killed writes' leftovers leaves it alone.
+    // Each failure gives the system's own reason ("No space left on device"), and says
+    // when the folder refused. The file is locked until it has been renamed (where the
+    // disk has locks): a sweep of killed writes' leftovers leaves it alone.
     WriteTemporary temporary;
-    if (!temporary.make(info.absoluteFilePath())) return fail(systemErrorText(temporary.error()));
+    if (!temporary.make(target)) return fail(writeErrorText(name, folder, temporary.error()));
     const QByteArray& temp = temporary.path();
     const int fd = temporary.takeDescriptor();
     if (const int err = writePieces(fd, pieces); err != 0) {
         ::close(fd);
         ::unlink(temp.constData());
-        return fail(systemErrorText(err));
+        return fail(writeErrorText(name, folder, err));
     }
-    return installReplacement(fd, temp, info.absoluteFilePath(), error);
+    return installReplacement(fd, temp, target, name, error);
 }
 
 } // namespace orvane

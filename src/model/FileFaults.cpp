@@ -45,11 +45,41 @@ ReadFault injectedReadFault(const QString& path) {
     return {faultIn(table, "read", path), faultIn(table, "hold", path)};
 }
 
-void waitWhileReadHeld(const QString& path, int seconds) {
+namespace {
+
+// Waits while the line of `operation` on `path` is in the table, `seconds` at most.
+void waitWhileInTable(const char* operation, const QString& path, int seconds) {
     if (seconds <= 0) return;
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (injectedFileFault("hold", path) != 0 && std::chrono::steady_clock::now() < until)
+    while (injectedFileFault(operation, path) != 0 && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+} // namespace
+
+void waitWhileReadHeld(const QString& path, int seconds) { waitWhileInTable("hold", path, seconds); }
+
+void waitWhileReplaceHeld(const QString& path) {
+    waitWhileInTable("hold-replace", path, injectedFileFault("hold-replace", path));
+}
+
+int injectedLockFault(const QByteArray& path) {
+    if (qEnvironmentVariableIsEmpty(fileFaultsVariable)) return 0;
+    const QByteArray table = faultTable();
+    const QByteArray wanted = QByteArrayLiteral("nolocks ");
+    for (const QByteArray& line : table.split('\n')) {
+        if (!line.startsWith(wanted)) continue;
+        const QByteArray rest = line.sliced(wanted.size());
+        const qsizetype space = rest.indexOf(' ');
+        if (space <= 0) continue;
+        QByteArray folder = rest.sliced(space + 1);
+        while (folder.size() > 1 && folder.endsWith('/')) folder.chop(1);
+        const bool under = folder == "/" || path == folder || path.startsWith(folder + '/');
+        bool ok = false;
+        const int error = rest.left(space).toInt(&ok);
+        if (under && ok && error > 0) return error;
+    }
+    return 0;
 }
 
 } // namespace orvane

@@ -34,4 +34,10 @@ FileVersion openFileVersion(int fd) {
     return versionOf(st);
 }
 
+bool isNamedFile(int fd, const QByteArray& path) {
+    struct stat opened {}, named {};
+    return fd >= 0 && ::fstat(fd, &opened) == 0 && ::lstat(path.constData(), &named) == 0 &&
+           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
 } // namespace orvane

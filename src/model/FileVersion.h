@@ -31,4 +31,8 @@ FileVersion currentFileVersion(const QString& path, int* error = nullptr);
 // cannot be looked at.
 FileVersion openFileVersion(int fd);
 
+// True while the file open at descriptor `fd` is the one named `path` (a local path;
+// a link there is not followed): the same device and inode.
+bool isNamedFile(int fd, const QByteArray& path);
+
 } // namespace orvane

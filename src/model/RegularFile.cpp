@@ -4,7 +4,9 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
+#include <thread>
 #include <utility>
 
 #include <fcntl.h>
@@ -13,7 +15,32 @@
 
 namespace orvane {
 
-RegularFile::RegularFile(const QString& path) {
+namespace {
+
+// Opens `path` without waiting for a writer (as a FIFO would have it), again and again
+// while a lease holds the file, `most` at most and until `cancel` is set: the
+// descriptor, or -1 with errno set.
+int openWithoutWaiting(const QByteArray& path, std::chrono::milliseconds most, const std::atomic<bool>* cancel) {
+    using Clock = std::chrono::steady_clock;
+    const auto until = Clock::now() + most;
+    auto pause = std::chrono::milliseconds(1);
+    for (;;) {
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        if (fd >= 0 || (errno != EWOULDBLOCK && errno != EAGAIN)) return fd;
+        // The first refusal asked the holder to let go; the file opens once it has.
+        const auto now = Clock::now();
+        if (now >= until || (cancel && cancel->load(std::memory_order_relaxed))) {
+            errno = EWOULDBLOCK;
+            return -1;
+        }
+        std::this_thread::sleep_for(std::min<Clock::duration>(pause, until - now));
+        pause = std::min(pause * 2, std::chrono::milliseconds(50));
+    }
+}
+
+} // namespace
+
+RegularFile::RegularFile(const QString& path, std::chrono::milliseconds leaseWait, const std::atomic<bool>* cancel) {
     const QByteArray local = QFile::encodeName(path);
     struct stat st {};
     // Looked at before it is opened: a FIFO or a device already there is never opened.
@@ -32,7 +59,7 @@ RegularFile::RegularFile(const QString& path) {
     }
     // Without waiting, should another kind of file have taken its place since; then the
     // descriptor tells what was opened.
-    const int fd = ::open(local.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    const int fd = openWithoutWaiting(local, leaseWait, cancel);
     if (fd < 0) {
         error_ = errno;
         return;

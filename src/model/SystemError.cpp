@@ -15,6 +15,8 @@ QString systemErrorText(int error) {
 
 QString fileErrorText(int error) {
     if (error == ENOENT || error == ENOTDIR) return QStringLiteral("the file does not exist");
+    if (error == EWOULDBLOCK)
+        return QStringLiteral("another program holds the file (a file server's lease) and has not let it go yet");
     return systemErrorText(error);
 }
 

@@ -12,8 +12,9 @@ namespace orvane {
 QString systemErrorText(int error);
 
 // Why a file could not be looked at (a failed stat or open): "the file does not exist"
-// where no file has that name, else the system's words ("Permission denied" for a folder
-// that cannot be entered, "File name too long").
+// where no file has that name, that a program holds it where a lease was not let go in
+// the time waited (model/RegularFile), else the system's words ("Permission denied" for
+// a folder that cannot be entered, "File name too long").
 QString fileErrorText(int error);
 
 } // namespace orvane

@@ -1,6 +1,8 @@
 #include "model/WriteLeftovers.h"
 
 #include "model/FileFaults.h"
+#include "model/FileLock.h"
+#include "model/FileVersion.h"
 
 #include <QDir>
 #include <QFile>
@@ -84,10 +86,11 @@ bool isClaimId(std::string_view id) {
     return true;
 }
 
-// Removes `name` in the folder `dir` when it is a leftover: checked on the open file (a
-// regular file of this user, last written before `olderThanNs`), locked so no writer holds
-// it, and still the same file under its name when it goes.
-bool removeIfLeftover(int dir, const char* name, std::int64_t olderThanNs) {
+// Removes `name` in the folder `dir` (at `folder`) when it is a leftover: checked on the
+// open file (a regular file of this user, last written before `olderThanNs`), locked so
+// no writer holds it, and still the same file under its name when it goes. A file whose
+// lock cannot be tested (a disk without locks) is never taken: a write may hold it.
+bool removeIfLeftover(int dir, const QByteArray& folder, const char* name, std::int64_t olderThanNs) {
     const int fd = ::openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
     bool removed = false;
@@ -95,7 +98,7 @@ bool removeIfLeftover(int dir, const char* name, std::int64_t olderThanNs) {
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) {
         const std::int64_t written = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
         struct stat named {};
-        if (written < olderThanNs && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        if (written < olderThanNs && lockFileNow(fd, folder + '/' + name) == 0 &&
             ::fstatat(dir, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == st.st_dev && named.st_ino == st.st_ino)
             removed = ::unlinkat(dir, name, 0) == 0;
     }
@@ -108,7 +111,7 @@ bool removeIfLeftover(const QByteArray& path, std::int64_t olderThanNs) {
     if (slash < 0) return false;
     const int dir = ::open(slash == 0 ? "/" : path.left(slash).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0) return false;
-    const bool removed = removeIfLeftover(dir, path.constData() + slash + 1, olderThanNs);
+    const bool removed = removeIfLeftover(dir, slash == 0 ? QByteArray("/") : path.left(slash), path.constData() + slash + 1, olderThanNs);
     ::close(dir);
     return removed;
 }
@@ -147,9 +150,10 @@ DIR* openListing(const char* folder) {
 int sweep(const std::string& folder, const std::string& name, std::int64_t olderThanNs) {
     DIR* dir = openListing(folder.c_str());
     if (dir == nullptr) return 0;
+    const QByteArray at = QByteArray::fromStdString(folder);
     int removed = 0;
     while (const dirent* entry = ::readdir(dir))
-        if (isLeftoverOf(entry->d_name, name) && removeIfLeftover(::dirfd(dir), entry->d_name, olderThanNs)) ++removed;
+        if (isLeftoverOf(entry->d_name, name) && removeIfLeftover(::dirfd(dir), at, entry->d_name, olderThanNs)) ++removed;
     ::closedir(dir);
     return removed;
 }
@@ -215,12 +219,15 @@ void WriteTemporary::drop() {
 }
 
 int WriteTemporary::lockMade(const QString& faultPath) {
-    if (const int fault = injectedFileFault("lock", faultPath)) return fault;
     // Locked on a description of its own: closing the writing descriptor before the
     // rename must not unlock it.
     lock_ = ::open(path_.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (lock_ < 0) return errno;
-    if (::flock(lock_, LOCK_EX | LOCK_NB) != 0) return errno;
+    int refused = injectedFileFault("lock", faultPath);
+    if (refused == 0) refused = lockFileNow(lock_, path_);
+    // On a disk without locks the write goes on unlocked: no sweep takes a file whose
+    // lock it cannot test, so there the lock protects nothing that is not kept anyway.
+    if (refused != 0 && !noLocksHere(refused)) return refused;
     // A sweep may have taken the file between its making and the lock (it locks what it
     // removes): then what is locked is no longer the file made, or no longer named.
     struct stat made {}, locked {};
@@ -231,10 +238,7 @@ int WriteTemporary::lockMade(const QString& faultPath) {
 
 void WriteTemporary::abandonMade() {
     // The name goes only while it is still the file made here.
-    struct stat made {}, named {};
-    if (fd_ >= 0 && ::fstat(fd_, &made) == 0 && ::lstat(path_.constData(), &named) == 0 && made.st_dev == named.st_dev &&
-        made.st_ino == named.st_ino)
-        ::unlink(path_.constData());
+    if (isNamedFile(fd_, path_)) ::unlink(path_.constData());
     drop();
 }
 
@@ -253,6 +257,10 @@ bool WriteTemporary::adopt(int fd, QByteArray path, const QString& faultPath) {
 
 bool WriteTemporary::make(const QString& target) {
     drop();
+    if (const int fault = injectedFileFault("write", target)) {
+        error_ = fault;
+        return false;
+    }
     const QFileInfo info(target);
     const QByteArray name = QFile::encodeName(info.fileName());
     const std::string_view stem = stemOf(std::string_view(name.constData(), static_cast<std::size_t>(name.size())));
@@ -356,9 +364,12 @@ bool LeftoverClaim::make(const QString& folder, const QString& id, const QString
         return false;
     }
     // A start removing stale claims may have taken this one between its creation and the
-    // lock: then the file is gone or locked by it, and the claim is not made.
+    // lock: then the file is gone or locked by it, and the claim is not made. On a disk
+    // without locks the claim is made unlocked, and no start takes it (nor its files).
     struct stat st {};
-    error_ = ::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &st) != 0 ? errno : st.st_nlink == 0 ? EWOULDBLOCK : 0;
+    error_ = lockFileNow(fd, path);
+    if (noLocksHere(error_)) error_ = 0;
+    if (error_ == 0) error_ = ::fstat(fd, &st) != 0 ? errno : st.st_nlink == 0 ? EWOULDBLOCK : 0;
     if (error_ != 0) {
         ::close(fd);
         return false;
@@ -399,7 +410,8 @@ void removeUnclaimedLeftovers(const QString& folder) {
         if (id.empty()) continue;
         const int fd = ::openat(dfd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
         if (fd < 0) continue;
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) { // a running write's
+        // A running write's, or one whose lock cannot be tested: it stays.
+        if (lockFileNow(fd, local + '/' + QByteArray::fromStdString(name)) != 0) {
             ::close(fd);
             continue;
         }
@@ -426,7 +438,7 @@ void removeUnclaimedLeftovers(const QString& folder) {
         struct stat st {};
         if (::fstatat(dfd, (std::string(kMark) + id + std::string(claimEnding)).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
             continue;
-        removeIfLeftover(dfd, name.c_str(), std::numeric_limits<std::int64_t>::max());
+        removeIfLeftover(dfd, local, name.c_str(), std::numeric_limits<std::int64_t>::max());
     }
     ::closedir(dir);
 }

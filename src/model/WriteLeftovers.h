@@ -18,7 +18,8 @@
 //
 // A leftover goes only when it surely is nobody's write in progress: a regular file (no
 // link) of this user, not locked, and for a sweep beside a file, last written before this
-// process started.
+// process started. On a disk without locks (model/FileLock) writes go on unlocked, and
+// nothing there is removed, since no lock can be tested.
 
 #include <QByteArray>
 #include <QString>
@@ -40,9 +41,10 @@ bool isWriteLeftoverName(const QString& name, const QString& fileName);
 
 // The temporary file of one write of `target` (the file a write replaces, links already
 // followed): made new in the target's folder under a name of the mark, and locked until
-// this goes, so no sweep takes it while the write runs. A file that cannot be locked is
-// no temporary: it is removed again and the making fails. It never removes the file it
-// made: the write renames it or removes it.
+// this goes, so no sweep takes it while the write runs. A file that a sweep took before
+// it was locked is given up for another name; one whose lock fails for another reason
+// than a disk without locks is removed again and the making fails. It never removes the
+// file it made: the write renames it or removes it.
 class WriteTemporary {
 public:
     WriteTemporary() = default;

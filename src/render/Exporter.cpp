@@ -9,6 +9,7 @@
 #include "model/ShownText.h"
 #include "model/ProjectModel.h"
 #include "model/SystemError.h"
+#include "model/WriteFailure.h"
 #include "model/WriteLeftovers.h"
 #include "sound/Audio.h"
 #include "sound/MediaFiles.h"
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
 
@@ -109,8 +111,7 @@ private:
         // symbolic link is written through, the partial movie beside the file it leads to.
         std::string why;
         if (!fileToReplace(path_, target_, &why)) {
-            fail(kFailed + QStringLiteral("Cannot write \u201C%1\u201D: %2.")
-                               .arg(shownFileName(path_), boundedText(QString::fromStdString(why), kReasonTextMax)));
+            fail(kFailed + boundedText(QString::fromStdString(why), kReasonTextMax) + QLatin1Char('.'));
             return end();
         }
         // The partial movie is made beside the file it replaces, named and locked as every
@@ -121,8 +122,8 @@ private:
         // destination then removes what a kill left.
         partialFile_ = std::make_unique<WriteTemporary>();
         if (!partialFile_->make(target_)) {
-            fail(kFailed + QStringLiteral("Cannot create the movie file \u201C%1\u201D: %2.")
-                               .arg(shownFileName(path_), systemErrorText(partialFile_->error())));
+            fail(kFailed + writeErrorText(shownFileName(path_), QFileInfo(target_).absolutePath(), partialFile_->error()) +
+                 QLatin1Char('.'));
             return end();
         }
         ::close(partialFile_->takeDescriptor());
@@ -286,7 +287,7 @@ private:
             if (::close(fd) != 0 && err == 0) err = errno;
         }
         if (err != 0) {
-            fail(kFailed + QStringLiteral("Cannot write \u201C%1\u201D: %2.").arg(shownFileName(path_), systemErrorText(err)));
+            fail(kFailed + writeErrorText(shownFileName(path_), QFileInfo(target_).absolutePath(), err) + QLatin1Char('.'));
         } else {
             fail(kWithoutSound + why);
             if (!cancelled()) commit();
@@ -299,19 +300,18 @@ private:
     // text says so too (after what it says already).
     void commit() {
         std::string why;
-        const WriteOutcome outcome = commitReplacement(partial_, target_, &why);
+        const WriteOutcome outcome = commitReplacement(partial_, target_, shownFileName(path_), &why);
         partial_.clear(); // renamed, or removed when nothing was replaced
-        const QString reason = boundedText(QString::fromStdString(why), kReasonTextMax);
+        const QString said = boundedText(QString::fromStdString(why), kReasonTextMax);
         switch (outcome) {
         case WriteOutcome::done: return;
         case WriteOutcome::notDurable: {
-            const QString note = shownFileName(path_) + QLatin1Char(' ') + reason;
-            const std::optional<QString> said = project_ ? project_->exportError() : std::nullopt;
-            return fail(said ? *said + QLatin1Char('\n') + note : note);
+            const std::optional<QString> before = project_ ? project_->exportError() : std::nullopt;
+            return fail(before ? *before + QLatin1Char('\n') + said : said);
         }
         case WriteOutcome::notReplaced: break;
         }
-        fail(kFailed + QStringLiteral("Cannot write \u201C%1\u201D: %2.").arg(shownFileName(path_), reason));
+        fail(kFailed + said + QLatin1Char('.'));
     }
 
     void removeLeftovers() {

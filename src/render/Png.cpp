@@ -44,31 +44,11 @@ QByteArray encodePNG(const QImage& image) {
     return bytes;
 }
 
-FileWrite writeFileAtomically(const QString& path, const QByteArray& bytes) {
-    std::string error;
-    const WriteOutcome outcome = replaceFileAtomically(path, QByteArrayView(bytes), &error);
-    switch (outcome) {
-    case WriteOutcome::done: return {outcome, {}};
-    case WriteOutcome::notDurable: return {outcome, path + QLatin1Char(' ') + QString::fromStdString(error)};
-    case WriteOutcome::notReplaced: break;
-    }
-    return {outcome, QStringLiteral("could not write %1: %2").arg(path, QString::fromStdString(error))};
-}
-
-bool tellExportWrite(ProjectModel& project, const FileWrite& written, const QString& failed) {
-    switch (written.outcome) {
-    case WriteOutcome::done: return true;
-    case WriteOutcome::notDurable: project.setExportError(boundedText(written.message, kReasonTextMax)); return true;
-    case WriteOutcome::notReplaced: break;
-    }
-    project.setExportError(failed + boundedText(written.message, kReasonTextMax));
-    return false;
-}
-
 FileWrite writePNG(const QString& path, const QImage& image) {
     const QByteArray bytes = encodePNG(image);
-    if (bytes.isEmpty()) return {WriteOutcome::notReplaced, QStringLiteral("could not encode the image of %1 as PNG").arg(path)};
-    return writeFileAtomically(path, bytes);
+    if (bytes.isEmpty())
+        return {WriteOutcome::notReplaced, shownFileName(path) + QStringLiteral(": the image cannot be encoded as PNG")};
+    return writeExportFile(path, bytes);
 }
 
 } // namespace orvane

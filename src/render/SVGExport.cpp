@@ -2,7 +2,7 @@
 
 #include "Frame.h"
 #include "Placement.h"
-#include "Png.h"
+#include "ExportFile.h"
 #include "model/Guides.h"
 #include "model/Numeric.h"
 #include "model/Presets.h"
@@ -271,7 +271,7 @@ QString make(ProjectModel& project, double time, const Options& options) {
 
 bool save(ProjectModel& project, const QString& path, const Options& options) {
     const QString text = make(project, project.time(), options);
-    return tellExportWrite(project, writeFileAtomically(path, text.toUtf8()), QStringLiteral("Could not save the SVG: "));
+    return tellExportWrite(project, writeExportFile(path, text.toUtf8()), QStringLiteral("Could not save the SVG: "));
 }
 
 } // namespace orvane::SVGExport

@@ -3,6 +3,7 @@
 #include "Groups.h"
 
 #include "document/SVGLoader.h"
+#include "model/AtomicWrite.h"
 #include "model/Engine.h"
 #include "model/Guides.h"
 #include "model/Numeric.h"
@@ -10,7 +11,6 @@
 #include "model/ProjectModel.h"
 #include "render/Frame.h"
 #include "render/Placement.h"
-#include "render/Png.h"
 
 #include <algorithm>
 #include <cmath>
@@ -124,7 +124,7 @@ void guideChecks(Context& cx) {
         "<svg xmlns=\"http://www.w3.org/2000/svg\"><path d=\"M0 0 L200 0 L200 100 L0 100 Z\"/>"
         "<path d=\"M0 0 L5 5\"/></svg>";
     const QString path = cx.file(QStringLiteral("test.svg"));
-    (void)writeFileAtomically(path, svg);
+    (void)replaceFileAtomically(path, svg, nullptr);
     const auto guide = SVGLoader::loadGuide(path);
     if (!guide) {
         // Without a guide there is no curve on it to check.

@@ -3,10 +3,10 @@
 #include "Groups.h"
 
 #include "document/Snapshot.h"
+#include "model/AtomicWrite.h"
 #include "model/ProjectModel.h"
 #include "render/Exporter.h"
 #include "render/Frame.h"
-#include "render/Png.h"
 #include "render/SVGExport.h"
 #include "sound/AudioLinks.h"
 #include "sound/SampleAudio.h"
@@ -191,7 +191,7 @@ void svgChecks(Context& cx) {
     for (int i = 0; i <= 100; ++i) line.push_back({static_cast<double>(i), 2.0 * i});
     cx.check("svg drops points on a straight line", SVGExport::simplify(line, 0.1).size() == 2);
 
-    (void)writeFileAtomically(cx.file(QStringLiteral("lines.svg")), text.toUtf8());
+    (void)replaceFileAtomically(cx.file(QStringLiteral("lines.svg")), text.toUtf8(), nullptr);
 }
 
 } // namespace

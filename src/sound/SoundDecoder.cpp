@@ -209,11 +209,15 @@ private:
     // found. When a version is asked for, it must be the one opened.
     bool open() {
         const SoundLimits& limits = request_.limits;
-        // Never a device or a pipe, not even one swapped in at the last moment.
-        file_ = RegularFile(path_);
-        if (!file_.isOpen())
+        // Never a device or a pipe, not even one swapped in at the last moment. A file a
+        // server holds under a lease is waited for until it lets go, or the load is given up.
+        file_ = RegularFile(path_, kLeaseWait, request_.cancel);
+        if (!file_.isOpen()) {
+            if (request_.cancel != nullptr && request_.cancel->load(std::memory_order_relaxed))
+                return refuse(failure(path_, "loading it was given up"));
             return refuse(failure(path_, file_.notRegular() ? QStringLiteral("it is not a regular file")
                                                             : fileErrorText(file_.error())));
+        }
         result_.version = file_.version();
         if (request_.version.exists() && result_.version != request_.version)
             return refuse(failure(path_, "it has changed since it was loaded"));

@@ -102,10 +102,11 @@ TEST_F(NoDisplay, EveryCommandLineEndsWithAStatusAndSaysWhatItDid) {
         // Errors name the path they concern.
         {{"--frame", ""}, 1, "error: cannot write \"\": the path is empty\n", ""},
         {{"--frame", "/proc/x.png"}, 1, "error: cannot write \"/proc/x.png\": ", "", true},
-        {{"--frame", "a-file/a.png"}, 1, "error: cannot write \"a-file/a.png\": " + file + " is not a folder\n", ""},
-        {{"--frame", "a-file/deeper/a.png"}, 1, "error: cannot write \"a-file/deeper/a.png\": " + file + " is not a folder\n", ""},
+        {{"--frame", "a-file/a.png"}, 1, "error: cannot write \"a-file/a.png\": a.png: " + file + " is not a folder\n", ""},
+        {{"--frame", "a-file/deeper/a.png"}, 1,
+         "error: cannot write \"a-file/deeper/a.png\": a.png: " + file + " is not a folder\n", ""},
         {{"--frame", "missing/a.png"}, 1,
-         "error: cannot write \"missing/a.png\": the folder " + dir.filePath("missing") + " does not exist\n", ""},
+         "error: cannot write \"missing/a.png\": a.png: the folder " + dir.filePath("missing") + " does not exist\n", ""},
         // A self-test folder that cannot be made fails once, before any check.
         {{"--selftest", file + "/inside"}, 1, "error: cannot use the folder \"" + file + "/inside\": ", "", true},
         {{"--selftest", file}, 1, "error: cannot use the folder \"" + file + "\": it is not a folder\n", ""},

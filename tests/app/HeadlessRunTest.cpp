@@ -1,5 +1,8 @@
 // Runs the real executable the way a user or a script would.
+#include "FileBytes.h"
 #include "FileFaultTable.h"
+#include "HeldLease.h"
+#include "NoLocksRun.h"
 #include "NotAFile.h"
 #include "model/ScreenLook.h"
 #include "model/ShownText.h"
@@ -13,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <cmath>
 
 #include <sched.h>
 
@@ -25,8 +29,10 @@ struct Result {
 };
 
 // processors: how many processors the program may run on (0: as many as this test may).
-Result runOrvane(const QStringList& args, const QString& dir, int processors = 0) {
+Result runOrvane(const QStringList& args, const QString& dir, int processors = 0,
+                 const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
     QProcess p;
+    p.setProcessEnvironment(env);
     p.setWorkingDirectory(dir);
     if (processors > 0) {
         cpu_set_t allowed, chosen;
@@ -37,6 +43,17 @@ Result runOrvane(const QStringList& args, const QString& dir, int processors = 0
         p.setChildProcessModifier([chosen] { sched_setaffinity(0, sizeof chosen, &chosen); });
     }
     p.start(QStringLiteral(ORVANE_EXE), args);
+    p.waitForFinished(120000);
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), p.readAllStandardError()};
+}
+
+// The program run in `dir` with `flag` and a value the shell makes with printf from
+// `printed`: bytes no text argument can carry, such as 0x80 ("\\200").
+Result runWithBytes(const QString& dir, const QString& flag, const QString& printed) {
+    QProcess p;
+    p.setWorkingDirectory(dir);
+    p.start(QStringLiteral("/bin/sh"),
+            {QStringLiteral("-c"), QStringLiteral("exec \"$0\" %1 \"$(printf '%2')\"").arg(flag, printed), QStringLiteral(ORVANE_EXE)});
     p.waitForFinished(120000);
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), p.readAllStandardError()};
 }
@@ -139,7 +156,7 @@ TEST_F(Headless, AFrameOntoWhatIsNotAFileLeavesItAsItWas) {
         ASSERT_TRUE(node.make(dir.filePath(name), why)) << why;
         const Result r = runOrvane({"--frame", name}, dir.path());
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.out, QStringLiteral("error: cannot write \"%1\": it is %2, not a file\n").arg(name, QString::fromUtf8(node.what)));
+        EXPECT_EQ(r.out, QStringLiteral("error: cannot write \"%1\": %1 is %2, not a file\n").arg(name, QString::fromUtf8(node.what)));
         EXPECT_TRUE(node.stillThere(dir.filePath(name)));
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size(),
@@ -152,24 +169,73 @@ TEST_F(Headless, AFrameOntoWhatIsNotAFileLeavesItAsItWas) {
 // typed, each byte shown.
 TEST_F(Headless, AFrameNamedWithBytesThatAreNotUtf8IsRefused) {
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("dir")));
-    const QString lookalike = dir.filePath(QStringLiteral("dir/\uFFFD.png"));
-    {
-        QFile f(lookalike);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("mine");
-    }
-    QProcess p;
-    p.setWorkingDirectory(dir.path());
-    // The shell makes the byte 0x80, which no text argument can carry.
-    p.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exec \"$0\" --frame \"$(printf 'dir/\\200.png')\""),
-                                        QStringLiteral(ORVANE_EXE)});
-    ASSERT_TRUE(p.waitForFinished(120000));
-    EXPECT_EQ(p.exitCode(), 1);
-    EXPECT_EQ(p.readAllStandardOutput(),
-              QByteArray("error: cannot write \"dir/\\x80.png\": its name is not UTF-8 text, which Orvane cannot keep\n"));
+    const QString lookalike = writeFileBytes(dir.filePath(QStringLiteral("dir/\uFFFD.png")), "mine");
+    const Result r = runWithBytes(dir.path(), QStringLiteral("--frame"), QStringLiteral("dir/\\200.png"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "error: cannot write \"dir/\\x80.png\": its name is not UTF-8 text, which Orvane cannot keep\n");
     EXPECT_EQ(QDir(dir.filePath(QStringLiteral("dir"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{QStringLiteral("\uFFFD.png")});
     QFile f(lookalike);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("mine"));
+}
+
+// On a disk without locks (every lock the program asks for refused, as NFS without its
+// lock service refuses them), a frame is written all the same: the lock of its temporary
+// file protects nothing there.
+TEST_F(Headless, AFrameIsWrittenWhereNoLockCanBeHad) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    refuseEveryLock(env);
+    const Result r = runOrvane({"--frame", "x.png", "--canvas", "640x360"}, dir.path(), 0, env);
+    EXPECT_EQ(r.status, 0) << r.out.toStdString();
+    EXPECT_EQ(r.out, "wrote x.png (640x360)\n");
+    EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+    EXPECT_EQ(QImage(dir.filePath(QStringLiteral("x.png"))).size(), QSize(640, 360));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"x.png"});
+}
+
+// A sound that a file server holds under a lease loads once the server lets go, where an
+// opening that does not wait is refused meanwhile.
+TEST_F(Headless, ASoundUnderALeaseLoadsOnceTheLeaseIsLetGo) {
+    const QString sound = dir.filePath(QStringLiteral("beat.wav"));
+    {
+        QFile wav(sound);
+        ASSERT_TRUE(wav.open(QIODevice::WriteOnly));
+        // One second of a 440 Hz tone, 16-bit mono at 8 kHz.
+        QByteArray data;
+        for (int i = 0; i < 8000; ++i) {
+            const auto v = static_cast<qint16>(8000.0 * std::sin(2 * 3.14159265358979 * 440.0 * i / 8000.0));
+            data.append(static_cast<char>(v & 0xff)).append(static_cast<char>((v >> 8) & 0xff));
+        }
+        const auto le32 = [](quint32 v) { return QByteArray(reinterpret_cast<const char*>(&v), 4); };
+        const auto le16 = [](quint16 v) { return QByteArray(reinterpret_cast<const char*>(&v), 2); };
+        wav.write("RIFF" + le32(36 + static_cast<quint32>(data.size())) + "WAVEfmt " + le32(16) + le16(1) + le16(1) +
+                  le32(8000) + le32(16000) + le16(2) + le16(16) + "data" + le32(static_cast<quint32>(data.size())) + data);
+    }
+    const HeldLease lease(sound, {});
+    if (!lease.ok()) GTEST_SKIP() << "no lease can be taken here: " << lease.why();
+    const Result r = runOrvane({"--frame", "x.png", "--audio", "beat.wav"}, dir.path());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "wrote x.png (1080x1080)\n");
+    EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+    EXPECT_TRUE(lease.wasAsked());
+}
+
+// The self test's folder named with bytes that are not UTF-8 is refused before anything
+// is made, as every output's name is: its checks would write their files into the folder
+// of the name with a replacement character, a user's perhaps, which stays as it was.
+TEST_F(Headless, ASelfTestFolderNamedWithBytesThatAreNotUtf8IsRefusedBeforeAnythingIsMade) {
+    const QString lookalike = dir.filePath(QStringLiteral("st\uFFFDdir"));
+    ASSERT_TRUE(QDir().mkpath(lookalike));
+    writeFileBytes(lookalike + QStringLiteral("/roundtrip.orvane"), "mine");
+    const Result r = runWithBytes(dir.path(), QStringLiteral("--selftest"), QStringLiteral("st\\200dir"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "error: cannot use the folder \"st\\x80dir\": its name is not UTF-8 text, which Orvane cannot keep\n");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("st\uFFFDdir")});
+    EXPECT_EQ(QDir(lookalike).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("roundtrip.orvane")});
+    QFile f(lookalike + QStringLiteral("/roundtrip.orvane"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("mine"));
 }
@@ -184,6 +250,6 @@ TEST_F(Headless, AFrameWhoseFolderCannotBeSyncedIsWrittenAndSaysSo) {
     const Result r = runOrvane({"--frame", "x.png", "--canvas", "640x360"}, dir.path());
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "wrote x.png (640x360)\n");
-    EXPECT_EQ(r.err, QByteArray("warning: \"x.png\" saved, but the folder could not be synced: Input/output error\n"));
+    EXPECT_EQ(r.err, QByteArray("warning: x.png saved, but the folder could not be synced: Input/output error\n"));
     EXPECT_EQ(QImage(dir.filePath(QStringLiteral("x.png"))).size(), QSize(640, 360));
 }

@@ -9,6 +9,7 @@
 // their files over once it runs again. Each test runs in a home of its own.
 #include "ChildHome.h"
 #include "FileFaultTable.h"
+#include "NoLocksRun.h"
 #include "WindowedChild.h"
 #include "XServer.h"
 
@@ -362,4 +363,26 @@ TEST_F(OneWindowPerSession, ManyStartsAgainstAStoppedWindowHandEveryFileOverOnce
     EXPECT_TRUE(first->running());
     x->requestClose(window);
     EXPECT_TRUE(first->exitedCleanly(30000)) << first->errors().toStdString();
+}
+
+// A session on a disk without locks (every lock the program asks for refused, as NFS
+// without its lock service refuses them): the window runs, keeps the session, says once
+// that it keeps it without the lock, and a later start hands its file over to it through
+// its socket, so there is one window all the same.
+TEST_F(OneWindowPerSession, OnADiskWithoutLocksTheWindowKeepsTheSessionAndTakesLaterStarts) {
+    refuseEveryLock(settings);
+    auto a = start(QString());
+    const std::uint32_t window = windowTitled(*a, "Untitled");
+    ASSERT_NE(window, 0u) << a->errors().toStdString();
+    auto b = start(QString(), {"Spiral.orvane"});
+    EXPECT_TRUE(b->exitedCleanly()) << "a second window on one session file: " << b->errors().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return x->title(window) == shownTitle("Spiral"); }, 20000))
+        << x->title(window).toStdString();
+    x->requestClose(window);
+    EXPECT_TRUE(a->exitedCleanly()) << a->errors().toStdString();
+    const QString said = a->errors();
+    EXPECT_EQ(said.count(QStringLiteral("writes the session file without its lock")), 1) << said.toStdString();
+    const auto session = orvane::readSessionFile(home.sessionFile());
+    ASSERT_TRUE(session.ok()) << session.error;
+    EXPECT_EQ(session.value->filePath, std::optional<QString>(dir.filePath("Spiral.orvane")));
 }

@@ -209,7 +209,7 @@ TEST_F(SessionWindow, QuittingWhileTheSessionCannotBeWrittenSaysSoOnTheTerminal)
     EXPECT_TRUE(program->exitedCleanly());
     const QString errors = program->errors();
     EXPECT_TRUE(errors.contains(QStringLiteral("The session could not be written in \u201C") + sessionFolder +
-                                QStringLiteral("\u201D (No space left on device)")))
+                                QStringLiteral("\u201D (session.json: No space left on device)")))
         << errors.toStdString();
     EXPECT_TRUE(errors.contains("the work of this window is not kept.")) << errors.toStdString();
     EXPECT_FALSE(QFile::exists(home.sessionFile()));

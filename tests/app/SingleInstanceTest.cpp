@@ -161,6 +161,33 @@ TEST_F(InstanceLock, WhereNoLockCanBeTakenTheStartRunsWithoutOneAndSaysWhy) {
     }
 }
 
+// On a disk without locks (NFS without its lock service) the lock file opens but no lock
+// can be had: the start runs as the instance without one and says why, writes the
+// session, and later starts reach it through its socket all the same. Once the disk has
+// locks again, the instance takes its lock at the next session write.
+TEST_F(InstanceLock, OnADiskWithoutLocksTheStartIsTheInstanceWithoutOne) {
+    FileFaultTable faults(folder + "/faults");
+    faults.useHere();
+    faults.fail("nolocks", ENOLCK, folder);
+    SingleInstance instance;
+    ASSERT_EQ(instance.start({}, {}, lock), SingleInstance::Start::withoutLocks);
+    EXPECT_EQ(instance.reason(), QStringLiteral("the session file's folder has no locks (No locks available)"));
+    EXPECT_TRUE(instance.keepLock()) << "the session is written";
+    HandedFiles received;
+    ASSERT_TRUE(instance.listen([&](const HandedFiles& files) { received = files; }));
+    auto later = startLater({"/a.orvane"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ready(later); }, 10000));
+    EXPECT_EQ(later.get(), SingleInstance::Start::handedOver);
+    EXPECT_EQ(received, HandedFiles({"/a.orvane"}));
+
+    faults.clear();
+    EXPECT_TRUE(instance.keepLock());
+    const int probe = ::open(QFile::encodeName(lock).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(probe, 0);
+    EXPECT_NE(::flock(probe, LOCK_EX | LOCK_NB), 0) << "the instance holds the lock now";
+    ::close(probe);
+}
+
 namespace {
 
 // A connection to the unix socket at `path` that does not wait: 0 once it is made (the

@@ -1,14 +1,18 @@
 // However many starts wait for the running window at once, one note shows at a time: the
 // start holding the note's lock shows it, the others wait without one and every one says
 // on the terminal that it waits; when the start showing the note leaves, a waiting one
-// takes the note over.
+// takes the note over, and once the last one leaves, its lock's file is gone. On a disk
+// without locks every waiting start shows its own.
 #include "app/StartNotes.h"
 
+#include "FileFaultTable.h"
 #include "TestApp.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QMessageBox>
 
 #include <memory>
@@ -46,4 +50,36 @@ TEST(WaitingNote, OneNoteShowsAtATimeWhateverTheNumberOfWaitingStarts) {
     EXPECT_EQ(notesShown(), 1);
     starts.clear();
     EXPECT_EQ(notesShown(), 0);
+    EXPECT_FALSE(QFileInfo::exists(lock)) << "the note's lock is gone with the waiting starts";
+
+    // A start that waited before, while another showed the note, holds the file that the
+    // one before removed: it takes the note with a file of its own, found by every start.
+    auto early = std::make_unique<WaitingNote>(lock);
+    auto shown = std::make_unique<WaitingNote>(lock);
+    EXPECT_TRUE(shown->update(sentence));
+    EXPECT_TRUE(early->update(sentence));
+    EXPECT_EQ(notesShown(), 1);
+    shown.reset();
+    EXPECT_TRUE(early->update(sentence));
+    EXPECT_EQ(notesShown(), 1);
+    auto after = std::make_unique<WaitingNote>(lock);
+    EXPECT_TRUE(after->update(sentence));
+    EXPECT_EQ(notesShown(), 1) << "the file of the note shown is the one under its name";
+    early.reset();
+    after.reset();
+    EXPECT_FALSE(QFileInfo::exists(lock));
+}
+
+TEST(WaitingNote, OnADiskWithoutLocksEveryStartShowsItsOwn) {
+    const QString folder = QString::fromStdString((orvaneTestRoot() / "unlocked").string());
+    ASSERT_TRUE(QDir().mkpath(folder));
+    FileFaultTable faults(folder + "/faults");
+    faults.useHere();
+    faults.fail("nolocks", ENOLCK, folder);
+    const QString lock = folder + "/session.json.lock.note";
+    const QString sentence = QStringLiteral("Orvane is already running; waiting for it to answer\u2026");
+    WaitingNote one(lock), two(lock);
+    EXPECT_TRUE(one.update(sentence));
+    EXPECT_TRUE(two.update(sentence));
+    EXPECT_EQ(notesShown(), 2);
 }

@@ -19,17 +19,23 @@
 #include <csignal>
 #include <cstdint>
 #include <memory>
+#include <optional>
+
+#include <grp.h>
+#include <sys/prctl.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 class WindowedChild {
 public:
     // `platform`: the Qt platform (empty: the display's own); `runtime`: XDG_RUNTIME_DIR
     // (empty: the home's); `executable`: another program in Orvane's place; `settings`:
-    // variables set in the program's environment besides (QT_SCALE_FACTOR, ...).
+    // variables set in the program's environment besides (QT_SCALE_FACTOR, ...); `user`:
+    // another user the program runs as (this process must be root).
     WindowedChild(const ChildHome& home, const QString& display, const QString& dir, const QStringList& args,
                   const QString& platform = {}, const QString& runtime = {},
                   const QString& executable = QStringLiteral(ORVANE_EXE),
-                  const QProcessEnvironment& settings = QProcessEnvironment()) {
+                  const QProcessEnvironment& settings = QProcessEnvironment(), std::optional<uid_t> user = std::nullopt) {
         QProcessEnvironment env = home.environment();
         for (const QString& name : settings.keys()) env.insert(name, settings.value(name));
         env.insert("DISPLAY", display);
@@ -39,7 +45,8 @@ public:
         env.remove("WAYLAND_DISPLAY");
         process_.setProcessEnvironment(env);
         process_.setWorkingDirectory(dir);
-        dieWithParent(process_);
+        if (user) runAs(process_, *user);
+        else dieWithParent(process_);
         process_.start(executable, args);
         process_.waitForStarted(5000);
     }
@@ -63,6 +70,16 @@ public:
     QString errors() { return QString::fromLocal8Bit(process_.readAllStandardError()); }
     // Whether the program holds the file at `path` open now (its descriptors, as the
     // system lists them).
+    // Makes `process` run as `user` (and that user's group of the same number, with no
+    // other groups), dying with this process as dieWithParent has it.
+    static void runAs(QProcess& process, uid_t user) {
+        process.setChildProcessModifier([user] {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0) ::_exit(127);
+            // After the change of user: a change of credentials clears it.
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        });
+    }
+
     bool holdsOpen(const QString& path) const {
         const QString wanted = QFileInfo(path).canonicalFilePath();
         const QString fds = QStringLiteral("/proc/%1/fd").arg(pid());

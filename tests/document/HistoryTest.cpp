@@ -458,7 +458,7 @@ TEST_F(HistoryTest, AFailedSessionWriteIsReportedAndTriedAgainUntilOneSucceeds) 
     start();
     first().setR0(5);
     history->housekeeping(false);
-    EXPECT_EQ(history->sessionError(), "cannot create the folder " + blocked.toStdString());
+    EXPECT_EQ(history->sessionError(), "session.json: cannot create the folder " + blocked.toStdString());
     EXPECT_EQ(history->sessionFolder(), blocked);
     EXPECT_EQ(reports, 1);
     EXPECT_TRUE(history->needsAutosave()) << "the write stays pending";

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -82,7 +83,7 @@ TEST_F(SaveFailure, AnInjectedWriteFailureGivesTheSystemsReason) {
     rlimit tight = old;
     tight.rlim_cur = 64;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tight), 0);
-    expectRefusedSave(file, QStringLiteral("File too large"));
+    expectRefusedSave(file, QStringLiteral("keep.orvane: File too large"));
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &old), 0);
     std::signal(SIGXFSZ, oldHandler);
 
@@ -117,7 +118,7 @@ TEST_F(SaveFailure, AFullDiskGivesNoSpaceLeftOnDevice) {
     project->setDirty(true);
     EXPECT_FALSE(ProjectFiles::save(*project, panels));
     ASSERT_TRUE(project->exportError());
-    EXPECT_EQ(*project->exportError(), QStringLiteral("Could not save: No space left on device"));
+    EXPECT_EQ(*project->exportError(), QStringLiteral("Could not save: keep.orvane: No space left on device"));
     EXPECT_EQ(contents(file), "previous content");
     EXPECT_EQ(entries(mountPoint), (QStringList{QStringLiteral("filler"), QStringLiteral("keep.orvane")}));
 }
@@ -166,8 +167,9 @@ TEST_F(SaveFailure, SavesWriteThroughSymbolicLinks) {
     project->setFileURL(dangling);
     EXPECT_FALSE(ProjectFiles::save(*project, panels));
     ASSERT_TRUE(project->exportError());
-    EXPECT_EQ(*project->exportError(), QStringLiteral("Could not save: it is a link that leads to no file (it points to ") +
-                                           realFolder + QStringLiteral("/gone/x.orvane)"));
+    EXPECT_EQ(*project->exportError(),
+              QStringLiteral("Could not save: dangling.orvane is a link that leads to no file (it points to ") + realFolder +
+                  QStringLiteral("/gone/x.orvane)"));
     EXPECT_TRUE(QFileInfo(dangling).isSymLink());
     EXPECT_FALSE(QFileInfo::exists(realFolder + QStringLiteral("/gone")));
 
@@ -177,7 +179,7 @@ TEST_F(SaveFailure, SavesWriteThroughSymbolicLinks) {
     project->setFileURL(loopA);
     EXPECT_FALSE(ProjectFiles::save(*project, panels));
     EXPECT_EQ(*project->exportError(),
-              QStringLiteral("Could not save: it is a link that cannot be followed: Too many levels of symbolic links"));
+              QStringLiteral("Could not save: loopA.orvane is a link that cannot be followed: Too many levels of symbolic links"));
     EXPECT_TRUE(QFileInfo(loopA).isSymLink());
     EXPECT_EQ(entries(realFolder), (QStringList{QStringLiteral("a.orvane"), QStringLiteral("session.json")}));
 }
@@ -201,12 +203,83 @@ TEST_F(SaveFailure, ASaveWhoseFolderCannotBeSyncedIsSavedAndSaysSo) {
     EXPECT_EQ(entries(folder), QStringList{QStringLiteral("keep.orvane")});
 }
 
-// The temporary file of a save that cannot be locked is not written on: a sweep of
-// leftovers could take it meanwhile. The save fails with the reason, and the old file stays.
-TEST_F(SaveFailure, ATemporaryFileThatCannotBeLockedEndsTheSave) {
+// The temporary file of a save that a sweep of leftovers keeps taking as it is made is
+// not written on: the save fails with the reason, and the old file stays. On a disk
+// without locks the lock protects nothing, and the save goes on without it.
+TEST_F(SaveFailure, ATemporaryFileThatIsTakenEndsTheSaveButADiskWithoutLocksDoesNot) {
     const QString file = fileWithFaults();
-    faults.fail("lock", ENOLCK, file);
-    expectRefusedSave(file, QStringLiteral("No locks available"));
+    faults.fail("lock", EWOULDBLOCK, file);
+    expectRefusedSave(file, QStringLiteral("keep.orvane: Resource temporarily unavailable"));
+    faults.clear();
+    faults.fail("nolocks", ENOLCK, QStringLiteral("/"));
+    EXPECT_TRUE(ProjectFiles::save(*project, panels));
+    EXPECT_FALSE(project->dirty());
+    EXPECT_EQ(contents(file), QByteArray::fromStdString(bytesOf(*project)));
+    EXPECT_EQ(entries(QFileInfo(file).absolutePath()), QStringList{QStringLiteral("keep.orvane")});
+}
+
+// Save never replaces a file the user may not write (the system's answer injected: the
+// tests run as root, whom permissions do not stop; a run as another user is in
+// tests/app/OtherUserSaveTest): a rename in its folder would give the file to the user
+// with the user's permissions. The save is refused with why, the file stays as it was,
+// the project keeps its changes, and Save As saves them under another name.
+TEST_F(SaveFailure, ASaveOverAFileTheUserMayNotWriteKeepsItAndSaveAsStillSaves) {
+    struct Case {
+        const char* what;
+        uid_t owner;
+        QString said;
+    };
+    const Case cases[] = {
+        {"the user's own", 0, QStringLiteral("keep.orvane is read-only")},
+        {"another user's", 65534, QStringLiteral("keep.orvane belongs to another user and cannot be written")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = fileWithFaults();
+        const QByteArray local = QFile::encodeName(file);
+        ASSERT_EQ(::chown(local.constData(), c.owner, c.owner), 0);
+        ASSERT_EQ(::chmod(local.constData(), 0444), 0);
+        faults.fail("access", EACCES, file);
+        expectRefusedSave(file, c.said);
+        struct stat st {};
+        ASSERT_EQ(::stat(local.constData(), &st), 0);
+        EXPECT_EQ(st.st_uid, c.owner);
+        EXPECT_EQ(st.st_mode & 07777, 0444u);
+
+        const QString copy = QFileInfo(file).absolutePath() + QStringLiteral("/copy.orvane");
+        panels.savePaths.push_back(copy);
+        EXPECT_TRUE(ProjectFiles::saveAs(*project, panels));
+        EXPECT_EQ(project->fileURL(), copy);
+        EXPECT_FALSE(project->dirty());
+        EXPECT_EQ(contents(file), "previous content");
+        faults.clear();
+        ASSERT_TRUE(QFile::remove(copy));
+        ASSERT_EQ(::chown(local.constData(), 0, 0), 0);
+        ASSERT_EQ(::chmod(local.constData(), 0644), 0);
+    }
+}
+
+// The Save alert names its file, and says whether the file or its folder stood in the
+// way: a folder the user may not make files in is not told as the file's permission.
+TEST_F(SaveFailure, TheAlertSaysWhetherTheFileOrItsFolderStoodInTheWay) {
+    struct Case {
+        const char* operation;
+        int error;
+        QString said; // %1: the folder
+    };
+    const Case cases[] = {
+        {"write", EACCES, QStringLiteral("keep.orvane: the folder %1 cannot be written (Permission denied)")},
+        {"write", EROFS, QStringLiteral("keep.orvane: the folder %1 cannot be written (Read-only file system)")},
+        {"write", ENOSPC, QStringLiteral("keep.orvane: No space left on device")},
+        {"access", EACCES, QStringLiteral("keep.orvane is read-only")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        const QString file = fileWithFaults();
+        faults.fail(c.operation, c.error, file);
+        expectRefusedSave(file, c.said.arg(QFileInfo(file).absolutePath()));
+        faults.clear();
+    }
 }
 
 TEST(AtomicWrite, KeepsThePermissionsOfTheFileItReplaces) {
@@ -223,7 +296,7 @@ TEST(AtomicWrite, KeepsThePermissionsOfTheFileItReplaces) {
     // A folder in the way is refused by name, and stays a folder.
     ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("folder"))));
     EXPECT_EQ(writeFileAtomically(dir.filePath(QStringLiteral("folder")), "x", &error), WriteOutcome::notReplaced);
-    EXPECT_EQ(error, "it is a folder");
+    EXPECT_EQ(error, "folder is a folder");
     EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("folder"))).isDir());
 }
 

@@ -6,6 +6,7 @@
 // only names with the program's mark, never a user's file of a temporary name's old
 // shape, and never a write still in progress.
 #include "DocTestUtil.h"
+#include "ExfatDisk.h"
 #include "FileFaultTable.h"
 
 #include "document/FilePanels.h"
@@ -103,6 +104,37 @@ TEST_F(SessionStartTest, ADamagedSessionIsKeptUnderANameThatSaysSoAndTheNextWrit
     // The next session write makes a new file and leaves the kept one alone.
     ASSERT_TRUE(history.saveSession(session));
     EXPECT_TRUE(readSessionFile(session).ok());
+    EXPECT_EQ(contents(*start.keptAs), damaged);
+}
+
+// On an exFAT disk (a stick formatted for every computer, through FUSE), which has
+// neither a rename that refuses to replace nor hard links, a damaged session is put aside
+// all the same, and the window's own session is written and kept in its place.
+TEST_F(SessionStartTest, ADamagedSessionOnAnExfatDiskIsPutAsideAndTheWindowsSessionKept) {
+    ExfatDisk disk(dir.path());
+    if (QString why; !disk.mount(&why)) GTEST_SKIP() << "no exFAT disk here: " << why.toStdString();
+    const QString there = disk.path() + QStringLiteral("/session.json");
+    const QByteArray damaged = cutShortSession();
+    write(there, damaged);
+    ProjectModel fresh;
+    History& history = History::of(fresh);
+    history.setSoundLoader(sound.loader());
+    const SessionStart start = restoreSessionAtStart(history, there);
+    ASSERT_TRUE(start.keptAs) << start.message(there).toStdString();
+    EXPECT_TRUE(QFileInfo(*start.keptAs).fileName().startsWith(QStringLiteral("session.damaged-1-")));
+    EXPECT_EQ(contents(*start.keptAs), damaged);
+    EXPECT_FALSE(start.message(there).contains(QStringLiteral("not kept"))) << start.message(there).toStdString();
+
+    // The window's session goes in the file's place at its next write, and is the one
+    // the next start restores.
+    history.setSessionPath(there);
+    history.setSessionEnabled();
+    fresh.layers()[0]->setName(QStringLiteral("Kept on the stick"));
+    ASSERT_TRUE(history.saveSession()) << history.sessionError();
+    EXPECT_TRUE(history.sessionError().empty()) << history.sessionError();
+    ProjectModel next;
+    ASSERT_TRUE(History::of(next).restoreSession(there));
+    EXPECT_EQ(next.layers()[0]->name(), QStringLiteral("Kept on the stick"));
     EXPECT_EQ(contents(*start.keptAs), damaged);
 }
 

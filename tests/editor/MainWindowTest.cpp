@@ -331,9 +331,8 @@ TEST_F(Window, SaveThisFrameWritesThePictureAndReportsAFailedWrite) {
     ::setrlimit(RLIMIT_FSIZE, &saved);
     ::signal(SIGXFSZ, previous);
     ASSERT_TRUE(project->exportError());
-    // The message names the file, as the SVG export's does.
-    EXPECT_EQ(*project->exportError(), QStringLiteral("Could not save the picture: could not write ") + tempPath("old.png") +
-                                           QStringLiteral(": File too large"));
+    // The message names the file, as every save's and export's does.
+    EXPECT_EQ(*project->exportError(), QStringLiteral("Could not save the picture: old.png: File too large"));
     QFile after(tempPath("old.png"));
     ASSERT_TRUE(after.open(QIODevice::ReadOnly));
     EXPECT_EQ(after.readAll(), "old picture");
@@ -353,7 +352,7 @@ TEST_F(Window, ExportsOntoWhatIsNotAFileLeaveItAsItWas) {
     struct Export {
         const char* name;
         std::function<void(const QString& path)> run;
-        std::function<QString(const QString& path, const QString& reason)> failure;
+        std::function<QString(const QString& name, const QString& reason)> failure;
     };
     const Export exports[] = {
         {"Save This Frame",
@@ -361,27 +360,20 @@ TEST_F(Window, ExportsOntoWhatIsNotAFileLeaveItAsItWas) {
              panels.pngPaths.push_back(path);
              saveSnapshot(*project, panels);
          },
-         [](const QString& path, const QString& reason) {
-             return QStringLiteral("Could not save the picture: could not write ") + path + QStringLiteral(": ") + reason;
-         }},
+         [](const QString& name, const QString& reason) { return QStringLiteral("Could not save the picture: ") + name + reason; }},
         {"Render Movie",
          [&](const QString& path) {
              panels.moviePaths.push_back(path);
              exportVideo(*project, panels);
              waitForExportEnd();
          },
-         [](const QString& path, const QString& reason) {
-             return QStringLiteral("Export failed: Cannot write \u201C") + QFileInfo(path).fileName() + QStringLiteral("\u201D: ") +
-                    reason + QLatin1Char('.');
-         }},
+         [](const QString& name, const QString& reason) { return QStringLiteral("Export failed: ") + name + reason + QLatin1Char('.'); }},
         {"Export Lines as SVG",
          [&](const QString& path) {
              panels.svgChoices.push_back({path, false, true});
              exportSVG(*project, panels);
          },
-         [](const QString& path, const QString& reason) {
-             return QStringLiteral("Could not save the SVG: could not write ") + path + QStringLiteral(": ") + reason;
-         }},
+         [](const QString& name, const QString& reason) { return QStringLiteral("Could not save the SVG: ") + name + reason; }},
     };
     for (const Export& e : exports) {
         for (int i = 0; i < NotAFile::count; ++i) {
@@ -394,8 +386,9 @@ TEST_F(Window, ExportsOntoWhatIsNotAFileLeaveItAsItWas) {
             project->setExportError(std::nullopt);
             e.run(path);
             ASSERT_TRUE(project->exportError());
-            EXPECT_EQ(*project->exportError(),
-                      e.failure(path, QStringLiteral("it is ") + QString::fromUtf8(node.what) + QStringLiteral(", not a file")));
+            EXPECT_EQ(*project->exportError(), e.failure(QStringLiteral("out-%1").arg(i), QStringLiteral(" is ") +
+                                                                                          QString::fromUtf8(node.what) +
+                                                                                          QStringLiteral(", not a file")));
             EXPECT_TRUE(node.stillThere(path));
         }
     }
@@ -405,22 +398,36 @@ TEST_F(Window, ExportsOntoWhatIsNotAFileLeaveItAsItWas) {
         << "nothing is left beside them";
 }
 
+namespace {
+
+// The folder "out" that exports write into, in a temporary folder of its own, and a table
+// of faults this process meets from now on.
+struct ExportFolder {
+    ExportFolder() {
+        faults.useHere();
+        EXPECT_TRUE(QDir().mkpath(path));
+    }
+    QTemporaryDir dir;
+    FileFaultTable faults{dir.filePath(QStringLiteral("faults"))};
+    const QString path = dir.filePath(QStringLiteral("out"));
+};
+
+} // namespace
+
 // Each export of the window whose file was put in place but whose folder could not be
 // synced says so: its file is saved, not yet safe from a power cut.
 TEST_F(Window, ExportsWhoseFolderCannotBeSyncedSaySo) {
     makeShort();
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    FileFaultTable faults(dir.filePath(QStringLiteral("faults")));
-    faults.useHere();
-    const QString folder = dir.filePath(QStringLiteral("out"));
-    ASSERT_TRUE(QDir().mkpath(folder));
+    ExportFolder out;
+    FileFaultTable& faults = out.faults;
+    const QString& folder = out.path;
     faults.fail("folder-sync", EIO, folder);
     const QString png = folder + QStringLiteral("/frame.png");
     panels.pngPaths.push_back(png);
     saveSnapshot(*project, panels);
     ASSERT_TRUE(project->exportError());
-    EXPECT_EQ(*project->exportError(), png + QStringLiteral(" saved, but the folder could not be synced: Input/output error"));
+    // Each names its file alike.
+    EXPECT_EQ(*project->exportError(), QStringLiteral("frame.png saved, but the folder could not be synced: Input/output error"));
     EXPECT_TRUE(QImage(png).size() == QSize(64, 64));
 
     const QString svg = folder + QStringLiteral("/lines.svg");
@@ -428,7 +435,7 @@ TEST_F(Window, ExportsWhoseFolderCannotBeSyncedSaySo) {
     panels.svgChoices.push_back({svg, false, true});
     exportSVG(*project, panels);
     ASSERT_TRUE(project->exportError());
-    EXPECT_EQ(*project->exportError(), svg + QStringLiteral(" saved, but the folder could not be synced: Input/output error"));
+    EXPECT_EQ(*project->exportError(), QStringLiteral("lines.svg saved, but the folder could not be synced: Input/output error"));
     EXPECT_TRUE(QFileInfo(svg).size() > 0);
 
     const QString movie = folder + QStringLiteral("/movie.mov");
@@ -439,6 +446,75 @@ TEST_F(Window, ExportsWhoseFolderCannotBeSyncedSaySo) {
     ASSERT_TRUE(project->exportError());
     EXPECT_EQ(*project->exportError(), QStringLiteral("movie.mov saved, but the folder could not be synced: Input/output error"));
     EXPECT_TRUE(probeMovie(movie).ok());
+    project->setExportError(std::nullopt);
+}
+
+// Each export onto an existing file the user may not write leaves it as it was and says
+// so (the system's answer injected: the tests run as root, whom permissions do not stop);
+// one whose folder refuses the file says it was the folder. Each names its file.
+TEST_F(Window, ExportsThatTheFileOrItsFolderRefusesSayWhichStoodInTheWay) {
+    makeShort();
+    ExportFolder out;
+    FileFaultTable& faults = out.faults;
+    const QString& folder = out.path;
+    struct Export {
+        QString name;
+        std::function<void(const QString& path)> run;
+        QString failed; // before the writer's words
+        QString after;  // after them
+    };
+    const Export exports[] = {
+        {QStringLiteral("frame.png"),
+         [&](const QString& path) {
+             panels.pngPaths.push_back(path);
+             saveSnapshot(*project, panels);
+         },
+         QStringLiteral("Could not save the picture: "), QString()},
+        {QStringLiteral("movie.mov"),
+         [&](const QString& path) {
+             panels.moviePaths.push_back(path);
+             exportVideo(*project, panels);
+             waitForExportEnd();
+         },
+         QStringLiteral("Export failed: "), QStringLiteral(".")},
+        {QStringLiteral("lines.svg"),
+         [&](const QString& path) {
+             panels.svgChoices.push_back({path, false, true});
+             exportSVG(*project, panels);
+         },
+         QStringLiteral("Could not save the SVG: "), QString()},
+    };
+    struct Refusal {
+        const char* operation;
+        int error;
+        QString said; // %1: the file's name, %2: its folder
+    };
+    const Refusal refusals[] = {
+        {"access", EACCES, QStringLiteral("%1 is read-only")},
+        {"write", EACCES, QStringLiteral("%1: the folder %2 cannot be written (Permission denied)")},
+    };
+    for (const Export& e : exports) {
+        for (const Refusal& r : refusals) {
+            SCOPED_TRACE(e.name.toStdString() + " " + r.operation);
+            const QString path = folder + QLatin1Char('/') + e.name;
+            {
+                QFile f(path);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                f.write("yesterday's");
+            }
+            project->setExportError(std::nullopt);
+            faults.fail(r.operation, r.error, path);
+            e.run(path);
+            faults.clear();
+            ASSERT_TRUE(project->exportError());
+            EXPECT_EQ(*project->exportError(), e.failed + r.said.arg(e.name, folder) + e.after);
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), "yesterday's");
+            EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{e.name});
+            QFile::remove(path);
+        }
+    }
     project->setExportError(std::nullopt);
 }
 

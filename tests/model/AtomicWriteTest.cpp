@@ -1,10 +1,15 @@
 // Atomic writes: what a save does to the process never shows in the files other threads
 // make at the same time; a write says which of its three outcomes happened; only a
-// regular file is ever replaced; a temporary file is locked or not used.
+// regular file is ever replaced, even one put in the target's place the moment before the
+// rename; a temporary file is locked where the disk has locks, and a write goes on where
+// it has none.
 
+#include "ExfatDisk.h"
 #include "FileFaultTable.h"
+#include "FileWithFaults.h"
 #include "NotAFile.h"
 #include "model/AtomicWrite.h"
+#include "model/WriteLeftovers.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +19,8 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -91,33 +98,7 @@ TEST(AtomicWrite, FilesMadeWhileSavingCarryTheUsersMask) {
     EXPECT_EQ(wrongSaves, 0);
 }
 
-namespace {
-
-QByteArray contents(const QString& file) {
-    QFile f(file);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-QStringList entries(const QString& folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-}
-
-// The file "a.orvane" holding "old" in a folder of its own, and a table of faults that
-// this process meets from now on.
-struct FileWithFaults {
-    FileWithFaults() {
-        faults.useHere();
-        EXPECT_TRUE(QDir().mkpath(folder));
-        std::string error;
-        EXPECT_EQ(replaceFileAtomically(file, "old", &error), WriteOutcome::done) << error;
-    }
-    QTemporaryDir dir;
-    FileFaultTable faults{dir.filePath(QStringLiteral("faults"))};
-    const QString folder = dir.filePath(QStringLiteral("work"));
-    const QString file = folder + QStringLiteral("/a.orvane");
-};
-
-} // namespace
+// FileWithFaults: the file "a.orvane" holding "old" in a folder of its own.
 
 // A folder that cannot be opened (one the user may write but not list) or synced once the
 // rename is done: the new file is in place and the write says so, for the caller to treat
@@ -136,9 +117,9 @@ TEST(AtomicWrite, AFolderThatCannotBeSyncedLeavesTheNewFileInPlaceAndSaysSo) {
         std::string error;
         f.faults.fail(c.operation, c.error, folder);
         EXPECT_EQ(replaceFileAtomically(file, "new", &error), WriteOutcome::notDurable);
-        EXPECT_EQ(error, std::string("saved, but the folder could not be synced: ") + c.reason);
-        EXPECT_EQ(contents(file), "new");
-        EXPECT_EQ(entries(folder), QStringList{QStringLiteral("a.orvane")});
+        EXPECT_EQ(error, std::string("a.orvane saved, but the folder could not be synced: ") + c.reason);
+        EXPECT_EQ(fileBytes(file), "new");
+        EXPECT_EQ(folderEntries(folder), QStringList{QStringLiteral("a.orvane")});
 
         // A movie's partial file put in place the same way.
         const QString partial = folder + QStringLiteral("/.b.mov.orvane-partial-AbC123");
@@ -147,13 +128,15 @@ TEST(AtomicWrite, AFolderThatCannotBeSyncedLeavesTheNewFileInPlaceAndSaysSo) {
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             f.write("movie");
         }
-        EXPECT_EQ(commitReplacement(partial, folder + QStringLiteral("/b.mov"), &error), WriteOutcome::notDurable);
-        EXPECT_EQ(contents(folder + QStringLiteral("/b.mov")), "movie");
-        EXPECT_EQ(entries(folder), (QStringList{QStringLiteral("a.orvane"), QStringLiteral("b.mov")}));
+        EXPECT_EQ(commitReplacement(partial, folder + QStringLiteral("/b.mov"), QStringLiteral("b.mov"), &error),
+                  WriteOutcome::notDurable);
+        EXPECT_EQ(error, std::string("b.mov saved, but the folder could not be synced: ") + c.reason);
+        EXPECT_EQ(fileBytes(folder + QStringLiteral("/b.mov")), "movie");
+        EXPECT_EQ(folderEntries(folder), (QStringList{QStringLiteral("a.orvane"), QStringLiteral("b.mov")}));
 
         f.faults.clear();
         EXPECT_EQ(replaceFileAtomically(file, "newer", &error), WriteOutcome::done) << error;
-        EXPECT_EQ(contents(file), "newer");
+        EXPECT_EQ(fileBytes(file), "newer");
     }
 }
 
@@ -173,33 +156,176 @@ TEST(AtomicWrite, WhatIsNotARegularFileIsNeverReplaced) {
             continue;
         }
         std::string error;
+        const std::string name = QStringLiteral("out-%1.png").arg(i).toStdString();
         EXPECT_EQ(replaceFileAtomically(path, "picture", &error), WriteOutcome::notReplaced);
-        EXPECT_EQ(error, std::string("it is ") + node.what + ", not a file");
+        EXPECT_EQ(error, name + " is " + node.what + ", not a file");
         EXPECT_TRUE(node.stillThere(path));
-        // Reached through a link, the same.
+        // Reached through a link, the same, under the name that was written to.
         const QString link = dir.filePath(QStringLiteral("link-%1.png").arg(i));
         ASSERT_TRUE(QFile::link(path, link));
         EXPECT_EQ(replaceFileAtomically(link, "picture", &error), WriteOutcome::notReplaced);
-        EXPECT_EQ(error, std::string("it is ") + node.what + ", not a file");
+        EXPECT_EQ(error, QStringLiteral("link-%1.png is ").arg(i).toStdString() + node.what + ", not a file");
         EXPECT_TRUE(node.stillThere(path));
         EXPECT_TRUE(QFileInfo(link).isSymLink());
         // A movie asks before it starts.
         QString target;
         EXPECT_FALSE(fileToReplace(path, target, &error));
-        EXPECT_EQ(error, std::string("it is ") + node.what + ", not a file");
+        EXPECT_EQ(error, name + " is " + node.what + ", not a file");
     }
-    const QStringList left = entries(dir.path());
+    const QStringList left = folderEntries(dir.path());
     EXPECT_EQ(left.filter(QStringLiteral("orvane-partial")), QStringList()) << left.join(' ').toStdString();
 }
 
-// A temporary file that cannot be locked could be taken by a sweep while it is written:
-// the write does not go on with it. It is removed again, and the old file stays.
-TEST(AtomicWrite, ATemporaryFileThatCannotBeLockedEndsTheWrite) {
-    FileWithFaults f;
-    f.faults.fail("lock", ENOLCK, f.file);
+// A temporary file whose lock another holds was taken by a sweep as it was made: the
+// write does not go on with it, nor with the next ones a sweep takes, and the old file
+// stays. Where the disk has no locks at all (NFS without its lock service, FUSE file
+// systems that answer EOPNOTSUPP or EINVAL), the lock protects nothing, and the write goes
+// on without it.
+TEST(AtomicWrite, ATemporaryFileIsWrittenUnlockedOnlyWhereTheDiskHasNoLocks) {
+    struct Case {
+        int error;
+        WriteOutcome outcome;
+        const char* said;
+        QByteArray after;
+    };
+    const Case cases[] = {
+        {EWOULDBLOCK, WriteOutcome::notReplaced, "a.orvane: Resource temporarily unavailable", "old"},
+        {ENOLCK, WriteOutcome::done, "", "new"},
+        {EOPNOTSUPP, WriteOutcome::done, "", "new"},
+        {EINVAL, WriteOutcome::done, "", "new"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        FileWithFaults f;
+        f.faults.fail("lock", c.error, f.file);
+        std::string error;
+        EXPECT_EQ(replaceFileAtomically(f.file, "new", &error), c.outcome);
+        EXPECT_EQ(error, c.said);
+        EXPECT_EQ(fileBytes(f.file), c.after);
+        EXPECT_EQ(folderEntries(f.folder), QStringList{QStringLiteral("a.orvane")});
+    }
+}
+
+// Every lock refused, as on a mount without locks: writes, movies' partial files and
+// claims all go on.
+TEST(AtomicWrite, EveryWriteGoesOnWhenNoLockCanBeHadAnywhere) {
+    for (const int refusal : {ENOLCK, EOPNOTSUPP, EINVAL}) {
+        SCOPED_TRACE(refusal);
+        FileWithFaults f;
+        f.faults.fail("nolocks", refusal, QStringLiteral("/"));
+        std::string error;
+        EXPECT_EQ(replaceFileAtomically(f.file, "new", &error), WriteOutcome::done) << error;
+        EXPECT_EQ(fileBytes(f.file), "new");
+        WriteTemporary partial;
+        ASSERT_TRUE(partial.make(f.folder + QStringLiteral("/movie.mov"))) << partial.error();
+        ::close(partial.takeDescriptor());
+        EXPECT_EQ(commitReplacement(QFile::decodeName(partial.path()), f.folder + QStringLiteral("/movie.mov"),
+                                    QStringLiteral("movie.mov"), &error),
+                  WriteOutcome::done)
+            << error;
+        LeftoverClaim claim;
+        EXPECT_TRUE(claim.make(f.folder, LeftoverClaim::newId(), {})) << claim.error();
+        claim.release();
+        EXPECT_EQ(folderEntries(f.folder), (QStringList{QStringLiteral("a.orvane"), QStringLiteral("movie.mov")}));
+    }
+}
+
+namespace {
+
+// Runs `write` on a thread of its own while the write of `file` is held just before it
+// takes the file's place: `meanwhile` runs once the write's temporary file is finished
+// (it has the permissions of `file`, which the write gives it last), then the hold ends.
+void holdBeforeTheRename(FileWithFaults& f, const std::function<void()>& write, const std::function<void()>& meanwhile) {
+    ASSERT_EQ(::chmod(QFile::encodeName(f.file).constData(), 0640), 0);
+    f.faults.fail("hold-replace", 120, f.file);
+    std::thread writing(write);
+    const auto finished = [&] {
+        for (const QString& name : folderEntries(f.folder)) {
+            struct stat st {};
+            if (isWriteLeftoverName(name, QStringLiteral("a.orvane")) &&
+                ::stat(QFile::encodeName(f.folder + QLatin1Char('/') + name).constData(), &st) == 0 &&
+                (st.st_mode & 0777) == 0640)
+                return true;
+        }
+        return false;
+    };
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!finished() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(finished()) << "the write reached its rename";
+    meanwhile();
+    f.faults.lift("hold-replace");
+    writing.join();
+}
+
+} // namespace
+
+// What is put in the target's place in the very moment before the rename, after the last
+// look at it, is not replaced either: a named pipe made then stays a named pipe (the
+// write puts its file in place only where what it takes out may be replaced), and a file
+// the user may not write that took the place then stays as it is. A regular file the user
+// may write that took the place is replaced, as any is.
+TEST(AtomicWrite, WhatTakesTheTargetsPlaceJustBeforeTheRenameIsLookedAtToo) {
+    struct Case {
+        const char* what;
+        std::function<void(FileWithFaults&)> swapIn;
+        WriteOutcome outcome;
+        std::string said;
+        std::function<bool(const QString&)> stayed;
+    };
+    const auto isPipe = [](const QString& file) {
+        struct stat st {};
+        return ::lstat(QFile::encodeName(file).constData(), &st) == 0 && S_ISFIFO(st.st_mode);
+    };
+    const auto replaceWith = [](FileWithFaults& f, const QByteArray& bytes) {
+        const QString other = f.dir.filePath(QStringLiteral("other"));
+        QFile o(other);
+        ASSERT_TRUE(o.open(QIODevice::WriteOnly));
+        o.write(bytes);
+        o.close();
+        ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(f.file).constData()), 0);
+    };
+    const Case cases[] = {
+        {"a named pipe",
+         [](FileWithFaults& f) {
+             ASSERT_EQ(::unlink(QFile::encodeName(f.file).constData()), 0);
+             ASSERT_EQ(::mkfifo(QFile::encodeName(f.file).constData(), 0600), 0);
+         },
+         WriteOutcome::notReplaced, "a.orvane is a named pipe, not a file", isPipe},
+        {"a file the user may not write",
+         [&](FileWithFaults& f) {
+             replaceWith(f, "theirs");
+             f.faults.fail("access", EACCES, f.file);
+         },
+         WriteOutcome::notReplaced, "a.orvane is read-only", [](const QString& file) { return fileBytes(file) == "theirs"; }},
+        {"a file the user may write",
+         [&](FileWithFaults& f) { replaceWith(f, "another"); },
+         WriteOutcome::done, "", [](const QString& file) { return fileBytes(file) == "new"; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FileWithFaults f;
+        WriteOutcome outcome{};
+        std::string error;
+        holdBeforeTheRename(
+            f, [&] { outcome = replaceFileAtomically(f.file, "new", &error); }, [&] { c.swapIn(f); });
+        EXPECT_EQ(outcome, c.outcome);
+        EXPECT_EQ(error, c.said);
+        EXPECT_TRUE(c.stayed(f.file));
+        EXPECT_EQ(folderEntries(f.folder), QStringList{QStringLiteral("a.orvane")}) << "nothing left beside it";
+    }
+}
+
+// On an exFAT disk, whose system cannot swap two names, a file is written and replaced
+// all the same, by one rename.
+TEST(AtomicWrite, WritesAndReplacesAFileOnAnExfatDisk) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ExfatDisk disk(dir.path());
+    if (QString why; !disk.mount(&why)) GTEST_SKIP() << "no exFAT disk here: " << why.toStdString();
+    const QString file = disk.path() + QStringLiteral("/frame.png");
     std::string error;
-    EXPECT_EQ(replaceFileAtomically(f.file, "new", &error), WriteOutcome::notReplaced);
-    EXPECT_EQ(error, "No locks available");
-    EXPECT_EQ(contents(f.file), "old");
-    EXPECT_EQ(entries(f.folder), QStringList{QStringLiteral("a.orvane")});
+    ASSERT_EQ(replaceFileAtomically(file, "one", &error), WriteOutcome::done) << error;
+    ASSERT_EQ(replaceFileAtomically(file, "two", &error), WriteOutcome::done) << error;
+    EXPECT_EQ(fileBytes(file), "two");
+    EXPECT_EQ(folderEntries(disk.path()), QStringList{QStringLiteral("frame.png")});
 }

@@ -1,17 +1,21 @@
 // Opening a file from outside to read it: a regular file opens, with the version of what
 // was opened; anything else is refused with what was found there, without blocking, and a
-// read fault a test injects fails the opening of a file that is there.
+// read fault a test injects fails the opening of a file that is there. A file another
+// program holds under a lease opens once the lease is let go, within a bound.
 #include "FileBytes.h"
 #include "FileFaultTable.h"
+#include "HeldLease.h"
 
 #include "model/FileVersion.h"
 #include "model/RegularFile.h"
+#include "model/SystemError.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <cerrno>
 
 #include <sys/stat.h>
@@ -74,6 +78,48 @@ TEST(RegularFile, OpensOnlyARegularFileAndSaysWhatElseWasThere) {
         EXPECT_FALSE(f.isOpen());
         EXPECT_TRUE(moved.isOpen());
     }
+}
+
+// A file a server holds under a lease refuses an opening that does not wait, while the
+// server is asked to let go: the file is opened again until it has, and what is read is
+// the file as the server left it.
+TEST(RegularFile, AFileUnderALeaseOpensOnceTheLeaseIsLetGo) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = writeFileBytes(dir.filePath("shared.orvane"), "before");
+    const HeldLease lease(file, "after!");
+    if (!lease.ok()) GTEST_SKIP() << "no lease can be taken here: " << lease.why();
+    RegularFile f(file);
+    ASSERT_TRUE(f.isOpen()) << fileErrorText(f.error()).toStdString();
+    EXPECT_TRUE(lease.wasAsked());
+    EXPECT_FALSE(lease.held());
+    char bytes[16] = {};
+    EXPECT_EQ(f.read(bytes, sizeof bytes), 6);
+    EXPECT_EQ(QByteArray(bytes), "after!");
+}
+
+// A server that does not let go holds an opening only as long as its caller allows: no
+// wait at all gives up at once, and a wait that is given up ends; either says that another
+// program holds the file.
+TEST(RegularFile, AWaitForALeaseIsBoundedAndMayBeGivenUp) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = writeFileBytes(dir.filePath("shared.orvane"), "before");
+    const HeldLease lease(file, {}, true);
+    if (!lease.ok()) GTEST_SKIP() << "no lease can be taken here: " << lease.why();
+    {
+        RegularFile f(file, std::chrono::milliseconds(0));
+        EXPECT_FALSE(f.isOpen());
+        EXPECT_FALSE(f.notRegular());
+        EXPECT_EQ(f.error(), EWOULDBLOCK);
+    }
+    const std::atomic<bool> givenUp{true};
+    RegularFile f(file, kLeaseWait, &givenUp);
+    EXPECT_FALSE(f.isOpen());
+    EXPECT_EQ(f.error(), EWOULDBLOCK);
+    EXPECT_EQ(fileErrorText(f.error()),
+              QStringLiteral("another program holds the file (a file server's lease) and has not let it go yet"));
+    EXPECT_TRUE(lease.held());
 }
 
 TEST(FileVersion, TellsNoFileFromOneThatCannotBeLookedAt) {

@@ -1,7 +1,9 @@
 // A rename that must never replace another file: a name that is taken stays as it is,
-// also on a file system that cannot rename without replacing, where the program must not
-// look first and rename then (a file made in between would be lost).
+// also on a file system that cannot rename without replacing and has no hard links
+// (exFAT through FUSE), where the program must not look first and rename then (a file
+// made in between would be lost).
 
+#include "ExfatDisk.h"
 #include "FileFaultTable.h"
 #include "model/RenameNoReplace.h"
 
@@ -9,10 +11,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <thread>
 
 #include <fcntl.h>
@@ -32,6 +36,22 @@ void write(const QString& file, const QByteArray& bytes) {
     f.write(bytes);
 }
 
+// A file at `from` moves to the free name `to`; another at `from` then stays where it is,
+// and so does the one moved.
+void expectAMoveAndNeverOneOverATakenName(const QString& from, const QString& to) {
+    write(from, "mine");
+    ASSERT_TRUE(orvane::renameNoReplace(QFile::encodeName(from), QFile::encodeName(to))) << std::strerror(errno);
+    EXPECT_FALSE(QFileInfo::exists(from));
+    EXPECT_EQ(contents(to), "mine");
+
+    write(from, "again");
+    errno = 0;
+    EXPECT_FALSE(orvane::renameNoReplace(QFile::encodeName(from), QFile::encodeName(to)));
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(contents(from), "again");
+    EXPECT_EQ(contents(to), "mine");
+}
+
 class RenameNoReplace : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
@@ -39,7 +59,8 @@ protected:
         faults.useHere();
         from = dir.filePath(QStringLiteral("session.json"));
         to = dir.filePath(QStringLiteral("session.kept-1.json"));
-        // Without the system's promise: the way a file system that cannot give it goes.
+        // Without the system's promise: the way a file system that can give it neither by
+        // a rename nor by a second link goes.
         if (GetParam()) faults.fail("noreplace", EINVAL, from);
     }
 
@@ -50,19 +71,7 @@ protected:
 
 } // namespace
 
-TEST_P(RenameNoReplace, MovesToAFreeNameAndNeverOverATakenOne) {
-    write(from, "mine");
-    ASSERT_TRUE(orvane::renameNoReplace(QFile::encodeName(from), QFile::encodeName(to)));
-    EXPECT_FALSE(QFile::exists(from));
-    EXPECT_EQ(contents(to), "mine");
-
-    write(from, "again");
-    errno = 0;
-    EXPECT_FALSE(orvane::renameNoReplace(QFile::encodeName(from), QFile::encodeName(to)));
-    EXPECT_EQ(errno, EEXIST);
-    EXPECT_EQ(contents(from), "again");
-    EXPECT_EQ(contents(to), "mine");
-}
+TEST_P(RenameNoReplace, MovesToAFreeNameAndNeverOverATakenOne) { expectAMoveAndNeverOneOverATakenName(from, to); }
 
 // Another program makes and removes files under the new name as fast as it can while the
 // file is moved again and again: whatever the moment, a file it made is never replaced
@@ -106,5 +115,47 @@ TEST_P(RenameNoReplace, AFileMadeAtTheSameMomentIsNeverReplaced) {
     EXPECT_EQ(lost.load(), 0) << "of " << made.load() << " files made, while " << moved << " were moved";
 }
 
+// Where the move cannot be made, the name reserved for it is given back: nothing is left
+// under the new name, and the file stays where it was.
+TEST_P(RenameNoReplace, AMoveThatFailsLeavesNothingUnderTheNewName) {
+    errno = 0;
+    EXPECT_FALSE(orvane::renameNoReplace(QFile::encodeName(from), QFile::encodeName(to)));
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_FALSE(QFileInfo::exists(to));
+
+    // A folder cannot take a file's name; the folder stays as it was, empty.
+    write(from, "mine");
+    const QString folder = dir.filePath(QStringLiteral("folder"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    ASSERT_TRUE(QDir().mkdir(folder + QStringLiteral("/inside")));
+    errno = 0;
+    EXPECT_FALSE(orvane::renameNoReplace(QFile::encodeName(from), QFile::encodeName(folder + QStringLiteral("/inside"))));
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(contents(from), "mine");
+    EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/inside")).isDir());
+}
+
 INSTANTIATE_TEST_SUITE_P(WithAndWithoutThePromise, RenameNoReplace, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "LinkThenUnlink" : "Renameat2"; });
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "ReservedNameThenRename" : "Renameat2";
+                         });
+
+// A real exFAT disk, which refuses both the rename that does not replace (EINVAL) and a
+// second link (EPERM): a file is moved all the same, never over a name that is taken,
+// and nothing is left under a name it could not take.
+TEST(RenameNoReplaceOnExfat, MovesAFileWithoutLinksAndNeverOverATakenName) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ExfatDisk disk(dir.path());
+    if (QString why; !disk.mount(&why)) GTEST_SKIP() << "no exFAT disk here: " << why.toStdString();
+    const QString from = disk.path() + QStringLiteral("/session.json");
+    const QString to = disk.path() + QStringLiteral("/session.damaged-1.json");
+    write(from, "mine");
+    // What this disk refuses, so the test is where it means to be.
+    ASSERT_NE(::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()), 0);
+    ASSERT_FALSE(QFileInfo::exists(to));
+    ASSERT_TRUE(QFile::remove(from));
+
+    expectAMoveAndNeverOneOverATakenName(from, to);
+    EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot).size(), 2);
+}

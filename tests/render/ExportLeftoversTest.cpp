@@ -342,9 +342,9 @@ TEST(MovieExportLeftovers, EveryTemporaryOfARunningExportStaysClaimedAndLocked) 
     EXPECT_EQ(filesIn(movies, QStringLiteral("orvane-*")), QStringList());
 }
 
-// An export whose files cannot be claimed or locked would run with files that another
-// start's sweep may take: it does not start, says why, and leaves the destination as it
-// was with nothing beside it.
+// An export whose files cannot be claimed, or whose partial movie a sweep takes as it is
+// made, would run with files that another start's sweep may take: it does not start, says
+// why, and leaves the destination as it was with nothing beside it.
 TEST(MovieExportLeftovers, AnExportWhoseFilesCannotBeClaimedOrLockedFailsAloud) {
     silenceMediaLogs();
     QTemporaryDir dir;
@@ -362,7 +362,7 @@ TEST(MovieExportLeftovers, AnExportWhoseFilesCannotBeClaimedOrLockedFailsAloud) 
     const Case cases[] = {
         {"claim", ENOSPC, movies,
          QStringLiteral("Export failed: The folder for temporary movies cannot be used: No space left on device.")},
-        {"lock", ENOLCK, out, QStringLiteral("Export failed: Cannot create the movie file \u201Cmovie.mov\u201D: No locks available.")},
+        {"lock", EWOULDBLOCK, out, QStringLiteral("Export failed: movie.mov: Resource temporarily unavailable.")},
     };
     for (const Case& c : cases) {
         for (const bool sound : {false, true}) {
@@ -378,5 +378,28 @@ TEST(MovieExportLeftovers, AnExportWhoseFilesCannotBeClaimedOrLockedFailsAloud) 
             EXPECT_EQ(filesIn(dir.path(), kPartials), QStringList());
             EXPECT_EQ(filesIn(movies, QStringLiteral("orvane-*")), QStringList());
         }
+    }
+}
+
+// Where no lock can be had at all (a mount without locks), the lock protects nothing: an
+// export with and without sound runs, claims and all, and leaves nothing beside its movie.
+TEST(MovieExportLeftovers, AnExportRunsWhereNoLockCanBeHad) {
+    silenceMediaLogs();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    FileFaultTable faults(dir.filePath(QStringLiteral("faults")));
+    faults.useHere();
+    faults.fail("nolocks", ENOLCK, QStringLiteral("/"));
+    const QString out = dir.filePath(QStringLiteral("movie.mov"));
+    const QString movies = Exporter::temporaryFolder();
+    for (const bool sound : {false, true}) {
+        SCOPED_TRACE(sound ? "with sound" : "silent");
+        writeFile(out, "the movie of yesterday");
+        auto p = project(0.5, sound ? dir.filePath(QStringLiteral("tone.wav")) : QString());
+        Exporter::shared().exportVideoAndWait(*p, out);
+        EXPECT_FALSE(p->exportError().has_value()) << p->exportError().value_or(QString()).toStdString();
+        EXPECT_TRUE(probeMovie(out).ok());
+        EXPECT_EQ(filesIn(dir.path(), kPartials), QStringList());
+        EXPECT_EQ(filesIn(movies, QStringLiteral("orvane-*")), QStringList());
     }
 }

@@ -361,8 +361,7 @@ TEST_F(MovieExport, WritesThroughSymbolicLinks) {
     ASSERT_TRUE(QFile::link(realFolder + QStringLiteral("/gone/x.mov"), dangling));
     Exporter::shared().exportVideoAndWait(*p_, dangling);
     ASSERT_TRUE(p_->exportError().has_value());
-    EXPECT_EQ(*p_->exportError(), QStringLiteral("Export failed: Cannot write \u201Cdangling.mov\u201D: it is a link that leads to no "
-                                                 "file (it points to ") +
+    EXPECT_EQ(*p_->exportError(), QStringLiteral("Export failed: dangling.mov is a link that leads to no file (it points to ") +
                                       realFolder + QStringLiteral("/gone/x.mov)."));
     EXPECT_TRUE(QFileInfo(dangling).isSymLink());
     EXPECT_FALSE(QFileInfo::exists(realFolder + QStringLiteral("/gone")));

@@ -201,7 +201,7 @@ TEST(Png, WritesAtomicallyAndReportsFailures) {
     const QString bad = dir + "/missing/frame.png";
     const FileWrite failed = writePNG(bad, img);
     EXPECT_EQ(failed.outcome, WriteOutcome::notReplaced);
-    EXPECT_TRUE(failed.message.contains(bad)) << failed.message.toStdString();
+    EXPECT_EQ(failed.message, QStringLiteral("frame.png: the folder ") + dir + QStringLiteral("/missing does not exist"));
     EXPECT_FALSE(QFile::exists(bad));
     EXPECT_EQ(writePNG(path, QImage()).outcome, WriteOutcome::notReplaced);
 }

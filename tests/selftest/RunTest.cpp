@@ -1,5 +1,6 @@
 // Runs the built executable's self test the way a user would.
 #include "GermanLocale.h"
+#include "NoLocksRun.h"
 #include "TestApp.h"
 
 #include <gtest/gtest.h>
@@ -133,4 +134,15 @@ TEST_F(SelfTestRun, DetailsAreTheSameUnderAGermanLocale) {
     }
     EXPECT_TRUE(german.lines.contains(QStringLiteral("PASS  sound stays on the timeline  9.90 / -9.90")))
         << german.lines.join('\n').toStdString();
+}
+
+// On a disk without locks (every lock the program asks for refused, as NFS without its
+// lock service refuses them), every check that writes a file still writes it, and all pass.
+TEST_F(SelfTestRun, EveryCheckPassesWhereNoLockCanBeHad) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    refuseEveryLock(env);
+    const Result r = runSelfTest(tmp.filePath(QStringLiteral("unlocked")), env);
+    EXPECT_EQ(r.status, 0) << failures(r.lines).toStdString();
+    EXPECT_EQ(failures(r.lines), QString());
+    EXPECT_EQ(r.lines.size(), 99) << r.lines.join('\n').toStdString();
 }

@@ -1,6 +1,8 @@
 // Loading on a thread of its own: the result arrives on the asking thread through its
 // event loop; a load given up returns at once, stops its worker and never delivers; any
-// failure inside the worker is the load's error.
+// failure inside the worker is the load's error; a sound a server holds under a lease
+// loads once the lease is let go, and a load that waits for one may be given up.
+#include "HeldLease.h"
 #include "LongSound.h"
 #include "SoundTestUtil.h"
 
@@ -192,6 +194,29 @@ TEST_F(BackgroundLoad, AFailureInsideTheWorkerIsTheLoadsError) {
             << load->error().toStdString();
         EXPECT_TRUE(load->error().contains(QString::fromUtf8(c.message))) << load->error().toStdString();
     }
+}
+
+TEST_F(BackgroundLoad, ASoundUnderALeaseLoadsOnceTheLeaseIsLetGo) {
+    const QString file = writeWav("leased.wav", sines({220.0}, 0.5, 8000, 8000), 1, 8000);
+    const HeldLease lease(file, {});
+    if (!lease.ok()) GTEST_SKIP() << "no lease can be taken here: " << lease.why();
+    const auto load = BackgroundSoundLoad::start(file, 100, PlayerOutput::none);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return load->isFinished(); }, 60000));
+    EXPECT_TRUE(load->error().isEmpty()) << load->error().toStdString();
+    ASSERT_TRUE(load->track());
+    EXPECT_DOUBLE_EQ(load->track()->duration, 1.0);
+    EXPECT_TRUE(lease.wasAsked());
+}
+
+TEST_F(BackgroundLoad, GivingUpALoadThatWaitsForALeaseStopsItsWorker) {
+    const QString file = writeWav("held.wav", sines({220.0}, 0.5, 8000, 8000), 1, 8000);
+    const HeldLease lease(file, {}, true);
+    if (!lease.ok()) GTEST_SKIP() << "no lease can be taken here: " << lease.why();
+    auto load = BackgroundSoundLoad::start(file, 100, PlayerOutput::none);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lease.wasAsked(); }, 20000)) << "the load opened the file";
+    load.reset(); // tells it to stop
+    EXPECT_TRUE(stopEveryWorker(kStopBound));
+    EXPECT_TRUE(lease.held());
 }
 
 TEST_F(BackgroundLoad, GivingUpALongLoadStopsItsWorkerAtOnce) {

@@ -39,6 +39,12 @@ public:
     // `file`, once opened to read it, is held before anything is read until the hold is
     // taken away (clear()), `seconds` at most.
     void hold(const QString& file, int seconds = 120) { fail("hold", seconds, file); }
+    // `operation` fails no more (nor holds); the others as before.
+    void lift(const char* operation) {
+        const QString start = QString::fromLatin1(operation) + QLatin1Char(' ');
+        lines_.removeIf([&](const QString& line) { return line.startsWith(start); });
+        save();
+    }
     // No operation fails any more.
     void clear() {
         lines_.clear();

@@ -1,6 +1,8 @@
 #pragma once
 // The names made or renamed into a folder while a test acts, as the system reports them
-// (inotify): what a write makes beside its file, and nothing else, shows there.
+// (inotify): what a write makes beside its file, and nothing else, shows there. Each name
+// is listed once, the first time it comes (a write that swaps its file with the one it
+// replaces brings the replaced file under its temporary name, which it made already).
 
 #include <QFile>
 #include <QString>
@@ -22,7 +24,7 @@ public:
 
     bool ok() const { return fd_ >= 0; }
 
-    // The names made since the watch began, in order.
+    // The names made since the watch began, in order, each once.
     QStringList made() {
         alignas(inotify_event) char buffer[64 * 1024];
         for (;;) {
@@ -30,7 +32,7 @@ public:
             if (n <= 0) break;
             for (ssize_t at = 0; at < n;) {
                 const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
-                if (e->len > 0) made_ << QFile::decodeName(e->name);
+                if (e->len > 0 && !made_.contains(QFile::decodeName(e->name))) made_ << QFile::decodeName(e->name);
                 at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
             }
         }
