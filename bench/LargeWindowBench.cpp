@@ -84,22 +84,31 @@ struct ShownWindow {
     std::unique_ptr<MainWindow> window;
 };
 
+// `count` pen layers, the middle one selected, in a window shown and at rest.
+struct AtRest {
+    explicit AtRest(int count) : project(penLayersProject(count)) {
+        project->setSelectedID(project->layers()[static_cast<std::size_t>(count / 2)]->id());
+        w = std::make_unique<ShownWindow>(*project);
+        w->show();
+        w->settleEdit();
+    }
+    std::unique_ptr<ProjectModel> project;
+    std::unique_ptr<ShownWindow> w;
+};
+
 void BM_WindowDeleteUndo(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     for (auto _ : state) {
-        auto project = penLayersProject(count);
-        project->setSelectedID(project->layers()[static_cast<std::size_t>(count / 2)]->id());
-        ShownWindow w(*project);
-        w.show();
-        w.settleEdit();
+        AtRest at(count);
+        ProjectModel* project = at.project.get();
         // Each edit runs in a turn of the loop, as a key press does.
-        QTimer::singleShot(0, project.get(), [&project] { project->removeSelected(); });
-        const Settled deleted = w.settleEdit();
+        QTimer::singleShot(0, project, [project] { project->removeSelected(); });
+        const Settled deleted = at.w->settleEdit();
         state.counters["delete_turn_ms"] = deleted.longestTurnMs;
         state.counters["delete_shown_ms"] = deleted.ms;
 
-        QTimer::singleShot(0, project.get(), [&project] { History::of(*project).undo(); });
-        const Settled undone = w.settleEdit();
+        QTimer::singleShot(0, project, [project] { History::of(*project).undo(); });
+        const Settled undone = at.w->settleEdit();
         state.counters["undo_turn_ms"] = undone.longestTurnMs;
         state.counters["undo_shown_ms"] = undone.ms;
         if (project->layers().size() != static_cast<std::size_t>(count)) state.SkipWithError("the undo missed");
@@ -148,39 +157,23 @@ private:
 void BM_WindowWorkAfterEdits(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     for (auto _ : state) {
-        auto project = penLayersProject(count);
-        project->setSelectedID(project->layers()[static_cast<std::size_t>(count / 2)]->id());
-        ShownWindow w(*project);
-        w.show();
-        w.settleEdit();
+        AtRest at(count);
         WorkByClass work;
         double t0 = threadCpuMs();
-        project->removeSelected();
+        at.project->removeSelected();
         state.counters["delete_call_ms"] = threadCpuMs() - t0;
-        w.settleEdit();
+        at.w->settleEdit();
         work.close();
         t0 = threadCpuMs();
-        History::of(*project).undo();
+        History::of(*at.project).undo();
         state.counters["undo_call_ms"] = threadCpuMs() - t0;
-        w.settleEdit();
+        at.w->settleEdit();
         work.close();
         for (const auto& [name, ms] : work.ms)
             if (ms >= 1) state.counters[name.toStdString() + "_ms"] = ms;
     }
 }
 BENCHMARK(BM_WindowWorkAfterEdits)->Arg(2000)->Arg(10'000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-
-// Counts the paints of one widget.
-class Paints : public QObject {
-public:
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Paint) ++count;
-        return false;
-    }
-};
 
 void BM_WindowPlayLayers(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
@@ -189,7 +182,7 @@ void BM_WindowPlayLayers(benchmark::State& state) {
         ShownWindow w(*project);
         w.show();
         w.settleEdit();
-        Paints paints;
+        PaintCounter paints;
         w.canvas().installEventFilter(&paints);
         project->setLoop(true);
         const auto t0 = Clock::now();
@@ -197,7 +190,7 @@ void BM_WindowPlayLayers(benchmark::State& state) {
         const double longest = turnFor(5000);
         project->pause();
         state.counters["longest_turn_ms"] = longest;
-        state.counters["painted_fps"] = 1000.0 * paints.count / msSince(t0);
+        state.counters["painted_fps"] = 1000.0 * paints.paints / msSince(t0);
         w.canvas().removeEventFilter(&paints);
     }
 }

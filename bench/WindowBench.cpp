@@ -11,6 +11,8 @@
 // processor time of the process as per cent of one core.
 // WindowIdle: two seconds with nothing happening; counts canvas requests, paint events and
 // the processor time the process used (all should be zero or close to it).
+#include "WindowTurns.h"
+
 #include "app/Shell.h"
 #include "document/FilePanels.h"
 #include "editor/CanvasColumn.h"
@@ -40,20 +42,9 @@
 #include <vector>
 
 using namespace orvane;
+using orvane::bench::PaintCounter;
 
 namespace {
-
-// Counts the paint events of every widget of the application.
-class PaintCounter : public QObject {
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Paint) ++paints;
-        return false;
-    }
-};
 
 struct Window {
     Window() {

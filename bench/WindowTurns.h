@@ -8,6 +8,7 @@
 // probe's 2 ms).
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -58,6 +59,18 @@ inline Settled runProbed(const std::function<bool(double, int)>& done) {
 inline Settled settle(const std::function<bool()>& until = nullptr) {
     return runProbed([&](double ms, int free) { return (free >= 10 && (!until || until())) || ms > 300'000; });
 }
+
+// Counts the paint events of what it filters (a widget, or the whole application).
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
 
 // Runs the event loop for `ms` milliseconds; gives the longest it was held.
 inline double turnFor(double ms) {

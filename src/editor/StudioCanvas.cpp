@@ -61,7 +61,11 @@ StudioCanvas::StudioCanvas(ProjectModel& project, QWidget* parent)
     pending_->request();
 }
 
-StudioCanvas::~StudioCanvas() = default;
+StudioCanvas::~StudioCanvas() {
+    // A frame still drawing is told to stop, and its thread has ended, before anything of
+    // the canvas goes.
+    delete frames_;
+}
 
 void StudioCanvas::edited() {
     edited_ = true;

@@ -73,13 +73,21 @@ struct Shown {
 
 bool settles(const LiveFrames& frames) { return QTest::qWaitFor([&] { return frames.current(); }, 60000); }
 
-TEST(LiveFrames, AFrameSupersededWhileItDrawsIsNeverShown) {
+// Frames of the index set last, drawn at the gate, and what they showed.
+struct GatedFrames : ::testing::Test {
     Gate gate;
     long long index = 1;
-    LiveFrames frames([&] { return marked(index); }, nullptr, nullptr, gate.draw());
-    Shown shown(frames);
-    frames.inputsChanged(true);
-    ASSERT_TRUE(gate.hasBegun(1));
+    LiveFrames frames{[this] { return marked(index); }, nullptr, nullptr, gate.draw()};
+    Shown shown{frames};
+    // Frame 1 asked for; true once it has begun drawing.
+    bool firstBegun(bool supersede) {
+        frames.inputsChanged(supersede);
+        return gate.hasBegun(1);
+    }
+};
+
+TEST_F(GatedFrames, AFrameSupersededWhileItDrawsIsNeverShown) {
+    ASSERT_TRUE(firstBegun(true));
     EXPECT_FALSE(frames.current());
     // An edit while frame 1 draws: it is told to stop, and frame 2 is drawn instead.
     index = 2;
@@ -93,29 +101,19 @@ TEST(LiveFrames, AFrameSupersededWhileItDrawsIsNeverShown) {
     EXPECT_EQ(frames.started(), 2);
 }
 
-TEST(LiveFrames, AFrameFinishingAsANewerIsAskedForIsNeverShown) {
+TEST_F(GatedFrames, AFrameFinishingAsANewerIsAskedForIsNeverShown) {
     // Frame 1 is not held: the edit comes as it finishes, before or after its picture is
     // handed back, and either way the picture is dropped.
-    Gate gate;
-    gate.open = true;
-    long long index = 1;
-    LiveFrames frames([&] { return marked(index); }, nullptr, nullptr, gate.draw());
-    Shown shown(frames);
-    frames.inputsChanged(true);
-    ASSERT_TRUE(gate.hasBegun(1));
+    gate.release();
+    ASSERT_TRUE(firstBegun(true));
     index = 2;
     frames.inputsChanged(true); // the event loop has not run: frame 1 cannot have been shown
     ASSERT_TRUE(settles(frames));
     EXPECT_EQ(shown.marks, std::vector<int>{2});
 }
 
-TEST(LiveFrames, WhilePlayingTheFrameDrawingIsShownThenOnlyTheNewest) {
-    Gate gate;
-    long long index = 1;
-    LiveFrames frames([&] { return marked(index); }, nullptr, nullptr, gate.draw());
-    Shown shown(frames);
-    frames.inputsChanged(false);
-    ASSERT_TRUE(gate.hasBegun(1));
+TEST_F(GatedFrames, WhilePlayingTheFrameDrawingIsShownThenOnlyTheNewest) {
+    ASSERT_TRUE(firstBegun(false));
     // The clock moves the playhead three times while frame 1 draws: it is not stopped,
     // and no frame is asked for until it has come back.
     for (long long i = 2; i <= 4; ++i) {
