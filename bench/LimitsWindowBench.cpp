@@ -3,11 +3,14 @@
 //
 // WindowOpenAtLimits/LAYERS/NAME_MB: opening a project of LAYERS layers whose first layer
 // has a name NAME_MB megabytes long as the window opens a file (read in the background,
-// then made the project), until the window has nothing left to do. Counters: open_ms (the
-// whole), read_ms (until the file is the project), longest_turn_ms (the longest the event
-// loop was held at once: how long the window was frozen), then, for the timeline and the curves editor shown in
-// turn, their own longest turns, and quit_ms (the last housekeeping step, the session's
-// encoding and the window taken down, as quitting does them).
+// then made the project), until the window has nothing left to do and its canvas shows the
+// frame. Counters: open_ms (the whole), read_ms (until the file is the project),
+// longest_turn_ms (the longest the event loop was held at once: how long the window was
+// frozen), then, for the timeline and the curves editor shown in turn, their own longest
+// turns, and quit_ms (the last housekeeping step, the session's encoding and the window
+// taken down, as quitting does them).
+#include "WindowTurns.h"
+
 #include "app/Shell.h"
 #include "app/WindowRun.h"
 #include "document/Document.h"
@@ -17,7 +20,11 @@
 #include "document/ProjectOpening.h"
 #include "document/Snapshot.h"
 #include "document/ProjectText.h"
+#include "editor/CanvasColumn.h"
+#include "editor/ContentView.h"
+#include "editor/MainWindow.h"
 #include "editor/Prefs.h"
+#include "editor/StudioCanvas.h"
 #include "model/ProjectModel.h"
 
 #include <benchmark/benchmark.h>
@@ -35,9 +42,10 @@ using namespace orvane;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double msSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
+using bench::Clock;
+using bench::msSince;
+using bench::Settled;
+using bench::settle;
 
 // The text of a project of `layers` default layers; the first one's name is `nameChars`
 // characters long when that is not 0.
@@ -73,30 +81,6 @@ struct LimitsFile {
     bool written = false;
 };
 
-// Runs the event loop until three turns in a row find (almost) nothing to do; gives the
-// time that took and the longest turn.
-struct Settled {
-    double ms = 0;
-    double longestTurnMs = 0;
-};
-
-// With `until`, the turns go on until it holds as well.
-Settled settle(const std::function<bool()>& until = nullptr) {
-    Settled s;
-    const auto t0 = Clock::now();
-    int quiet = 0;
-    while ((quiet < 3 || (until && !until())) && msSince(t0) < 300'000) {
-        const auto turn = Clock::now();
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        const double ms = msSince(turn);
-        s.longestTurnMs = std::max(s.longestTurnMs, ms);
-        quiet = ms < 2 ? quiet + 1 : 0;
-    }
-    s.ms = msSince(t0);
-    return s;
-}
-
 void BM_WindowOpenAtLimits(benchmark::State& state) {
     Prefs::shared().setMemoryOnly(true);
     const LimitsFile limits(state);
@@ -121,7 +105,9 @@ void BM_WindowOpenAtLimits(benchmark::State& state) {
             break;
         }
         state.counters["read_ms"] = read.ms;
-        const Settled opened = settle();
+        // The canvas's frame is drawn beside the window: done once it is shown.
+        const StudioCanvas& canvas = *window->content()->canvasColumn()->canvas();
+        const Settled opened = settle([&canvas] { return canvas.showsCurrentFrame(); });
         state.counters["open_ms"] = msSince(open0);
         state.counters["longest_turn_ms"] = std::max(read.longestTurnMs, opened.longestTurnMs);
 

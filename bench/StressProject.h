@@ -1,9 +1,11 @@
 #pragma once
 // The benchmarks' stress project: 50 layers, each with a path of 1,200 points (or as
-// many as asked) and four keys on every animatable parameter.
+// many as asked) and four keys on every animatable parameter; and a project of many
+// plain pen layers under the "Phosphor" look, the window's documented limit.
 
 #include "model/LayerModel.h"
 #include "model/ProjectModel.h"
+#include "model/ScreenLook.h"
 
 #include <cmath>
 #include <memory>
@@ -33,6 +35,26 @@ inline std::unique_ptr<ProjectModel> stressProject(int pathPoints = 1200) {
     }
     p->setLayers(layers);
     p->setSelectedID(layers.front()->id());
+    return p;
+}
+
+// `count` pen layers with the default guide, each turned a little further than the last,
+// all drawn whole at the playhead (5 s), the first selected, under the "Phosphor" look.
+inline std::unique_ptr<ProjectModel> penLayersProject(int count) {
+    auto p = std::make_unique<ProjectModel>();
+    std::vector<LayerPtr> layers;
+    layers.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        auto l = std::make_shared<LayerModel>(QUuid::createUuid());
+        l->setName(QStringLiteral("Layer %1").arg(i + 1));
+        l->setBaseValue(Param::rotation, 360.0 * i / count);
+        layers.push_back(std::move(l));
+    }
+    p->setLayers(std::move(layers));
+    p->setSelectedID(p->layers().front()->id());
+    for (const LookPreset& preset : ScreenLook::presets())
+        if (preset.name == "Phosphor") p->setLook(preset.look);
+    p->setTime(5);
     return p;
 }
 

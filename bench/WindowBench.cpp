@@ -2,15 +2,17 @@
 // demo project with the "Phosphor" look, as the windowed program builds it.
 //
 // WindowPlayedFrame: the work of one played frame, from the playhead write (what the frame
-// clock does once per video frame) until the window has rendered the canvas and painted
-// it; the counters give the median and the 90th percentile of the frames.
+// clock does once per video frame) until the canvas has its frame back from its drawing
+// thread and has painted it; the counters give the median and the 90th percentile.
 // WindowFullRepaint: the same with the whole window repainted, an upper bound.
 // WindowPlayback: the window playing the project (looping) for the argument's seconds as
 // the frame clock drives it: the frames a second the canvas painted, the per cent of the
 // frame grid it never painted (dropped), the intervals between its paints, and the
 // processor time of the process as per cent of one core.
-// WindowIdle: two seconds with nothing happening; counts canvas renders, paint events and
+// WindowIdle: two seconds with nothing happening; counts canvas requests, paint events and
 // the processor time the process used (all should be zero or close to it).
+#include "WindowTurns.h"
+
 #include "app/Shell.h"
 #include "document/FilePanels.h"
 #include "editor/CanvasColumn.h"
@@ -40,20 +42,9 @@
 #include <vector>
 
 using namespace orvane;
+using orvane::bench::PaintCounter;
 
 namespace {
-
-// Counts the paint events of every widget of the application.
-class PaintCounter : public QObject {
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Paint) ++paints;
-        return false;
-    }
-};
 
 struct Window {
     Window() {
@@ -87,12 +78,13 @@ struct Window {
         project->setTime(t);
     }
 
-    // Lets the window do all the work of a change: the coalesced render and the repaint
-    // it asks for. False when nothing was painted within a second.
-    bool finishFrame(int rendersBefore, int paintsBefore) {
+    // Lets the window do all the work of a change: the coalesced request, the frame drawn
+    // beside the window and the repaint that shows it. False when nothing was painted
+    // within a second.
+    bool finishFrame(int shownBefore, int paintsBefore) {
         QElapsedTimer clock;
         clock.start();
-        while (canvas->renders() == rendersBefore || counter.paints == paintsBefore) {
+        while (canvas->framesShown() == shownBefore || counter.paints == paintsBefore) {
             QCoreApplication::sendPostedEvents();
             QCoreApplication::processEvents();
             if (clock.elapsed() > 1000) return false;
@@ -128,15 +120,15 @@ void reportFrames(benchmark::State& state, std::vector<double> ms) {
 void BM_WindowPlayedFrame(benchmark::State& state) {
     Window& w = shownWindow();
     std::vector<double> ms;
-    const int renders0 = w.canvas->renders();
+    const int requests0 = w.canvas->requests();
     const int paints0 = w.counter.paints;
     const double cpu0 = processMs();
     for (auto _ : state) {
-        const int renders = w.canvas->renders();
+        const int shown = w.canvas->framesShown();
         const int paints = w.counter.paints;
         const auto t0 = std::chrono::steady_clock::now();
         w.nextFrame();
-        if (!w.finishFrame(renders, paints)) {
+        if (!w.finishFrame(shown, paints)) {
             state.SkipWithError("the canvas was not rendered and painted");
             break;
         }
@@ -144,9 +136,9 @@ void BM_WindowPlayedFrame(benchmark::State& state) {
     }
     const double frames = std::max<double>(1, ms.size());
     // The processor time of all threads (the renderer works on several) per frame, and
-    // what one frame asked of the window: one render and the paints of what changed.
+    // what one frame asked of the window: one request and the paints of what changed.
     state.counters["process_cpu_ms"] = (processMs() - cpu0) / frames;
-    state.counters["renders_per_frame"] = (w.canvas->renders() - renders0) / frames;
+    state.counters["requests_per_frame"] = (w.canvas->requests() - requests0) / frames;
     state.counters["paints_per_frame"] = (w.counter.paints - paints0) / frames;
     reportFrames(state, std::move(ms));
 }
@@ -181,7 +173,7 @@ void BM_WindowFullRepaint(benchmark::State& state) {
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         w.nextFrame();
-        w.canvas->flush();
+        w.canvas->waitForCurrentFrame();
         QCoreApplication::sendPostedEvents();
         w.window->repaint();
         ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
@@ -257,11 +249,11 @@ void BM_WindowIdle(benchmark::State& state) {
     Window& w = shownWindow();
     Window::settle(500);
     for (auto _ : state) {
-        const int renders = w.canvas->renders();
+        const int requests = w.canvas->requests();
         const int paints = w.counter.paints;
         const double cpu = processMs();
         Window::settle(2000);
-        state.counters["renders"] = w.canvas->renders() - renders;
+        state.counters["requests"] = w.canvas->requests() - requests;
         state.counters["paints"] = w.counter.paints - paints;
         state.counters["cpu_ms"] = processMs() - cpu;
     }

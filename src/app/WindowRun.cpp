@@ -18,7 +18,11 @@
 #include "document/ProjectOpening.h"
 #include "document/SessionStart.h"
 #include "document/SoundLoading.h"
+#include "editor/CanvasColumn.h"
+#include "editor/ContentView.h"
 #include "editor/ExportCommands.h"
+#include "editor/MainWindow.h"
+#include "editor/StudioCanvas.h"
 #include "editor/Icons.h"
 #include "editor/Prefs.h"
 #include "editor/QtFilePanels.h"
@@ -241,6 +245,11 @@ int runSnapshot(const Args& args, const std::string& path, const LinePrinter& pr
     QEventLoop settle;
     QTimer::singleShot(800, &settle, &QEventLoop::quit);
     settle.exec();
+    // The canvas's frame is drawn beside the window: the picture waits for it.
+    if (!window->content()->canvasColumn()->canvas()->waitForCurrentFrame()) {
+        print("error: the canvas was not drawn");
+        return 1;
+    }
 
     const QImage shot = window->grab().toImage();
     if (shot.isNull()) {

@@ -121,9 +121,25 @@ void LiveEncoding::syncLayers() {
             watch(layer);
         }
     }
-    for (auto& [layer, e] : old)
-        if (e) disconnect(e->watch);
+    gone_.clear();
+    for (auto& [layer, e] : old) {
+        if (!e) continue;
+        disconnect(e->watch);
+        if (e->compactOf) {
+            const LayerPiece* piece = e->compactOf.get();
+            gone_.emplace(piece, std::move(*e));
+        }
+    }
     layersMarked_ = false;
+}
+
+void LiveEncoding::reuseCompact(Entry& e) {
+    if (e.compactOf == e.piece) return;
+    const auto it = gone_.find(e.piece.get());
+    if (it == gone_.end()) return;
+    e.compact = std::move(it->second.compact);
+    e.compactOf = std::move(it->second.compactOf);
+    gone_.erase(it);
 }
 
 ProjectText LiveEncoding::current(std::string* error) {
@@ -182,9 +198,11 @@ void LiveEncoding::adopt(const ProjectText& text) {
             if (layer && pieces[i]->content.matches(*layer)) {
                 e.piece = pieces[i];
                 e.marked = false;
+                reuseCompact(e);
             }
         }
     }
+    gone_.clear();
     if (fieldsMarked_ && zeroed(snapshotFields(project_)) == text.fields()->fields) {
         fields_ = text.fields();
         fieldsMarked_ = false;

@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace orvane {
@@ -81,6 +82,8 @@ private:
 
     void mark();
     void syncLayers();
+    // Gives `e` the compact text of its piece when a layer that went had it made.
+    void reuseCompact(Entry& e);
     Entry& watch(const LayerPtr& layer);
 
     ProjectModel& project_;
@@ -92,6 +95,9 @@ private:
     FieldsPiecePtr compactOf_;
     CompactText compactHead_;
     CompactText compactTail_;
+    // Compact texts of the entries of layers that went, by their piece, until the next
+    // adopt(): undo and redo replace every layer object, but most pieces stay the same.
+    std::unordered_map<const LayerPiece*, Entry> gone_;
     ProjectText last_;
 };
 

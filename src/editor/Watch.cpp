@@ -9,15 +9,15 @@ namespace orvane {
 namespace {
 
 // Keeps one connection to every layer of a project, remade at once when the list changes,
-// so a change of a layer that was just added is never missed.
+// so a change of a layer that was just added is never missed; tells `heard` of every change.
 class EveryLayer : public QObject {
 public:
-    EveryLayer(Coalescer* into, ProjectModel& project, LayerFields fields)
-        : QObject(into), into_(into), project_(project), fields_(std::move(fields)) {
+    EveryLayer(QObject* owner, ProjectModel& project, LayerFields fields, std::function<void()> heard)
+        : QObject(owner), project_(project), fields_(std::move(fields)), heard_(std::move(heard)) {
         connect(&project_, &ProjectModel::changed, this, [this](ProjectModel::Field f) {
             if (f != ProjectModel::Field::layers) return;
             rebind();
-            into_->request();
+            heard_();
         });
         rebind();
     }
@@ -28,13 +28,13 @@ private:
         connections_.clear();
         for (const LayerPtr& layer : project_.layers())
             connections_.push_back(connect(layer.get(), &LayerModel::changed, this, [this](LayerModel::Field f) {
-                if (fields_.has(f)) into_->request();
+                if (fields_.has(f)) heard_();
             }));
     }
 
-    Coalescer* into_;
     ProjectModel& project_;
     LayerFields fields_;
+    std::function<void()> heard_;
     std::vector<QMetaObject::Connection> connections_;
 };
 
@@ -77,7 +77,11 @@ void watchNow(QObject* owner, ProjectModel& project, ProjectFields fields,
 }
 
 void watchLayers(Coalescer* into, ProjectModel& project, LayerFields fields) {
-    new EveryLayer(into, project, std::move(fields));
+    new EveryLayer(into, project, std::move(fields), [into] { into->request(); });
+}
+
+void watchLayersNow(QObject* owner, ProjectModel& project, LayerFields fields, std::function<void()> act) {
+    new EveryLayer(owner, project, std::move(fields), std::move(act));
 }
 
 void watchPref(QObject* owner, const QString& key, std::function<void()> act) {

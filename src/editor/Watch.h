@@ -10,7 +10,8 @@
 //   behind the model (an index that painting reads, a playhead strip to repaint).
 // - `LayerWatch`: one layer followed by id (or the selected layer). Undo, redo and open
 //   replace every layer object, so it reconnects when the project's `layers` change.
-// - `watchLayers`: every layer of the project, reconnected at once when the list changes.
+// - `watchLayers`: every layer of the project, reconnected at once when the list changes;
+//   `watchLayersNow` runs an action at once for such a change instead.
 // - `watchPref`: one key of the user defaults, at once.
 // Every subscription ends with its owner (or its coalescer); a refresh still pending when
 // the owner goes is dropped.
@@ -57,6 +58,8 @@ public:
     void request();
     // Runs a pending refresh now (tests, and views that must be current before painting).
     void flush();
+    // Whether a refresh waits for the next turn.
+    bool pending() const { return pending_; }
 
 private:
     std::function<void()> refresh_;
@@ -77,6 +80,10 @@ void watchNow(QObject* owner, ProjectModel& project, ProjectFields fields,
 // Requests `into`'s refresh when one of `fields` of any layer of the project changes, and
 // when layers are added, removed or replaced. The subscription ends with `into`.
 void watchLayers(Coalescer* into, ProjectModel& project, LayerFields fields);
+
+// Runs `act` at once, inside the change, when one of `fields` of any layer of the project
+// changes, and when layers are added, removed or replaced. The subscription ends with `owner`.
+void watchLayersNow(QObject* owner, ProjectModel& project, LayerFields fields, std::function<void()> act);
 
 // Runs `act` at once whenever the user default `key` is written.
 void watchPref(QObject* owner, const QString& key, std::function<void()> act);

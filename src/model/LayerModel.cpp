@@ -133,6 +133,12 @@ const Curve& LayerModel::curve(const LayerState& state) {
     return cachedCurve_;
 }
 
+void LayerModel::adoptCurve(std::int64_t signature, Curve curve) {
+    if (signature == cachedSig_) return;
+    cachedCurve_ = std::move(curve);
+    cachedSig_ = signature;
+}
+
 // --- Keyframe editing ----------------------------------------------------------
 
 bool LayerModel::isAnimated(Param p) const {

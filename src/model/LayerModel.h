@@ -139,6 +139,13 @@ public:
     double tail(double t) const;
     // The layer's points for a state, recomputed only when the geometry changes.
     const Curve& curve(const LayerState& state);
+    // The cached curve when it is the one of the geometry with `signature`
+    // (geometrySignature), else null: nothing is computed.
+    const Curve* cachedCurve(std::int64_t signature) const {
+        return signature == cachedSig_ ? &cachedCurve_ : nullptr;
+    }
+    // Caches a curve worked out elsewhere (on a drawing thread) for that geometry.
+    void adoptCurve(std::int64_t signature, Curve curve);
 
     // --- Keyframe editing (values clamped to each parameter's limit) ---
     static constexpr double kKeyTolerance = 1.0 / 120.0;

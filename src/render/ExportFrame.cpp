@@ -10,7 +10,7 @@
 
 namespace orvane {
 
-bool renderExportFrame(const FrameData& frame, int w, int h, QImage& image) {
+bool renderExportFrame(const FrameData& frame, int w, int h, QImage& image, const std::atomic<bool>* stop) {
     if (w < 1 || h < 1 || w > kMaxRenderSide || h > kMaxRenderSide) {
         image = QImage();
         return false;
@@ -30,7 +30,7 @@ bool renderExportFrame(const FrameData& frame, int w, int h, QImage& image) {
     if (!(frame.background.a >= 1)) image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
-    renderFrame(painter, Size{double(w), double(h)}, frame);
+    renderFrame(painter, Size{double(w), double(h)}, frame, stop);
     painter.end();
     return true;
 }

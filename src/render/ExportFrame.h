@@ -6,6 +6,8 @@
 
 #include <QImage>
 
+#include <atomic>
+
 namespace orvane {
 
 class ProjectModel;
@@ -23,6 +25,7 @@ QImage renderExportFrame(ProjectModel& project, double time);
 // one image pixel to a pixel of the frame: the image comes back with a device pixel ratio
 // of 1, whatever ratio it was handed in with.
 // False, with `image` null, when the size is outside 1...kMaxRenderSide or cannot be had.
-bool renderExportFrame(const FrameData& frame, int w, int h, QImage& image);
+// Once `stop` (if given) is set, the layers not yet begun are left out (see renderFrame).
+bool renderExportFrame(const FrameData& frame, int w, int h, QImage& image, const std::atomic<bool>* stop = nullptr);
 
 } // namespace orvane

@@ -10,7 +10,7 @@
 
 namespace orvane {
 
-void renderFrame(QPainter& ctx, Size size, const FrameData& frame) {
+void renderFrame(QPainter& ctx, Size size, const FrameData& frame, const std::atomic<bool>* stop) {
     const double w = size.width, h = size.height;
     const ViewMap map = ViewMap::forSurface(w, h);
 
@@ -21,11 +21,16 @@ void renderFrame(QPainter& ctx, Size size, const FrameData& frame) {
     // they cannot lay it themselves).
     if (!frame.look.active()) fillBackground(ctx, size, background);
 
+    const auto stopped = [stop] { return stop && stop->load(std::memory_order_relaxed); };
     const auto drawAll = [&](QPainter& p, bool core) {
-        for (const LayerFrame& lf : frame.layers) drawLayer(p, map, lf, frame.look, frame.art, core);
+        for (const LayerFrame& lf : frame.layers) {
+            if (stopped()) return;
+            drawLayer(p, map, lf, frame.look, frame.art, core);
+        }
     };
     const auto drawBoth = [&](QPainter& lines, QPainter* cores, LightMarks& marks) {
         for (const LayerFrame& lf : frame.layers) {
+            if (stopped()) return;
             if (cores)
                 drawLayerWithCore(lines, *cores, map, lf, frame.look, frame.art, 0, &marks);
             else

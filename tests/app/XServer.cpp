@@ -1,6 +1,7 @@
 #include "XServer.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QStandardPaths>
 #include <QProcessEnvironment>
 #include <QTest>
@@ -12,6 +13,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <poll.h>
 #include <sys/prctl.h>
 
 void dieWithParent(QProcess& process) {
@@ -311,6 +313,47 @@ void XClient::requestClose(std::uint32_t window) {
     ev.data.data32[1] = XCB_CURRENT_TIME;
     xcb_send_event(c_->c, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&ev));
     xcb_flush(c_->c);
+}
+
+std::optional<double> XClient::ping(std::uint32_t window, int ms) {
+    const xcb_atom_t protocols = atom("WM_PROTOCOLS");
+    const xcb_atom_t ping = atom("_NET_WM_PING");
+    if (pings_ == 0) {
+        // The answer goes to the root window, to whoever hears its structure change.
+        const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(c_->c, c_->root, XCB_CW_EVENT_MASK, &mask);
+    }
+    const std::uint32_t token = ++pings_;
+    xcb_client_message_event_t ev = {};
+    ev.response_type = XCB_CLIENT_MESSAGE;
+    ev.format = 32;
+    ev.window = window;
+    ev.type = protocols;
+    ev.data.data32[0] = ping;
+    ev.data.data32[1] = token; // in the place of the time, which the answer carries back
+    ev.data.data32[2] = window;
+    const QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    xcb_send_event(c_->c, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&ev));
+    xcb_flush(c_->c);
+    const int fd = xcb_get_file_descriptor(c_->c);
+    while (clock.elapsed() < ms && !xcb_connection_has_error(c_->c)) {
+        while (xcb_generic_event_t* e = xcb_poll_for_event(c_->c)) {
+            const bool answer = (e->response_type & 0x7f) == XCB_CLIENT_MESSAGE && [&] {
+                const auto* m = reinterpret_cast<const xcb_client_message_event_t*>(e);
+                return m->type == protocols && m->data.data32[0] == ping && m->data.data32[1] == token &&
+                       m->data.data32[2] == window;
+            }();
+            std::free(e);
+            if (answer) return clock.nsecsElapsed() / 1e6;
+        }
+        pollfd p{fd, POLLIN, 0};
+        ::poll(&p, 1, static_cast<int>(std::max<qint64>(1, ms - clock.elapsed())));
+    }
+    return std::nullopt;
 }
 
 bool XClient::canFakeInput() {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // Makes a child process die with the test process, so no server or program outlives a
@@ -102,6 +103,10 @@ public:
     QString title(std::uint32_t window);
     // Asks the window to close: the WM_DELETE_WINDOW message of a window manager.
     void requestClose(std::uint32_t window);
+    // Pings the window as a window manager does to see whether its program answers
+    // (_NET_WM_PING, which the program answers from its event loop) and waits at most
+    // `ms` for the answer: how long it took in milliseconds, or none.
+    std::optional<double> ping(std::uint32_t window, int ms);
     // Gives the window a new size, as a user dragging its corner would.
     void resize(std::uint32_t window, QSize size);
 
@@ -136,6 +141,7 @@ private:
 
     struct Connection;
     std::unique_ptr<Connection> c_;
+    std::uint32_t pings_ = 0;
 };
 
 // What the window system shows as the title of the program's window titled `title`:

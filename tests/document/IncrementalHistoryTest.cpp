@@ -356,6 +356,15 @@ TEST_F(IncrementalHistory, TheSessionIsTheFullEncodingsSession) {
     }
     history->undo();
     writtenIs("after an undo");
+    // Undo and redo make every layer anew; the session written after each (its layers'
+    // compact texts kept from the layers that went, where their pieces are the same) is
+    // still the full encoding's.
+    history->redo();
+    writtenIs("after a redo");
+    for (int i = 0; i < 3; ++i) history->undo();
+    writtenIs("after three more undos");
+    history->redo();
+    writtenIs("after another redo");
 }
 
 // Names of every form, short and far longer than the runs a session's text copies (spaces

@@ -35,6 +35,12 @@ struct Canvas : ::testing::Test {
         canvas->resize(400, 400);
         canvas->show();
         settle();
+        ASSERT_TRUE(canvas->waitForCurrentFrame());
+    }
+    // Lets the changes made come through, and waits for their frame.
+    void shown() {
+        settle();
+        ASSERT_TRUE(canvas->waitForCurrentFrame());
     }
 };
 
@@ -50,21 +56,21 @@ TEST_F(Canvas, RendersTheFrameAtTheWidgetsPixelSize) {
     EXPECT_LT(edge.red(), 45);
 }
 
-TEST_F(Canvas, ManyChangesInOneTurnMakeOneRender) {
-    const int before = canvas->renders();
+TEST_F(Canvas, ManyChangesInOneTurnMakeOneRequest) {
+    const int before = canvas->requests();
     for (int i = 0; i < 10; ++i) project->setTime(1 + i * 0.1);
     project->layers()[0]->setVisible(false);
-    settle();
-    EXPECT_EQ(canvas->renders(), before + 1);
+    shown();
+    EXPECT_EQ(canvas->requests(), before + 1);
     // A name is not part of the picture.
     project->layers()[1]->setName("Renamed");
-    settle();
-    EXPECT_EQ(canvas->renders(), before + 1);
+    shown();
+    EXPECT_EQ(canvas->requests(), before + 1);
 }
 
 TEST_F(Canvas, HidingEveryLayerLeavesTheBackground) {
     for (const auto& l : project->layers()) l->setVisible(false);
-    settle();
+    shown();
     EXPECT_EQ(brightness(canvas->image().copy(10, 10, 380, 380)), 0);
 }
 
@@ -74,13 +80,13 @@ TEST_F(Canvas, FollowsLayersReplacedByUndo) {
     for (const auto& l : project->layers()) l->setVisible(false);
     history.housekeeping(false);
     history.undo();
-    settle();
-    const long shown = brightness(canvas->image());
-    EXPECT_GT(shown, 0);
+    shown();
+    const long lit = brightness(canvas->image());
+    EXPECT_GT(lit, 0);
     // The new layer objects still drive the canvas.
     for (const auto& l : project->layers()) l->setVisible(false);
-    settle();
-    EXPECT_LT(brightness(canvas->image()), shown / 10);
+    shown();
+    EXPECT_LT(brightness(canvas->image()), lit / 10);
 }
 
 // On a high-density screen every frame shows the whole picture, finer: the frame after a
@@ -92,10 +98,11 @@ TEST_F(Canvas, EveryFrameAtADisplayScaleShowsTheWholePicture) {
         const auto d = test::scaledAgainstScaleOne(
             canvas.get(), scale, 5, [&](int i) { project->setTime(times[i]); }, [&] {
                 settle();
-                canvas->flush();
+                EXPECT_TRUE(canvas->waitForCurrentFrame());
             });
         EXPECT_TRUE(test::samePictureAtScale(d))
             << "at scale " << scale << ": mean " << d.mean << ", worst block " << d.worst;
+        EXPECT_TRUE(canvas->waitForCurrentFrame());
         EXPECT_TRUE(canvas->image().size() == canvas->size())
             << "back at scale 1: " << canvas->image().width() << " x " << canvas->image().height();
     }
@@ -110,8 +117,7 @@ TEST_F(Canvas, AMoveToAnotherScreenRendersAtThatScreensRatio) {
         << canvas->image().width() << " x " << canvas->image().height();
     EXPECT_EQ(canvas->image().devicePixelRatio(), 2.0);
     canvas->resize(300, 200);
-    settle();
-    canvas->flush();
+    shown();
     EXPECT_EQ(canvas->image().size(), QSize(600, 400));
     ASSERT_TRUE(test::moveToScale(canvas.get(), 1.5));
     ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->image().size() == QSize(450, 300); }, 5000));
@@ -137,7 +143,7 @@ TEST_F(Canvas, PathEditorOverlayAtADisplayScale) {
         const auto d = test::scaledAgainstScaleOne(
             canvas.get(), scale, 4, [&](int i) { layer.setPathPoints(points(i)); }, [&] {
                 settle();
-                canvas->flush();
+                EXPECT_TRUE(canvas->waitForCurrentFrame());
             });
         EXPECT_TRUE(test::samePictureAtScale(d))
             << "at scale " << scale << ": mean " << d.mean << ", worst block " << d.worst;

@@ -103,3 +103,70 @@ TEST_F(FrameBuild, CleanScreenNeverTints) {
     const LayerFrame tinted = FrameData::build(p, 2, true).layers.at(0);
     EXPECT_EQ(tinted.colorA, green.tinted(layer().color(Param::colorA, 2)));
 }
+
+// The live canvas's snapshot leaves the curves the layers have not cached to its drawing
+// thread: worked out there, each layer comes out as the whole snapshot has it (its curve,
+// drawn range, comet and pen head), and the curves go into the caches of the layers they
+// were made for, past a hidden layer, so the next snapshot leaves none.
+TEST_F(FrameBuild, CurvesLeftToAnotherThreadComeOutAsTheWholeSnapshotHasThem) {
+    layer().setComet(true);
+    auto hidden = std::make_shared<LayerModel>();
+    hidden->setVisible(false);
+    auto stamps = std::make_shared<LayerModel>();
+    stamps->setMode(LayerMode::stamp);
+    stamps->setDissolve(true);
+    stamps->setOutStart(4.5);
+    stamps->setOutEnd(8);
+    p.setLayers({p.layers()[0], hidden, stamps});
+    for (const double t : {0.0, 1.3, 4.2, 6.0}) {
+        SCOPED_TRACE(t);
+        // Each layer's geometry moves with the time, so no curve is cached yet at first.
+        layer().setGuideRadius(150 + t);
+        stamps->setR0(40 + t);
+        FrameData left = FrameData::buildLeavingCurves(p, t, true);
+        ASSERT_EQ(left.leftCurves.size(), 2u);
+        EXPECT_FALSE(left.curvesComplete);
+        ASSERT_TRUE(left.completeCurves());
+        const FrameData whole = FrameData::build(p, t, true);
+        ASSERT_EQ(left.layers.size(), whole.layers.size());
+        for (std::size_t i = 0; i < whole.layers.size(); ++i) {
+            const LayerFrame& a = left.layers[i];
+            const LayerFrame& b = whole.layers[i];
+            EXPECT_EQ(*a.pts, *b.pts) << i;
+            EXPECT_EQ(a.sub, b.sub) << i;
+            EXPECT_EQ(a.start, b.start) << i;
+            EXPECT_EQ(a.end, b.end) << i;
+            EXPECT_EQ(a.cometFrom, b.cometFrom) << i;
+            EXPECT_EQ(a.cometFade, b.cometFade) << i;
+            EXPECT_EQ(a.headAlpha, b.headAlpha) << i;
+        }
+        // Given back, a fresh copy of each layer's curve replaces what build() cached, and
+        // the next snapshot leaves nothing.
+        layer().setGuideRadius(151 + t);
+        stamps->setR0(41 + t);
+        FrameData next = FrameData::buildLeavingCurves(p, t, true);
+        ASSERT_EQ(next.leftCurves.size(), 2u);
+        ASSERT_TRUE(next.completeCurves());
+        next.giveCurvesTo(p);
+        const FrameData cached = FrameData::buildLeavingCurves(p, t, true);
+        EXPECT_TRUE(cached.leftCurves.empty());
+        EXPECT_TRUE(cached.curvesComplete);
+        EXPECT_EQ(cached.layers[0].pts, next.layers[0].pts);
+        EXPECT_EQ(cached.layers[1].pts, next.layers[1].pts);
+    }
+}
+
+// Told to stop before it begins, the work leaves every curve out, and nothing is given
+// to a layer whose place another layer has taken meanwhile.
+TEST_F(FrameBuild, CurvesLeftUnworkedOrForALayerGoneAreNotGivenBack) {
+    FrameData left = FrameData::buildLeavingCurves(p, 2, true);
+    ASSERT_EQ(left.leftCurves.size(), 1u);
+    const std::atomic<bool> stop{true};
+    EXPECT_FALSE(left.completeCurves(&stop));
+    left.giveCurvesTo(p);
+    EXPECT_EQ(layer().cachedSig(), LayerModel::kNoCurve);
+    ASSERT_TRUE(left.completeCurves());
+    p.setLayers({std::make_shared<LayerModel>()});
+    left.giveCurvesTo(p);
+    EXPECT_EQ(layer().cachedSig(), LayerModel::kNoCurve);
+}
