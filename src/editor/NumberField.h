@@ -14,7 +14,7 @@
 // loop. Escape gives up what was typed: the field shows its value again and typing ends,
 // with nothing written.
 
-#include "editor/rules/NumberText.h"
+#include "editor/rules/LocaleNumbers.h"
 
 #include <QLineEdit>
 

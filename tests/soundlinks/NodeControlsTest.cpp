@@ -15,7 +15,7 @@
 #include "document/ProjectFiles.h"
 #include "editor/DoubleSlider.h"
 #include "editor/NumberField.h"
-#include "editor/rules/NumberText.h"
+#include "editor/rules/LocaleNumbers.h"
 #include "model/ShownText.h"
 
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "NodeRules.h"
 
-#include "editor/rules/NumberText.h"
+#include "editor/rules/LocaleNumbers.h"
 #include "model/Numeric.h"
 #include "model/ProjectModel.h"
 #include "model/ShownText.h"
