@@ -2,27 +2,21 @@
 
 #include "timeline/rules/KeyStepping.h"
 
+#include "editor/WindowTabbing.h"
 #include "model/Numeric.h"
 
 #include <QKeyEvent>
-#include <QScrollArea>
+#include <QWidget>
+
+#include <algorithm>
 
 namespace orvane {
 
 namespace {
 
-// Room kept beside a key brought into sight: its diamond or square and a little more.
-constexpr int kRoom = 24;
-
-void bringIntoSight(QWidget* view, double x) {
-    for (QWidget* w = view->parentWidget(); w && !w->isWindow(); w = w->parentWidget()) {
-        auto* area = qobject_cast<QScrollArea*>(w);
-        if (!area || !area->widget() || !area->widget()->isAncestorOf(view)) continue;
-        const QPoint at = view->mapTo(area->widget(), QPoint(saturatingRound<int>(x), view->height() / 2));
-        area->ensureVisible(at.x(), at.y(), kRoom, 0);
-        return; // the innermost one: the one that scrolls in time
-    }
-}
+// Either side of a key brought into sight: its diamond or square (the walker into view
+// keeps a little more room around it).
+constexpr int kKeyReach = 16;
 
 } // namespace
 
@@ -31,7 +25,10 @@ bool stepThroughKeys(QKeyEvent* event, ProjectModel& project, const QUuid& layer
     const auto direction = keysteps::stepDirection(event->key(), event->modifiers());
     if (!direction) return false;
     event->accept();
-    if (const auto time = keysteps::stepPick(project, layer, p, *direction)) bringIntoSight(view, xOf(*time));
+    if (const auto time = keysteps::stepPick(project, layer, p, *direction)) {
+        const int x = saturatingRound<int>(std::clamp(xOf(*time), -1e9, 1e9));
+        scrollIntoView(view, QRect(x - kKeyReach, 0, 2 * kKeyReach, view->height()));
+    }
     return true;
 }
 
