@@ -1,7 +1,8 @@
 // The windowed program on small screens with a window manager that puts a frame with a
-// title bar around it (openbox on a private X server): at 1280 x 720, 1366 x 768 and
-// 1024 x 600, at display scales 1 and 2, the whole frame, decorations included, lies in
-// the screen's work area, and the window still takes the room it is given.
+// title bar around it (openbox on a private X server): at 1280 x 720, 1366 x 768,
+// 1024 x 600 and 1920 x 1080, at display scales 1, 1.5 and 2, the whole frame, decorations
+// included, lies in the screen's work area (at 1.5 too, where every size the window system
+// hands over was rounded), and the window still takes the room it is given.
 #include "WindowedChild.h"
 #include "XServer.h"
 
@@ -13,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -30,9 +32,9 @@ std::string text(QRect r) {
 TEST(FramedWindow, TheWholeFrameFitsASmallScreen) {
     if (!Xvfb::installed()) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps.sh installs it)";
     if (!WindowManager::installed()) GTEST_SKIP() << "openbox is not installed (scripts/install-deps.sh installs it)";
-    const QSize screens[] = {{1280, 720}, {1366, 768}, {1024, 600}};
+    const QSize screens[] = {{1280, 720}, {1366, 768}, {1024, 600}, {1920, 1080}};
     for (const QSize screen : screens) {
-        for (const int scale : {1, 2}) {
+        for (const double scale : {1.0, 1.5, 2.0}) {
             SCOPED_TRACE(std::to_string(screen.width()) + " x " + std::to_string(screen.height()) + " at scale " +
                          std::to_string(scale));
             QTemporaryDir dir;
@@ -73,9 +75,11 @@ TEST(FramedWindow, TheWholeFrameFitsASmallScreen) {
                 return area.contains(frame);
             }, 10000);
             EXPECT_TRUE(fits) << "the frame is " << text(frame) << ", the work area " << text(area);
-            // And the window takes the room: not left far smaller than the work area.
+            // And the window takes the room: not left far smaller than the work area, or
+            // than the 900 points it opens at where the screen has more.
             const QSize inside = x.size(window);
-            EXPECT_GE(frame.height(), area.height() * 9 / 10) << "the frame is " << text(frame);
+            EXPECT_GE(frame.height(), std::min(area.height() * 9 / 10, static_cast<int>(900 * scale)))
+                << "the frame is " << text(frame);
             EXPECT_GT(inside.width(), 0);
             x.requestClose(window);
             EXPECT_TRUE(program.exitedCleanly()) << program.errors().toStdString();

@@ -7,6 +7,7 @@
 #include "model/CanvasPresets.h"
 #include "model/ProjectModel.h"
 
+#include <QMargins>
 #include <QRectF>
 #include <QSize>
 #include <QString>
@@ -58,6 +59,15 @@ struct WindowFit {
 // heights); where even that does not fit, the content scrolls in a view that asks no
 // more than that room, so the window can always be made as small as the screen.
 WindowFit fitWindow(QSize wanted, QSize chrome, QSize room, QSize panels);
+
+// The room a window has inside a screen's `available` area with a window manager's
+// `frame` around it, both in the pixels of the program (device pixels ÷ `scale`). Each
+// was rounded to whole pixels from the screen's device pixels, and the window's own size
+// is rounded to device pixels again: at a scale such as 1.5 they may each stand for up to
+// half a pixel more than they say. The room is the largest size that, so rounded, still
+// fits with its frame in the device pixels the area surely has (at scale 1: `available`
+// less `frame`).
+QSize windowRoom(QSize available, QMargins frame, double scale);
 
 // The canvas inside its column: inset 8 on every side, then the largest rectangle of the
 // canvas's aspect ratio (a zero side counts as 1) centred in what is left.
