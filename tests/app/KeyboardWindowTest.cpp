@@ -359,12 +359,16 @@ TEST_F(KeyboardWindow, AnExportIsCancelledByKeysWithTheFocusBackAndReturnEndsDra
     QWidget* bar = twin->content()->canvasColumn()->canvas()->pathEditor()->controlBar();
     ASSERT_TRUE(QTest::qWaitFor([&] { return bool(looksLikeTheProgram(placeOf(bar))); }, 10000))
         << "the program shows no path editor";
+    const QRect barPlace = placeOf(bar); // the bar goes with the drawing
     QWidget* slider = inspector->paramRow(QStringLiteral("transform"), Param::posX)->slider();
     ASSERT_TRUE(tabTo(slider));
     press(kReturn, Qt::Key_Return);
     ASSERT_FALSE(project->pathEditing()) << "the twin still draws";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return bool(looksLikeTheProgram(placeOf(inspector->drawButton()))); }, 10000))
-        << "the program still draws: " << looksLikeTheProgram(placeOf(inspector->drawButton())).message();
+    // Where the path editor's bar lay on the canvas, the program shows the canvas alone,
+    // as the twin does: a place that does not move however far the side column scrolled
+    // (taller fields, as a font setup may make them, leave "Draw on canvas" out of view).
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bool(looksLikeTheProgram(barPlace)); }, 10000))
+        << "the program still draws: " << looksLikeTheProgram(barPlace).message();
 }
 
 // From a fresh window, keys alone: Tab to the bottom panel's switch, Down twice to Audio

@@ -84,6 +84,9 @@ void WindowTwinTest::startBoth(const QString& name, QSize size, const std::funct
 }
 
 ::testing::AssertionResult WindowTwinTest::looksLikeTheProgram(QRect part) {
+    if (!twin->rect().contains(part))
+        return ::testing::AssertionFailure() << "the place compared, " << part.width() << " x " << part.height() << " at "
+                                             << part.x() << "," << part.y() << ", lies outside the window";
     const QImage child = x->grab(window, part).convertToFormat(QImage::Format_RGB32);
     const QImage here = twin->grab(part).toImage().convertToFormat(QImage::Format_RGB32);
     if (child.size() != here.size()) return ::testing::AssertionFailure() << "the pictures differ in size";
