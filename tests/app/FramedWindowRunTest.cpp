@@ -8,6 +8,7 @@
 
 #include "document/ProjectFiles.h"
 #include "model/ProjectModel.h"
+#include "WaitBounds.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 #include <string>
 
 using namespace orvane;
+using orvane::test::kWindowWaitMs;
 
 namespace {
 
@@ -57,23 +59,22 @@ TEST(FramedWindow, TheWholeFrameFitsASmallScreen) {
             WindowedChild program(home, xvfb.display(), dir.path(), {"Demo.orvane"}, {}, {},
                                   QStringLiteral(ORVANE_EXE), settings);
             std::uint32_t window = 0;
-            ASSERT_TRUE(QTest::qWaitFor([&] { return program.running() && (window = x.viewableWindowOf(program.pid())); },
-                                        30000))
+            ASSERT_TRUE(QTest::qWaitFor([&] { return program.running() && (window = x.viewableWindowOf(program.pid())); }, kWindowWaitMs))
                 << "no window: " << program.errors().toStdString();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return x.title(window) == shownTitle("Demo"); }, 10000));
-            ASSERT_TRUE(QTest::qWaitFor([&] { return x.framed(window); }, 10000)) << "the window manager framed nothing";
+            ASSERT_TRUE(QTest::qWaitFor([&] { return x.title(window) == shownTitle("Demo"); }, kWindowWaitMs));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return x.framed(window); }, kWindowWaitMs)) << "the window manager framed nothing";
             // The frame holds decorations: it is larger than the window.
             QRect frame;
             ASSERT_TRUE(QTest::qWaitFor([&] {
                 frame = x.frameRect(window);
                 return frame.height() > x.size(window).height();
-            }, 10000)) << "no title bar around the window";
+            }, kWindowWaitMs)) << "no title bar around the window";
 
             // Once the program has seen its frame, the whole of it lies in the work area.
             const bool fits = QTest::qWaitFor([&] {
                 frame = x.frameRect(window);
                 return area.contains(frame);
-            }, 10000);
+            }, kWindowWaitMs);
             EXPECT_TRUE(fits) << "the frame is " << text(frame) << ", the work area " << text(area);
             // And the window takes the room: not left far smaller than the work area, or
             // than the 900 points it opens at where the screen has more.
