@@ -99,6 +99,11 @@ QString alertTitle(ErrorSubject subject) {
     return QStringLiteral("Orvane");
 }
 
+int alertLeastWidth(double titleWidth) {
+    const double text = std::isfinite(titleWidth) ? std::max(titleWidth, 0.0) : 0.0;
+    return saturatingTrunc<int>(std::ceil(text + kTitleBarControls));
+}
+
 QString progressText(double progress) {
     const long long percent = saturatingTrunc<long long>(progress * 100);
     return QStringLiteral("Rendering\u2026 ") + QString::number(percent) + QLatin1Char('%');

@@ -90,6 +90,13 @@ QString openingNoticeText(const QString& path);
 // the command's or the thing's name for the others).
 QString alertTitle(ErrorSubject subject);
 
+// What a window manager's title bar puts beside a title: its buttons and the window's
+// icon, on both sides of a centred title.
+inline constexpr int kTitleBarControls = 160;
+// The least width of an alert whose title is `titleWidth` wide in a bold title font, so
+// that the title bar shows the title whole ("Check for Updates", not "Check for U…s").
+int alertLeastWidth(double titleWidth);
+
 // "Rendering… P%" with P the progress in per cent, truncated.
 QString progressText(double progress);
 // The progress card's line: progressText while the frames are made; "Reading the sound…"

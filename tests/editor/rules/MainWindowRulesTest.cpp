@@ -127,6 +127,16 @@ TEST(WindowFit, TheRoomWithItsFrameFitsTheScreensDevicePixelsAtEveryScale) {
     EXPECT_EQ(windowRoom({1280, 720}, {1, 20, 1, 1}, std::numeric_limits<double>::quiet_NaN()), QSize(1278, 699));
 }
 
+// An alert is as wide as its title with a title bar's buttons and icon beside it.
+TEST(AlertWidth, TheTitleAndTheTitleBarsControls) {
+    const struct {
+        double title;
+        int least;
+    } rows[] = {{124, 284}, {124.2, 285}, {0, kTitleBarControls}, {-5, kTitleBarControls},
+                {std::numeric_limits<double>::quiet_NaN(), kTitleBarControls}};
+    for (const auto& r : rows) EXPECT_EQ(alertLeastWidth(r.title), r.least) << r.title;
+}
+
 TEST(CanvasFit, KeepsTheAspectInsideAnEightPointInset) {
     const struct {
         int w, h;
