@@ -4,13 +4,13 @@
 
 #include "document/FileIO.h"
 #include "editor/SafeOpen.h"
+#include "editor/Theme.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -148,9 +148,7 @@ AIGuideWindow::AIGuideWindow(const QString& text, const QString& file) : QWidget
     textView_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     textView_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     textView_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    mono.setPixelSize(12);
-    textView_->setFont(mono);
+    textView_->setFont(theme::monoDigits(theme::TextStyle::callout));
     textView_->setFrameShape(QFrame::NoFrame);
     textView_->setStyleSheet(QStringLiteral("QPlainTextEdit { background-color: rgb(20, 20, 20); border-radius: 8px; padding: 12px; }"));
     textView_->setPlainText(text_);

@@ -4,6 +4,7 @@
 #include "Docs.h"
 #include "HelpMenu.h"
 #include "Updater.h"
+#include "editor/AlertWidth.h"
 #include "editor/SafeOpen.h"
 
 #include <QFileInfo>
@@ -39,6 +40,7 @@ void showAbout(QWidget* parent) {
     box.setText(aboutText());
     for (QLabel* label : box.findChildren<QLabel*>()) label->setTextFormat(Qt::PlainText);
     box.setStandardButtons(QMessageBox::Ok);
+    keepTitleWhole(box);
     box.exec();
 }
 

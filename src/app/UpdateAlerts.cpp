@@ -1,5 +1,6 @@
 #include "UpdateAlerts.h"
 
+#include "editor/AlertWidth.h"
 #include "editor/SafeOpen.h"
 #include "model/ShownText.h"
 
@@ -32,6 +33,7 @@ QMessageBox* MessageBoxUpdateAlerts::makeBox(const UpdateAlert& alert, QWidget* 
         if (i == 0) box->setDefaultButton(button);
         if (i == alert.buttons.size() - 1) box->setEscapeButton(button);
     }
+    keepTitleWhole(*box);
     return box;
 }
 

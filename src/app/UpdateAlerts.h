@@ -34,7 +34,7 @@ public:
     void openPage(const QUrl& url) override;
 
     // The box itself, not yet shown: titled "Check for Updates", every text plain, the
-    // buttons in order with the first as default.
+    // buttons in order with the first as default, wide enough for its title.
     static QMessageBox* makeBox(const UpdateAlert& alert, QWidget* parent = nullptr);
 };
 

@@ -2,30 +2,21 @@
 
 #include "sound/SoundWorkers.h"
 
+#include <exception>
 #include <new>
-#include <system_error>
 #include <utility>
 
 namespace orvane {
 
 // What a read and its worker share: the result passes through here, under the link's lock.
-struct ProjectOpening::Shared : WorkerLink {
-    std::optional<Read> result; // handed over, not yet taken
-};
+struct ProjectOpening::Shared : ResultLink<Read> {};
 
 namespace {
 
-// Reads and decodes on the worker's thread; whatever it throws becomes the reason.
-ProjectOpening::Read readOnWorker(const QString& path, std::size_t limit, const std::atomic<bool>& cancel) {
-    try {
-        return readProjectFileText(path, limit, &cancel);
-    } catch (const std::bad_alloc&) {
-        return {std::nullopt, "there is not enough memory to read it"};
-    } catch (const std::exception& e) {
-        return {std::nullopt, std::string("reading it failed (") + e.what() + ")"};
-    } catch (...) {
-        return {std::nullopt, "reading it failed"};
-    }
+// Why a read that threw, or found no thread to run on, gave no project.
+ProjectOpening::Read readFailed(const std::exception& e) {
+    if (dynamic_cast<const std::bad_alloc*>(&e) != nullptr) return {std::nullopt, "there is not enough memory to read it"};
+    return {std::nullopt, std::string("reading it failed (") + e.what() + ")"};
 }
 
 } // namespace
@@ -61,17 +52,11 @@ void ProjectOpening::read(const QString& path, Arrived arrived) {
     shared->owner = this;
     // The bound in force now: a test may change it once the read has begun.
     const std::size_t limit = projectTextLimit();
-    try {
-        startWorker(shared, [shared, path, limit] {
-            Read read = readOnWorker(path, limit, shared->cancel);
-            shared->handOver([&] { shared->result = std::move(read); });
-        });
-    } catch (const std::system_error&) {
-        // The system starts no thread: the file is read here, as it would be without one.
-        Read read = readProjectFileText(path);
-        arrived(read);
-        return;
-    }
+    // What it gives, or why there is none (no thread to run on included), comes through
+    // the event loop.
+    startResultWorker<Shared, Read>(
+        shared, [path, limit](const std::atomic<bool>& cancel) { return readProjectFileText(path, limit, &cancel); },
+        readFailed);
     shared_ = std::move(shared);
     arrived_ = std::move(arrived);
     setOpening(path);
@@ -89,12 +74,9 @@ void ProjectOpening::cancel() {
 void ProjectOpening::take() {
     // A call from a read given up finds nothing of its own here.
     if (!shared_) return;
-    {
-        const std::lock_guard lock(shared_->mutex);
-        if (!shared_->result) return;
-        result_ = std::move(*shared_->result);
-        shared_->result.reset();
-    }
+    std::optional<Read> read = shared_->take();
+    if (!read) return;
+    result_ = std::move(read);
     shared_.reset();
     handOverWhenReady();
 }

@@ -3,7 +3,8 @@
 // on a thread of its own, which takes only the path and the size bound and gives back the
 // decoded record or why there is none (one of the sound layer's workers, SoundWorkers, so
 // quitting stops it with theirs and waits for it a bounded time); what it gave is handed
-// over on the window's thread, through its event loop. Meanwhile the window answers and
+// over on the window's thread, through its event loop (where the system starts no thread,
+// the read fails with its reason, as a sound load does). Meanwhile the window answers and
 // says which file it opens (`opening()`). Headless runs, tests and the self test read at
 // once (the default); the window's project reads in the background.
 //

@@ -233,8 +233,10 @@ void MainWindow::fitToScreen(bool opening) {
     QScreen* screen = testAttribute(Qt::WA_DontShowOnScreen) ? nullptr : this->screen();
     QSize room;
     if (screen) {
-        const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-        room = screen->availableGeometry().size().shrunkBy(frame);
+        const QWindow* window = windowHandle();
+        const QMargins frame = window ? window->frameMargins() : QMargins();
+        room = windowRoom(screen->availableGeometry().size(), frame,
+                          window ? window->devicePixelRatio() : screen->devicePixelRatio());
     }
     // What the window puts around its content: the toolbar and the menu bar.
     layout()->activate();

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QPointer>
+#include <QTimer>
 
 namespace orvane {
 
@@ -84,6 +85,27 @@ void update(QAction* a, const MenuItem& item) {
     }
 }
 
+// A submenu opened by keys (Right or Return on its item) starts on its checked item, where
+// the choice it offers stands, not on its first. Qt makes the first item active just after
+// the submenu shows, so the move waits for the next turn; a submenu opened by the pointer
+// has no active item and keeps none, and a key that already moved on is left alone.
+void startOnChecked(QMenu& submenu) {
+    QObject::connect(&submenu, &QMenu::aboutToShow, &submenu, [m = &submenu] {
+        QTimer::singleShot(0, m, [m] {
+            QAction* active = m->activeAction();
+            if (!m->isVisible() || !active) return;
+            QAction* first = nullptr;
+            QAction* checked = nullptr;
+            for (QAction* a : m->actions()) {
+                if (a->isSeparator() || !a->isVisible() || !a->isEnabled()) continue;
+                if (!first) first = a;
+                if (!checked && a->isChecked()) checked = a;
+            }
+            if (checked && active == first) m->setActiveAction(checked);
+        });
+    });
+}
+
 void build(QMenu& menu, const MenuItems& items) {
     // Submenus belong to the menu, not to their actions: clear() leaves them behind.
     QList<QMenu*> submenus;
@@ -95,7 +117,12 @@ void build(QMenu& menu, const MenuItems& items) {
         switch (item.kind) {
         case MenuItem::Kind::separator: menu.addSeparator(); break;
         case MenuItem::Kind::section: update(menu.addSection(QString()), item); break;
-        case MenuItem::Kind::submenu: update(menu.addMenu(QString())->menuAction(), item); break;
+        case MenuItem::Kind::submenu: {
+            QMenu* submenu = menu.addMenu(QString());
+            startOnChecked(*submenu);
+            update(submenu->menuAction(), item);
+            break;
+        }
         case MenuItem::Kind::note:
         case MenuItem::Kind::action: update(menu.addAction(QString()), item); break;
         }

@@ -1,7 +1,7 @@
 #pragma once
 // The one filler of menus: it turns menu data (MenuItems.h) into a QMenu's actions, with
-// sections as headings, checkmarks as checked actions, submenus as child menus and
-// shortcuts. Every text is shown as written: an "&" in a preset's, band's or layer's name,
+// sections as headings, checkmarks as checked actions, submenus as child menus (one opened
+// by keys starts on its checked item) and shortcuts. Every text is shown as written: an "&" in a preset's, band's or layer's name,
 // or in the program's own texts, is never taken for a shortcut mark; and a text longer than
 // a menu can show (a name from a file) is cut to a bounded length, its start and its end.
 //

@@ -14,7 +14,7 @@
 // loop, this field keeping the focus at rest (Typing.h). Escape gives up what was typed:
 // the field shows its value again and typing ends, with nothing written, the field at rest.
 
-#include "editor/rules/NumberText.h"
+#include "editor/rules/LocaleNumbers.h"
 
 #include <QLineEdit>
 

@@ -3,7 +3,6 @@
 #include "ControlKeys.h"
 
 #include <QApplication>
-#include <QFontDatabase>
 #include <QPainter>
 #include <QPalette>
 #include <QProxyStyle>
@@ -106,7 +105,12 @@ QFont font(TextStyle style, QFont::Weight weight) {
 }
 
 QFont monoDigits(TextStyle style) {
-    QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    // A face named as the window's text is, not the desktop's fixed font: that is whatever
+    // the machine's font setup makes of "monospace" (Noto Sans Mono where a package brought
+    // it in, its lines a sixth taller), so fields sized for one face would lay the same
+    // window out differently from machine to machine.
+    QFont f(QStringLiteral("DejaVu Sans Mono"));
+    f.setStyleHint(QFont::Monospace);
     f.setPixelSize(pixelSize(style));
     return f;
 }

@@ -45,7 +45,8 @@ enum class TextStyle { body, headline, subheadline, caption, caption2, callout, 
 QFont font(TextStyle style);
 // The same with a weight, e.g. semibold captions.
 QFont font(TextStyle style, QFont::Weight weight);
-// Monospaced digits for number fields and time readouts.
+// Monospaced text, DejaVu Sans Mono wherever it is installed: number fields, time
+// readouts, the guide's text.
 QFont monoDigits(TextStyle style);
 
 // A dashed pen with flat ends and mitred corners whose dash and gap are given in points

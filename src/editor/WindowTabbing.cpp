@@ -187,17 +187,19 @@ QWidget* remembered(QWidget* window) {
 
 } // namespace
 
-void scrollIntoView(QWidget* stop) {
+void scrollIntoView(QWidget* stop) { scrollIntoView(stop, stop->rect()); }
+
+void scrollIntoView(QWidget* stop, const QRect& part) {
     constexpr int room = 8;
     // The innermost scroll area first, then those around it.
     for (QWidget* w = stop->parentWidget(); w; w = w->isWindow() ? nullptr : w->parentWidget()) {
         auto* area = qobject_cast<QScrollArea*>(w);
         if (!area || !area->widget() || !area->widget()->isAncestorOf(stop)) continue;
-        // The whole control with some room around it (ensureWidgetVisible is content when
-        // a line edit's text cursor shows, however much of the field is cut). Along a side
-        // where the control is longer than the view (a key row, a plot), what shows of it
-        // stays: only a control out of sight is scrolled to.
-        const QRect r(stop->mapTo(area->widget(), QPoint(0, 0)), stop->size());
+        // The whole part with some room around it (ensureWidgetVisible is content when a
+        // line edit's text cursor shows, however much of the field is cut). Along a side
+        // where the part is longer than the view (a key row, a plot), what shows of it
+        // stays: only a part out of sight is scrolled to.
+        const QRect r(stop->mapTo(area->widget(), part.topLeft()), part.size());
         const QRect shown(area->widget()->mapFrom(area->viewport(), QPoint(0, 0)), area->viewport()->size());
         int x = r.center().x(), y = r.center().y(), xRoom = r.width() / 2 + room, yRoom = r.height() / 2 + room;
         if (r.width() + 2 * room > shown.width() && r.left() <= shown.right() && r.right() >= shown.left()) {

@@ -18,6 +18,7 @@
 // (a button hidden once pressed).
 
 #include <QList>
+#include <QRect>
 
 class QWidget;
 
@@ -71,6 +72,8 @@ void releaseFocusWithin(QWidget* panel);
 // (only what is out of sight along a side where it is longer than the view), as Tab does
 // for the stop it moves to.
 void scrollIntoView(QWidget* stop);
+// The same for `part` of `stop` (in its coordinates): a key stepped to in a row of keys.
+void scrollIntoView(QWidget* stop, const QRect& part);
 
 // A card over its window that holds the keyboard while it is up (the export's progress
 // card): as it shows, its first stop takes the focus; Tab, Shift+Tab and F6 stay among its

@@ -7,9 +7,7 @@
 namespace orvane {
 
 // What a load and its worker share: the result passes through here, under the link's lock.
-struct BackgroundSoundLoad::Shared : WorkerLink {
-    std::optional<AudioResult<AnalysedSound>> result; // handed over, not yet taken
-};
+struct BackgroundSoundLoad::Shared : ResultLink<AudioResult<AnalysedSound>> {};
 
 std::shared_ptr<BackgroundSoundLoad> BackgroundSoundLoad::start(const QString& path, int buckets, PlayerOutput output,
                                                                 const SoundLimits& limits) {
@@ -35,14 +33,7 @@ BackgroundSoundLoad::~BackgroundSoundLoad() { shared_->giveUp(); }
 void BackgroundSoundLoad::waitForWorker() { shared_->waitUntilDone(); }
 
 void BackgroundSoundLoad::take() {
-    AudioResult<AnalysedSound> result;
-    {
-        const std::lock_guard lock(shared_->mutex);
-        if (!shared_->result) return;
-        result = std::move(*shared_->result);
-        shared_->result.reset();
-    }
-    deliver(result);
+    if (std::optional<AudioResult<AnalysedSound>> result = shared_->take()) deliver(*result);
 }
 
 void BackgroundSoundLoad::deliver(AudioResult<AnalysedSound>& result) {

@@ -34,12 +34,9 @@ std::shared_ptr<MovieSoundRead> MovieSoundRead::start(const QString& path, const
 }
 
 void MovieSoundRead::take() {
-    {
-        const std::lock_guard lock(shared_->mutex);
-        if (!shared_->result) return;
-        result_ = std::move(*shared_->result);
-        shared_->result.reset();
-    }
+    std::optional<AudioResult<MovieSound>> result = shared_->take();
+    if (!result) return;
+    result_ = std::move(*result);
     // Whoever hears `finished` may drop the last reference: the object lives until the
     // signal has been handled.
     const std::shared_ptr<MovieSoundRead> keep = shared_from_this();

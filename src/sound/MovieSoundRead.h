@@ -46,9 +46,7 @@ signals:
     void finished();
 
 private:
-    struct Shared : WorkerLink {
-        std::optional<AudioResult<MovieSound>> result; // handed over, not yet taken
-    };
+    using Shared = ResultLink<AudioResult<MovieSound>>;
 
     MovieSoundRead();
     // Takes the result the worker left in the shared state (called through the event loop).

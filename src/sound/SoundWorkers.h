@@ -49,34 +49,60 @@ struct WorkerLink {
 // std::system_error when the system starts no thread (and nothing runs).
 void startWorker(const std::shared_ptr<WorkerLink>& link, std::function<void()> work);
 
-// Starts `work` for the owner of `shared` (a WorkerLink with an optional `result`): its
-// result, or whatever it throws as the error of a load of `path`, is handed to the owner,
-// which takes it from `shared->result`. Without a thread the failure reaches the owner in
-// the same way, through its event loop.
+// What a worker shares with its owner when its work gives back one result.
+template <class Result>
+struct ResultLink : WorkerLink {
+    std::optional<Result> result; // handed over, not yet taken
+
+    // On the owner's thread, in its `take`: the result handed over, taken out once; none
+    // when nothing waits (a call left over from a read given up, or a result already taken).
+    std::optional<Result> take() {
+        const std::lock_guard lock(mutex);
+        std::optional<Result> out = std::move(result);
+        result.reset();
+        return out;
+    }
+};
+
+// Starts `work` for the owner of `shared` (a ResultLink): its result, or `failed` of
+// whatever it throws, is handed to the owner, which takes it from `shared` in its `take`.
+// When the system starts no thread, `failed` of that error reaches the owner in the same
+// way, through its event loop: the owner hears of every outcome alike, on a later turn.
 template <class Shared, class Result>
-void startResultWorker(const std::shared_ptr<Shared>& shared, const QString& path,
-                       std::function<Result(const std::atomic<bool>& cancel)> work) {
+void startResultWorker(const std::shared_ptr<Shared>& shared,
+                       std::function<Result(const std::atomic<bool>& cancel)> work,
+                       std::function<Result(const std::exception& e)> failed) {
     try {
-        startWorker(shared, [shared, path, work = std::move(work)]() mutable {
-            Result result;
+        startWorker(shared, [shared, work = std::move(work), failed]() mutable {
+            std::optional<Result> result;
             try {
-                result = work(shared->cancel);
+                result.emplace(work(shared->cancel));
             } catch (const std::exception& e) {
-                result = {};
-                result.error = loadingFailed(path, e);
+                result.emplace(failed(e));
             } catch (...) {
-                result = {};
-                result.error = loadingFailed(path, std::runtime_error("an unknown failure"));
+                result.emplace(failed(std::runtime_error("an unknown failure")));
             }
             work = nullptr; // what it held goes before the result is handed over
             shared->handOver([&] { shared->result = std::move(result); });
         });
     } catch (const std::system_error& e) {
         const std::lock_guard lock(shared->mutex);
-        shared->result.emplace().error = loadingFailed(path, e);
+        shared->result.emplace(failed(e));
         shared->done = true;
         QMetaObject::invokeMethod(shared->owner, "take", Qt::QueuedConnection);
     }
+}
+
+// The same for a load of the file at `path`: what the work throws becomes the result's
+// error, the load's failure in the sound layer's words.
+template <class Shared, class Result>
+void startResultWorker(const std::shared_ptr<Shared>& shared, const QString& path,
+                       std::function<Result(const std::atomic<bool>& cancel)> work) {
+    startResultWorker<Shared, Result>(shared, std::move(work), [path](const std::exception& e) {
+        Result result{};
+        result.error = loadingFailed(path, e);
+        return result;
+    });
 }
 
 // Tells every worker of the process to stop, the ones whose owners gave up included, and

@@ -9,6 +9,7 @@
 #include "editor/WindowTabbing.h"
 #include "model/FrameClock.h"
 
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -112,6 +113,11 @@ void GraphCanvas::paintEvent(QPaintEvent* event) {
     p.setFont(labelFont);
     const std::vector<GridLine> grid = gridLines(pl.range, locale());
     const std::vector<std::size_t> labelled = labelledGridLines(grid, pl);
+    // The keys the labels keep clear of.
+    const KeyTrack* shownKeys = l ? l->track(param_) : nullptr;
+    const std::span<const Keyframe> labelKeys = shownKeys ? std::span<const Keyframe>(*shownKeys) : std::span<const Keyframe>();
+    const auto labelPicked = l ? pickedKeyId(project_, *l, param_) : std::nullopt;
+    const QFontMetricsF labelMetrics(labelFont);
     auto nextLabel = labelled.begin();
     for (std::size_t i = 0; i < grid.size(); ++i) {
         const GridLine& g = grid[i];
@@ -123,7 +129,8 @@ void GraphCanvas::paintEvent(QPaintEvent* event) {
         p.drawLine(QPointF(area.left(), y), QPointF(w, y));
         if (!hasLabel) continue; // it would print over a label kept, or past the canvas
         p.setPen(theme::secondaryText());
-        p.drawText(QRectF(area.left() + 4, y - kGridLabelRise - 8, std::max(0.0, area.width() - 4), 16),
+        const double labelLeft = gridLabelLeft(g.value, labelMetrics.horizontalAdvance(g.label), labelKeys, pl, labelPicked);
+        p.drawText(QRectF(labelLeft, y - kGridLabelRise - 8, std::max(0.0, w - labelLeft), 16),
                    Qt::AlignLeft | Qt::AlignVCenter, g.label);
     }
 

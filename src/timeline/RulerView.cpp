@@ -65,7 +65,9 @@ void RulerView::paintEvent(QPaintEvent* e) {
     labelFont.setPixelSize(static_cast<int>(ruler::kLabelPointSize));
     p.setFont(labelFont);
     const QPen majorPen(theme::white(0.5), 1), minorPen(theme::white(0.22), 1);
-    const QFontMetricsF labelMetrics(labelFont);
+    // Measured for this widget's screen, and drawn unclipped: a text a fraction wider than
+    // measured (hinting at another scale) is never cut at its box.
+    const QFontMetricsF labelMetrics(labelFont, this);
     const double stripEnd = width() - zeroX();
     for (const RulerTick& t : marks.ticks) {
         p.setPen(t.major ? majorPen : minorPen);
@@ -75,7 +77,7 @@ void RulerView::paintEvent(QPaintEvent* e) {
             p.setPen(theme::secondaryText());
             const double labelWidth = labelMetrics.horizontalAdvance(t.label);
             const QRectF box(rulerLabelX(t.x, labelWidth, stripEnd), ruler::kLabelCentreY - 6, labelWidth + 1, 12);
-            p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, t.label);
+            p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, t.label);
         }
     }
     if (!marks.frameTicks.empty()) {

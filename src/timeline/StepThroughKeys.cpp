@@ -3,27 +3,28 @@
 #include "timeline/rules/KeyStepping.h"
 #include "timeline/rules/MarkerFlags.h"
 
+#include "editor/WindowTabbing.h"
 #include "model/Numeric.h"
 #include "model/ProjectModel.h"
 
 #include <QKeyEvent>
-#include <QScrollArea>
+#include <QWidget>
+
+#include <algorithm>
 
 namespace orvane {
 
 namespace {
 
-// Room kept beside a key brought into sight: its diamond or square and a little more.
-constexpr int kRoom = 24;
+// Either side of a key brought into sight: its diamond or square (the walker into view
+// keeps a little more room around it).
+constexpr int kKeyReach = 16;
 
-void bringIntoSight(QWidget* view, double x) {
-    for (QWidget* w = view->parentWidget(); w && !w->isWindow(); w = w->parentWidget()) {
-        auto* area = qobject_cast<QScrollArea*>(w);
-        if (!area || !area->widget() || !area->widget()->isAncestorOf(view)) continue;
-        const QPoint at = view->mapTo(area->widget(), QPoint(saturatingRound<int>(x), view->height() / 2));
-        area->ensureVisible(at.x(), at.y(), kRoom, 0);
-        return; // the innermost one: the one that scrolls in time
-    }
+// The place `x` of `view`, with a key's reach either side, scrolled into sight as Tab
+// brings a control.
+void showPlace(QWidget* view, double x) {
+    const int at = saturatingRound<int>(std::clamp(x, -1e9, 1e9));
+    scrollIntoView(view, QRect(at - kKeyReach, 0, 2 * kKeyReach, view->height()));
 }
 
 } // namespace
@@ -33,7 +34,7 @@ bool stepThroughKeys(QKeyEvent* event, ProjectModel& project, const QUuid& layer
     const auto direction = keysteps::stepDirection(event->key(), event->modifiers());
     if (!direction) return false;
     event->accept();
-    if (const auto time = keysteps::stepPick(project, layer, p, *direction)) bringIntoSight(view, xOf(*time));
+    if (const auto time = keysteps::stepPick(project, layer, p, *direction)) showPlace(view, xOf(*time));
     return true;
 }
 
@@ -49,7 +50,7 @@ bool stepThroughMarkers(QKeyEvent* event, ProjectModel& project, std::optional<Q
         if (m.id != *to) continue;
         chosen = m.id;
         project.seek(m.time);
-        bringIntoSight(view, xOf(m.time));
+        showPlace(view, xOf(m.time));
         break;
     }
     return true;

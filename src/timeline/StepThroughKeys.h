@@ -1,8 +1,8 @@
 #pragma once
 // The keys of a focused view of one parameter's keys (the timeline's key row, the curves
 // plot): Ctrl+Left and Ctrl+Right step the pick and the playhead to the previous or the
-// next key (keysteps::stepPick), and the view's scroll area brings the key into sight. The
-// ruler steps through the markers so.
+// next key (keysteps::stepPick), and the scroll areas around the view bring the key into
+// sight, as Tab brings a control (scrollIntoView). The ruler steps through the markers so.
 
 #include "model/Param.h"
 

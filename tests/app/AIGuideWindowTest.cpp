@@ -2,6 +2,7 @@
 #include "app/AIGuideWindow.h"
 #include "app/Docs.h"
 #include "app/UpdateAlerts.h"
+#include "editor/rules/MainWindowRules.h"
 
 #include <gtest/gtest.h>
 
@@ -218,5 +219,23 @@ TEST(UpdateAlertBox, IsTitledByTheCommandItAnswers) {
                                        UpdateResult::current(), UpdateResult::unreachable()}) {
         std::unique_ptr<QMessageBox> box(MessageBoxUpdateAlerts::makeBox(updateAlertFor(result)));
         EXPECT_EQ(box->windowTitle(), QStringLiteral("Check for Updates")) << box->text().toStdString();
+    }
+}
+
+// The title bar of a window manager shows the title beside its buttons: every answer of
+// "Check for Updates…" is wide enough for "Check for Updates" and those buttons.
+TEST(UpdateAlertBox, IsWideEnoughForItsTitle) {
+    for (const UpdateResult& result : {UpdateResult::newer(QStringLiteral("2.0"), QUrl(QStringLiteral("https://orvane.app"))),
+                                       UpdateResult::current(), UpdateResult::unreachable()}) {
+        std::unique_ptr<QMessageBox> box(MessageBoxUpdateAlerts::makeBox(updateAlertFor(result)));
+        box->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(box.get()));
+        QFont bold = box->font();
+        bold.setBold(true);
+        const double title = QFontMetricsF(bold).horizontalAdvance(box->windowTitle());
+        EXPECT_GE(box->width(), title + kTitleBarControls) << box->text().toStdString();
+        // Its texts are laid out across that width, not cut.
+        for (const QLabel* label : box->findChildren<QLabel*>())
+            if (!label->text().isEmpty()) EXPECT_LE(label->geometry().right(), box->width()) << label->text().toStdString();
     }
 }

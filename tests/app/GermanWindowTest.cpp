@@ -17,6 +17,7 @@
 #include "timeline/RulerView.h"
 #include "timeline/TimelinePanel.h"
 #include "timeline/TransportBar.h"
+#include "WaitBounds.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,7 @@
 #include <cstdlib>
 
 using namespace orvane;
+using orvane::test::kWindowWaitMs;
 
 namespace {
 
@@ -102,7 +104,7 @@ protected:
                     likeGerman += apart(s, g) < apart(s, k) ? 1 : 0;
                 }
             return numbers >= 3 && likeGerman * 10 >= numbers * 9;
-        }, 20000);
+        }, kWindowWaitMs);
         if (isGerman) return ::testing::AssertionSuccess();
         if (numbers < 3) return ::testing::AssertionFailure() << "the twin draws it alike in both locales";
         return ::testing::AssertionFailure() << "of the " << numbers << " pixels where the numbers differ, "
@@ -142,13 +144,13 @@ TEST_F(GermanWindow, TheRulerTheCurvesAxisAndTheBandCardsShowDecimalCommas) {
     ASSERT_TRUE(QTest::qWaitFor([&] {
         return (curves = twin->findChild<GraphCanvas*>()) && curves->isVisible() &&
                numbersWith(curves, ",").contains(QStringLiteral("0,40"));
-    }, 5000)) << (curves ? test::paintedTexts(*curves).join(' ').toStdString() : "no curves");
+    }, kWindowWaitMs)) << (curves ? test::paintedTexts(*curves).join(' ').toStdString() : "no curves");
     EXPECT_TRUE(numbersWith(curves, ".").isEmpty()) << numbersWith(curves, ".").join(' ').toStdString();
     EXPECT_TRUE(showsGerman(curves)) << "the curves' value labels";
 
     showEditor(2);
     nodes::NodeEditor* editor = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (editor = twin->findChild<nodes::NodeEditor*>()) != nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (editor = twin->findChild<nodes::NodeEditor*>()) != nullptr; }, kWindowWaitMs));
     editor->canvas()->flush();
     QWidget* band = editor->canvas()->card(nodes::bandKey(project->bands().front().id));
     QWidget* layerCard = editor->canvas()->card(nodes::layerKey(project->layers().front()->id()));

@@ -16,6 +16,7 @@
 #include "document/Document.h"
 #include "document/ProjectFiles.h"
 #include "model/ProjectModel.h"
+#include "WaitBounds.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,8 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
+
+using orvane::test::kWindowWaitMs;
 
 namespace {
 
@@ -85,7 +88,7 @@ protected:
     }
 
     // The program's window once it shows `title`, or 0.
-    std::uint32_t windowTitled(const WindowedChild& p, const QString& title, int ms = 30000) {
+    std::uint32_t windowTitled(const WindowedChild& p, const QString& title, int ms = kWindowWaitMs) {
         std::uint32_t w = 0;
         static_cast<void>(QTest::qWaitFor([&] { return p.running() && (w = x->viewableWindowOf(p.pid())) != 0 && x->title(w) == shownTitle(title); }, ms));
         return w && x->title(w) == shownTitle(title) ? w : 0;
@@ -113,7 +116,7 @@ protected:
         ASSERT_NE(window, 0u) << a->errors().toStdString();
         auto b = start(second, {"Spiral.orvane"});
         EXPECT_TRUE(b->exitedCleanly()) << "a second window on one session file: " << b->errors().toStdString();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return x->title(window) == shownTitle("Spiral"); }, 20000)) << x->title(window).toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return x->title(window) == shownTitle("Spiral"); }, kWindowWaitMs)) << x->title(window).toStdString();
         x->requestClose(window);
         EXPECT_TRUE(a->exitedCleanly()) << a->errors().toStdString();
     }
@@ -146,7 +149,7 @@ TEST_F(OneWindowPerSession, AStaleLockWhoseRecordNamesAnotherProgramsSocketDoesN
     auto killed = start(home.runtime);
     ASSERT_NE(windowTitled(*killed, "Untitled"), 0u) << killed->errors().toStdString();
     ::kill(static_cast<pid_t>(killed->pid()), SIGKILL);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !killed->running(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !killed->running(); }, kWindowWaitMs));
 
     QLocalServer foreign;
     ASSERT_TRUE(foreign.listen(dir.filePath("foreign.sock")));
@@ -205,9 +208,9 @@ TEST_F(OneWindowPerSession, ALockFileRemovedReplacedOrUnreadableNeverGivesASecon
 
         auto second = start(home.runtime, {"Spiral.orvane"});
         EXPECT_TRUE(second->exitedCleanly()) << "a second window: " << second->errors().toStdString();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return x->title(window) == shownTitle("Spiral"); }, 20000)) << x->title(window).toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return x->title(window) == shownTitle("Spiral"); }, kWindowWaitMs)) << x->title(window).toStdString();
         // Opening the file wrote the session, under the lock taken again.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return lockHeld(); }, 20000)) << "nobody holds the lock at its place";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return lockHeld(); }, kWindowWaitMs)) << "nobody holds the lock at its place";
         faults.clear();
         auto third = start(home.runtime);
         EXPECT_TRUE(third->exitedCleanly()) << "a second window: " << third->errors().toStdString();
@@ -234,7 +237,7 @@ TEST_F(OneWindowPerSession, AWindowThatTakesTheLockLateKeepsAsideTheSessionAnoth
     ASSERT_TRUE(QTest::qWaitFor([&] {
         lateErrors += late->errors();
         return lateErrors.contains("This window does not write the session file");
-    }, 10000)) << lateErrors.toStdString();
+    }, kWindowWaitMs)) << lateErrors.toStdString();
 
     // Meanwhile another start, which can open the lock, becomes the instance, opens a
     // project (which writes the session) and quits.
@@ -257,7 +260,7 @@ TEST_F(OneWindowPerSession, AWindowThatTakesTheLockLateKeepsAsideTheSessionAnoth
     EXPECT_TRUE(QTest::qWaitFor([&] {
         kept = QDir(folder).entryList({"session.kept-*.json"}, QDir::Files);
         return !kept.isEmpty();
-    }, 20000)) << "the late window wrote over the other window's session";
+    }, kWindowWaitMs)) << "the late window wrote over the other window's session";
     ASSERT_EQ(kept.size(), 1);
     EXPECT_EQ(contents(folder + "/" + kept.front()), othersSession);
     late->terminate();
@@ -294,10 +297,10 @@ TEST_F(OneWindowPerSession, OnePathTooLongSpoilsNoHandOver) {
         for (const std::uint32_t w : x->viewableWindowsOf(first->pid()))
             if (w != window) alert = w;
         return alert != 0;
-    }, 20000));
+    }, kWindowWaitMs));
     EXPECT_EQ(x->title(window), shownTitle("Untitled"));
     if (alert) x->requestClose(alert);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return x->title(window) == shownTitle("Spiral"); }, 20000)) << x->title(window).toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return x->title(window) == shownTitle("Spiral"); }, kWindowWaitMs)) << x->title(window).toStdString();
     x->requestClose(window);
     EXPECT_TRUE(first->exitedCleanly()) << first->errors().toStdString();
 }
@@ -333,12 +336,12 @@ TEST_F(OneWindowPerSession, ManyStartsAgainstAStoppedWindowHandEveryFileOverOnce
     const bool allWaiting = QTest::qWaitFor([&] {
         hear();
         return std::all_of(said.begin(), said.end(), [&](const QString& s) { return s.contains(waiting); });
-    }, 120000);
+    }, 2 * kWindowWaitMs); // many starts at once
     // Every start has come to where it would show its note: one note shows, whatever
     // the number of starts.
     std::vector<qint64> pids;
     for (const auto& p : later) pids.push_back(p->pid());
-    const bool aNote = allWaiting && QTest::qWaitFor([&] { return !x->viewableWindowsOf(pids).empty(); }, 30000);
+    const bool aNote = allWaiting && QTest::qWaitFor([&] { return !x->viewableWindowsOf(pids).empty(); }, kWindowWaitMs);
     const std::size_t notes = x->viewableWindowsOf(pids).size();
     first->signal(SIGCONT);
     ASSERT_TRUE(allWaiting) << "a start did not wait for the stopped window";
@@ -348,7 +351,7 @@ TEST_F(OneWindowPerSession, ManyStartsAgainstAStoppedWindowHandEveryFileOverOnce
     EXPECT_TRUE(QTest::qWaitFor([&] {
         hear();
         return std::none_of(later.begin(), later.end(), [](const auto& p) { return p->running(); });
-    }, 120000)) << "a start is still there after the window ran again";
+    }, 2 * kWindowWaitMs)) << "a start is still there after the window ran again";
     hear();
     for (std::size_t i = 0; i < later.size(); ++i) {
         SCOPED_TRACE(names[static_cast<qsizetype>(i)].toStdString());
@@ -359,10 +362,10 @@ TEST_F(OneWindowPerSession, ManyStartsAgainstAStoppedWindowHandEveryFileOverOnce
     const auto showsOne = [&] {
         return std::any_of(names.begin(), names.end(), [&](const QString& n) { return x->title(window) == shownTitle(n); });
     };
-    EXPECT_TRUE(QTest::qWaitFor(showsOne, 60000)) << x->title(window).toStdString();
+    EXPECT_TRUE(QTest::qWaitFor(showsOne, kWindowWaitMs)) << x->title(window).toStdString();
     EXPECT_TRUE(first->running());
     x->requestClose(window);
-    EXPECT_TRUE(first->exitedCleanly(30000)) << first->errors().toStdString();
+    EXPECT_TRUE(first->exitedCleanly()) << first->errors().toStdString();
 }
 
 // A session on a disk without locks (every lock the program asks for refused, as NFS

@@ -36,6 +36,7 @@
 #include "timeline/GraphParamList.h"
 #include "timeline/TimelinePanel.h"
 #include "timeline/TransportBar.h"
+#include "WaitBounds.h"
 
 #include <gtest/gtest.h>
 
@@ -53,6 +54,7 @@
 #include <vector>
 
 using namespace orvane;
+using orvane::test::kWindowWaitMs;
 
 namespace {
 
@@ -96,7 +98,7 @@ protected:
         const bool ring = QTest::qWaitFor([&] {
             shown = ringPixels(x->grab(window, place), local);
             return shown > wanted;
-        }, 20000);
+        }, kWindowWaitMs);
         if (ring) return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << name << " at " << place.x() << "," << place.y() << " shows " << shown
                                              << " ring pixels, " << wanted << " wanted";
@@ -122,7 +124,7 @@ protected:
         ASSERT_EQ(chosen, QStringLiteral("Render Movie\u2026"));
         const std::size_t before = x->viewableWindowsOf(program.processId()).size();
         x->key(kDown, false, false, true);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return x->viewableWindowsOf(program.processId()).size() > before; }, 5000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return x->viewableWindowsOf(program.processId()).size() > before; }, kWindowWaitMs))
             << "the program's Export menu did not open";
         x->key(kUp);
         x->key(kUp);
@@ -134,14 +136,14 @@ protected:
                 if (x->title(w) == shownTitle(QStringLiteral("Render Movie"))) return (panel = w) != 0;
             return false;
         };
-        ASSERT_TRUE(QTest::qWaitFor(panelShown, 10000)) << "no \"Render Movie\" panel";
+        ASSERT_TRUE(QTest::qWaitFor(panelShown, kWindowWaitMs)) << "no \"Render Movie\" panel";
         x->focus(panel); // no window manager here to give the new window the keyboard
         x->key(kReturn);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !panelShown(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !panelShown(); }, kWindowWaitMs));
         x->focus(window); // the keyboard back to the window, as a window manager gives it
         // The twin's window, active again once its menu closed.
         twin->activateWindow();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == twin.get(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == twin.get(); }, kWindowWaitMs));
         ASSERT_EQ(QApplication::focusWidget(), exportButton);
     }
 
@@ -215,7 +217,7 @@ TEST_F(KeyboardWindow, TabWalksTheWholeWindowAndTheControlsWorkByKeys) {
     auto* canvas = twin->findChild<CanvasPanel*>();
     ASSERT_TRUE(canvas);
     ASSERT_TRUE(showsRing(side->canvasTab()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(looksLikeTheProgram(placeOf(canvas))); }, 5000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(looksLikeTheProgram(placeOf(canvas))); }, kWindowWaitMs))
         << looksLikeTheProgram(placeOf(canvas)).message() << ": the Canvas & Look panel";
 
     // The look list: Alt+Down opens it on the current look, Down twice and Return choose
@@ -233,7 +235,7 @@ TEST_F(KeyboardWindow, TabWalksTheWholeWindowAndTheControlsWorkByKeys) {
     const ScreenLook chosen = project->look();
     ASSERT_FALSE(chosen == startLook) << "the twin's look list chose nothing new";
     x->key(kDown, false, false, true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return x->viewableWindowsOf(program.processId()).size() > 1; }, 5000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return x->viewableWindowsOf(program.processId()).size() > 1; }, kWindowWaitMs))
         << "the program's look list did not open";
     x->key(kDown);
     x->key(kDown);
@@ -246,7 +248,7 @@ TEST_F(KeyboardWindow, TabWalksTheWholeWindowAndTheControlsWorkByKeys) {
         const LayerModel& layer = *s->layers().front();
         return layer.clipEase() == Ease::easeIn && layer.mode() == LayerMode::stamp && s->look() == chosen;
     };
-    EXPECT_TRUE(QTest::qWaitFor(applied, 10000)) << "the program's project does not show the keys' changes";
+    EXPECT_TRUE(QTest::qWaitFor(applied, kWindowWaitMs)) << "the program's project does not show the keys' changes";
 }
 
 // From a fresh window, by keys alone: F6 to the bottom panel, Down to the curves editor,
@@ -278,7 +280,7 @@ TEST_F(KeyboardWindow, AKeysEasingIsSetByKeysAloneFromAFreshWindow) {
     QCoreApplication::processEvents();
     auto* curves = twin->findChild<GraphPanel*>();
     ASSERT_TRUE(curves);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(looksLikeTheProgram(placeOf(curves))); }, 20000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(looksLikeTheProgram(placeOf(curves))); }, kWindowWaitMs))
         << looksLikeTheProgram(placeOf(curves)).message() << ": the curves editor";
 
     // The list's shown row (Scale), Down to Rotation.
@@ -304,7 +306,7 @@ TEST_F(KeyboardWindow, AKeysEasingIsSetByKeysAloneFromAFreshWindow) {
 
     // The key bar edits the key reached: Return on "Ease In".
     GraphKeyBar* bar = curves->keyBar();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isVisible(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isVisible(); }, kWindowWaitMs));
     ASSERT_TRUE(tabTo(bar->easeButton(1)));
     press(kReturn, Qt::Key_Return);
     ASSERT_EQ(layer.track(Param::rotation)->front().ease, Ease::easeIn);
@@ -316,7 +318,7 @@ TEST_F(KeyboardWindow, AKeysEasingIsSetByKeysAloneFromAFreshWindow) {
         return keys && keys->size() == 2 && keys->front().id == rotation.front().id &&
                keys->front().ease == Ease::easeIn && keys->back().ease == rotation.back().ease;
     };
-    EXPECT_TRUE(QTest::qWaitFor(eased, 10000)) << "the program's project does not hold the easing set by keys";
+    EXPECT_TRUE(QTest::qWaitFor(eased, kWindowWaitMs)) << "the program's project does not hold the easing set by keys";
 }
 
 // By keys alone: the Export menu's "Render Movie…" and the Return that takes the name its
@@ -342,7 +344,7 @@ TEST_F(KeyboardWindow, AnExportIsCancelledByKeysWithTheFocusBackAndReturnEndsDra
 
     // The card holds the keys: Cancel has the focus, and Tab stays on it.
     project->setIsExporting(true); // the twin's card, as the program's
-    QTest::qWaitFor([&] { return twin->content()->canvasColumn()->cancelButton()->isVisible(); }, 2000);
+    QTest::qWaitFor([&] { return twin->content()->canvasColumn()->cancelButton()->isVisible(); }, kWindowWaitMs);
     QPushButton* cancel = twin->content()->canvasColumn()->cancelButton();
     ASSERT_EQ(QApplication::focusWidget(), cancel);
     ASSERT_TRUE(showsRing(cancel)) << "the program's Cancel";
@@ -353,10 +355,10 @@ TEST_F(KeyboardWindow, AnExportIsCancelledByKeysWithTheFocusBackAndReturnEndsDra
     // Escape cancels: the card goes, the movie is not kept, the focus is back on Export.
     x->key(kEscape);
     project->setIsExporting(false);
-    QTest::qWaitFor([&] { return !cancel->isVisible(); }, 2000);
+    QTest::qWaitFor([&] { return !cancel->isVisible(); }, kWindowWaitMs);
     ASSERT_EQ(QApplication::focusWidget(), exportButton);
     ASSERT_TRUE(showsRing(exportButton)) << "the focus is not back on Export";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QDir(dir.path()).entryList({"*.mov", "*orvane-partial*"}, QDir::Files | QDir::Hidden).isEmpty(); }, 20000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QDir(dir.path()).entryList({"*.mov", "*orvane-partial*"}, QDir::Files | QDir::Hidden).isEmpty(); }, kWindowWaitMs))
         << "a cancelled movie was kept";
     tab(true);
     ASSERT_NE(QApplication::focusWidget(), exportButton);
@@ -368,16 +370,20 @@ TEST_F(KeyboardWindow, AnExportIsCancelledByKeysWithTheFocusBackAndReturnEndsDra
     press(kReturn, Qt::Key_Return);
     ASSERT_TRUE(project->pathEditing());
     QWidget* bar = twin->content()->canvasColumn()->canvas()->pathEditor()->controlBar();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(looksLikeTheProgram(placeOf(bar))); }, 10000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(looksLikeTheProgram(placeOf(bar))); }, kWindowWaitMs))
         << "the program shows no path editor";
     ASSERT_EQ(QApplication::focusWidget(), inspector->drawButton());
     ASSERT_TRUE(showsRing(inspector->drawButton())) << "Finish drawing";
+    const QRect barPlace = placeOf(bar); // the bar goes with the drawing
     QWidget* slider = inspector->paramRow(QStringLiteral("transform"), Param::posX)->slider();
     ASSERT_TRUE(tabTo(slider, false));
     press(kReturn, Qt::Key_Return);
     ASSERT_FALSE(project->pathEditing()) << "the twin still draws";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return bool(looksLikeTheProgram(placeOf(inspector->drawButton()))); }, 10000))
-        << "the program still draws: " << looksLikeTheProgram(placeOf(inspector->drawButton())).message();
+    // Where the path editor's bar lay on the canvas, the program shows the canvas alone,
+    // as the twin does: a place that does not move however far the side column scrolled
+    // (taller fields, as a font setup may make them, leave "Draw on canvas" out of view).
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bool(looksLikeTheProgram(barPlace)); }, kWindowWaitMs))
+        << "the program still draws: " << looksLikeTheProgram(barPlace).message();
 }
 
 // While a movie renders, its card holds the keys: the project's keys and the menus'
@@ -421,7 +427,7 @@ TEST_F(KeyboardWindow, KeysBehindTheExportCardLeaveTheProjectAlone) {
     EXPECT_EQ(x->title(window), shownTitle(QStringLiteral("Card")));
 
     x->requestClose(window);
-    ASSERT_TRUE(program.waitForFinished(30000));
+    ASSERT_TRUE(program.waitForFinished(kWindowWaitMs));
     EXPECT_EQ(program.exitCode(), 0);
     const auto read = readSessionFile(home->sessionFile());
     ASSERT_TRUE(read.ok()) << read.error;
@@ -455,9 +461,9 @@ TEST_F(KeyboardWindow, ALinksAmountIsSetByKeysAloneFromAFreshWindow) {
     press(kDown, Qt::Key_Down);
     ASSERT_EQ(project->panelMode(), PanelMode::audio);
     nodes::NodeEditor* editor = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (editor = twin->findChild<nodes::NodeEditor*>()) != nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (editor = twin->findChild<nodes::NodeEditor*>()) != nullptr; }, kWindowWaitMs));
     editor->canvas()->flush();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(looksLikeTheProgram(placeOf(editor))); }, 20000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(looksLikeTheProgram(placeOf(editor))); }, kWindowWaitMs))
         << looksLikeTheProgram(placeOf(editor)).message() << ": the Audio Links editor";
 
     auto* card = static_cast<nodes::TargetCard*>(editor->canvas()->card(nodes::layerKey(project->layers().front()->id())));
@@ -465,7 +471,7 @@ TEST_F(KeyboardWindow, ALinksAmountIsSetByKeysAloneFromAFreshWindow) {
     ASSERT_TRUE(tabTo(card->keyStop()));
     press(kReturn, Qt::Key_Return);
     ASSERT_EQ(project->selectedLinkID(), linked);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->linkBar()->isVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->linkBar()->isVisible(); }, kWindowWaitMs));
     ASSERT_TRUE(tabTo(editor->linkBar()->amountSlider()));
     press(kUp, Qt::Key_Up);
     const double amount = nodes::linkAmount(*project, linked);
@@ -475,5 +481,5 @@ TEST_F(KeyboardWindow, ALinksAmountIsSetByKeysAloneFromAFreshWindow) {
         const auto s = session();
         return s && nodes::linkAmount(*s, linked) == amount;
     };
-    EXPECT_TRUE(QTest::qWaitFor(applied, 10000)) << "the program's link does not have the amount the keys set";
+    EXPECT_TRUE(QTest::qWaitFor(applied, kWindowWaitMs)) << "the program's link does not have the amount the keys set";
 }

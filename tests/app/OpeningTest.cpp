@@ -38,6 +38,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <vector>
 
 using namespace orvane;
 
@@ -272,6 +273,9 @@ TEST_F(Opening, WhatWasReadWaitsWhileADialogIsOpen) {
 // longer than its bound, gives the file up, and leaves the project as it was.
 TEST_F(Opening, QuittingWhileAFileIsReadWaitsNoLongerThanItsBound) {
     const QString path = writeProjectFile(QStringLiteral("Held.orvane"), 2, 0, QStringLiteral("From the file"));
+    const std::vector<LayerPtr> before = project.layers();
+    ASSERT_FALSE(before.empty());
+    const QString beforeName = firstName();
     faults.hold(path, 600);
     open(path);
     ASSERT_EQ(opening(), path);
@@ -280,7 +284,9 @@ TEST_F(Opening, QuittingWhileAFileIsReadWaitsNoLongerThanItsBound) {
     faults.clear();
     ASSERT_TRUE(readsEnded());
     EXPECT_FALSE(project.fileURL());
-    EXPECT_EQ(firstName(), project.layers().front()->name());
+    // The very layers it had, not the file's.
+    EXPECT_EQ(project.layers(), before);
+    EXPECT_EQ(firstName(), beforeName);
     EXPECT_NE(firstName(), QStringLiteral("From the file"));
 }
 

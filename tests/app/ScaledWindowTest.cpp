@@ -9,12 +9,14 @@
 
 #include "document/ProjectFiles.h"
 #include "model/ProjectModel.h"
+#include "WaitBounds.h"
 
 #include <gtest/gtest.h>
 
 #include <QTest>
 
 using namespace orvane;
+using orvane::test::kWindowWaitMs;
 
 namespace {
 
@@ -29,7 +31,7 @@ protected:
         settings.insert("QT_SCALE_FACTOR", QString::number(scale));
         program = start({"Demo.orvane"});
         window = windowOf(*program);
-        if (window == 0 || !QTest::qWaitFor([&] { return x->title(window) == shownTitle("Demo"); }, 5000)) return {};
+        if (window == 0 || !QTest::qWaitFor([&] { return x->title(window) == shownTitle("Demo"); }, kWindowWaitMs)) return {};
         x->focus(window);
         QImage shown;
         Layout l;
@@ -46,7 +48,7 @@ protected:
             const bool settled = !now.isNull() && now == shown && litInSquare(now, l) > 500;
             shown = now;
             return settled;
-        }, 10000));
+        }, kWindowWaitMs));
         if (l.square.width() < 64) return {};
         return shown.copy(l.square).scaled(256, 256, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
@@ -82,7 +84,7 @@ TEST_F(ScaledWindow, AtScaleTwoTheWindowFitsTheScreenAndTheCanvasShowsTheWholePi
 
     // Made as small as the screen, it takes that size.
     x->resize(window, screen);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return x->size(window) == screen; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return x->size(window) == screen; }, kWindowWaitMs));
     x->requestClose(window);
     EXPECT_TRUE(program->exitedCleanly()) << program->errors().toStdString();
 }

@@ -17,6 +17,7 @@
 #include "document/History.h"
 #include "document/ProjectFiles.h"
 #include "model/ProjectModel.h"
+#include "WaitBounds.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +39,7 @@
 #include <memory>
 
 using namespace orvane;
+using orvane::test::kWindowWaitMs;
 
 namespace {
 
@@ -112,7 +114,7 @@ protected:
         sessionFolder = QFileInfo(home.sessionFile()).absolutePath();
         ASSERT_TRUE(QDir().mkpath(sessionFolder));
     }
-    bool showsSessionAlert(const Program& p, int ms = 20000) {
+    bool showsSessionAlert(const Program& p, int ms = kWindowWaitMs) {
         return QTest::qWaitFor([&] {
             for (const std::uint32_t w : x->viewableWindowsOf(p.pid()))
                 if (x->title(w) == shownTitle("Session")) return true;
@@ -133,13 +135,13 @@ protected:
         const std::uint32_t window = windowOf(*program);
         ASSERT_NE(window, 0u) << program->errors().toStdString();
         QImage shot;
-        EXPECT_TRUE(QTest::qWaitFor([&] { return noticePixels(shot = x->grab(window)) > 5000; }, 60000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return noticePixels(shot = x->grab(window)) > 5000; }, kWindowWaitMs))
             << "no notice: " << noticePixels(shot) << " pixels";
         EXPECT_FALSE(QFile::exists(home.sessionFile()));
 
         ASSERT_TRUE(relieve());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(home.sessionFile()); }, 60000));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return noticePixels(shot = x->grab(window)) == 0; }, 60000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(home.sessionFile()); }, kWindowWaitMs));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return noticePixels(shot = x->grab(window)) == 0; }, kWindowWaitMs))
             << "the notice stayed: " << noticePixels(shot) << " pixels";
         EXPECT_TRUE(readSessionFile(home.sessionFile()).ok());
         program->terminate();
@@ -228,7 +230,7 @@ TEST_F(SessionWindow, QuittingWhenTheSessionFolderCannotBeSyncedKeepsTheWorkQuie
     // Opening the project writes the session once; quitting writes it again.
     auto program = start({"Spiral.orvane"});
     ASSERT_NE(windowOf(*program), 0u) << program->errors().toStdString();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(home.sessionFile()); }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(home.sessionFile()); }, kWindowWaitMs));
     program->terminate();
     EXPECT_TRUE(program->exitedCleanly());
     const QString errors = program->errors();
@@ -255,7 +257,7 @@ TEST_F(SessionWindow, AGoodSessionThatCannotBeReadSurvivesEveryStartByteForByte)
         const std::uint32_t window = windowOf(*program);
         ASSERT_NE(window, 0u) << program->errors().toStdString();
         QImage shot;
-        EXPECT_TRUE(QTest::qWaitFor([&] { return noticePixels(shot = x->grab(window)) > 5000; }, 60000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return noticePixels(shot = x->grab(window)) > 5000; }, kWindowWaitMs))
             << "no notice: " << noticePixels(shot) << " pixels";
         EXPECT_EQ(x->title(window), shownTitle("Untitled"));
         EXPECT_FALSE(showsSessionAlert(*program, 500)) << "it is not damaged";
@@ -274,7 +276,7 @@ TEST_F(SessionWindow, AGoodSessionThatCannotBeReadSurvivesEveryStartByteForByte)
     auto program = start();
     const std::uint32_t window = windowOf(*program);
     ASSERT_NE(window, 0u) << program->errors().toStdString();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return x->title(window) == shownTitle("Spiral"); }, 5000)) << x->title(window).toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return x->title(window) == shownTitle("Spiral"); }, kWindowWaitMs)) << x->title(window).toStdString();
     program->terminate();
     EXPECT_TRUE(program->exitedCleanly()) << program->errors().toStdString();
 }
@@ -351,7 +353,7 @@ TEST_F(SessionWindow, TheStartRemovesWhatKilledSessionWritesLeftAndNothingElse) 
 
     auto program = start();
     ASSERT_NE(windowOf(*program), 0u) << program->errors().toStdString();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(leftover); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(leftover); }, kWindowWaitMs));
     for (const QString& file : others) EXPECT_EQ(contents(file), QByteArray("partial")) << file.toStdString();
     EXPECT_TRUE(QFile::exists(locked));
     ::close(held);
@@ -377,16 +379,16 @@ TEST_F(SessionWindow, ASaveRemovesWhatKilledWritesOfItsFileLeftAndNothingElse) {
     auto program = start({"myproj.orvane"});
     const std::uint32_t window = windowOf(*program);
     ASSERT_NE(window, 0u) << program->errors().toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return x->title(window) == shownTitle("myproj"); }, 10000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return x->title(window) == shownTitle("myproj"); }, kWindowWaitMs))
         << x->title(window).toStdString();
     ASSERT_TRUE(x->canFakeInput());
     x->focus(window);
     setWrittenAnHourAgo(dir.filePath("myproj.orvane"));
     const QDateTime started = QDateTime::currentDateTime().addSecs(-60);
     x->key('s', false, true);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo(dir.filePath("myproj.orvane")).lastModified() > started; }, 10000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo(dir.filePath("myproj.orvane")).lastModified() > started; }, kWindowWaitMs))
         << "Ctrl+S wrote no project";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(leftover); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(leftover); }, kWindowWaitMs));
     for (const QString& file : usersOwn) EXPECT_EQ(contents(file), QByteArray("mine")) << file.toStdString();
     program->terminate();
     EXPECT_TRUE(program->exitedCleanly()) << program->errors().toStdString();

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -23,10 +24,14 @@ struct Shot {
     QImage image;
 };
 
-Shot snapshot(const QStringList& extra, const QTemporaryDir& dir, const ChildHome& home) {
+// `settings`: variables set in the program's environment besides its home's.
+Shot snapshot(const QStringList& extra, const QTemporaryDir& dir, const ChildHome& home,
+              const QProcessEnvironment& settings = {}) {
     QProcess p;
     p.setWorkingDirectory(dir.path());
-    p.setProcessEnvironment(home.environment());
+    QProcessEnvironment env = home.environment();
+    for (const QString& name : settings.keys()) env.insert(name, settings.value(name));
+    p.setProcessEnvironment(env);
     p.start(QStringLiteral(ORVANE_EXE), QStringList{"--snapshot", "shot.png"} + extra);
     p.waitForFinished(60000);
     Shot r{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), p.readAllStandardError(), {}};
@@ -115,6 +120,37 @@ TEST_F(Snapshot, SideFlagPicksTheCanvasSegment) {
     // The rest of the window is the same picture.
     const QRect columns(0, l.splitTop, l.sideLeft, l.lineY - l.splitTop);
     EXPECT_EQ(layer.image.copy(columns), canvas.image.copy(columns));
+}
+
+// The desktop's "monospace" is whatever its font setup makes of it (Noto Sans Mono where
+// a package brought that in, with taller lines than DejaVu Sans Mono): the window lays out
+// and draws its number fields alike whatever it is, here a font setup that makes it DejaVu
+// Serif, so the same project shows the same window on every machine.
+TEST_F(Snapshot, TheWindowIsTheSameWhateverTheFontSetupCallsMonospace) {
+    QFile conf(dir.filePath("fonts.conf"));
+    ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
+    conf.write(R"(<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "fonts.dtd">
+<fontconfig>
+  <include ignore_missing="yes">/etc/fonts/fonts.conf</include>
+  <match target="pattern">
+    <test name="family"><string>monospace</string></test>
+    <edit name="family" mode="prepend_first" binding="strong"><string>DejaVu Serif</string></edit>
+  </match>
+</fontconfig>
+)");
+    conf.close();
+    QProcessEnvironment serif;
+    serif.insert(QStringLiteral("FONTCONFIG_FILE"), conf.fileName());
+    const Shot usual = snapshot({}, dir, home);
+    const Shot other = snapshot({}, dir, home, serif);
+    ASSERT_EQ(usual.status, 0) << usual.out.toStdString();
+    ASSERT_EQ(other.status, 0) << other.out.toStdString();
+    ASSERT_EQ(usual.image.size(), other.image.size());
+    long differ = 0;
+    for (int y = 0; y < usual.image.height(); ++y)
+        for (int x = 0; x < usual.image.width(); ++x) differ += usual.image.pixel(x, y) != other.image.pixel(x, y);
+    EXPECT_EQ(differ, 0) << "pixels apart where monospace is DejaVu Serif";
 }
 
 TEST_F(Snapshot, UnwritableFolderFailsCleanly) {

@@ -16,6 +16,7 @@
 #include "model/ProjectModel.h"
 #include "sound/SampleAudio.h"
 #include "timeline/SoundRowView.h"
+#include "WaitBounds.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,7 @@
 #include <numbers>
 
 using namespace orvane;
+using orvane::test::kWindowWaitMs;
 
 namespace {
 
@@ -93,7 +95,7 @@ TEST_F(SoundFollowRun, ASoundReplacedOnTheDiskIsWhatTheWindowShowsAndTheMovieCar
     installMenus(*twin, *twinProject, twinPanels, updater);
     twin->resize(1320, 900);
     twin->show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return twin->findChild<SoundRowView*>() != nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return twin->findChild<SoundRowView*>() != nullptr; }, kWindowWaitMs));
     const SoundRowView* twinRow = twin->findChild<SoundRowView*>();
     const QRect row(twinRow->mapTo(twin.get(), QPoint(0, 0)), twinRow->size());
     const QToolButton* exportButton = twin->exportButton();
@@ -102,7 +104,7 @@ TEST_F(SoundFollowRun, ASoundReplacedOnTheDiskIsWhatTheWindowShowsAndTheMovieCar
     auto program = start({"Mix.orvane"});
     const std::uint32_t window = windowOf(*program);
     ASSERT_NE(window, 0u) << program->errors().toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return x->title(window) == shownTitle("Mix"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return x->title(window) == shownTitle("Mix"); }, kWindowWaitMs));
     ASSERT_EQ(x->size(window), QSize(1320, 900));
     ASSERT_TRUE(x->canFakeInput());
     // The loaded sound: loud at the left of its row.
@@ -110,7 +112,7 @@ TEST_F(SoundFollowRun, ASoundReplacedOnTheDiskIsWhatTheWindowShowsAndTheMovieCar
     ASSERT_TRUE(QTest::qWaitFor([&] {
         ink = waveformInk(x->grab(window), row);
         return ink.left > 4 * ink.right && ink.left > 200;
-    }, 10000)) << "the sound row does not show the sound: " << ink.left << " / " << ink.right;
+    }, kWindowWaitMs)) << "the sound row does not show the sound: " << ink.left << " / " << ink.right;
 
     // The mix rendered again, loud at the right, and renamed over the file.
     const QString fresh = dir.filePath("mix.render");
@@ -119,7 +121,7 @@ TEST_F(SoundFollowRun, ASoundReplacedOnTheDiskIsWhatTheWindowShowsAndTheMovieCar
     EXPECT_TRUE(QTest::qWaitFor([&] {
         ink = waveformInk(x->grab(window), row);
         return ink.right > 4 * ink.left && ink.right > 200;
-    }, 10000)) << "the window still shows the old sound: " << ink.left << " / " << ink.right;
+    }, kWindowWaitMs)) << "the window still shows the old sound: " << ink.left << " / " << ink.right;
 
     // Export, Render Movie…, and the save panel's proposed name in the project's folder.
     // Keys go out once what takes them is there: the menu shown (it takes the keys while
@@ -130,10 +132,10 @@ TEST_F(SoundFollowRun, ASoundReplacedOnTheDiskIsWhatTheWindowShowsAndTheMovieCar
         return std::uint32_t{0};
     };
     x->focus(window);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return x->focusedWindow() == window; }, 10000)) << "the window has no focus";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return x->focusedWindow() == window; }, kWindowWaitMs)) << "the window has no focus";
     x->click(window, exportAt);
     std::uint32_t menu = 0;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (menu = otherWindow()) != 0; }, 10000)) << "no Export menu";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (menu = otherWindow()) != 0; }, kWindowWaitMs)) << "no Export menu";
     x->key(kUp); // "Export Lines as SVG…", the last item
     x->key(kUp); // "Render Movie…"
     x->key(kReturn);
@@ -141,11 +143,11 @@ TEST_F(SoundFollowRun, ASoundReplacedOnTheDiskIsWhatTheWindowShowsAndTheMovieCar
     ASSERT_TRUE(QTest::qWaitFor([&] {
         panel = otherWindow();
         return panel != 0 && panel != menu;
-    }, 10000)) << "no save panel";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return x->focusedWindow() == panel; }, 10000)) << "the save panel has no focus";
+    }, kWindowWaitMs)) << "no save panel";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return x->focusedWindow() == panel; }, kWindowWaitMs)) << "the save panel has no focus";
     x->key(kReturn);
     const QString movie = dir.filePath("orvane.mov");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(movie); }, 60000)) << QDir(dir.path()).entryList().join(", ").toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(movie); }, kWindowWaitMs)) << QDir(dir.path()).entryList().join(", ").toStdString();
     // The movie takes its name only once complete.
     const MovieInfo info = probeMovie(movie);
     ASSERT_TRUE(info.ok()) << info.error.toStdString();

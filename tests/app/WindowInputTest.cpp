@@ -15,6 +15,7 @@
 #include "editor/NumberField.h"
 #include "editor/ParamRow.h"
 #include "model/ProjectModel.h"
+#include "WaitBounds.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,7 @@
 #include <QTest>
 
 using namespace orvane;
+using orvane::test::kWindowWaitMs;
 
 namespace {
 
@@ -72,8 +74,7 @@ TEST_F(WindowInput, TabCommitsEachFieldAndAWheelGestureKeepsWhatItBeganAs) {
         const auto s = session();
         return s ? s->layers().front()->baseValue(p) : otherwise;
     };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sessionValue(Param::posX, 0) == 10 && sessionValue(Param::posY, 0) == 20; },
-                                8000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sessionValue(Param::posX, 0) == 10 && sessionValue(Param::posY, 0) == 20; }, kWindowWaitMs))
         << "the program's fields did not commit";
 
     // Click the X slider's handle (it keeps its value and takes the focus), then put the
@@ -94,7 +95,7 @@ TEST_F(WindowInput, TabCommitsEachFieldAndAWheelGestureKeepsWhatItBeganAs) {
     ASSERT_GE(above.y() - (kNotches - 1) * notch, top + 10) << "the slider stays in view";
     // The program has taken the click once the slider shows its ring.
     const QRect sliderRect(at(slider, QPoint(0, 0)), slider->size());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ringPixels(x->grab(window), sliderRect) > sliderRect.width(); }, 5000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ringPixels(x->grab(window), sliderRect) > sliderRect.width(); }, kWindowWaitMs))
         << "the program's slider took no focus";
     const QImage before = x->grab(window);
     x->moveTo(window, above);
@@ -102,7 +103,7 @@ TEST_F(WindowInput, TabCommitsEachFieldAndAWheelGestureKeepsWhatItBeganAs) {
     quint64 stamp = 1000;
     for (int i = 0; i < kNotches; ++i, stamp += 60) orvane::test::wheelAt(twin.get(), above, -1, stamp);
     EXPECT_EQ(twinLayer->baseValue(Param::posX), 10);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return x->grab(window) != before; }, 5000)) << "the side panel did not scroll";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return x->grab(window) != before; }, kWindowWaitMs)) << "the side panel did not scroll";
 
     // A new gesture over the focused slider edits it, notch by notch more than a
     // housekeeping tick apart; one Ctrl+Z takes it all back.
@@ -113,14 +114,14 @@ TEST_F(WindowInput, TabCommitsEachFieldAndAWheelGestureKeepsWhatItBeganAs) {
     for (int i = 0; i < 5; ++i, stamp += 350) orvane::test::wheelAt(twin.get(), onSlider, 1, stamp);
     EXPECT_NE(twinLayer->baseValue(Param::posX), 10) << "the twin's slider did not take the wheel";
     // The program took it too: its session, written a little after each change, says so.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return sessionValue(Param::posX, 10) != 10; }, 8000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sessionValue(Param::posX, 10) != 10; }, kWindowWaitMs))
         << "the focused slider did not take the wheel";
     x->key('z', false, true);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return sessionValue(Param::posX, 0) == 10; }, 8000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sessionValue(Param::posX, 0) == 10; }, kWindowWaitMs))
         << "one Ctrl+Z did not undo the gesture";
 
     x->requestClose(window);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return program.state() == QProcess::NotRunning; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return program.state() == QProcess::NotRunning; }, kWindowWaitMs));
     const auto restored = session();
     ASSERT_TRUE(restored);
     const LayerModel& first = *restored->layers().front();

@@ -18,6 +18,7 @@
 #include "document/ProjectFiles.h"
 #include "model/ProjectModel.h"
 #include "timeline/SoundRowView.h"
+#include "WaitBounds.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,7 @@
 #include <vector>
 
 using namespace orvane;
+using orvane::test::kWindowWaitMs;
 
 namespace {
 
@@ -91,7 +93,7 @@ protected:
         return program;
     }
 
-    bool titleBecomes(std::uint32_t window, const QString& title, int ms = 20000) {
+    bool titleBecomes(std::uint32_t window, const QString& title, int ms = kWindowWaitMs) {
         return QTest::qWaitFor([&] { return x->title(window) == shownTitle(title); }, ms);
     }
 
@@ -140,7 +142,7 @@ TEST_F(WindowedProgram, OpensItsFileQuitsOnCloseAndTheNextStartRestoresIt) {
         shown = x->grab(window);
         l = measure(shown);
         return litInSquare(shown, l) > 500;
-    }, 20000));
+    }, kWindowWaitMs));
     if (!shown.isNull()) {
         EXPECT_NEAR(shown.width() - l.sideLeft, 350, 1);
         EXPECT_NEAR(l.canvasLeft, 191, 1);
@@ -189,24 +191,24 @@ TEST_F(WindowedProgram, AProjectAtTheLimitsOpensAnswersAndQuitsKeepingItsLongNam
     const auto answers = [&](std::uint32_t window, const QSize& size) { return paintsAtSize(window, size); };
 
     auto first = start({"Limits.orvane"});
-    const std::uint32_t window = windowOf(*first, 60000);
+    const std::uint32_t window = windowOf(*first);
     ASSERT_NE(window, 0u) << first->errors().toStdString();
-    EXPECT_TRUE(titleBecomes(window, "Limits", 60000)) << x->title(window).toStdString();
+    EXPECT_TRUE(titleBecomes(window, "Limits")) << x->title(window).toStdString();
     EXPECT_TRUE(answers(window, QSize(1500, 960))) << "the window did not paint at its new size";
     x->requestClose(window);
-    EXPECT_TRUE(first->exitedCleanly(60000));
+    EXPECT_TRUE(first->exitedCleanly());
     EXPECT_FALSE(first->errors().contains("glyph")) << first->errors().left(400).toStdString();
     const QStringList kept = sessionLayers();
     ASSERT_EQ(static_cast<std::size_t>(kept.size()), kLayers);
     EXPECT_TRUE(kept.front() == longName);
 
     auto second = start();
-    const std::uint32_t again = windowOf(*second, 60000);
+    const std::uint32_t again = windowOf(*second);
     ASSERT_NE(again, 0u) << second->errors().toStdString();
-    EXPECT_TRUE(titleBecomes(again, "Limits", 60000)) << x->title(again).toStdString();
+    EXPECT_TRUE(titleBecomes(again, "Limits")) << x->title(again).toStdString();
     EXPECT_TRUE(answers(again, QSize(1400, 920))) << "the restored window did not paint at its new size";
     second->terminate();
-    EXPECT_TRUE(second->exitedCleanly(60000));
+    EXPECT_TRUE(second->exitedCleanly());
     EXPECT_FALSE(second->errors().contains("glyph")) << second->errors().left(400).toStdString();
 }
 
@@ -219,15 +221,15 @@ TEST_F(WindowedProgram, TheWindowAnswersWhileItsFileIsReadAndOpensItOnceRead) {
     home.fileFaults = faults.path();
     faults.hold(spiral);
     auto program = start({"Spiral.orvane"});
-    const std::uint32_t window = windowOf(*program, 60000);
+    const std::uint32_t window = windowOf(*program);
     ASSERT_NE(window, 0u) << program->errors().toStdString();
     EXPECT_TRUE(paintsAtSize(window, QSize(1500, 960))) << "the window did not paint while its file was read";
     EXPECT_EQ(x->title(window), shownTitle("Untitled")) << "the file opened while its read was held";
     faults.clear();
-    EXPECT_TRUE(titleBecomes(window, "Spiral", 60000)) << x->title(window).toStdString();
+    EXPECT_TRUE(titleBecomes(window, "Spiral")) << x->title(window).toStdString();
     EXPECT_TRUE(paintsAtSize(window, QSize(1400, 920)));
     x->requestClose(window);
-    EXPECT_TRUE(program->exitedCleanly(60000));
+    EXPECT_TRUE(program->exitedCleanly());
     EXPECT_EQ(sessionLayers(), kLayerNames);
 }
 
@@ -240,11 +242,11 @@ TEST_F(WindowedProgram, ClosedWhileItsFileIsReadItQuitsKeepingWhatItHad) {
     home.fileFaults = faults.path();
     faults.hold(spiral, 600);
     auto program = start({"Spiral.orvane"});
-    const std::uint32_t window = windowOf(*program, 60000);
+    const std::uint32_t window = windowOf(*program);
     ASSERT_NE(window, 0u) << program->errors().toStdString();
     ASSERT_TRUE(paintsAtSize(window, QSize(1500, 960)));
     x->requestClose(window);
-    EXPECT_TRUE(program->exitedCleanly(60000)) << program->errors().toStdString();
+    EXPECT_TRUE(program->exitedCleanly()) << program->errors().toStdString();
     QString file;
     const QStringList kept = sessionLayers(&file);
     EXPECT_FALSE(kept.isEmpty()) << "no session was written";
@@ -269,16 +271,16 @@ TEST_F(WindowedProgram, NoWindowShowsHeldWhileTheSessionIsRead) {
     home.fileFaults = faults.path();
     faults.hold(home.sessionFile(), 600);
     auto second = start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return second->holdsOpen(home.sessionFile()); }, 60000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second->holdsOpen(home.sessionFile()); }, kWindowWaitMs))
         << second->errors().toStdString();
     EXPECT_EQ(x->viewableWindowOf(second->pid()), 0u) << "a window showed while its session was read";
     faults.clear();
-    const std::uint32_t window = windowOf(*second, 60000);
+    const std::uint32_t window = windowOf(*second);
     ASSERT_NE(window, 0u) << second->errors().toStdString();
     EXPECT_TRUE(titleBecomes(window, "Spiral")) << x->title(window).toStdString();
     EXPECT_TRUE(paintsAtSize(window, QSize(1500, 960)));
     second->terminate();
-    EXPECT_TRUE(second->exitedCleanly(60000));
+    EXPECT_TRUE(second->exitedCleanly());
 }
 
 TEST_F(WindowedProgram, QuitsOnSigtermSigintOrSighupAndWritesTheSession) {
@@ -353,7 +355,7 @@ TEST_F(WindowedProgram, AFileOnItsCommandLineThatDoesNotOpenShowsTheOpenAlert) {
             for (const std::uint32_t w : x->viewableWindowsOf(program->pid()))
                 if (x->title(w) == shownTitle("Open")) return true;
             return false;
-        }, 20000));
+        }, kWindowWaitMs));
         EXPECT_EQ(x->title(window), shownTitle("Untitled"));
         program->terminate();
         EXPECT_TRUE(program->exitedCleanly()) << program->errors().toStdString();
@@ -397,7 +399,7 @@ TEST_F(WindowedProgram, TheSnapshotNeverShowsOnTheScreen) {
     EXPECT_TRUE(QTest::qWaitFor([&] {
         shown = shown || !x->viewableWindowsOf(p.pid()).empty();
         return !p.running();
-    }, 30000)) << "the snapshot did not end";
+    }, kWindowWaitMs)) << "the snapshot did not end";
     EXPECT_FALSE(shown) << "a window was mapped during the snapshot";
     EXPECT_TRUE(p.exitedCleanly()) << p.errors().toStdString();
     EXPECT_FALSE(QImage(dir.filePath("shot.png")).isNull());
@@ -409,9 +411,9 @@ TEST_F(WindowedProgram, TwoStartsAtOnceMakeOneWindow) {
     auto b = start({"Spiral.orvane"});
     ASSERT_TRUE(QTest::qWaitFor([&] {
         return (a->running() && x->viewableWindowOf(a->pid())) || (b->running() && x->viewableWindowOf(b->pid()));
-    }, 10000));
+    }, kWindowWaitMs));
     // One of them runs the window, the other handed over and left.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !a->running() || !b->running(); }, 8000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !a->running() || !b->running(); }, kWindowWaitMs))
         << "both starts stayed: two programs on one session file";
     Program& stayed = a->running() ? *a : *b;
     Program& left = a->running() ? *b : *a;
@@ -471,7 +473,7 @@ TEST_F(WindowedProgram, WhileALongSoundLoadsItPaintsAnswersAndQuitsKeepingTheSou
         shown = x->grab(window);
         l = measure(shown);
         return shown.size() == larger && std::abs(shown.width() - l.sideLeft - 350) <= 1 && litInSquare(shown, l) > 500;
-    }, 10000)) << "the window did not paint at its new size while its sound loaded";
+    }, kWindowWaitMs)) << "the window did not paint at its new size while its sound loaded";
     if (shown.size() == larger) expectCanvasInSquare(shown, l);
 
     // Closed while the sound still loads, it quits cleanly, giving the load up.
@@ -501,7 +503,7 @@ TEST_F(WindowedProgram, ASoundFileThatIsGoneStaysInTheProjectAndItsSession) {
         const auto* row = twin->findChild<SoundRowView*>();
         reason = row ? row->findChild<QLabel*>() : nullptr;
         return reason && reason->isVisible() && !reason->text().isEmpty();
-    }, 5000));
+    }, kWindowWaitMs));
     const QRect said(reason->mapTo(twin.get(), QPoint(0, 0)), reason->size());
 
     auto program = start({"Gone.orvane"});
@@ -509,7 +511,7 @@ TEST_F(WindowedProgram, ASoundFileThatIsGoneStaysInTheProjectAndItsSession) {
     ASSERT_NE(window, 0u) << program->errors().toStdString();
     EXPECT_TRUE(titleBecomes(window, "Gone")) << x->title(window).toStdString();
     // The load has failed once the window's sound row says why.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return textInk(x->grab(window, said)) > 20; }, 20000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return textInk(x->grab(window, said)) > 20; }, kWindowWaitMs))
         << "the sound row does not say why its sound does not play";
     EXPECT_EQ(x->title(window), shownTitle("Gone")) << "finding the sound gone is no edit";
     // Quitting takes a last housekeeping step before it writes the session: a change
@@ -527,7 +529,7 @@ TEST_F(WindowedProgram, SocketOfAKilledProgramDoesNotStopTheNextStart) {
     auto killed = start();
     ASSERT_NE(windowOf(*killed), 0u);
     ::kill(static_cast<pid_t>(killed->pid()), SIGKILL);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !killed->running(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !killed->running(); }, kWindowWaitMs));
 
     auto next = start();
     const std::uint32_t window = windowOf(*next);
@@ -561,7 +563,7 @@ TEST_F(WindowedProgram, ASecondStartWaitsForAStoppedFirstOneSayingSoInANoteOfIts
             if (std::find(shown.begin(), shown.end(), w) == shown.end()) shown.push_back(w);
         return !second->running();
     };
-    EXPECT_TRUE(QTest::qWaitFor([&] { return look() || !shown.empty(); }, 30000)) << "no note";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return look() || !shown.empty(); }, kWindowWaitMs)) << "no note";
     EXPECT_FALSE(QTest::qWaitFor(look, 3000)) << "the second start left while the first was stopped";
     ASSERT_EQ(shown.size(), 1u) << "the second start showed no note, or more than one window";
     EXPECT_EQ(x->title(shown.front()), "Orvane");
@@ -615,7 +617,7 @@ TEST_F(WindowedProgram, StartUpRemovesWhatAKilledExportLeft) {
     write(usersOwn, "mine");
     auto program = start();
     ASSERT_NE(windowOf(*program), 0u) << program->errors().toStdString();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QDir(movies).isEmpty() && !QFile::exists(partial); }, 20000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QDir(movies).isEmpty() && !QFile::exists(partial); }, kWindowWaitMs))
         << QDir(movies).entryList(QDir::Files).join(", ").toStdString();
     EXPECT_TRUE(QFile::exists(usersOwn));
     program->terminate();

@@ -8,6 +8,7 @@
 #include "document/ProjectFiles.h"
 #include "editor/Inspector.h"
 #include "editor/Prefs.h"
+#include "WaitBounds.h"
 
 #include <QApplication>
 #include <QTest>
@@ -15,6 +16,7 @@
 #include <cstdlib>
 
 using namespace orvane;
+using orvane::test::kWindowWaitMs;
 
 void WindowTwinTest::SetUp() {
     if (!Xvfb::installed()) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps.sh installs it)";
@@ -70,20 +72,23 @@ void WindowTwinTest::startBoth(const QString& name, QSize size, const std::funct
     dieWithParent(program);
     program.start(QStringLiteral(ORVANE_EXE), {file});
     ASSERT_TRUE(program.waitForStarted(5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (window = x->viewableWindowOf(program.processId())) != 0; }, 30000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return x->title(window) == shownTitle(name); }, 20000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (window = x->viewableWindowOf(program.processId())) != 0; }, kWindowWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return x->title(window) == shownTitle(name); }, kWindowWaitMs))
         << x->title(window).toStdString();
     x->resize(window, size);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return x->size(window) == size; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return x->size(window) == size; }, kWindowWaitMs));
     x->focus(window);
     // Past the start-up's delayed end of typing; then a busy machine may still be drawing
     // the resized window.
     QTest::qWait(1000);
-    static_cast<void>(QTest::qWaitFor([&] { return static_cast<bool>(looksLikeTheProgram(placeOf(inspector))); }, 20000));
+    static_cast<void>(QTest::qWaitFor([&] { return static_cast<bool>(looksLikeTheProgram(placeOf(inspector))); }, kWindowWaitMs));
     ASSERT_TRUE(looksLikeTheProgram(placeOf(inspector))) << "the side panel";
 }
 
 ::testing::AssertionResult WindowTwinTest::looksLikeTheProgram(QRect part) {
+    if (!twin->rect().contains(part))
+        return ::testing::AssertionFailure() << "the place compared, " << part.width() << " x " << part.height() << " at "
+                                             << part.x() << "," << part.y() << ", lies outside the window";
     const QImage child = x->grab(window, part).convertToFormat(QImage::Format_RGB32);
     const QImage here = twin->grab(part).toImage().convertToFormat(QImage::Format_RGB32);
     if (child.size() != here.size()) return ::testing::AssertionFailure() << "the pictures differ in size";

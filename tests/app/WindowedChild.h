@@ -3,6 +3,7 @@
 // display, in a working folder, with its arguments; killed if the test ends first.
 
 #include "ChildHome.h"
+#include "WaitBounds.h"
 #include "XServer.h"
 
 #include <gtest/gtest.h>
@@ -63,7 +64,7 @@ public:
     void signal(int number) { ::kill(static_cast<pid_t>(pid()), number); }
     void terminate() { process_.terminate(); } // SIGTERM
     // Waits for the end; true when the program exited by itself with status 0.
-    bool exitedCleanly(int ms = 30000) {
+    bool exitedCleanly(int ms = orvane::test::kWindowWaitMs) {
         if (running() && !QTest::qWaitFor([this] { return !running(); }, ms)) return false;
         return process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
     }
@@ -112,7 +113,7 @@ protected:
     }
 
     // The program's window once it is shown, or 0.
-    std::uint32_t windowOf(const WindowedChild& p, int ms = 30000) {
+    std::uint32_t windowOf(const WindowedChild& p, int ms = orvane::test::kWindowWaitMs) {
         std::uint32_t w = 0;
         static_cast<void>(QTest::qWaitFor([&] { return p.running() && (w = x->viewableWindowOf(p.pid())) != 0; }, ms));
         return w;

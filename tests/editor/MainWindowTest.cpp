@@ -142,6 +142,58 @@ TEST_F(Window, ExportMenuItemsAndChoices) {
     EXPECT_TRUE(window->exportButton()->isEnabled());
 }
 
+// Export, Scale opened by keys starts on the scale chosen, so Return keeps it and Down
+// goes on from it; opened by the pointer, no item is picked.
+TEST_F(Window, ASubmenuOpenedByKeysStartsOnItsCheckedItem) {
+    project->setExportScale(1.0); // "Canvas size", between the other two
+    window->rebuildExportMenu();
+    QMenu* menu = window->exportMenu();
+    QAction* scaleItem = menu->actions()[1];
+    QMenu* scale = scaleItem->menu();
+    ASSERT_TRUE(scale);
+    QAction* chosen = nullptr;
+    for (QAction* a : scale->actions())
+        if (a->isChecked()) chosen = a;
+    ASSERT_TRUE(chosen);
+    ASSERT_NE(chosen, scale->actions().front()) << "the chosen scale is the first: the test shows nothing";
+
+    const auto openByKeys = [&] {
+        menu->popup(window->mapToGlobal(QPoint(20, 20)));
+        if (!QTest::qWaitFor([&] { return menu->isVisible(); }, 5000)) return false;
+        menu->setActiveAction(scaleItem);
+        QTest::keyClick(menu, Qt::Key_Right);
+        return QTest::qWaitFor([&] { return scale->isVisible(); }, 5000);
+    };
+    ASSERT_TRUE(openByKeys());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return scale->activeAction() == chosen; }, 5000))
+        << "started on " << (scale->activeAction() ? scale->activeAction()->iconText().toStdString() : "nothing");
+    QTest::keyClick(scale, Qt::Key_Return);
+    EXPECT_FALSE(menu->isVisible());
+    EXPECT_EQ(project->exportScale(), 1.0);
+
+    window->rebuildExportMenu();
+    ASSERT_TRUE(openByKeys());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scale->activeAction() == chosen; }, 5000));
+    QTest::keyClick(scale, Qt::Key_Down);
+    const qsizetype next = scale->actions().indexOf(chosen) + 1;
+    ASSERT_LT(next, scale->actions().size());
+    settle();
+    EXPECT_EQ(scale->activeAction(), scale->actions()[next]) << "a key that moved on was undone";
+    menu->close();
+    settle();
+
+    // By the pointer: the submenu opens with nothing picked, and stays so.
+    menu->popup(window->mapToGlobal(QPoint(20, 20)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 5000));
+    scale->popup(menu->mapToGlobal(menu->actionGeometry(scaleItem).topRight()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scale->isVisible(); }, 5000));
+    settle();
+    EXPECT_EQ(scale->activeAction(), nullptr);
+    scale->close();
+    menu->close();
+    settle();
+}
+
 TEST_F(Window, ProgressCardFollowsTheExport) {
     CanvasColumn* column = window->content()->canvasColumn();
     EXPECT_FALSE(column->progressCard()->isVisible());

@@ -16,7 +16,7 @@
 #include "editor/Typing.h"
 #include "editor/DoubleSlider.h"
 #include "editor/NumberField.h"
-#include "editor/rules/NumberText.h"
+#include "editor/rules/LocaleNumbers.h"
 #include "model/ShownText.h"
 
 #include <QLabel>
@@ -162,6 +162,30 @@ TEST_F(Controls, TypingAnAmountBeyondTheReachKeepsItWithTheSliderAtItsEnd) {
     settle();
     EXPECT_EQ(slider->range().hi, 1.5);
     EXPECT_EQ(bar()->amountField()->text(), "0.5");
+}
+
+// An amount typed in the link bar shows on its row of the target card as the field shows
+// it: -12.5 is not "-12", 40 is "+40".
+TEST_F(Controls, ALinkedRowShowsTheAmountTheLinkBarShows) {
+    const AudioLink l = link(project, band, LinkTarget::layer(layer->id(), Param::rotation));
+    project.setSelectedLinkID(l.id);
+    settle();
+    ASSERT_TRUE(bar()->isVisible());
+    QWidget* card = canvas().card(layerKey(layer->id()));
+    ASSERT_TRUE(card);
+    const struct {
+        const char* typed;
+        const char* field;
+        const char* row;
+    } cases[] = {{"-12.5", "-12.5", "-12.5"}, {"13.5", "13.5", "+13.5"}, {"40", "40", "+40"}, {"-0.25", "-0.25", "-0.25"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        typeInto(bar()->amountField(), QString::fromUtf8(c.typed));
+        settle();
+        EXPECT_EQ(bar()->amountField()->text(), QString::fromUtf8(c.field));
+        const QStringList painted = orvane::test::paintedTexts(*card);
+        EXPECT_TRUE(painted.contains(QString::fromUtf8(c.row))) << painted.join(' ').toStdString();
+    }
 }
 
 TEST_F(Controls, AnAmountBeingTypedGoesToItsOwnLinkWhenTheSelectionMoves) {

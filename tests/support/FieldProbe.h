@@ -3,7 +3,7 @@
 // whole (no character cut at either end, the sign included) and read as the value.
 
 #include "editor/NumberField.h"
-#include "editor/rules/NumberText.h"
+#include "editor/rules/LocaleNumbers.h"
 
 #include <gtest/gtest.h>
 

@@ -25,6 +25,8 @@ public:
 
     QPaintEngine* paintEngine() const override { return engine_.get(); }
     const QStringList& texts() const { return engine_->texts; }
+    // Where each text begins on its baseline, in the device's coordinates, in the same order.
+    const std::vector<QPointF>& origins() const { return engine_->origins; }
 
 protected:
     int metric(PaintDeviceMetric m) const override {
@@ -59,9 +61,13 @@ private:
         void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
         void drawPolygon(const QPoint*, int, PolygonDrawMode) override {}
         void drawTiledPixmap(const QRectF&, const QPixmap&, const QPointF&) override {}
-        void drawTextItem(const QPointF&, const QTextItem& item) override { texts << item.text(); }
+        void drawTextItem(const QPointF& at, const QTextItem& item) override {
+            texts << item.text();
+            origins.push_back(state ? state->transform().map(at) : at);
+        }
         Type type() const override { return QPaintEngine::User; }
         QStringList texts;
+        std::vector<QPointF> origins;
     };
 
     QSize size_;

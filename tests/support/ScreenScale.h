@@ -8,6 +8,7 @@
 // high-density desktop, and comes back to ratio 1 on the primary screen.
 
 #include "TestApp.h"
+#include "WaitBounds.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -84,7 +85,7 @@ inline bool moveToScreen(QWidget* w, QScreen* screen, QPoint within = {40, 40}) 
     top->move(screen->geometry().topLeft() + within);
     const bool there = QTest::qWaitFor(
         [&] { return window->screen() == screen && std::abs(top->devicePixelRatioF() - screen->devicePixelRatio()) < 1e-9; },
-        2000);
+        kWindowWaitMs);
     QGuiApplication::processEvents();
     return there;
 }

@@ -3,6 +3,7 @@
 // its rendering.
 #include "timeline/GraphCanvas.h"
 
+#include "PaintedText.h"
 #include "model/ProjectModel.h"
 
 #include <gtest/gtest.h>
@@ -203,6 +204,30 @@ TEST_F(GraphCanvasTest, ThePickedKeyIsWhiteAndTheOthersAccent) {
     EXPECT_NEAR(qRed(a), 139, 8);
     EXPECT_NEAR(qGreen(a), 107, 8);
     EXPECT_NEAR(qBlue(a), 255, 8);
+}
+
+// A key on a grid line at 0 s lies where that line's label begins: the label is painted
+// right of it, picked (larger) or not, and the labels of lines without a key stay at the
+// plot's leading edge.
+TEST_F(GraphCanvasTest, AGridLabelIsNotPaintedUnderAKey) {
+    layer->setTrack(Param::posX, {key(0, 100), key(5, 0)});
+    const QUuid first = layer->track(Param::posX)->front().id;
+    for (const bool picked : {true, false}) {
+        SCOPED_TRACE(picked ? "picked" : "not picked");
+        project.setSelectedKey(picked ? std::optional<KeyRef>(KeyRef{layer->id(), Param::posX, first}) : std::nullopt);
+        QApplication::processEvents();
+        const CurvePlot pl = canvas->plot();
+        orvane::test::TextRecorder recorder(canvas->size());
+        canvas->render(&recorder);
+        const QStringList& texts = recorder.texts();
+        const qsizetype hundred = texts.indexOf(QStringLiteral("100"));
+        const qsizetype fifty = texts.indexOf(QStringLiteral("50"));
+        ASSERT_GE(hundred, 0) << texts.join(' ').toStdString();
+        ASSERT_GE(fifty, 0) << texts.join(' ').toStdString();
+        const double keyRight = pl.x(0) + (picked ? kPickedKeyHalfSide : kKeyHalfSide);
+        EXPECT_GE(recorder.origins()[static_cast<std::size_t>(hundred)].x(), keyRight);
+        EXPECT_NEAR(recorder.origins()[static_cast<std::size_t>(fifty)].x(), pl.left + kGridLabelInset, 1);
+    }
 }
 
 TEST_F(GraphCanvasTest, TheCurveIsDashedOnlyAfterTheLastKey) {

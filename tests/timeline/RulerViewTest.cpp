@@ -3,6 +3,7 @@
 #include "timeline/RulerView.h"
 #include "timeline/rules/TimelineLayout.h"
 
+#include "ScreenScale.h"
 #include "TimelineTestUtil.h"
 #include "WidgetTestUtil.h"
 
@@ -94,25 +95,31 @@ TEST_F(RulerFixture, PaintsTicksAndFlags) {
     EXPECT_LT(test::distance(img.pixel(flag.x(), flag.y() - 1), theme::markerColor()), 60);
 }
 
-// The last label of the timeline shows whole: the strip runs only 14 points past the end,
-// less than "10.00" needs, so that label ends inside the strip instead of being cut.
-TEST(RulerLabels, TheLastLabelShowsWhole) {
+// The last label of the timeline shows whole, at every display scale: the strip runs only
+// 14 points past the end, less than "10.00" needs, so that label ends inside the strip,
+// as far from its end as the others lie from their ticks, instead of touching or passing it.
+TEST(RulerLabels, TheLastLabelShowsWholeAtEveryScale) {
     test::useTheme();
-    for (const double pps : {120.0, 100.0, 30.0}) {
-        ProjectModel p; // 10 s
-        RulerView ruler(p);
-        ruler.setPps(pps);
-        const int width = static_cast<int>(contentWidth(p.duration(), pps));
-        test::showAt(ruler, width, 22);
-        const QImage img = test::grabbed(ruler);
-        // The label's text: light pixels in the upper half, apart from the ticks below it.
-        int rightmost = -1;
-        for (int x = 0; x < img.width(); ++x)
-            for (int y = 1; y < 11; ++y)
-                if (qGray(img.pixel(x, y)) > 110) rightmost = std::max(rightmost, x);
-        EXPECT_GE(rightmost, width - 20) << pps << ": the last label shows";
-        EXPECT_LT(rightmost, width - 1) << pps << ": the last label runs into the edge";
+    for (const double scale : {1.0, 1.25, 1.5, 2.0}) {
+        for (const double pps : {120.0, 100.0, 30.0}) {
+            SCOPED_TRACE(std::to_string(scale) + " at " + std::to_string(pps) + " points a second");
+            ProjectModel p; // 10 s
+            RulerView ruler(p);
+            ruler.setPps(pps);
+            const int width = static_cast<int>(contentWidth(p.duration(), pps));
+            test::showAt(ruler, width, 22);
+            ASSERT_TRUE(orvane::test::moveToScale(&ruler, scale));
+            const QImage img = test::grabbed(ruler);
+            ASSERT_EQ(img.width(), qRound(width * scale));
+            // The label's text: light pixels in the upper half, apart from the ticks below it.
+            int rightmost = -1;
+            for (int x = 0; x < img.width(); ++x)
+                for (int y = 1; y < qRound(11 * scale); ++y)
+                    if (qGray(img.pixel(x, y)) > 110) rightmost = std::max(rightmost, x);
+            EXPECT_GE(rightmost, (width - 20) * scale) << "the last label shows";
+            EXPECT_LT(rightmost, (width - ruler::kLabelInset + 1) * scale) << "the last label runs up to the edge";
+        }
     }
     EXPECT_EQ(rulerLabelX(100, 20, 500), 103);
-    EXPECT_EQ(rulerLabelX(1000, 25, 1014), 988);
+    EXPECT_EQ(rulerLabelX(1000, 25, 1014), 986);
 }

@@ -1,6 +1,6 @@
 #include "KeyRules.h"
 
-#include "editor/rules/NumberText.h"
+#include "editor/rules/LocaleNumbers.h"
 
 namespace orvane::KeyRules {
 

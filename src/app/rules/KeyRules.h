@@ -14,7 +14,7 @@ namespace orvane::KeyRules {
 // Whether Space should play or pause, given the text being typed (none when nothing is
 // typed) in a field of `locale`. Nothing typed: yes. Otherwise the text trimmed of spaces
 // and tabs at both ends (line breaks are kept, and are no number) must be a number as the
-// number fields read it (parseNumber in editor/rules/NumberText.h: a full stop, a comma or
+// number fields read it (parseNumber in editor/rules/LocaleNumbers.h: a full stop, a comma or
 // the locale's own decimal mark, a sign and an exponent allowed): " 24 ", "-30", "2,5" and
 // "2.5e1" play; "12a", a word, "" and "inf" type.
 bool spacePlays(const std::optional<QString>& editing, const QLocale& locale = QLocale());

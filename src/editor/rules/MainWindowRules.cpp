@@ -37,6 +37,29 @@ WindowFit fitWindow(QSize wanted, QSize chrome, QSize room, QSize panels) {
     return fit;
 }
 
+namespace {
+
+// Along one side: the largest length whose device pixels, rounded as a window's are, fit
+// with the frame's sides (`before`, `after`) in the device pixels of `available`.
+int roomAlong(int available, int before, int after, double scale) {
+    if (available <= 0) return 0;
+    // A length rounded from device pixels stands for at most half a pixel more, or less.
+    const double least = std::ceil((available - 0.5) * scale);
+    const auto most = [scale](int side) { return std::max(0.0, std::ceil((side + 0.5) * scale) - 1); };
+    const double device = least - most(before) - most(after);
+    // The window's device length is round(length × scale): below device + 0.5.
+    const double length = std::ceil((device + 0.5) / scale) - 1;
+    return saturatingTrunc<int>(std::max(0.0, length));
+}
+
+} // namespace
+
+QSize windowRoom(QSize available, QMargins frame, double scale) {
+    if (!(scale > 0) || !std::isfinite(scale)) scale = 1;
+    return {roomAlong(available.width(), frame.left(), frame.right(), scale),
+            roomAlong(available.height(), frame.top(), frame.bottom(), scale)};
+}
+
 QRectF fitCanvas(const QRectF& column, int canvasW, int canvasH) {
     const QRectF box = column.adjusted(8, 8, -8, -8);
     if (box.width() <= 0 || box.height() <= 0) return {box.center(), QSizeF(0, 0)};
@@ -74,6 +97,11 @@ QString alertTitle(ErrorSubject subject) {
     case ErrorSubject::importingSVG: return QStringLiteral("Import SVG");
     }
     return QStringLiteral("Orvane");
+}
+
+int alertLeastWidth(double titleWidth) {
+    const double text = std::isfinite(titleWidth) ? std::max(titleWidth, 0.0) : 0.0;
+    return saturatingTrunc<int>(std::ceil(text + kTitleBarControls));
 }
 
 QString progressText(double progress) {

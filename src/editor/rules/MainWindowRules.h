@@ -7,6 +7,7 @@
 #include "model/CanvasPresets.h"
 #include "model/ProjectModel.h"
 
+#include <QMargins>
 #include <QRectF>
 #include <QSize>
 #include <QString>
@@ -59,6 +60,15 @@ struct WindowFit {
 // more than that room, so the window can always be made as small as the screen.
 WindowFit fitWindow(QSize wanted, QSize chrome, QSize room, QSize panels);
 
+// The room a window has inside a screen's `available` area with a window manager's
+// `frame` around it, both in the pixels of the program (device pixels ÷ `scale`). Each
+// was rounded to whole pixels from the screen's device pixels, and the window's own size
+// is rounded to device pixels again: at a scale such as 1.5 they may each stand for up to
+// half a pixel more than they say. The room is the largest size that, so rounded, still
+// fits with its frame in the device pixels the area surely has (at scale 1: `available`
+// less `frame`).
+QSize windowRoom(QSize available, QMargins frame, double scale);
+
 // The canvas inside its column: inset 8 on every side, then the largest rectangle of the
 // canvas's aspect ratio (a zero side counts as 1) centred in what is left.
 QRectF fitCanvas(const QRectF& column, int canvasW, int canvasH);
@@ -79,6 +89,13 @@ QString openingNoticeText(const QString& path);
 // The title of the window's alert: what its message is about ("Export" for the exports,
 // the command's or the thing's name for the others).
 QString alertTitle(ErrorSubject subject);
+
+// What a window manager's title bar puts beside a title: its buttons and the window's
+// icon, on both sides of a centred title.
+inline constexpr int kTitleBarControls = 160;
+// The least width of an alert whose title is `titleWidth` wide in a bold title font, so
+// that the title bar shows the title whole ("Check for Updates", not "Check for U…s").
+int alertLeastWidth(double titleWidth);
 
 // "Rendering… P%" with P the progress in per cent, truncated.
 QString progressText(double progress);

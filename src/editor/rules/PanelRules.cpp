@@ -1,6 +1,6 @@
 #include "editor/rules/PanelRules.h"
 
-#include "editor/rules/NumberText.h"
+#include "editor/rules/LocaleNumbers.h"
 #include "model/Numeric.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "NodeRules.h"
 
-#include "editor/rules/NumberText.h"
+#include "editor/rules/LocaleNumbers.h"
 #include "model/Numeric.h"
 #include "model/ProjectModel.h"
 #include "model/ShownText.h"
@@ -28,8 +28,10 @@ RGBA bandColor(std::size_t index) {
 QString signedAmount(double amount, const QLocale& locale) {
     // -0 would read "+-0.00": it is 0.
     const double a = positiveZero(amount);
+    // From 10 on, the digits it has, as the link bar's field shows them: a whole number
+    // would show -12.5 as "-12" (printf rounds halves to even).
     const bool small = std::isnan(a) || std::abs(a) < 10;
-    const QString text = formatDecimals(a, locale, small ? 2 : 0);
+    const QString text = small ? formatDecimals(a, locale, 2) : formatNumber(a, locale);
     return a >= 0 ? locale.positiveSign() + text : text;
 }
 

@@ -32,9 +32,10 @@ std::size_t bandColorIndex(const ProjectModel& project, const QUuid& band);
 // F472B6, 34D399, FB923C.
 RGBA bandColor(std::size_t index);
 
-// The amount of a linked row: two decimals below 10 (and for NaN), none from 10 on,
-// "+" in front of amounts not below 0, in the locale of the fields ("+0,50" in German;
-// the process's C library locale never reaches it).
+// The amount of a linked row: two decimals below 10 (and for NaN); from 10 on, at most
+// two, trailing zeros dropped, as the link bar's field shows it ("-12.5", "+40"); "+" in
+// front of amounts not below 0; in the locale of the fields ("+0,50" in German; the
+// process's C library locale never reaches it).
 QString signedAmount(double amount, const QLocale& locale);
 
 // How far the link bar's slider reaches either side of 0 for this link's target: the

@@ -1,6 +1,6 @@
 #include "CurveGeometry.h"
 
-#include "editor/rules/NumberText.h"
+#include "editor/rules/LocaleNumbers.h"
 #include "model/Numeric.h"
 
 #include <algorithm>
@@ -122,6 +122,28 @@ std::vector<std::size_t> labelledGridLines(const std::vector<GridLine>& lines, c
         last = c;
     }
     return kept;
+}
+
+double gridLabelLeft(double value, double labelWidth, std::span<const Keyframe> keys, const CurvePlot& plot,
+                     const std::optional<QUuid>& picked) {
+    double left = plot.left + kGridLabelInset;
+    const double centre = plot.y(value) - kGridLabelRise;
+    const double top = centre - kGridLabelHeight / 2, bottom = centre + kGridLabelHeight / 2;
+    const double width = std::isfinite(labelWidth) ? std::max(labelWidth, 0.0) : 0.0;
+    // Keys whose square ends left of the label cannot meet it, now or after it moves.
+    auto it = std::partition_point(keys.begin(), keys.end(), [&](const Keyframe& k) {
+        return plot.x(k.time) + kPickedKeyHalfSide < left;
+    });
+    for (; it != keys.end(); ++it) {
+        const double x = plot.x(it->time);
+        const double half = picked && it->id == *picked ? kPickedKeyHalfSide : kKeyHalfSide;
+        // This key and every later one lie right of the label, whatever their size.
+        if (x - kPickedKeyHalfSide >= left + width) break;
+        const double y = plot.y(it->value);
+        if (x + half <= left || x - half >= left + width || y + half <= top || y - half >= bottom) continue;
+        left = x + half + kGridLabelGap;
+    }
+    return left;
 }
 
 std::optional<HandlePoints> handlePoints(std::span<const Keyframe> keys, std::ptrdiff_t i) {

@@ -100,6 +100,17 @@ inline constexpr double kGridLabelRise = 6;
 // dropped before they would print over each other. Indices into `lines`, increasing.
 std::vector<std::size_t> labelledGridLines(const std::vector<GridLine>& lines, const CurvePlot& plot);
 
+// A grid label starts this far right of time 0, and this far right of a key it moves past.
+inline constexpr double kGridLabelInset = 4;
+inline constexpr double kGridLabelGap = 3;
+
+// Where the label `labelWidth` wide of the grid line at `value` starts: kGridLabelInset
+// right of time 0, or, where a key's square (the `picked` one larger) would lie over it,
+// just right of that square and of every other one it would then meet, so that no key
+// hides the scale. `keys` in time order; only the keys it moves past are looked at.
+double gridLabelLeft(double value, double labelWidth, std::span<const Keyframe> keys, const CurvePlot& plot,
+                     const std::optional<QUuid>& picked);
+
 struct TimeValue {
     double time = 0;
     double value = 0;

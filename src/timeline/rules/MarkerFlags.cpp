@@ -3,7 +3,7 @@
 #include "KeyStepping.h"
 #include "TimelineLayout.h"
 
-#include "editor/rules/NumberText.h"
+#include "editor/rules/LocaleNumbers.h"
 #include "model/ProjectModel.h"
 
 #include <algorithm>

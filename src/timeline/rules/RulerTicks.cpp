@@ -1,6 +1,6 @@
 #include "RulerTicks.h"
 
-#include "editor/rules/NumberText.h"
+#include "editor/rules/LocaleNumbers.h"
 #include "model/Numeric.h"
 
 #include <array>
@@ -47,7 +47,7 @@ QString tickLabel(double t, double major, const QLocale& locale) {
 }
 
 double rulerLabelX(double tickX, double labelWidth, double stripEnd) {
-    return std::min(tickX + ruler::kLabelInset, stripEnd - 1 - labelWidth);
+    return std::min(tickX + ruler::kLabelInset, stripEnd - ruler::kLabelInset - labelWidth);
 }
 
 RulerMarks rulerMarks(double x0, double x1, double pps, double duration, int fps, const QLocale& locale) {

@@ -43,7 +43,8 @@ struct RulerTick {
 
 // Where a major tick's label starts: kLabelInset right of its tick, or, where that would
 // run past the strip's end at `stripEnd` (the strip runs only 14 points past the end of
-// the timeline, less than "10.00" needs), as far left as it must to end inside it.
+// the timeline, less than "10.00" needs), as far left as it must to end kLabelInset
+// inside it, as far from the edge as the others lie from their ticks.
 double rulerLabelX(double tickX, double labelWidth, double stripEnd);
 
 struct RulerMarks {

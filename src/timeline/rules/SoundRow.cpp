@@ -2,7 +2,7 @@
 
 #include "TimelineLayout.h"
 
-#include "editor/rules/NumberText.h"
+#include "editor/rules/LocaleNumbers.h"
 #include "model/Numeric.h"
 #include "model/ProjectModel.h"
 

@@ -1,7 +1,7 @@
 // The key rules as pure decisions: the Space rule on typed text, and what each key with
 // each modifier set means while typing and while not.
 #include "app/rules/KeyRules.h"
-#include "editor/rules/NumberText.h"
+#include "editor/rules/LocaleNumbers.h"
 
 #include <gtest/gtest.h>
 

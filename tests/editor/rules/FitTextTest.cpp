@@ -1,7 +1,7 @@
 // Texts fitted to a room: the size of the field where the text's own ink fits, smaller
 // only where it does not, the digits at the least size before a power of ten.
 #include "editor/rules/FitText.h"
-#include "editor/rules/NumberText.h"
+#include "editor/rules/LocaleNumbers.h"
 
 #include <gtest/gtest.h>
 

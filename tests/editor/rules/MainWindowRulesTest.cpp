@@ -84,6 +84,59 @@ TEST(WindowFit, TheWindowAndItsLeastSizeYieldToTheScreen) {
     EXPECT_EQ(fitWindow({1320, 900}, chrome, {}, {1100, 700}).contentLeast, QSize(1100, 700));
 }
 
+// The window's room on a screen, as the window system hands the numbers over: the screen's
+// area and the frame's margins in device pixels, each rounded to the program's pixels;
+// the window's size in the program's pixels, rounded to device pixels again. Whatever the
+// rounding, the window with its frame fits the screen's device pixels, and at scale 1 the
+// room is exactly the area less the frame.
+TEST(WindowFit, TheRoomWithItsFrameFitsTheScreensDevicePixelsAtEveryScale) {
+    const auto rounded = [](double v) { return static_cast<int>(std::floor(v + 0.5)); }; // as qRound
+    const QSize screens[] = {{1920, 1080}, {1366, 768}, {1280, 720}, {1024, 600}, {1367, 769}};
+    for (const QSize screen : screens)
+        for (const double scale : {1.0, 1.25, 1.5, 1.75, 2.0})
+            for (int top = 0; top <= 40; ++top)
+                for (int bottom = 0; bottom <= 6; ++bottom) {
+                    const int side = bottom; // left and right as thick as the bottom
+                    const QSize available(rounded(screen.width() / scale), rounded(screen.height() / scale));
+                    const QMargins frame(rounded(side / scale), rounded(top / scale), rounded(side / scale),
+                                         rounded(bottom / scale));
+                    const QSize room = windowRoom(available, frame, scale);
+                    const int deviceWidth = rounded(room.width() * scale) + 2 * side;
+                    const int deviceHeight = rounded(room.height() * scale) + top + bottom;
+                    const std::string at = std::to_string(screen.width()) + " x " + std::to_string(screen.height()) +
+                                           " at " + std::to_string(scale) + ", frame " + std::to_string(top) + "/" +
+                                           std::to_string(bottom);
+                    ASSERT_LE(deviceWidth, screen.width()) << at;
+                    ASSERT_LE(deviceHeight, screen.height()) << at;
+                    // Not a pixel lost to the rounding where there is none; at most a few
+                    // device pixels where there is.
+                    if (scale == 1.0) {
+                        ASSERT_EQ(room, available.shrunkBy(frame)) << at;
+                    } else {
+                        ASSERT_GE(deviceWidth, screen.width() - 3 * scale) << at;
+                        ASSERT_GE(deviceHeight, screen.height() - 3 * scale) << at;
+                    }
+                }
+    // The screens where the frame came out a pixel taller than the screen at 1.5: openbox's
+    // frame of 1, 20, 1 and 5 device pixels reads 1, 13, 1 and 3, which stand for 24 device
+    // pixels of height, not 25. (Less the frame alone, the rooms were 1278 x 704 and
+    // 909 x 496, 1081 and 769 device pixels with the frame.)
+    EXPECT_EQ(windowRoom({1280, 720}, {1, 13, 1, 3}, 1.5), QSize(1277, 703));
+    EXPECT_EQ(windowRoom({911, 512}, {1, 13, 1, 3}, 1.5), QSize(908, 495));
+    // No scale to speak of counts as 1.
+    EXPECT_EQ(windowRoom({1280, 720}, {1, 20, 1, 1}, std::numeric_limits<double>::quiet_NaN()), QSize(1278, 699));
+}
+
+// An alert is as wide as its title with a title bar's buttons and icon beside it.
+TEST(AlertWidth, TheTitleAndTheTitleBarsControls) {
+    const struct {
+        double title;
+        int least;
+    } rows[] = {{124, 284}, {124.2, 285}, {0, kTitleBarControls}, {-5, kTitleBarControls},
+                {std::numeric_limits<double>::quiet_NaN(), kTitleBarControls}};
+    for (const auto& r : rows) EXPECT_EQ(alertLeastWidth(r.title), r.least) << r.title;
+}
+
 TEST(CanvasFit, KeepsTheAspectInsideAnEightPointInset) {
     const struct {
         int w, h;

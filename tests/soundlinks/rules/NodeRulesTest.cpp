@@ -32,7 +32,7 @@ protected:
 
 } // namespace
 
-TEST(SignedAmount, TwoDecimalsBelowTenAndAPlusForNonNegativesInTheLocaleOfTheFields) {
+TEST(SignedAmount, TwoDecimalsBelowTenTheDigitsItHasFromTenAndAPlusForNonNegativesInTheLocaleOfTheFields) {
     struct Case {
         double amount;
         const char* c;
@@ -40,7 +40,9 @@ TEST(SignedAmount, TwoDecimalsBelowTenAndAPlusForNonNegativesInTheLocaleOfTheFie
     };
     const Case cases[] = {
         {0.5, "+0.50", "+0,50"},     {-0.25, "-0.25", "-0,25"},      {0, "+0.00", "+0,00"},
-        {9.999, "+10.00", "+10,00"}, {12.3, "+12", "+12"},           {-40, "-40", "-40"},
+        {9.999, "+10.00", "+10,00"}, {12.3, "+12.3", "+12,3"},       {-40, "-40", "-40"},
+        {-12.5, "-12.5", "-12,5"},   {13.5, "+13.5", "+13,5"},       {359.999, "+360", "+360"},
+        {-12.25, "-12.25", "-12,25"},
         {10, "+10", "+10"},          {-10, "-10", "-10"},            {-9.5, "-9.50", "-9,50"},
         {-0.0, "+0.00", "+0,00"},    {-0.001, "-0.00", "-0,00"},     {1e6, "+1000000", "+1000000"},
         {0.35, "+0.35", "+0,35"},    {std::numeric_limits<double>::quiet_NaN(), "nan", "nan"},

@@ -209,6 +209,43 @@ TEST(CurveGrid, ABroadRangeAtAFineStepIsCapped) {
     EXPECT_TRUE(gridLines(ValueRange{-1e308, 1e308, true}, kC).empty()); // the span overflows
 }
 
+// The picked key at 0 s on the 1.00 line lay over its label: a label moves right past the
+// keys that would hide it, and only those.
+TEST(CurveGrid, ALabelMovesPastTheKeysThatWouldHideIt) {
+    CurvePlot plot;
+    plot.pps = 100;
+    plot.height = 200;
+    plot.range = {-1.16, 1.16, true};
+    plot.left = 12;
+    const double width = 20; // "1.00"
+    const double line = 1.0;
+    const double y = plot.y(line);
+    const auto at = [&](double x) { return plot.time(x); };
+    const Keyframe onIt = key(0, line), next = key(at(24), line), clear = key(at(12 + 4 + width + 4.5 + 1), line);
+    const Keyframe above = key(0, plot.value(y - kGridLabelRise - kGridLabelHeight / 2 - kKeyHalfSide - 1));
+    const Keyframe touching = key(0, plot.value(y - kGridLabelRise - kGridLabelHeight / 2 - kKeyHalfSide + 1));
+    const Keyframe below = key(0, plot.value(y + kKeyHalfSide + 1));
+    const struct {
+        const char* name;
+        KeyTrack keys;
+        std::optional<QUuid> picked;
+        double left;
+    } cases[] = {
+        {"no key", {}, std::nullopt, 16},
+        {"the picked key at 0 s on the line", {onIt}, onIt.id, 12 + kPickedKeyHalfSide + kGridLabelGap},
+        {"a key at 0 s on the line", {onIt}, std::nullopt, 12 + kKeyHalfSide + kGridLabelGap},
+        {"the key it then meets as well", {onIt, next}, std::nullopt, 24 + kKeyHalfSide + kGridLabelGap},
+        {"a key right of the label", {clear}, std::nullopt, 16},
+        {"a key just above the label", {above}, std::nullopt, 16},
+        {"a key reaching into the label from above", {touching}, std::nullopt, 12 + kKeyHalfSide + kGridLabelGap},
+        {"a key under the line", {below}, std::nullopt, 16},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_DOUBLE_EQ(gridLabelLeft(line, width, c.keys, plot, c.picked), c.left);
+    }
+}
+
 // --- Handles -----------------------------------------------------------------
 
 TEST(CurveHandles, PointsOfTheSegmentStartingAtAKey) {

@@ -1,6 +1,6 @@
 // A number's text in C and a decimal-comma locale, its shorter forms, and the strict
 // reading of typed text.
-#include "editor/rules/NumberText.h"
+#include "editor/rules/LocaleNumbers.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@ const QLocale kGerman(QLocale::German, QLocale::Germany);
 
 } // namespace
 
-TEST(NumberText, FormatsWithAtMostTwoDigitsAndNoGrouping) {
+TEST(LocaleNumbers, FormatsWithAtMostTwoDigitsAndNoGrouping) {
     const double inf = std::numeric_limits<double>::infinity();
     const struct {
         double value;
@@ -39,7 +39,7 @@ TEST(NumberText, FormatsWithAtMostTwoDigitsAndNoGrouping) {
     }
 }
 
-TEST(NumberText, ParsesFiniteNumbersWithEitherDecimalMarkAndNoGroupSeparators) {
+TEST(LocaleNumbers, ParsesFiniteNumbersWithEitherDecimalMarkAndNoGroupSeparators) {
     const std::optional<double> none;
     const struct {
         const char* text;
@@ -62,13 +62,13 @@ TEST(NumberText, ParsesFiniteNumbersWithEitherDecimalMarkAndNoGroupSeparators) {
     }
 }
 
-TEST(NumberText, FormattedTextReadsBack) {
+TEST(LocaleNumbers, FormattedTextReadsBack) {
     for (const double v : {0.0, 2.5, -17.25, 1234.75, 8192.0}) {
         for (const auto& l : {kC, kGerman}) EXPECT_EQ(parseNumber(formatNumber(v, l), l), v);
     }
 }
 
-TEST(NumberText, ShorterFormsKeepTheSign) {
+TEST(LocaleNumbers, ShorterFormsKeepTheSign) {
     EXPECT_EQ(numberTexts(-4321.256, kC),
               (QStringList{"-4321.26", "-4321.3", "-4321", "-4.321e3", "-4.32e3", "-4.3e3", "-4e3"}));
     EXPECT_EQ(numberTexts(1e308, kC).mid(1), (QStringList{"1e308"}));
@@ -83,7 +83,7 @@ TEST(NumberText, ShorterFormsKeepTheSign) {
 
 // The other numbers the window shows are written as printf writes them, in the locale of
 // the fields: trailing zeros kept, ties to even as printf rounds, no group separator.
-TEST(NumberText, DecimalsAsPrintfWritesThemInTheLocale) {
+TEST(LocaleNumbers, DecimalsAsPrintfWritesThemInTheLocale) {
     const double inf = std::numeric_limits<double>::infinity();
     const struct {
         double value;
@@ -107,7 +107,7 @@ TEST(NumberText, DecimalsAsPrintfWritesThemInTheLocale) {
               QLocale(QLocale::Arabic, QLocale::Egypt).toString(12.5, 'f', 1));
 }
 
-TEST(NumberText, GeneralFormAsPrintfWritesItInTheLocale) {
+TEST(LocaleNumbers, GeneralFormAsPrintfWritesItInTheLocale) {
     const struct {
         double value;
         const char* c;

@@ -1,4 +1,4 @@
-#include "NumberText.h"
+#include "LocaleNumbers.h"
 
 #include <algorithm>
 #include <array>
