@@ -5,6 +5,7 @@
 // stays with the pointer, so the drag moves its bar. Where to point is read from a twin of
 // the window built in this process.
 #include "FileFaultTable.h"
+#include "WaitBounds.h"
 #include "WindowTwin.h"
 #include "WindowedChild.h"
 
@@ -30,6 +31,7 @@
 #include <memory>
 
 using namespace orvane;
+using orvane::test::kWindowWaitMs;
 
 namespace {
 
@@ -51,7 +53,7 @@ protected:
     }
     bool running() const { return program.state() != QProcess::NotRunning; }
     bool titleBecomes(const QString& title) {
-        return QTest::qWaitFor([&] { return x->title(window) == shownTitle(title); }, 20000);
+        return QTest::qWaitFor([&] { return x->title(window) == shownTitle(title); }, kWindowWaitMs);
     }
 };
 
@@ -74,7 +76,7 @@ TEST_F(UnderHand, AFileHandedOverWhileARowsMenuIsOpenIsShownOnceTheMenuCloses) {
     faults.hold(second);
     WindowedChild later(*home, xvfb.display(), dir.path(), {second});
     ASSERT_TRUE(later.exitedCleanly()) << later.errors().toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return holdsOpen(second); }, 20000)) << "the program never read the file";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return holdsOpen(second); }, kWindowWaitMs)) << "the program never read the file";
 
     // A right click on the label of the selected layer's first key row. The bottom panel
     // keeps its place while the "Opening" strip shows above the columns.
@@ -106,16 +108,16 @@ TEST_F(UnderHand, AFileHandedOverWhileARowsMenuIsOpenIsShownOnceTheMenuCloses) {
         if (shown.size() <= windows) return false;
         menu = shown.back();
         return true;
-    }, 10000)) << "the row's menu did not open";
+    }, kWindowWaitMs)) << "the row's menu did not open";
 
     // The read goes on and ends while the menu is open.
     faults.clear();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !holdsOpen(second); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !holdsOpen(second); }, kWindowWaitMs));
     // The pointer over the menu's first item lights it: the program has turned its event
     // loop since the read ended, and whatever the read gave has reached it.
     const QImage unlit = x->grab(menu);
     x->moveTo(menu, firstItem.center());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return running() && x->grab(menu) != unlit; }, 10000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return running() && x->grab(menu) != unlit; }, kWindowWaitMs))
         << "the menu did not answer: " << QString::fromLocal8Bit(program.readAllStandardError()).toStdString();
     ASSERT_TRUE(running()) << QString::fromLocal8Bit(program.readAllStandardError()).toStdString();
     EXPECT_EQ(x->title(window), shownTitle(QStringLiteral("First"))) << "the file came in under the open menu";
@@ -125,7 +127,7 @@ TEST_F(UnderHand, AFileHandedOverWhileARowsMenuIsOpenIsShownOnceTheMenuCloses) {
     EXPECT_TRUE(titleBecomes(QStringLiteral("Second"))) << x->title(window).toStdString();
     EXPECT_TRUE(running());
     x->requestClose(window);
-    ASSERT_TRUE(program.waitForFinished(30000));
+    ASSERT_TRUE(program.waitForFinished(kWindowWaitMs));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
     const auto kept = session();
@@ -171,7 +173,7 @@ TEST_F(UnderHand, ALayerRowDraggedWhileTheWheelScrollsItAwayMovesItsBar) {
     x->moveTo(window, QPoint(size.width() + 40, size.height() + 40));
 
     x->requestClose(window);
-    ASSERT_TRUE(program.waitForFinished(30000));
+    ASSERT_TRUE(program.waitForFinished(kWindowWaitMs));
     EXPECT_EQ(program.exitCode(), 0);
     const auto kept = session();
     ASSERT_TRUE(kept);
