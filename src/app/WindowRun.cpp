@@ -12,6 +12,7 @@
 #include "StartNotes.h"
 #include "Terminal.h"
 #include "Updater.h"
+#include "WindowApplication.h"
 
 #include "document/History.h"
 #include "document/ProjectFiles.h"
@@ -141,7 +142,7 @@ void prepareApplication(QApplication& app) {
 
 int runWindow(int argc, char** argv, const Args& args) {
     std::optional<PlatformStartGuard> noDisplayIsAnError(std::in_place);
-    QApplication app(argc, argv);
+    WindowApplication app(argc, argv);
     noDisplayIsAnError.reset();
     prepareApplication(app);
     const HandedFiles files = commandLineFiles(args);

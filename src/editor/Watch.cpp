@@ -4,6 +4,8 @@
 
 #include <QTimer>
 
+#include <list>
+
 namespace orvane {
 
 namespace {
@@ -40,19 +42,49 @@ private:
 
 } // namespace
 
+namespace {
+
+// The coalescers that wait for their turn, in the order they were asked. Only the window's
+// thread uses them.
+std::list<Coalescer*>& waiting() {
+    static auto* list = new std::list<Coalescer*>; // kept to the end: owners may outlive statics
+    return *list;
+}
+
+} // namespace
+
 Coalescer::Coalescer(QObject* owner, std::function<void()> refresh)
     : QObject(owner), refresh_(std::move(refresh)) {}
+
+Coalescer::~Coalescer() {
+    if (pending_) waiting().erase(place_);
+}
 
 void Coalescer::request() {
     if (pending_) return;
     pending_ = true;
+    place_ = waiting().insert(waiting().end(), this);
     QTimer::singleShot(0, this, [this] { flush(); });
 }
 
 void Coalescer::flush() {
     if (!pending_) return;
     pending_ = false;
+    waiting().erase(place_);
     refresh_();
+}
+
+void Coalescer::flushAll() {
+    // A refresh may ask for others (a bar shown lays its view out again); they run in the
+    // same call, up to a bound that ends refreshes asking for each other forever: the ones
+    // left then run at their turn as ever. Each refresh is taken off the list before it
+    // runs, so one that deletes another's owner leaves nothing dangling here.
+    static bool flushing = false;
+    if (flushing) return;
+    flushing = true;
+    for (int round = 0; round < 4 && !waiting().empty(); ++round)
+        for (std::size_t n = waiting().size(); n > 0 && !waiting().empty(); --n) waiting().front()->flush();
+    flushing = false;
 }
 
 Coalescer* watch(QObject* owner, ProjectModel& project, ProjectFields fields, std::function<void()> refresh) {

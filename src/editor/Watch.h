@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <functional>
 #include <initializer_list>
+#include <list>
 #include <optional>
 #include <vector>
 
@@ -60,10 +61,18 @@ public:
     void flush();
     // Whether a refresh waits for the next turn.
     bool pending() const { return pending_; }
+    // Runs every refresh still waiting for its turn, in the order they were asked for, and
+    // those they ask for in turn. The window runs them after each key, click and shortcut,
+    // so that a key typed ahead, read in the same turn as the one before it, acts on the
+    // window as that key left it (the bar it showed, the focus it moved).
+    static void flushAll();
+
+    ~Coalescer() override;
 
 private:
     std::function<void()> refresh_;
     bool pending_ = false;
+    std::list<Coalescer*>::iterator place_; // in the waiting list while pending
 };
 
 // Calls `refresh` (coalesced) when one of `fields` of `project` changes. The subscription

@@ -50,8 +50,11 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
+
+#include <signal.h>
 
 using namespace orvane;
 using orvane::test::kWindowWaitMs;
@@ -145,6 +148,15 @@ protected:
         twin->activateWindow();
         ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == twin.get(); }, kWindowWaitMs));
         ASSERT_EQ(QApplication::focusWidget(), exportButton);
+    }
+
+    // Keys that reach the program while it is stopped, so that it reads them together, as
+    // it does those of a fast typist while it is busy.
+    void typeAhead(std::initializer_list<std::uint32_t> keysyms) {
+        ASSERT_EQ(::kill(pid_t(program.processId()), SIGSTOP), 0);
+        for (const std::uint32_t k : keysyms) x->key(k);
+        x->focusedWindow(); // a round trip: the server has sent the keys on
+        ASSERT_EQ(::kill(pid_t(program.processId()), SIGCONT), 0);
     }
 
     // Tab (or Shift+Tab) in both until the twin's focus is on `w`, the program showing each
@@ -344,7 +356,7 @@ TEST_F(KeyboardWindow, AnExportIsCancelledByKeysWithTheFocusBackAndReturnEndsDra
 
     // The card holds the keys: Cancel has the focus, and Tab stays on it.
     project->setIsExporting(true); // the twin's card, as the program's
-    QTest::qWaitFor([&] { return twin->content()->canvasColumn()->cancelButton()->isVisible(); }, kWindowWaitMs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return twin->content()->canvasColumn()->cancelButton()->isVisible(); }, kWindowWaitMs));
     QPushButton* cancel = twin->content()->canvasColumn()->cancelButton();
     ASSERT_EQ(QApplication::focusWidget(), cancel);
     ASSERT_TRUE(showsRing(cancel)) << "the program's Cancel";
@@ -355,7 +367,7 @@ TEST_F(KeyboardWindow, AnExportIsCancelledByKeysWithTheFocusBackAndReturnEndsDra
     // Escape cancels: the card goes, the movie is not kept, the focus is back on Export.
     x->key(kEscape);
     project->setIsExporting(false);
-    QTest::qWaitFor([&] { return !cancel->isVisible(); }, kWindowWaitMs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !cancel->isVisible(); }, kWindowWaitMs));
     ASSERT_EQ(QApplication::focusWidget(), exportButton);
     ASSERT_TRUE(showsRing(exportButton)) << "the focus is not back on Export";
     EXPECT_TRUE(QTest::qWaitFor([&] { return QDir(dir.path()).entryList({"*.mov", "*orvane-partial*"}, QDir::Files | QDir::Hidden).isEmpty(); }, kWindowWaitMs))
@@ -469,10 +481,15 @@ TEST_F(KeyboardWindow, ALinksAmountIsSetByKeysAloneFromAFreshWindow) {
     auto* card = static_cast<nodes::TargetCard*>(editor->canvas()->card(nodes::layerKey(project->layers().front()->id())));
     ASSERT_TRUE(card);
     ASSERT_TRUE(tabTo(card->keyStop()));
-    press(kReturn, Qt::Key_Return);
+    // Return and Tab typed ahead: the program reads both in one go, and the Tab still
+    // goes where the Return left the window, to the link bar it showed.
+    typeAhead({kReturn, kTab});
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     ASSERT_EQ(project->selectedLinkID(), linked);
     ASSERT_TRUE(QTest::qWaitFor([&] { return editor->linkBar()->isVisible(); }, kWindowWaitMs));
-    ASSERT_TRUE(tabTo(editor->linkBar()->amountSlider()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), editor->linkBar()->amountSlider());
+    ASSERT_TRUE(showsRing(editor->linkBar()->amountSlider())) << "the Tab typed ahead went elsewhere";
     press(kUp, Qt::Key_Up);
     const double amount = nodes::linkAmount(*project, linked);
     EXPECT_NEAR(amount, 0.35 + 7.2, 1e-9) << "a hundredth of the slider's -360...360";

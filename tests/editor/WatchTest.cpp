@@ -10,6 +10,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 using namespace orvane;
 using F = ProjectModel::Field;
@@ -218,6 +220,46 @@ TEST(Watch, ManyChangesInOneTurnRefreshOnce) {
     project.setLoop(false);
     turn();
     EXPECT_EQ(refreshes, 1);
+}
+
+// What the window runs after each input: every refresh still waiting, in the order asked,
+// with the ones they ask for; one whose owner a refresh deletes is skipped; refreshes that
+// ask for each other without end stop within the call and go on at their turn.
+TEST(Watch, FlushAllRunsWhatWaitsInOrderAndEnds) {
+    std::vector<std::string> ran;
+    auto owner = std::make_unique<QObject>();
+    auto* doomed = new QObject(owner.get());
+    Coalescer* second = nullptr;
+    auto* first = new Coalescer(owner.get(), [&] {
+        ran.push_back("first");
+        delete doomed; // with the third, still waiting
+        second->request();
+    });
+    second = new Coalescer(owner.get(), [&] { ran.push_back("second"); });
+    auto* third = new Coalescer(doomed, [&] { ran.push_back("third"); });
+    second->request();
+    first->request();
+    third->request();
+    Coalescer::flushAll();
+    EXPECT_EQ(ran, (std::vector<std::string>{"second", "first", "second"}));
+    EXPECT_FALSE(first->pending());
+    EXPECT_FALSE(second->pending());
+
+    // Two that ask for each other forever: the call ends, and they go on at their turns.
+    int pings = 0;
+    Coalescer* pong = nullptr;
+    auto* ping = new Coalescer(owner.get(), [&] { ++pings, pong->request(); });
+    pong = new Coalescer(owner.get(), [&] { ping->request(); });
+    ping->request();
+    Coalescer::flushAll();
+    const int inOneCall = pings;
+    EXPECT_GT(inOneCall, 1);
+    EXPECT_LT(inOneCall, 10);
+    turn();
+    EXPECT_GT(pings, inOneCall);
+    owner.reset(); // a refresh still waiting goes with its owner
+    Coalescer::flushAll();
+    turn();
 }
 
 TEST(Watch, LayerWatchFollowsTheLayerById) {
