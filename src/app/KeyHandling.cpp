@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QTimer>
@@ -22,6 +23,11 @@
 namespace orvane::KeyHandling {
 
 namespace {
+
+// Off unless asked for (QT_LOGGING_RULES="orvane.keys.debug=true"): says when the start-up's
+// end of typing has run, so that a run driven from outside knows what it types from then
+// on stays typed.
+Q_LOGGING_CATEGORY(keysLog, "orvane.keys", QtWarningMsg)
 
 // Windows whose keys are their own: dialogs.
 bool leftAlone(const QWidget* window) { return !window || qobject_cast<const QDialog*>(window); }
@@ -236,7 +242,10 @@ void install(ProjectModel& project) {
         });
     });
 
-    QTimer::singleShot(400, g_filter, [] { endTyping(); });
+    QTimer::singleShot(400, g_filter, [] {
+        endTyping();
+        qCDebug(keysLog, "%s", kStartUpTypingEnded);
+    });
 }
 
 } // namespace orvane::KeyHandling

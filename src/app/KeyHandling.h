@@ -31,6 +31,10 @@ namespace KeyHandling {
 // as in the editor. A window titled "Guide for Your AI" counts as one too.
 inline constexpr char kSideWindowProperty[] = "orvaneSideWindow";
 
+// Written, once the delayed end of typing has run, to the "orvane.keys" logging category
+// (its debug messages, off unless the environment turns them on).
+inline constexpr char kStartUpTypingEnded[] = "the start-up's end of typing has run";
+
 // Installs the filter, the click rule, the first-active-window rule and the delayed end of
 // typing, acting on `project` (which must outlive the application object, or the rules do
 // nothing once it is gone). Needs a QApplication. Only the first call in a process acts.

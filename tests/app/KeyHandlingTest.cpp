@@ -27,6 +27,8 @@
 #include "sound/AudioLinks.h"
 #include "soundlinks/TargetCard.h"
 
+#include "WaitBounds.h"
+
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -137,12 +139,13 @@ ProjectModel& project() {
     return *p;
 }
 
-// What install did before the first test: the first window to become active had its first
-// field focused by Qt; the rule took that focus away. A field focused later in a window
-// lost it when the delayed end of typing ran.
-bool g_fieldFocusedAfterFirstActivation = true;
+// What install did before the first test. A field focused before the delayed end of typing
+// was typing, and stopped being typed in when that end ran, in a window that never showed.
+// Then the first window to become active had its first field focused by Qt; the rule took
+// that focus away.
 bool g_typingBeforeDelay = false;
-bool g_typingAfterDelay = true;
+bool g_typingEndedByDelay = false;
+bool g_fieldFocusedAfterFirstActivation = true;
 
 class Keys : public ::testing::Test {
 protected:
@@ -151,6 +154,19 @@ protected:
         KeyHandling::install(project());
         ASSERT_TRUE(KeyHandling::isInstalled());
         {
+            // Focused in the same turn as the install, so the delayed end cannot have run:
+            // it runs from the event loop, which has not turned since.
+            QWidget early;
+            auto* field = new QLineEdit;
+            (new QVBoxLayout(&early))->addWidget(field);
+            field->setFocus();
+            g_typingBeforeDelay = typedText(&early).has_value();
+            g_typingEndedByDelay =
+                QTest::qWaitFor([&] { return !typedText(&early).has_value(); }, orvane::test::kWindowWaitMs);
+        }
+        {
+            // After the delayed end, so that only the first window's own rule can take the
+            // focus from its field.
             QWidget first;
             auto* layout = new QVBoxLayout(&first);
             auto* field = new QLineEdit;
@@ -160,11 +176,6 @@ protected:
             ASSERT_TRUE(QTest::qWaitForWindowActive(&first)) << "the first window never became active";
             turn();
             g_fieldFocusedAfterFirstActivation = field->hasFocus() || typedText(&first).has_value();
-
-            field->setFocus();
-            g_typingBeforeDelay = typedText(&first).has_value();
-            QTest::qWait(500);
-            g_typingAfterDelay = typedText(&first).has_value();
         }
     }
 
@@ -260,9 +271,9 @@ protected:
 } // namespace
 
 TEST_F(Keys, StartUpRulesEndTypingThatNobodyStarted) {
-    EXPECT_FALSE(g_fieldFocusedAfterFirstActivation);
     EXPECT_TRUE(g_typingBeforeDelay);
-    EXPECT_FALSE(g_typingAfterDelay);
+    EXPECT_TRUE(g_typingEndedByDelay) << "typing went on after the delayed end of typing was due";
+    EXPECT_FALSE(g_fieldFocusedAfterFirstActivation);
 }
 
 TEST_F(Keys, SpaceTogglesOnceAndRepeatsReachNothing) {

@@ -2,6 +2,7 @@
 
 #include "TwinLook.h"
 
+#include "app/KeyHandling.h"
 #include "app/Menus.h"
 #include "app/Shell.h"
 #include "document/History.h"
@@ -58,7 +59,6 @@ void WindowTwinTest::startBoth(const QString& name, QSize size, const std::funct
     twin->show();
     twin->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(twin.get()));
-    QTest::qWait(100);
     inspector = twin->findChild<Inspector*>();
     ASSERT_TRUE(inspector);
 
@@ -67,6 +67,9 @@ void WindowTwinTest::startBoth(const QString& name, QSize size, const std::funct
     env.insert("DISPLAY", xvfb.display());
     env.remove("QT_QPA_PLATFORM");
     env.remove("WAYLAND_DISPLAY");
+    // The program says on its error output when its start-up's end of typing has run.
+    env.insert("QT_LOGGING_RULES", "orvane.keys.debug=true");
+    env.insert("QT_FORCE_STDERR_LOGGING", "1");
     program.setProcessEnvironment(env);
     program.setWorkingDirectory(dir.path());
     dieWithParent(program);
@@ -78,9 +81,17 @@ void WindowTwinTest::startBoth(const QString& name, QSize size, const std::funct
     x->resize(window, size);
     ASSERT_TRUE(QTest::qWaitFor([&] { return x->size(window) == size; }, kWindowWaitMs));
     x->focus(window);
-    // Past the start-up's delayed end of typing; then a busy machine may still be drawing
-    // the resized window.
-    QTest::qWait(1000);
+    // Past the start-up's delayed end of typing, which would end what a test types in the
+    // program and not in the twin.
+    QByteArray said;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            said += program.readAllStandardError();
+            return said.contains(KeyHandling::kStartUpTypingEnded);
+        },
+        kWindowWaitMs))
+        << "the program never said its start-up's end of typing had run: " << said.toStdString();
+    // A busy machine may still be drawing the resized window; the twin settles meanwhile.
     static_cast<void>(QTest::qWaitFor([&] { return static_cast<bool>(looksLikeTheProgram(placeOf(inspector))); }, kWindowWaitMs));
     ASSERT_TRUE(looksLikeTheProgram(placeOf(inspector))) << "the side panel";
 }

@@ -11,6 +11,7 @@
 #include "HeldSoundRead.h"
 #include "SameSound.h"
 #include "TestApp.h"
+#include "WaitBounds.h"
 #include "document/FilePanels.h"
 #include "document/Snapshot.h"
 #include "document/SoundFileWatch.h"
@@ -33,6 +34,8 @@
 
 using namespace orvane;
 using namespace orvane::testing;
+using orvane::test::kWorkWait;
+using orvane::test::kWorkWaitMs;
 
 namespace {
 
@@ -67,7 +70,7 @@ struct ExportSound : ::testing::Test {
     void TearDown() override {
         setMovieSoundReader({});
         window.reset();
-        EXPECT_TRUE(stopEveryWorker(std::chrono::seconds(10)));
+        EXPECT_TRUE(stopEveryWorker(kWorkWait));
     }
     // The project opened naming `sound`, once it has tried to load it.
     void openNaming(const QString& sound) {
@@ -75,10 +78,11 @@ struct ExportSound : ::testing::Test {
         d.audioPath = sound;
         d.audioOffset = 0;
         applyProject(*project, d);
-        ASSERT_TRUE(QTest::qWaitFor([this] { return !SoundLoading::of(*project).isBusy(); }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !SoundLoading::of(*project).isBusy(); }, kWorkWaitMs));
     }
-    bool waitForExportEnd(int ms = 30000) {
-        const bool ended = QTest::qWaitFor([this] { return !project->isExporting() && !MovieExport::running(); }, ms);
+    bool waitForExportEnd() {
+        const bool ended =
+            QTest::qWaitFor([this] { return !project->isExporting() && !MovieExport::running(); }, kWorkWaitMs);
         settle();
         return ended;
     }
@@ -98,19 +102,20 @@ TEST_F(ExportSound, TheCardSaysTheSoundIsReadAndItsCancelEndsTheExportAtOnce) {
     panels.moviePaths.push_back(movie);
     exportVideo(*project, panels);
     // The frames are drawn; the sound is still being read.
-    ASSERT_TRUE(QTest::qWaitFor([this] { return project->exportStage() == ExportStage::readingSound; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return project->exportStage() == ExportStage::readingSound; }, kWorkWaitMs));
     settle();
     EXPECT_TRUE(column()->progressCard()->isVisible());
     EXPECT_EQ(column()->progressLabel()->text(), QStringLiteral("Reading the sound\u2026"));
     EXPECT_EQ(column()->progressBar()->maximum(), 0) << "the bar shows it is busy";
     // The window answers: its Cancel is heard while the read goes on.
     QTest::mouseClick(column()->cancelButton(), Qt::LeftButton);
-    EXPECT_TRUE(waitForExportEnd(5000)) << "Cancel waited for the sound";
+    EXPECT_TRUE(waitForExportEnd()) << "Cancel waited for the sound";
     EXPECT_FALSE(column()->progressCard()->isVisible());
     EXPECT_FALSE(project->exportError()) << project->exportError()->toStdString();
     EXPECT_FALSE(QFile::exists(movie));
-    EXPECT_TRUE(stopEveryWorker(std::chrono::seconds(10)));
-    EXPECT_TRUE(held.wasStopped());
+    // The read was told to stop by the export (nothing else tells it before the test does).
+    EXPECT_TRUE(QTest::qWaitFor([&] { return held.wasStopped(); }, kWorkWaitMs));
+    EXPECT_TRUE(stopEveryWorker(kWorkWait));
 }
 
 TEST_F(ExportSound, AnExportRightAfterTheSoundFileChangedCarriesTheSoundTheWindowThenHolds) {

@@ -7,6 +7,7 @@
 #include "HeldSoundRead.h"
 #include "LongSound.h"
 #include "SameSound.h"
+#include "WaitBounds.h"
 #include "model/ProjectModel.h"
 #include "model/WriteLeftovers.h"
 #include "render/Exporter.h"
@@ -36,11 +37,12 @@
 #include <thread>
 
 using namespace orvane;
+using orvane::test::kWorkWait;
+using orvane::test::kWorkWaitMs;
 
 namespace {
 
 constexpr int kRate = 8000;
-constexpr std::chrono::milliseconds kStopBound{10000};
 
 std::vector<float> sine(double seconds, double freq) {
     std::vector<float> s(static_cast<std::size_t>(seconds * kRate));
@@ -60,7 +62,7 @@ protected:
     }
     void TearDown() override {
         setMovieSoundReader({});
-        EXPECT_TRUE(stopEveryWorker(kStopBound));
+        EXPECT_TRUE(stopEveryWorker(kWorkWait));
     }
     QString path(const QString& name) const { return dir.filePath(name); }
     // A sound file loaded into the project as the window loads it.
@@ -139,16 +141,16 @@ TEST_F(ExportSoundRead, TheSoundIsReadOffTheLoopAndTheCardSaysWhileTheExportWait
     ticker.start(1);
     Exporter::shared().exportVideo(*project, movie, [&] { done = true; });
     // The frames are written; the export waits for its sound, saying so, while the loop turns.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return project->exportStage() == ExportStage::readingSound; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return project->exportStage() == ExportStage::readingSound; }, kWorkWaitMs));
     EXPECT_TRUE(held.hasEntered());
     EXPECT_NE(held.thread(), std::this_thread::get_id());
     EXPECT_EQ(project->exportProgress(), 1.0);
     const int before = turns;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return turns > before + 20; }, 10000)) << "the loop stood still";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return turns > before + 20; }, kWorkWaitMs)) << "the loop stood still";
     EXPECT_TRUE(project->isExporting());
     EXPECT_FALSE(done);
     held.release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, kWorkWaitMs));
     EXPECT_FALSE(project->exportError()) << project->exportError()->toStdString();
     EXPECT_EQ(project->exportStage(), ExportStage::rendering);
     EXPECT_TRUE(carriesSoundOf(movie, file, kRate));
@@ -161,16 +163,17 @@ TEST_F(ExportSoundRead, CancelWhileTheSoundIsReadEndsTheExportAndLeavesNothing) 
     const QString movie = path(QStringLiteral("never.mov"));
     bool done = false;
     Exporter::shared().exportVideo(*project, movie, [&] { done = true; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return project->exportStage() == ExportStage::readingSound; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return project->exportStage() == ExportStage::readingSound; }, kWorkWaitMs));
     project->setCancelExport(true);
-    // Ended without the read, which was told to stop.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 5000)) << "Cancel waited for the sound";
+    // Ended without the read's result, which never comes once the read is given up.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, kWorkWaitMs)) << "Cancel waited for the sound";
     EXPECT_FALSE(project->isExporting());
     EXPECT_FALSE(project->exportError());
     EXPECT_FALSE(QFile::exists(movie));
     EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*") + kLeftoverMark + "*"}, QDir::Files | QDir::Hidden).size(), 0);
-    EXPECT_TRUE(stopEveryWorker(kStopBound));
-    EXPECT_TRUE(held.wasStopped());
+    // The read was told to stop by the export (nothing else tells it before the test does).
+    EXPECT_TRUE(QTest::qWaitFor([&] { return held.wasStopped(); }, kWorkWaitMs));
+    EXPECT_TRUE(stopEveryWorker(kWorkWait));
 }
 
 TEST_F(ExportSoundRead, ALongSoundIsGivenUpPartWayWhenTheExportIsCancelled) {
@@ -191,12 +194,13 @@ TEST_F(ExportSoundRead, ALongSoundIsGivenUpPartWayWhenTheExportIsCancelled) {
     ASSERT_GE(before, 0);
     bool done = false;
     Exporter::shared().exportVideo(*project, path(QStringLiteral("long.mov")), [&] { done = true; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return project->exportStage() == ExportStage::readingSound || done; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return project->exportStage() == ExportStage::readingSound || done; }, kWorkWaitMs));
     ASSERT_FALSE(done) << project->exportError().value_or(QString()).toStdString();
     project->setCancelExport(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 5000)) << "Cancel waited for the sound";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, kWorkWaitMs)) << "Cancel waited for the sound";
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("long.mov"))));
-    EXPECT_TRUE(stopEveryWorker(kStopBound));
-    // The read stopped where it was: far less than the whole file was read.
+    // The export gave the read up: it ends of itself (however long a busy machine takes to
+    // let it), before the end of the file. A read that went on would end only there.
+    EXPECT_TRUE(QTest::qWaitFor([] { return !anyWorkerRunning(); }, kWorkWaitMs)) << "the read went on";
     EXPECT_LT(bytesRead() - before, static_cast<qint64>(dataBytes));
 }
