@@ -2,6 +2,7 @@
 
 #include "editor/rules/TabOrder.h"
 #include "editor/Typing.h"
+#include "editor/Watch.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -16,6 +17,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace orvane {
@@ -439,8 +441,13 @@ void handFocusOnHide(QWidget* control, const char* role) {
 
 void handFocusOnLater(QWidget* window, const char* role) {
     if (!window) return;
-    // After the views that follow the same change have shown what stands for it.
-    QTimer::singleShot(0, window, [window = QPointer<QWidget>(window), role = QByteArray(role)] {
+    // After the views that follow the same change have shown what stands for it: a refresh
+    // asked for now runs after theirs, at the next turn or, in the window, right after the
+    // key that made the change, so a key typed ahead goes on from the control handed the
+    // focus.
+    auto self = std::make_shared<QPointer<Coalescer>>();
+    auto* hand = new Coalescer(window, [self, window = QPointer<QWidget>(window), role = QByteArray(role)] {
+        if (*self) (*self)->deleteLater();
         if (!window) return;
         if (QWidget* focus = window->focusWidget(); focus && focus != window) return;
         if (QWidget* heir = stopOfRole(window, role.constData())) {
@@ -448,6 +455,8 @@ void handFocusOnLater(QWidget* window, const char* role) {
             scrollIntoView(heir);
         }
     });
+    *self = hand;
+    hand->request();
 }
 
 QWidget* overlayStop(QWidget* parent) {

@@ -15,6 +15,7 @@
 #include "editor/StudioCanvas.h"
 #include "editor/TimeRow.h"
 #include "editor/Typing.h"
+#include "editor/Watch.h"
 #include "editor/WindowTabbing.h"
 #include "sound/AudioLinks.h"
 #include "sound/SampleAudio.h"
@@ -251,6 +252,24 @@ TEST(FocusFollows, DrawingByKeysKeepsTheFocusOnTheButtonThatStandsForIt) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == draw; }, 5000))
         << nameOf(QApplication::focusWidget());
     EXPECT_TRUE(focusedWithRing(window, draw));
+
+    // Return on "Done" and a Tab typed ahead, read in one go as a busy window reads them:
+    // what the window runs after a key hands the focus back first, so the Tab goes on from
+    // "Draw on canvas".
+    key(Qt::Key_Tab);
+    QWidget* afterDraw = QApplication::focusWidget();
+    ASSERT_NE(afterDraw, draw);
+    key(Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(QApplication::focusWidget(), draw);
+    key(Qt::Key_Return);
+    ASSERT_TRUE(p.pathEditing());
+    editor = find<StudioCanvas>(*e)->pathEditor();
+    ASSERT_TRUE(editor);
+    editor->doneButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(editor->doneButton(), Qt::Key_Return);
+    Coalescer::flushAll();
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), afterDraw) << nameOf(QApplication::focusWidget());
 }
 
 // The ruler is a stop: Ctrl+Right takes the playhead to the next marker, Delete removes
