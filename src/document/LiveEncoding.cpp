@@ -219,7 +219,12 @@ void LiveEncoding::adoptLayerTexts(const std::shared_ptr<const QByteArray>& file
         if (!spans[i].canonical) continue;
         Entry& e = *entries_[i];
         const auto layer = e.layer.lock();
-        e.piece = makeLayerPiece(file, spans[i].begin, spans[i].end, LayerContent::of(*layer));
+        // The read's piece, when it holds what the layer holds (checking is cheaper than
+        // making the content again, and the piece was made off the window's thread).
+        if (spans[i].piece && spans[i].piece->content.matches(*layer))
+            e.piece = spans[i].piece;
+        else
+            e.piece = makeLayerPiece(file, spans[i].begin, spans[i].end, LayerContent::of(*layer));
         e.marked = false;
     }
 }
