@@ -221,10 +221,15 @@ void LiveEncoding::adoptLayerTexts(const std::shared_ptr<const QByteArray>& file
         const auto layer = e.layer.lock();
         // The read's piece, when it holds what the layer holds (checking is cheaper than
         // making the content again, and the piece was made off the window's thread).
-        if (spans[i].piece && spans[i].piece->content.matches(*layer))
+        if (spans[i].piece && spans[i].piece->content.matches(*layer)) {
             e.piece = spans[i].piece;
-        else
+            if (spans[i].compact) {
+                e.compact = *spans[i].compact;
+                e.compactOf = e.piece;
+            }
+        } else {
             e.piece = makeLayerPiece(file, spans[i].begin, spans[i].end, LayerContent::of(*layer));
+        }
         e.marked = false;
     }
 }

@@ -296,7 +296,7 @@ LayerData layerFrom(JsonReader& in, LayerSpans* spans) {
     });
     // Whether the text is laid out as the writer lays it out is asked once the whole file
     // has read (readProjectFileText).
-    if (spans) *spans = {{begin, end, depthFits && appliesUnchanged(l), nullptr}, name};
+    if (spans) *spans = {{begin, end, depthFits && appliesUnchanged(l), nullptr, nullptr}, name};
     return l;
 }
 
@@ -493,7 +493,10 @@ JsonDecoded<ProjectFileText> readProjectFileText(const QString& path, std::size_
             const LayerData& record = decoded.value->layers[i];
             s.canonical = isCanonicalLayerText(record, text.substr(s.begin, s.end - s.begin), scratch, nameAt);
             // Such a record applies as it stands: its content is the layer's.
-            if (s.canonical) s.piece = makeLayerPiece(bytes, s.begin, s.end, LayerContent::of(record));
+            if (s.canonical) {
+                s.piece = makeLayerPiece(bytes, s.begin, s.end, LayerContent::of(record));
+                s.compact = std::make_shared<const CompactText>(s.piece->text);
+            }
         }
         spans.push_back(std::move(s));
     }
