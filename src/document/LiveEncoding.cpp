@@ -224,7 +224,7 @@ void LiveEncoding::adoptLayerTexts(const std::shared_ptr<const QByteArray>& file
         if (spans[i].piece && spans[i].piece->content.matches(*layer)) {
             e.piece = spans[i].piece;
             if (spans[i].compact) {
-                e.compact = *spans[i].compact;
+                e.compact = spans[i].compact;
                 e.compactOf = e.piece;
             }
         } else {
@@ -254,10 +254,10 @@ bool LiveEncoding::sessionText(const ProjectText& text, const SessionData& aroun
         if (i != 0) out.pieces.push_back(comma);
         Entry& e = *entries_[i];
         if (e.compactOf != layers[i]) {
-            e.compact = CompactText(layers[i]->text);
+            e.compact = std::make_shared<const CompactText>(layers[i]->text);
             e.compactOf = layers[i];
         }
-        e.compact.appendPieces(out.pieces);
+        e.compact->appendPieces(out.pieces);
     }
     out.pieces.push_back(close);
     compactTail_.appendPieces(out.pieces);

@@ -76,9 +76,10 @@ private:
         QMetaObject::Connection watch;
         bool marked = true;
         LayerPiecePtr piece;
-        // The compact text of `piece`, made when a session first needs it.
+        // The compact text of `piece`, made when a session first needs it (or by the read
+        // of the file the piece views).
         LayerPiecePtr compactOf;
-        CompactText compact;
+        std::shared_ptr<const CompactText> compact;
     };
 
     void mark();
