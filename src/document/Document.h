@@ -154,6 +154,8 @@ struct LayerTextSpan {
 };
 
 // A project file as opened: its record, its bytes and where each layer stands in them.
+// A layer that has a piece (see LayerTextSpan) is an empty record in `data.layers`: its
+// piece's content is what it applies (makeLayers, LayerContent.h, makes the layers).
 struct ProjectFileText {
     ProjectData data;
     std::shared_ptr<const QByteArray> bytes;

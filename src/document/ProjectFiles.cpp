@@ -5,7 +5,6 @@
 #include "document/History.h"
 #include "document/LayerContent.h"
 #include "document/ProjectOpening.h"
-#include "document/ProjectText.h"
 #include "document/Snapshot.h"
 #include "model/ShownText.h"
 #include "model/WriteLeftovers.h"
@@ -64,15 +63,7 @@ namespace {
 // clean, undo history restarted, session written.
 void applyOpenedFile(ProjectModel& project, const QString& path, const ProjectFileText& file) {
     History& history = History::of(project);
-    // A layer whose text is canonical is made from the content its piece already holds
-    // (the same layer; its path's points then shared with the piece).
-    std::vector<LayerPtr> layers;
-    layers.reserve(file.data.layers.size());
-    for (std::size_t i = 0; i < file.data.layers.size(); ++i) {
-        const LayerPiece* piece = i < file.layers.size() ? file.layers[i].piece.get() : nullptr;
-        layers.push_back(piece ? makeLayer(piece->content) : makeLayer(file.data.layers[i]));
-    }
-    applyProject(project, file.data, std::move(layers), history.soundLoader());
+    applyProject(project, file.data, makeLayers(file), history.soundLoader());
     project.setTime(project.duration());
     project.setFileURL(path);
     project.setDirty(false);

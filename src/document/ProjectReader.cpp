@@ -496,6 +496,9 @@ JsonDecoded<ProjectFileText> readProjectFileText(const QString& path, std::size_
             if (s.canonical) {
                 s.piece = makeLayerPiece(bytes, s.begin, s.end, LayerContent::of(record));
                 s.compact = std::make_shared<const CompactText>(s.piece->text);
+                // The piece holds the layer now: the record's many small entries are
+                // freed here rather than on the thread that applies the file.
+                decoded.value->layers[i] = LayerData{};
             }
         }
         spans.push_back(std::move(s));
