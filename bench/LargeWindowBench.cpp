@@ -139,9 +139,11 @@ public:
 
 protected:
     bool eventFilter(QObject* receiver, QEvent* e) override {
-        if (e->type() != QEvent::MetaCall && e->type() != QEvent::Timer) return false;
-        close();
         const QByteArray kind = receiver->metaObject()->className();
+        // A coalesced refresh comes to its coalescer as an event of its own.
+        const bool refresh = kind == "orvane::Coalescer" && e->type() >= QEvent::User;
+        if (e->type() != QEvent::MetaCall && e->type() != QEvent::Timer && !refresh) return false;
+        close();
         const QObject* owner =
             receiver->parent() && (kind == "orvane::Coalescer" || kind == "QTimer") ? receiver->parent() : receiver;
         open_ = QString::fromLatin1(owner->metaObject()->className()).remove(QStringLiteral("orvane::"));

@@ -16,6 +16,7 @@
 #include "document/Document.h"
 #include "document/FilePanels.h"
 #include "document/History.h"
+#include "document/LayerContent.h"
 #include "document/ProjectFiles.h"
 #include "document/ProjectOpening.h"
 #include "document/Snapshot.h"
@@ -154,7 +155,7 @@ void BM_ReadProjectAtLimits(benchmark::State& state) {
         }
         state.counters["file_ms"] = msSince(t0);
         t0 = Clock::now();
-        applyProject(project, file.value->data, history.soundLoader());
+        applyProject(project, file.value->data, makeLayers(*file.value), history.soundLoader());
         state.counters["apply_ms"] = msSince(t0);
         t0 = Clock::now();
         history.encoding().adoptLayerTexts(file.value->bytes, file.value->layers);

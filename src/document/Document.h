@@ -138,13 +138,24 @@ JsonDecoded<SessionData> readSessionFile(const QString& path);
 // exactly the canonical text of the layer that applying the record makes (laid out as
 // the writer lays it out, nothing that applying drops or fills in): the undo history can
 // then start from the file's own bytes instead of writing the layer again.
+struct LayerPiece;
+class CompactText;
 struct LayerTextSpan {
     std::size_t begin = 0;
     std::size_t end = 0;
     bool canonical = false;
+    // For a canonical text: the layer's piece of the encoding (ProjectText.h), its text a
+    // view into the file's bytes, made by the read (beside the window when the read is):
+    // making the file the project then only checks each piece against its layer. With
+    // it, the piece's compact text (CanonicalWriter.h), which the first session written
+    // after the opening would make otherwise.
+    std::shared_ptr<const LayerPiece> piece;
+    std::shared_ptr<const CompactText> compact;
 };
 
 // A project file as opened: its record, its bytes and where each layer stands in them.
+// A layer that has a piece (see LayerTextSpan) is an empty record in `data.layers`: its
+// piece's content is what it applies (makeLayers, LayerContent.h, makes the layers).
 struct ProjectFileText {
     ProjectData data;
     std::shared_ptr<const QByteArray> bytes;

@@ -1,6 +1,7 @@
 #include "document/LayerContent.h"
 
 #include "document/LayerFields.h"
+#include "document/ProjectText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -116,6 +117,16 @@ std::shared_ptr<LayerModel> makeLayer(const LayerContent& c) {
         }
     });
     return layer;
+}
+
+std::vector<std::shared_ptr<LayerModel>> makeLayers(const ProjectFileText& file) {
+    std::vector<std::shared_ptr<LayerModel>> layers;
+    layers.reserve(file.data.layers.size());
+    for (std::size_t i = 0; i < file.data.layers.size(); ++i) {
+        const LayerPiece* piece = i < file.layers.size() ? file.layers[i].piece.get() : nullptr;
+        layers.push_back(piece ? makeLayer(piece->content) : makeLayer(LayerContent::of(file.data.layers[i])));
+    }
+    return layers;
 }
 
 } // namespace orvane

@@ -9,6 +9,7 @@
 #include <QUuid>
 
 #include <memory>
+#include <vector>
 
 namespace orvane {
 
@@ -28,5 +29,9 @@ struct LayerContent : LayerRecord<ParamMap, SharedPoints> {
 // colour entries of `base` and empty tracks left out. Nothing is clamped; the path buffer
 // is shared.
 std::shared_ptr<LayerModel> makeLayer(const LayerContent& content);
+
+// The layers of a file as read: each one whose text is canonical made from its piece's
+// content (its path's points shared with the piece), the others from their records.
+std::vector<std::shared_ptr<LayerModel>> makeLayers(const ProjectFileText& file);
 
 } // namespace orvane

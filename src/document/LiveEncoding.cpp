@@ -219,7 +219,17 @@ void LiveEncoding::adoptLayerTexts(const std::shared_ptr<const QByteArray>& file
         if (!spans[i].canonical) continue;
         Entry& e = *entries_[i];
         const auto layer = e.layer.lock();
-        e.piece = makeLayerPiece(file, spans[i].begin, spans[i].end, LayerContent::of(*layer));
+        // The read's piece, when it holds what the layer holds (checking is cheaper than
+        // making the content again, and the piece was made off the window's thread).
+        if (spans[i].piece && spans[i].piece->content.matches(*layer)) {
+            e.piece = spans[i].piece;
+            if (spans[i].compact) {
+                e.compact = spans[i].compact;
+                e.compactOf = e.piece;
+            }
+        } else {
+            e.piece = makeLayerPiece(file, spans[i].begin, spans[i].end, LayerContent::of(*layer));
+        }
         e.marked = false;
     }
 }
@@ -244,10 +254,10 @@ bool LiveEncoding::sessionText(const ProjectText& text, const SessionData& aroun
         if (i != 0) out.pieces.push_back(comma);
         Entry& e = *entries_[i];
         if (e.compactOf != layers[i]) {
-            e.compact = CompactText(layers[i]->text);
+            e.compact = std::make_shared<const CompactText>(layers[i]->text);
             e.compactOf = layers[i];
         }
-        e.compact.appendPieces(out.pieces);
+        e.compact->appendPieces(out.pieces);
     }
     out.pieces.push_back(close);
     compactTail_.appendPieces(out.pieces);

@@ -41,7 +41,8 @@ public:
     // project's fields that hold what their piece holds take it over without writing.
     void adopt(const ProjectText& text);
     // After a file was opened: the layers whose text in the file is canonical (`spans[i]`
-    // for layer i) take that text over, as views into the file's bytes.
+    // for layer i) take that text over, as views into the file's bytes, with the compact
+    // text the read made of it.
     void adoptLayerTexts(const std::shared_ptr<const QByteArray>& file, const std::vector<LayerTextSpan>& spans);
 
     // The session record's text (compact) around `text`, which must be current(), as the
@@ -75,9 +76,10 @@ private:
         QMetaObject::Connection watch;
         bool marked = true;
         LayerPiecePtr piece;
-        // The compact text of `piece`, made when a session first needs it.
+        // The compact text of `piece`, made when a session first needs it (or by the read
+        // of the file the piece views).
         LayerPiecePtr compactOf;
-        CompactText compact;
+        std::shared_ptr<const CompactText> compact;
     };
 
     void mark();

@@ -3,6 +3,7 @@
 #include "document/Document.h"
 #include "document/FileIO.h"
 #include "document/History.h"
+#include "document/LayerContent.h"
 #include "document/ProjectOpening.h"
 #include "document/Snapshot.h"
 #include "model/ShownText.h"
@@ -62,7 +63,7 @@ namespace {
 // clean, undo history restarted, session written.
 void applyOpenedFile(ProjectModel& project, const QString& path, const ProjectFileText& file) {
     History& history = History::of(project);
-    applyProject(project, file.data, history.soundLoader());
+    applyProject(project, file.data, makeLayers(file), history.soundLoader());
     project.setTime(project.duration());
     project.setFileURL(path);
     project.setDirty(false);

@@ -10,6 +10,7 @@
 #include "document/JsonReader.h"
 #include "document/LayerContent.h"
 #include "document/LayerFields.h"
+#include "document/ProjectText.h"
 
 #include <array>
 #include <bitset>
@@ -295,7 +296,7 @@ LayerData layerFrom(JsonReader& in, LayerSpans* spans) {
     });
     // Whether the text is laid out as the writer lays it out is asked once the whole file
     // has read (readProjectFileText).
-    if (spans) *spans = {{begin, end, depthFits && appliesUnchanged(l)}, name};
+    if (spans) *spans = {{begin, end, depthFits && appliesUnchanged(l), nullptr, nullptr}, name};
     return l;
 }
 
@@ -459,8 +460,8 @@ JsonDecoded<ProjectFileText> readProjectFileText(const QString& path, std::size_
         out.error = std::move(file.error);
         return out;
     }
-    QByteArray bytes = std::move(file.bytes);
-    const std::string_view text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    const auto bytes = std::make_shared<const QByteArray>(std::move(file.bytes));
+    const std::string_view text(bytes->constData(), static_cast<std::size_t>(bytes->size()));
     std::vector<LayerSpans> read;
     JsonDecoded<ProjectData> decoded;
     try {
@@ -489,13 +490,20 @@ JsonDecoded<ProjectFileText> readProjectFileText(const QString& path, std::size_
             const JsonReader::StringSpan& name = read[i].name;
             std::optional<std::pair<std::size_t, std::size_t>> nameAt;
             if (name.plain) nameAt.emplace(name.begin + mark - s.begin, name.end + mark - s.begin);
-            s.canonical =
-                isCanonicalLayerText(decoded.value->layers[i], text.substr(s.begin, s.end - s.begin), scratch, nameAt);
+            const LayerData& record = decoded.value->layers[i];
+            s.canonical = isCanonicalLayerText(record, text.substr(s.begin, s.end - s.begin), scratch, nameAt);
+            // Such a record applies as it stands: its content is the layer's.
+            if (s.canonical) {
+                s.piece = makeLayerPiece(bytes, s.begin, s.end, LayerContent::of(record));
+                s.compact = std::make_shared<const CompactText>(s.piece->text);
+                // The piece holds the layer now: the record's many small entries are
+                // freed here rather than on the thread that applies the file.
+                decoded.value->layers[i] = LayerData{};
+            }
         }
-        spans.push_back(s);
+        spans.push_back(std::move(s));
     }
-    out.value.emplace(ProjectFileText{std::move(*decoded.value), std::make_shared<const QByteArray>(std::move(bytes)),
-                                      std::move(spans)});
+    out.value.emplace(ProjectFileText{std::move(*decoded.value), bytes, std::move(spans)});
     return out;
 }
 

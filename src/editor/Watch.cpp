@@ -2,8 +2,12 @@
 
 #include "Prefs.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QPointer>
 #include <QTimer>
 
+#include <chrono>
 #include <list>
 
 namespace orvane {
@@ -51,6 +55,43 @@ std::list<Coalescer*>& waiting() {
     return *list;
 }
 
+// The refreshes waiting run from one posted call a turn, in the order asked. Once those run
+// in a turn have taken `turnShare`, the rest wait for the next turn: the window answers in
+// between (a change of 10,000 layers has several views refresh for tens of ms each, and
+// together they would hold the window for all of them at once).
+std::chrono::nanoseconds turnShare = std::chrono::milliseconds(16);
+// The application the call to run them is posted to (none while none is posted); a call
+// posted to an application gone went with it.
+QPointer<QCoreApplication> postedTo;
+
+// Delivers each refresh as an event to its coalescer: whoever watches the events of the
+// window's thread sees which view's refresh it was.
+QEvent::Type refreshEvent() {
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
+void runWaiting();
+
+void postRun() {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || (postedTo && postedTo == app)) return;
+    postedTo = app;
+    QTimer::singleShot(0, app, runWaiting);
+}
+
+void runWaiting() {
+    postedTo = nullptr;
+    const auto start = std::chrono::steady_clock::now();
+    // Those asked for before this turn: what they ask for in turn waits for the next one.
+    for (std::size_t n = waiting().size(); n > 0 && !waiting().empty(); --n) {
+        QEvent run(refreshEvent());
+        QCoreApplication::sendEvent(waiting().front(), &run);
+        if (std::chrono::steady_clock::now() - start >= turnShare) break;
+    }
+    if (!waiting().empty()) postRun();
+}
+
 } // namespace
 
 Coalescer::Coalescer(QObject* owner, std::function<void()> refresh)
@@ -64,8 +105,16 @@ void Coalescer::request() {
     if (pending_) return;
     pending_ = true;
     place_ = waiting().insert(waiting().end(), this);
-    QTimer::singleShot(0, this, [this] { flush(); });
+    postRun();
 }
+
+bool Coalescer::event(QEvent* e) {
+    if (e->type() != refreshEvent()) return QObject::event(e);
+    flush();
+    return true;
+}
+
+void Coalescer::setTurnShare(std::chrono::nanoseconds share) { turnShare = share; }
 
 void Coalescer::flush() {
     if (!pending_) return;

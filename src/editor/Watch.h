@@ -24,6 +24,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <initializer_list>
 #include <list>
@@ -52,6 +53,8 @@ using ProjectFields = Fields<ProjectModel::Field>;
 using LayerFields = Fields<LayerModel::Field>;
 
 // Calls `refresh` once per event-loop turn after any number of requests; owned by a QObject.
+// The refreshes waiting run in the order they were asked for; those beyond a turn's share of
+// time (see setTurnShare) run in the turns that follow.
 class Coalescer : public QObject {
     Q_OBJECT
 public:
@@ -66,8 +69,14 @@ public:
     // so that a key typed ahead, read in the same turn as the one before it, acts on the
     // window as that key left it (the bar it showed, the focus it moved).
     static void flushAll();
+    // How long the refreshes run in one turn may take before the rest wait for the next
+    // turn (16 ms; at least one runs a turn). Tests set 0 to see the refreshes one a turn.
+    static void setTurnShare(std::chrono::nanoseconds share);
 
     ~Coalescer() override;
+
+protected:
+    bool event(QEvent* e) override;
 
 private:
     std::function<void()> refresh_;

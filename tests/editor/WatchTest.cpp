@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -260,6 +261,42 @@ TEST(Watch, FlushAllRunsWhatWaitsInOrderAndEnds) {
     owner.reset(); // a refresh still waiting goes with its owner
     Coalescer::flushAll();
     turn();
+}
+
+// Refreshes waiting run in the order asked for; once a turn's share of time is spent the
+// rest wait for the next turn, still in order, after which the ones asked for meanwhile
+// run. With no share at all, each turn runs one.
+TEST(Watch, RefreshesBeyondATurnsShareRunInTheNextTurnsInOrder) {
+    struct OneATurn {
+        OneATurn() { Coalescer::setTurnShare(std::chrono::nanoseconds(0)); }
+        ~OneATurn() { Coalescer::setTurnShare(std::chrono::milliseconds(16)); }
+    } oneATurn;
+    std::vector<std::string> ran;
+    QObject owner;
+    Coalescer* late = nullptr;
+    auto* a = new Coalescer(&owner, [&] {
+        ran.push_back("a");
+        late->request();
+    });
+    auto* b = new Coalescer(&owner, [&] { ran.push_back("b"); });
+    auto* c = new Coalescer(&owner, [&] { ran.push_back("c"); });
+    late = new Coalescer(&owner, [&] { ran.push_back("late"); });
+    c->request();
+    a->request();
+    b->request();
+    const std::vector<std::vector<std::string>> turns{
+        {"c"}, {"c", "a"}, {"c", "a", "b"}, {"c", "a", "b", "late"}, {"c", "a", "b", "late"}};
+    for (const auto& expected : turns) {
+        QCoreApplication::processEvents();
+        EXPECT_EQ(ran, expected);
+    }
+    // What waits when the window runs everything after an input runs at once, in order.
+    ran.clear();
+    b->request();
+    a->request();
+    Coalescer::flushAll();
+    EXPECT_EQ(ran, (std::vector<std::string>{"b", "a", "late"}));
+    EXPECT_FALSE(late->pending());
 }
 
 TEST(Watch, LayerWatchFollowsTheLayerById) {
