@@ -2,6 +2,7 @@
 // benchmark needs one), on the offscreen platform unless another was chosen.
 #include "editor/Icons.h"
 #include "editor/Theme.h"
+#include "editor/Watch.h"
 #include "render/Parallel.h"
 
 #include <benchmark/benchmark.h>
@@ -17,6 +18,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     orvane::theme::apply(app);
     orvane::icons::init();
+    // The windowed program's share of a turn for the views' refreshes.
+    orvane::Coalescer::setTurnShare(orvane::Coalescer::kWindowTurnShare);
     ::benchmark::Initialize(&argc, argv);
     if (::benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     ::benchmark::RunSpecifiedBenchmarks();

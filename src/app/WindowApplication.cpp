@@ -27,7 +27,9 @@ bool endsAnInput(const QObject* receiver, const QEvent* event) {
 
 } // namespace
 
-WindowApplication::WindowApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+WindowApplication::WindowApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    Coalescer::setTurnShare(Coalescer::kWindowTurnShare);
+}
 
 bool WindowApplication::notify(QObject* receiver, QEvent* event) {
     const bool input = endsAnInput(receiver, event);

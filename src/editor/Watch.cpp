@@ -56,10 +56,10 @@ std::list<Coalescer*>& waiting() {
 }
 
 // The refreshes waiting run from one posted call a turn, in the order asked. Once those run
-// in a turn have taken `turnShare`, the rest wait for the next turn: the window answers in
+// in a turn have taken `g_turnShare`, the rest wait for the next turn: the window answers in
 // between (a change of 10,000 layers has several views refresh for tens of ms each, and
 // together they would hold the window for all of them at once).
-std::chrono::nanoseconds turnShare = std::chrono::milliseconds(16);
+std::chrono::nanoseconds g_turnShare = std::chrono::nanoseconds::max();
 // The application the call to run them is posted to (none while none is posted); a call
 // posted to an application gone went with it.
 QPointer<QCoreApplication> postedTo;
@@ -87,7 +87,7 @@ void runWaiting() {
     for (std::size_t n = waiting().size(); n > 0 && !waiting().empty(); --n) {
         QEvent run(refreshEvent());
         QCoreApplication::sendEvent(waiting().front(), &run);
-        if (std::chrono::steady_clock::now() - start >= turnShare) break;
+        if (std::chrono::steady_clock::now() - start >= g_turnShare) break;
     }
     if (!waiting().empty()) postRun();
 }
@@ -114,7 +114,9 @@ bool Coalescer::event(QEvent* e) {
     return true;
 }
 
-void Coalescer::setTurnShare(std::chrono::nanoseconds share) { turnShare = share; }
+void Coalescer::setTurnShare(std::chrono::nanoseconds share) { g_turnShare = share; }
+
+std::chrono::nanoseconds Coalescer::turnShare() { return g_turnShare; }
 
 void Coalescer::flush() {
     if (!pending_) return;

@@ -70,8 +70,12 @@ public:
     // window as that key left it (the bar it showed, the focus it moved).
     static void flushAll();
     // How long the refreshes run in one turn may take before the rest wait for the next
-    // turn (16 ms; at least one runs a turn). Tests set 0 to see the refreshes one a turn.
+    // turn (at least one runs a turn). Unbounded unless set: every refresh waiting runs in
+    // one turn. The windowed program sets `kWindowTurnShare`, so that a change every view of
+    // a large project refreshes for leaves the window answering between them.
     static void setTurnShare(std::chrono::nanoseconds share);
+    static std::chrono::nanoseconds turnShare();
+    static constexpr std::chrono::milliseconds kWindowTurnShare{16}; // a frame
 
     ~Coalescer() override;
 

@@ -268,8 +268,9 @@ TEST(Watch, FlushAllRunsWhatWaitsInOrderAndEnds) {
 // run. With no share at all, each turn runs one.
 TEST(Watch, RefreshesBeyondATurnsShareRunInTheNextTurnsInOrder) {
     struct OneATurn {
+        std::chrono::nanoseconds was = Coalescer::turnShare();
         OneATurn() { Coalescer::setTurnShare(std::chrono::nanoseconds(0)); }
-        ~OneATurn() { Coalescer::setTurnShare(std::chrono::milliseconds(16)); }
+        ~OneATurn() { Coalescer::setTurnShare(was); }
     } oneATurn;
     std::vector<std::string> ran;
     QObject owner;
