@@ -30,12 +30,7 @@ ProjectOpening* ProjectOpening::find(const ProjectModel& project) {
     return project.findChild<ProjectOpening*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
-ProjectOpening::ProjectOpening(ProjectModel& project) : QObject(&project) {
-    // While a dialog is open (see setReadyToApply), asked again this often.
-    retry_.setSingleShot(true);
-    retry_.setInterval(100);
-    connect(&retry_, &QTimer::timeout, this, &ProjectOpening::handOverWhenReady);
-}
+ProjectOpening::ProjectOpening(ProjectModel& project) : QObject(&project) {}
 
 ProjectOpening::~ProjectOpening() {
     if (shared_) shared_->giveUp();
@@ -65,9 +60,8 @@ void ProjectOpening::read(const QString& path, Arrived arrived) {
 void ProjectOpening::cancel() {
     if (shared_) shared_->giveUp();
     shared_.reset();
-    result_.reset();
+    result_.reset(); // what waits at the gate then finds nothing to hand over
     arrived_ = nullptr;
-    retry_.stop();
     setOpening(std::nullopt);
 }
 
@@ -78,15 +72,11 @@ void ProjectOpening::take() {
     if (!read) return;
     result_ = std::move(read);
     shared_.reset();
-    handOverWhenReady();
+    gate_.whenReady([this] { handOver(); });
 }
 
-void ProjectOpening::handOverWhenReady() {
+void ProjectOpening::handOver() {
     if (!result_) return;
-    if (ready_ && !ready_()) {
-        retry_.start();
-        return;
-    }
     Read read = std::move(*result_);
     result_.reset();
     const Arrived arrived = std::exchange(arrived_, nullptr);

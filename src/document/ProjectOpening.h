@@ -13,12 +13,12 @@
 // never handed over. What arrives while the window is not ready for it (a dialog is open,
 // which may be asking about the project it would replace) waits until it is.
 
+#include "document/ArrivalGate.h"
 #include "document/Document.h"
 #include "model/ProjectModel.h"
 
 #include <QObject>
 #include <QString>
-#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -48,7 +48,7 @@ public:
     bool inBackground() const { return background_; }
     // Asked before what a read gave is handed over: false while the window is not ready
     // for it; it is then asked again a little later.
-    void setReadyToApply(std::function<bool()> ready) { ready_ = std::move(ready); }
+    void setReadyToApply(std::function<bool()> ready) { gate_.setReady(std::move(ready)); }
 
     // Reads the file at `path`, at once or in the background, giving up the read before
     // it; `arrived` is told what it gave.
@@ -68,16 +68,15 @@ private:
 
     // Takes what the worker left in the shared state (called through the event loop).
     Q_INVOKABLE void take();
-    void handOverWhenReady();
+    void handOver();
     void setOpening(std::optional<QString> path);
 
     bool background_ = false;
-    std::function<bool()> ready_;
     std::shared_ptr<Shared> shared_; // with the worker of the read running
     std::optional<QString> path_;
     Arrived arrived_;
     std::optional<Read> result_; // arrived, waiting for the window
-    QTimer retry_;
+    ArrivalGate gate_;           // where it waits while the window is not ready
 };
 
 } // namespace orvane

@@ -44,10 +44,6 @@ private:
     std::vector<QMetaObject::Connection> connections_;
 };
 
-} // namespace
-
-namespace {
-
 // The coalescers that wait for their turn, in the order they were asked. Only the window's
 // thread uses them.
 std::list<Coalescer*>& waiting() {
@@ -99,6 +95,15 @@ Coalescer::Coalescer(QObject* owner, std::function<void()> refresh)
 
 Coalescer::~Coalescer() {
     if (pending_) waiting().erase(place_);
+}
+
+void Coalescer::once(QObject* owner, std::function<void()> act) {
+    auto* c = new Coalescer(owner, {});
+    c->refresh_ = [c, act = std::move(act)] {
+        c->deleteLater();
+        act();
+    };
+    c->request();
 }
 
 void Coalescer::request() {

@@ -69,6 +69,9 @@ public:
     // so that a key typed ahead, read in the same turn as the one before it, acts on the
     // window as that key left it (the bar it showed, the focus it moved).
     static void flushAll();
+    // Runs `act` once, in the order of the refreshes waiting now (after those asked for
+    // before it), unless `owner` goes first.
+    static void once(QObject* owner, std::function<void()> act);
     // How long the refreshes run in one turn may take before the rest wait for the next
     // turn (at least one runs a turn). Unbounded unless set: every refresh waiting runs in
     // one turn. The windowed program sets `kWindowTurnShare`, so that a change every view of

@@ -17,7 +17,6 @@
 #include <QWidget>
 
 #include <algorithm>
-#include <memory>
 #include <vector>
 
 namespace orvane {
@@ -445,18 +444,13 @@ void handFocusOnLater(QWidget* window, const char* role) {
     // asked for now runs after theirs, at the next turn or, in the window, right after the
     // key that made the change, so a key typed ahead goes on from the control handed the
     // focus.
-    auto self = std::make_shared<QPointer<Coalescer>>();
-    auto* hand = new Coalescer(window, [self, window = QPointer<QWidget>(window), role = QByteArray(role)] {
-        if (*self) (*self)->deleteLater();
-        if (!window) return;
+    Coalescer::once(window, [window, role = QByteArray(role)] {
         if (QWidget* focus = window->focusWidget(); focus && focus != window) return;
         if (QWidget* heir = stopOfRole(window, role.constData())) {
             heir->setFocus(Qt::OtherFocusReason);
             scrollIntoView(heir);
         }
     });
-    *self = hand;
-    hand->request();
 }
 
 QWidget* overlayStop(QWidget* parent) {
